@@ -1,0 +1,19 @@
+// Printer paper lists through CUPS, as the Windows paper numbers (letter 1, legal 5, A3 8, A4 9,
+// A5 11, B4 12, B5 13, ...) mapped from the CUPS media names, in the printer's media order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvprinter {
+
+// The paper codes of the named printer (an empty name: the default printer); -1 when there is
+// no such printer or no CUPS server, else the count.
+int32_t paperCodes(const std::string& device, std::vector<int16_t>* codes);
+
+// The Windows paper number of a CUPS / PWG media name ("iso_a4_210x297mm", "A4", "na_letter_8.5x11in"
+// ...); 0 when it has none.
+int16_t paperCodeOfMedia(const std::string& media);
+
+} // namespace qvprinter

@@ -1,0 +1,76 @@
+// The registry layer: keys and typed values under two roots, kept as REGEDIT4 .reg text files.
+//
+// The user root (HKEY_CURRENT_USER) is $XDG_CONFIG_HOME/vendra/user.reg (default ~/.config); the
+// machine root (HKEY_LOCAL_MACHINE) is read-only, etc/vendra/machine.reg of the staged or
+// installed tree (found beside the lib/ folder of the library that holds this layer). When
+// QV_REGISTRY_DIR is set, both roots live in that folder as user.reg and machine.reg (tests).
+// Every write goes to disk at once: the file is re-read, changed, written to a temporary name
+// and renamed, all under an flock of a lock file beside it, so that programs can share it.
+// Key and value names compare without regard to ASCII case and keep the case they were made
+// with. Names and string data are CP932 bytes; the files hold them as UTF-8 text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvreg {
+
+using Key = uint32_t; // a handle: an id in the layer's table; 0 is no key
+
+constexpr Key HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr Key HKEY_CURRENT_USER = 0x80000001u;
+constexpr Key HKEY_LOCAL_MACHINE = 0x80000002u;
+
+// Results as the registry calls give them.
+constexpr int32_t SUCCESS = 0;
+constexpr int32_t FILE_NOT_FOUND = 2;
+constexpr int32_t ACCESS_DENIED = 5;
+constexpr int32_t INVALID_HANDLE = 6;
+constexpr int32_t INVALID_PARAMETER = 87;
+constexpr int32_t MORE_DATA = 234;
+constexpr int32_t NO_MORE_ITEMS = 259;
+constexpr int32_t CANTWRITE = 1013;
+
+constexpr uint32_t REG_NONE = 0;
+constexpr uint32_t REG_SZ = 1;
+constexpr uint32_t REG_BINARY = 3;
+constexpr uint32_t REG_DWORD = 4;
+
+constexpr uint32_t KEY_READ = 0x20019;
+constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
+
+constexpr uint32_t CREATED_NEW_KEY = 1;
+constexpr uint32_t OPENED_EXISTING_KEY = 2;
+
+// Sub-key paths are separated by '\'. A key opened with KEY_READ refuses writes with
+// ACCESS_DENIED; every key of the machine root is read-only.
+int32_t createKey(Key parent, const std::string& subKey, uint32_t access, Key* result,
+                  uint32_t* disposition = nullptr);
+int32_t openKey(Key parent, const std::string& subKey, uint32_t access, Key* result);
+int32_t closeKey(Key key);
+// Deletes the key and everything below it.
+int32_t deleteKey(Key parent, const std::string& subKey);
+
+// Value with an empty name is the key's default value.
+int32_t setValue(Key key, const std::string& name, uint32_t type, const void* data,
+                 uint32_t size);
+// With data null, only type and size are given. With a buffer too small, MORE_DATA and the
+// needed size. A REG_SZ value is given with a terminating zero (counted in size).
+int32_t queryValue(Key key, const std::string& name, uint32_t* type, void* data, uint32_t* size);
+int32_t deleteValue(Key key, const std::string& name);
+
+// Enumeration by position, in the order the names were created; NO_MORE_ITEMS past the end.
+int32_t enumKey(Key key, uint32_t index, std::string* name);
+int32_t enumValue(Key key, uint32_t index, std::string* name, uint32_t* type,
+                  std::vector<uint8_t>* data);
+
+// Whole-value helpers over queryValue.
+int32_t getString(Key key, const std::string& name, std::string* value);
+int32_t getDword(Key key, const std::string& name, uint32_t* value);
+
+// Paths of the two root files now in force (QV_REGISTRY_DIR or the defaults).
+std::string userRootFile();
+std::string machineRootFile();
+
+} // namespace qvreg

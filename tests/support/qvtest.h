@@ -1,0 +1,53 @@
+// Shared helpers of the test programs: private folders, environment switches, file fixtures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// The folder made for this test process; registry, runtime, config, data and temporary folders
+// all lie below it, so that parallel test processes never see each other's files.
+const std::string& processRoot();
+
+// A fresh empty folder below processRoot(), removed with its contents when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Sets (or unsets, with a null value) an environment variable for the object's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+std::vector<uint8_t> readFile(const std::string& path);
+std::string readText(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void writeText(const std::string& path, const std::string& text);
+
+// The staged tree of this build (bin/, lib/, share/quorvel, etc/vendra) and the source tree.
+std::string stageDir();
+std::string sourceDir();
+
+// The registry folder of this process (QV_REGISTRY_DIR); it starts with a copy of the staged
+// machine root, so that the program folder is found as in the staged tree.
+std::string registryDir();
+
+} // namespace qvtest

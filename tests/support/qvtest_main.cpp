@@ -1,0 +1,35 @@
+// Main of every test program: before any test runs, the process gets its own registry, runtime,
+// configuration, data and temporary folders, so that tests never touch the user's settings and
+// parallel test processes never share a file.
+#include "qvtest.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    const std::string root = qvtest::processRoot();
+    for (const char* sub : {"registry", "runtime", "config", "data", "tmp"})
+        fs::create_directories(root + "/" + sub);
+    chmod((root + "/runtime").c_str(), 0700);
+    setenv("QV_REGISTRY_DIR", (root + "/registry").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+
+    const std::string machineRoot = qvtest::stageDir() + "/etc/vendra/machine.reg";
+    std::error_code ec;
+    if (fs::exists(machineRoot))
+        fs::copy_file(machineRoot, root + "/registry/machine.reg",
+                      fs::copy_options::overwrite_existing, ec);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    fs::remove_all(root, ec);
+    return result;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the suite needs.
+# Idempotent: when everything is already there it prints nothing and changes nothing.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config git
+    # Qt 6 for the programs with windows
+    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+    # OpenGL through GLVND and Mesa (llvmpipe), GLU, headless EGL
+    libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+    # platform layers
+    libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # independent readers used by the export tests
+    assimp-utils view3dscene ffmpeg giflib-tools netpbm jlha-utils
+    # Japanese texts in the user interface
+    fonts-ipafont-gothic
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
