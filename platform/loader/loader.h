@@ -7,7 +7,9 @@
 
 namespace qvloader {
 
-std::string mappedFileName(const std::string& windowsName); // "Ossory.dll" -> "libossory.so"
+// "Ossory.dll" -> "libossory.so"; a folder in the name is dropped, and a name already in the
+// Linux form ("libz.so.1") is kept as it is.
+std::string mappedFileName(const std::string& windowsName);
 std::string ownLibraryFolder(); // folder of the .so (or program) that holds this code
 
 void* load(const std::string& windowsName); // null when it cannot be loaded
