@@ -2,8 +2,8 @@ include(GoogleTest)
 
 # qv_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest binary, kept out of the staged tree, its cases registered with CTest one by one.
-# Every case runs with software OpenGL and with its own registry and temporary folders (the
-# fixtures of tests/support make them), so the suite runs in parallel.
+# Every case runs with software OpenGL and with its own registry and temporary folders (the main
+# of tests/support makes them and knows the staged tree), so the suite runs in parallel.
 function(qv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -14,9 +14,8 @@ function(qv_add_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-        PROPERTIES ENVIRONMENT
-            "LIBGL_ALWAYS_SOFTWARE=1;QT_QPA_PLATFORM=offscreen;QV_STAGE_DIR=${QV_STAGE_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        TEST_PREFIX "${name}."
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 # Test sources of a folder: <dir>/tests/*_test.cpp

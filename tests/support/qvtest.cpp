@@ -76,12 +76,12 @@ void writeText(const std::string& path, const std::string& text) {
 
 std::string stageDir() {
     const char* dir = std::getenv("QV_STAGE_DIR");
-    return dir ? dir : "";
+    return dir ? dir : QV_DEFAULT_STAGE_DIR;
 }
 
 std::string sourceDir() {
     const char* dir = std::getenv("QV_SOURCE_DIR");
-    return dir ? dir : "";
+    return dir ? dir : QV_DEFAULT_SOURCE_DIR;
 }
 
 std::string registryDir() { return processRoot() + "/registry"; }

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("TMPDIR", (root + "/tmp").c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("QV_STAGE_DIR", qvtest::stageDir().c_str(), 0);
+    setenv("QV_SOURCE_DIR", qvtest::sourceDir().c_str(), 0);
+    // Widgets without a screen unless a test asks for X (window tests with OpenGL set xcb).
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     const std::string machineRoot = qvtest::stageDir() + "/etc/vendra/machine.reg";
     std::error_code ec;

@@ -1,0 +1,83 @@
+#include "partstable.h"
+
+#include "engine.h"
+
+PartsTable& partsTable() {
+    static PartsTable table(kPartsTableStep);
+    return table;
+}
+
+bool isPartsIndex(int32_t n) {
+    return partsTable().holds(n);
+}
+
+Qvc_Parts* getParts(int32_t n) {
+    return partsTable().at(n);
+}
+
+int32_t getPartsParent(int32_t n) {
+    return partsTable().inRange(n) ? partsTable().column<0>(n) : -1;
+}
+
+void setPartsParent(int32_t n, int32_t parent) {
+    if (partsTable().inRange(n))
+        partsTable().column<0>(n) = parent;
+}
+
+int32_t createParts() {
+    const int32_t n = partsTable().create(kPartsTableStep);
+    if (n < 0)
+        return -1;
+    Qvc_Parts* parts = partsTable().at(n);
+    parts->ownIndex = n;
+    parts->setName(nullptr);
+    return n;
+}
+
+int32_t growPartsTable() {
+    return partsTable().grow();
+}
+
+void releasePartsSlot(int32_t n) {
+    if (isPartsIndex(n))
+        partsTable().erase(n);
+}
+
+bool setPartsIndexMap(int32_t n, int32_t value) {
+    return partsTable().setIndexMap(n, value);
+}
+
+int32_t getPartsIndexMap(int32_t n) {
+    return partsTable().indexMap(n);
+}
+
+int32_t getLastPartsIndex() {
+    for (int32_t n = int32_t(partsTable().capacity()) - 1; n > 0; --n)
+        if (partsTable().holds(n))
+            return n;
+    return -1;
+}
+
+bool initPartsTable(uint16_t n) {
+    freePartsTable();
+    clearSpecialParts();
+    if (!partsTable().allocate(n))
+        return false;
+    if (createParts() != 0)
+        return false;
+    setCurrentPartsIndex(0);
+    clearEngineError();
+    return true;
+}
+
+void freePartsTable() {
+    partsTable().free();
+    setBufferRoot(-1);
+}
+
+void clearSpecialParts() {
+    setBufferRoot(-1);
+    setHiddenRoot(-1);
+    setHiddenParent(-1);
+    setBackupRoot(-1);
+}

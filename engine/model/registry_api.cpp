@@ -1,0 +1,140 @@
+// Family 2800: the registry access layer at the modeller's disposal. Handles and registry results
+// pass through unchanged; every routine clears the last error and reports nothing, so a string
+// that cannot be allocated leaves the caller's string as it was without a message.
+#include "engine.h"
+#include "registry.h"
+
+#include "vendra.h"
+
+#include <string>
+
+namespace {
+
+// Button command numbers of the default toolbars from left to right, -1 a separator.
+constexpr int32_t kMainToolbar[32] = {114, 115, 116, -1,  118, 119, 120, 121, 122, 123, 124,
+                                      125, 126, 127, 128, -1,  165, 166, -1,  148, -1,  172,
+                                      175, 173, 174, -1,  177, 178, 180, 181, 184, 188};
+constexpr int32_t kWalkToolbar[31] = {101, -1,  159, 160, 161, 162, 163, -1,  165, 166, -1,
+                                      172, 175, 173, 174, -1,  168, 169, -1,  177, 178, 180,
+                                      181, 184, 182, 183, -1,  188, -1,  185, 186};
+
+// Replaces the caller's string like setBasicString, but silently.
+void replaceString(QvBasicString* target, const std::string& text) {
+    if (!target)
+        return;
+    QvBasicString s = qvAllocBasicString(text.data(), uint32_t(text.size()));
+    if (!s)
+        return;
+    qvFreeBasicString(*target);
+    *target = s;
+}
+
+int32_t done(int32_t result) {
+    clearEngineError();
+    return result;
+}
+
+RegKey keyOf(int32_t handle) {
+    return RegKey(uint32_t(handle));
+}
+
+// A key name argument: an empty string names no key (the product's own key).
+const char* keyNameOf(QvBasicString* name) {
+    const char* text = basicText(name);
+    return *text ? text : nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+QV_API int32_t Qvi_RegSetProductCode(int32_t code) {
+    return done(regSetProductCode(code));
+}
+
+QV_API int32_t Qvi_RegSetDefaultRoot(int32_t root) {
+    regSetDefaultRoot(root);
+    return done(0);
+}
+
+QV_API int32_t Qvi_RegOpenKey(QvBasicString* keyName) {
+    return done(int32_t(regOpenKey(keyNameOf(keyName))));
+}
+
+QV_API int32_t Qvi_RegCheckKey(QvBasicString* keyName) {
+    return done(regCheckKey(keyNameOf(keyName)));
+}
+
+QV_API int32_t Qvi_RegCloseKey(int32_t key) {
+    return done(regCloseKey(keyOf(key)));
+}
+
+QV_API int32_t Qvi_RegDeleteKey(QvBasicString* keyName) {
+    return done(regDeleteKey(keyNameOf(keyName)));
+}
+
+QV_API int32_t Qvi_RegSetValueLong(int32_t key, QvBasicString* name, int32_t value) {
+    return done(regSetValueLong(keyOf(key), basicText(name), value));
+}
+
+QV_API int32_t Qvi_RegSetValueString(int32_t key, QvBasicString* name, QvBasicString* text) {
+    return done(regSetValueString(keyOf(key), basicText(name), basicText(text)));
+}
+
+QV_API int32_t Qvi_RegGetValueLong(int32_t key, QvBasicString* name, int32_t* value) {
+    return done(regGetValueLong(keyOf(key), basicText(name), value));
+}
+
+QV_API int32_t Qvi_RegGetValueString(int32_t key, QvBasicString* name, QvBasicString* value) {
+    std::string text;
+    const int32_t result = regGetValueString(keyOf(key), basicText(name), &text);
+    replaceString(value, result == 0 ? text : std::string());
+    return done(result);
+}
+
+QV_API int32_t Qvi_RegCheckValue(int32_t key, QvBasicString* name) {
+    return done(regCheckValue(keyOf(key), basicText(name)));
+}
+
+QV_API int32_t Qvi_RegEnumKeyString(int32_t key, int32_t position, QvBasicString* name) {
+    std::string found;
+    const int32_t result = regEnumKey(keyOf(key), position, &found);
+    if (result == 0)
+        replaceString(name, found);
+    return done(result);
+}
+
+QV_API int32_t Qvi_RegEnumValueString(int32_t key, int32_t position, QvBasicString* name,
+                                      QvBasicString* data) {
+    std::string foundName;
+    std::string foundData;
+    const int32_t result = regEnumValue(keyOf(key), position, &foundName, &foundData);
+    if (result == 0) {
+        replaceString(name, foundName);
+        replaceString(data, foundData);
+    }
+    return done(result);
+}
+
+QV_API int32_t Qvi_RegDeleteValue(int32_t key, QvBasicString* name) {
+    return done(regDeleteValue(keyOf(key), basicText(name)));
+}
+
+QV_API int32_t Qvi_RegGetSubKey(QvBasicString* subKey) {
+    replaceString(subKey, regGetSubKey());
+    return done(0);
+}
+
+QV_API int32_t Qvi_RegGetKey(void) {
+    return done(int32_t(qvreg::HKEY_CURRENT_USER));
+}
+
+QV_API int32_t Qvi_RegSetDefaultToolbar(void) {
+    return done(regSetDefaultToolbar("Toolbar", kMainToolbar, 32));
+}
+
+QV_API int32_t Qvi_RegSetWalkToolbar(void) {
+    return done(regSetDefaultToolbar("Toolbar2", kWalkToolbar, 31));
+}
+
+} // extern "C"

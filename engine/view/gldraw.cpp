@@ -1,0 +1,245 @@
+// The drawing part of the OpenGL back end: the matrix stack, the client-array drawing of
+// meshes, outlines and handles, line colours, the choice of colour and texture materials, and
+// the texture binding state. Contexts and frames are glbackend.cpp's.
+#include "glbackend.h"
+
+#include "model/drawinfo.h"
+#include "model/placement.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+constexpr int32_t kPerspectiveView = 3;
+constexpr int32_t kDefaultMaterialSlot = 14; // list 15
+constexpr GLuint kWhiteTextureList = 1001;
+constexpr GLuint kGreyTextureList = 1002;
+constexpr double kRadiansToDegrees = 180.0 / 3.141592653;
+constexpr float kDegreesToRadians = 0.017453292516666667f;
+
+// Material and texture state of the perspective view, kept for the life of the engine.
+struct MaterialState {
+    int32_t lastSlot = 0;
+    int32_t lastOneSided = 1;
+    int32_t defaultMode = 0;
+    int32_t textureMix = 0;            // a bound texture mixes with the lighting
+    int32_t textureTransparent = 0;    // a bound texture is transparent without mixing
+    int32_t textureMaterialActive = 0; // a texture material list replaces the colour material
+};
+
+MaterialState state;
+
+void setFaceCulling(int32_t oneSided) {
+    if (oneSided == 1) {
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    } else {
+        glDisable(GL_CULL_FACE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    }
+}
+
+// The client arrays of one draw call; colours (four floats a vertex) only when given, and
+// turned off again afterwards so that later calls draw in the current colour.
+void setArrays(const float* vertices, const float* normals, const float* texCoords,
+               const float* colours) {
+    glNormalPointer(GL_FLOAT, 0, normals);
+    if (texCoords) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(3, GL_FLOAT, 0, texCoords);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (colours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, colours);
+    }
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+}
+
+void endArrays(const float* colours) {
+    if (colours)
+        glDisableClientState(GL_COLOR_ARRAY);
+}
+
+} // namespace
+
+// ---- Matrices -----------------------------------------------------------------------------
+
+void pushMatrix() {
+    makeViewCurrent();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+}
+
+void popMatrix() {
+    makeViewCurrent();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void translateMatrix(float x, float y, float z) {
+    glTranslatef(x, y, z);
+}
+
+void scaleMatrix(float x, float y, float z) {
+    glScalef(x, y, z);
+}
+
+void rotateMatrix(float angle, float x, float y, float z) {
+    glRotatef(static_cast<float>(angle * kRadiansToDegrees), -x, y, -z);
+}
+
+void applyOffset(const Qvc_Offset& placement) {
+    applyTransform(placement.location.x, placement.location.y, placement.location.z,
+                   placement.rotation.x, placement.rotation.y, placement.rotation.z,
+                   placement.size.x, placement.size.y, placement.size.z);
+}
+
+// rotateMatrix mirrors the x and z components of its axis, so the negated angles about x and z
+// turn by +rz, +ry, +rx: p + Rz·Ry·Rx·(s ∘ q).
+void applyTransform(float x, float y, float z, float angleX, float angleY, float angleZ,
+                    float scaleX, float scaleY, float scaleZ) {
+    translateMatrix(x, y, z);
+    rotateMatrix(-angleZ * kDegreesToRadians, 0.0f, 0.0f, 1.0f);
+    rotateMatrix(angleY * kDegreesToRadians, 0.0f, 1.0f, 0.0f);
+    rotateMatrix(-angleX * kDegreesToRadians, 1.0f, 0.0f, 0.0f);
+    scaleMatrix(scaleX, scaleY, scaleZ);
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+void drawIndexedPolygons(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
+                         const float* vertices, const float* normals, const float* texCoords,
+                         const float* colours) {
+    if (!faceList || !vertices || vertexCount == 0)
+        return;
+    setArrays(vertices, normals, texCoords, colours);
+    const uint16_t* face = faceList;
+    for (uint16_t f = 0; f < faceCount; ++f) {
+        const uint16_t n = face[0];
+        const uint16_t* indexes = face + 1;
+        // A face naming a vertex the arrays do not hold is not drawn: GL would read past them.
+        bool inside = true;
+        for (uint16_t k = 0; k < n && inside; ++k)
+            inside = indexes[k] < vertexCount;
+        if (inside && n > 0)
+            glDrawElements(GL_POLYGON, n, GL_UNSIGNED_SHORT, indexes);
+        face += n + 1;
+    }
+    endArrays(colours);
+}
+
+void drawPolygon(uint16_t pointCount, const float* vertices, const float* normals,
+                 const float* texCoords, const float* colours) {
+    if (!vertices || pointCount == 0)
+        return;
+    setArrays(vertices, normals, texCoords, colours);
+    glDrawArrays(GL_POLYGON, 0, pointCount);
+    endArrays(colours);
+}
+
+void drawLines(uint16_t pointCount, const float* points) {
+    if (!points || pointCount == 0)
+        return;
+    glVertexPointer(3, GL_FLOAT, 0, points);
+    glDrawArrays(GL_LINES, 0, pointCount);
+}
+
+void drawLineStrip(uint16_t pointCount, const float* points) {
+    if (!points || pointCount == 0)
+        return;
+    glVertexPointer(3, GL_FLOAT, 0, points);
+    glDrawArrays(GL_LINE_STRIP, 0, pointCount);
+}
+
+void setColor(uint32_t colour) {
+    makeViewCurrent();
+    glColor3f(float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+              float((colour >> 16) & 0xFF) / 255.0f);
+}
+
+// ---- Materials and textures ---------------------------------------------------------------
+
+void selectMaterial(int32_t slot, int32_t oneSided) {
+    if (state.defaultMode == 1)
+        slot = kDefaultMaterialSlot;
+    setFaceCulling(oneSided);
+    glCallList(GLuint(slot + 1));
+    state.lastSlot = slot;
+    state.lastOneSided = oneSided;
+}
+
+void setDefaultMaterialMode(int32_t on) {
+    state.defaultMode = on;
+}
+
+int32_t getDefaultMaterialMode() {
+    return state.defaultMode;
+}
+
+void switchTextureMaterial() {
+    if (state.defaultMode == 1)
+        return;
+    const GLfloat white[] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const GLfloat grey[] = {0.7f, 0.7f, 0.7f, 1.0f};
+    glNewList(kWhiteTextureList, GL_COMPILE);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, white);
+    glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEndList();
+    glNewList(kGreyTextureList, GL_COMPILE);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
+    glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEndList();
+    if (!state.textureTransparent && !state.textureMix)
+        return;
+    if (!state.textureMaterialActive) {
+        glCallList(state.textureMix ? kGreyTextureList : kWhiteTextureList);
+        state.textureMaterialActive = 1;
+    } else {
+        glCallList(GLuint(state.lastSlot + 1));
+        setFaceCulling(state.lastOneSided);
+        state.textureMaterialActive = 0;
+    }
+}
+
+void bindTextureImage(int32_t on, Qvc_BmpImage* image, int32_t bit0, int32_t bit1, int32_t bit2) {
+    makeView3Current();
+    state.textureMix = 0;
+    if (on != 1 || !image || state.defaultMode == 1) {
+        state.textureTransparent = 0;
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+        return;
+    }
+    // The switches choose how the picture meets the lit colour.
+    state.textureTransparent = 0;
+    GLint mode = GL_DECAL;
+    bool alphaTest = false;
+    if (bit2 == 1) {
+        alphaTest = true;
+    } else if (bit0 == 1) {
+        mode = GL_MODULATE;
+        alphaTest = bit1 == 1;
+        state.textureMix = 1;
+    } else if (bit1 == 1) {
+        mode = GL_MODULATE;
+        alphaTest = true;
+        state.textureTransparent = 1;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    if (alphaTest) {
+        glAlphaFunc(GL_NOTEQUAL, 0.0f);
+        glEnable(GL_ALPHA_TEST);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
