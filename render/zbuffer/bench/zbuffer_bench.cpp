@@ -1,0 +1,350 @@
+// The z-buffer renderer on a furnished room at 1024 x 768: a textured floor, walls with a window,
+// a ceiling, a table, three spheres, a cone and a torus, lit by a sun and a lamp. Reported as
+// triangles and picture pixels per second, for drawing alone and for whole calls that read a text
+// render file and write the BMP.
+#include "renderer.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using zbuf::RenderTriangle;
+using zbuf::ZVector;
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr float kPi = 3.14159265f;
+
+struct RoomBuilder {
+    std::vector<RenderTriangle> triangles;
+
+    void triangle(int material, int texture, const ZVector p[3], const ZVector n[3],
+                  const ZVector uv[3]) {
+        RenderTriangle t;
+        t.material = material;
+        t.texture = texture;
+        for (int k = 0; k < 3; ++k) {
+            t.worldPos[k] = p[k];
+            t.worldNormal[k] = n[k];
+            if (texture >= 1)
+                t.texCoord[k] = uv[k];
+        }
+        triangles.push_back(t);
+    }
+
+    // A flat rectangle from `origin` along `u` and `v`, cut into nu x nv quads.
+    void panel(int material, int texture, ZVector origin, ZVector u, ZVector v, int nu, int nv,
+               float repeat = 1.0f) {
+        const ZVector n = u.cross(v).normalised();
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                auto at = [&](int a, int b) {
+                    return origin + u * (float(a) / nu) + v * (float(b) / nv);
+                };
+                auto tex = [&](int a, int b) {
+                    return ZVector(repeat * float(a) / nu, repeat * float(b) / nv, 0);
+                };
+                const ZVector p1[3] = {at(i, j), at(i + 1, j), at(i + 1, j + 1)};
+                const ZVector p2[3] = {at(i, j), at(i + 1, j + 1), at(i, j + 1)};
+                const ZVector t1[3] = {tex(i, j), tex(i + 1, j), tex(i + 1, j + 1)};
+                const ZVector t2[3] = {tex(i, j), tex(i + 1, j + 1), tex(i, j + 1)};
+                const ZVector nn[3] = {n, n, n};
+                triangle(material, texture, p1, nn, t1);
+                triangle(material, texture, p2, nn, t2);
+            }
+    }
+
+    void box(int material, ZVector lo, ZVector hi) {
+        const ZVector dx(hi.x - lo.x, 0, 0), dy(0, hi.y - lo.y, 0), dz(0, 0, hi.z - lo.z);
+        panel(material, 0, lo, dy, dx, 1, 1);      // bottom
+        panel(material, 0, lo + dz, dx, dy, 1, 1); // top
+        panel(material, 0, lo, dx, dz, 1, 1);      // front
+        panel(material, 0, lo + dy, dz, dx, 1, 1); // back
+        panel(material, 0, lo, dz, dy, 1, 1);      // left
+        panel(material, 0, lo + dx, dy, dz, 1, 1); // right
+    }
+
+    // A surface of revolution about the vertical axis through `centre`: profile(t) gives the
+    // radius and height, its derivative the normal.
+    template <typename Profile>
+    void revolve(int material, int texture, ZVector centre, int around, int along,
+                 Profile profile) {
+        auto point = [&](int i, int j, ZVector& p, ZVector& n) {
+            const float a = 2 * kPi * float(i) / around;
+            const float t = float(j) / along;
+            float r, z, nr, nz;
+            profile(t, r, z, nr, nz);
+            p = centre + ZVector(r * std::cos(a), r * std::sin(a), z);
+            n = ZVector(nr * std::cos(a), nr * std::sin(a), nz).normalised();
+        };
+        for (int j = 0; j < along; ++j)
+            for (int i = 0; i < around; ++i) {
+                ZVector p[4], n[4];
+                point(i, j, p[0], n[0]);
+                point(i + 1, j, p[1], n[1]);
+                point(i + 1, j + 1, p[2], n[2]);
+                point(i, j + 1, p[3], n[3]);
+                const ZVector uv[4] = {{float(i) / around, float(j) / along, 0},
+                                       {float(i + 1) / around, float(j) / along, 0},
+                                       {float(i + 1) / around, float(j + 1) / along, 0},
+                                       {float(i) / around, float(j + 1) / along, 0}};
+                const ZVector pa[3] = {p[0], p[1], p[2]}, na[3] = {n[0], n[1], n[2]},
+                              ua[3] = {uv[0], uv[1], uv[2]};
+                const ZVector pb[3] = {p[0], p[2], p[3]}, nb[3] = {n[0], n[2], n[3]},
+                              ub[3] = {uv[0], uv[2], uv[3]};
+                if (!(p[0] == p[1]) && !(p[1] == p[2]))
+                    triangle(material, texture, pa, na, ua);
+                if (!(p[0] == p[2]) && !(p[2] == p[3]))
+                    triangle(material, texture, pb, nb, ub);
+            }
+    }
+
+    void sphere(int material, int texture, ZVector c, float radius, int around, int along) {
+        revolve(material, texture, c, around, along,
+                [&](float t, float& r, float& z, float& nr, float& nz) {
+                    const float phi = kPi * (t - 0.5f);
+                    r = radius * std::cos(phi);
+                    z = radius * std::sin(phi);
+                    nr = std::cos(phi);
+                    nz = std::sin(phi);
+                });
+    }
+};
+
+// Materials: 1 floor (textured), 2 walls, 3 ceiling, 4 wood, 5 red, 6 glass, 7 brass, 8 green.
+void addMaterials(zbuf::ZMaterialList& list) {
+    auto add = [&](ZVector diffuse, ZVector ambient, ZVector specular, int highlight,
+                   float opacity = 1.0f) {
+        zbuf::ZMaterial m;
+        m.diffuse = diffuse;
+        m.ambient = ambient;
+        m.specular = specular;
+        m.highlight = highlight;
+        m.opacity = opacity;
+        m.kind = opacity < 1.0f ? 2 : 0;
+        list.append(m);
+    };
+    add({0.7f, 0.6f, 0.5f}, {0.3f, 0.25f, 0.2f}, {0.1f, 0.1f, 0.1f}, 8);
+    add({0.85f, 0.82f, 0.75f}, {0.4f, 0.4f, 0.35f}, {0, 0, 0}, 0);
+    add({0.9f, 0.9f, 0.9f}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, 0);
+    add({0.55f, 0.35f, 0.2f}, {0.25f, 0.15f, 0.1f}, {0.3f, 0.3f, 0.3f}, 32);
+    add({0.8f, 0.1f, 0.1f}, {0.3f, 0.05f, 0.05f}, {0.8f, 0.8f, 0.8f}, 64);
+    add({0.6f, 0.8f, 0.9f}, {0.2f, 0.3f, 0.3f}, {0.9f, 0.9f, 0.9f}, 96, 0.4f);
+    add({0.8f, 0.6f, 0.2f}, {0.3f, 0.2f, 0.1f}, {1, 0.9f, 0.6f}, 48);
+    add({0.2f, 0.6f, 0.3f}, {0.1f, 0.2f, 0.1f}, {0.4f, 0.4f, 0.4f}, 16);
+}
+
+std::string writeCheckerBmp(const std::string& path, int size, uint32_t a, uint32_t b) {
+    const int stride = (size * 3 + 3) & ~3;
+    std::vector<uint8_t> file(54 + std::size_t(stride) * size, 0);
+    auto put = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = uint8_t(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, uint32_t(file.size()));
+    put(10, 54);
+    put(14, 40);
+    put(18, uint32_t(size));
+    put(22, uint32_t(size));
+    file[26] = 1;
+    file[28] = 24;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const uint32_t c = ((x / 16 + y / 16) & 1) ? a : b;
+            uint8_t* p = &file[54 + std::size_t(y) * stride + 3 * std::size_t(x)];
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+        }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return path;
+}
+
+struct Room {
+    std::string folder;
+    std::vector<RenderTriangle> triangles;
+    std::string floorTexture, pictureTexture;
+
+    Room() {
+        folder = std::filesystem::temp_directory_path().string() + "/zbuffer-bench-" +
+                 std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        floorTexture = writeCheckerBmp(folder + "/floor.bmp", 256, 0x8B5A2B, 0xC49A6C);
+        pictureTexture = writeCheckerBmp(folder + "/picture.bmp", 128, 0x204080, 0xE0C040);
+
+        RoomBuilder b;
+        // Floor 8 x 8 m, ceiling at 2.6 m.
+        b.panel(1, 1, {-4, -4, 0}, {8, 0, 0}, {0, 8, 0}, 16, 16, 4.0f);
+        b.panel(3, 0, {-4, -4, 2.6f}, {0, 8, 0}, {8, 0, 0}, 8, 8);
+        // Side walls and the wall behind the camera.
+        b.panel(2, 0, {-4, -4, 0}, {0, 0, 2.6f}, {0, 8, 0}, 4, 8);
+        b.panel(2, 0, {4, -4, 0}, {0, 8, 0}, {0, 0, 2.6f}, 8, 4);
+        b.panel(2, 0, {-4, -4, 0}, {8, 0, 0}, {0, 0, 2.6f}, 8, 4);
+        // Back wall with a window 2 m wide from 0.9 m to 2.1 m, glass in it.
+        b.panel(2, 0, {-4, 4, 0}, {0, 0, 0.9f}, {8, 0, 0}, 2, 8);
+        b.panel(2, 0, {-4, 4, 2.1f}, {0, 0, 0.5f}, {8, 0, 0}, 1, 8);
+        b.panel(2, 0, {-4, 4, 0.9f}, {0, 0, 1.2f}, {3, 0, 0}, 2, 3);
+        b.panel(2, 0, {1, 4, 0.9f}, {0, 0, 1.2f}, {3, 0, 0}, 2, 3);
+        b.panel(6, 0, {-1, 4.05f, 0.9f}, {0, 0, 1.2f}, {2, 0, 0}, 1, 1);
+        // A picture on the left wall.
+        b.panel(2, 2, {-3.9f, 0.5f, 1.0f}, {0, 0, 1.0f}, {0, 1.5f, 0}, 1, 1);
+        // Table: top and four legs.
+        b.box(4, {-1.0f, 0.5f, 0.72f}, {1.0f, 1.7f, 0.78f});
+        for (float x : {-0.92f, 0.86f})
+            for (float y : {0.58f, 1.56f})
+                b.box(4, {x, y, 0}, {x + 0.06f, y + 0.06f, 0.72f});
+        // Spheres on and beside the table, one textured.
+        b.sphere(5, 0, {-0.4f, 1.0f, 0.93f}, 0.15f, 32, 16);
+        b.sphere(7, 0, {0.35f, 1.2f, 0.88f}, 0.1f, 32, 16);
+        b.sphere(8, 2, {2.4f, 2.5f, 0.4f}, 0.4f, 48, 24);
+        // A cone lamp shade and a torus.
+        b.revolve(7, 0, {-2.5f, 2.5f, 1.2f}, 40, 4,
+                  [](float t, float& r, float& z, float& nr, float& nz) {
+                      r = 0.35f * (1 - t) + 0.02f;
+                      z = 0.5f * t;
+                      nr = 0.5f;
+                      nz = 0.33f;
+                  });
+        b.revolve(8, 0, {1.8f, 0.0f, 0.1f}, 48, 24,
+                  [](float t, float& r, float& z, float& nr, float& nz) {
+                      const float a = 2 * kPi * t;
+                      r = 0.35f + 0.1f * std::cos(a);
+                      z = 0.1f * std::sin(a);
+                      nr = std::cos(a);
+                      nz = std::sin(a);
+                  });
+        triangles = std::move(b.triangles);
+    }
+    ~Room() { std::filesystem::remove_all(folder); }
+
+    zbuf::RenderView view() const {
+        zbuf::RenderView v;
+        v.eye = {0.3f, -3.6f, 1.6f};
+        v.direction = ZVector(-0.15f, 1.0f, -0.22f).normalised();
+        const ZVector side = v.direction.cross(ZVector(0, 0, 1)).normalised();
+        v.up = side.cross(v.direction).normalised();
+        v.nearDistance = 0.1f;
+        v.farDistance = 30.0f;
+        v.fov = 70.0f;
+        v.width = v.fileWidth = kWidth;
+        v.height = v.fileHeight = kHeight;
+        v.shadingType = 1;
+        v.name = "bench";
+        zbuf::buildViewMatrix(v);
+        return v;
+    }
+
+    void load(zbuf::ZRenderer& r) const {
+        r.views = {view()};
+        r.triangles.clear();
+        for (const RenderTriangle& t : triangles)
+            r.triangles.appendTriangle(t);
+        r.materials.clear();
+        addMaterials(r.materials);
+        zbuf::TextStream lights("#LIGHT 2\nSUN\n0.6 0.6 0.55\n0.15 0.15 0.15\n0.4 -0.6 0.7\n"
+                                "LOCAL\n0.5 0.45 0.35\n0.1 0.1 0.1\n-2.5 2.5 1.5\n");
+        r.lights.readLightsText(lights);
+        zbuf::TextStream textures("#IMAGE 2\n\"" + floorTexture + "\" BMP T M D F\n\"" +
+                                  pictureTexture + "\" BMP T M D F\n#TEXSHADE 1\n1\n");
+        r.textures.readTexturesText(textures);
+        r.backdrop.reset();
+        r.backdrop.setColour(200, 220, 255);
+    }
+
+    // The same scene as a text render file.
+    std::string writeText() const {
+        std::ostringstream o;
+        const zbuf::RenderView v = view();
+        o << "#VIEW \"bench\"\r\n"
+          << v.eye.x << " " << v.eye.y << " " << v.eye.z << "\r\n"
+          << v.direction.x << " " << v.direction.y << " " << v.direction.z << "\r\n"
+          << v.up.x << " " << v.up.y << " " << v.up.z << "\r\n0.1 30 70 " << kWidth << " "
+          << kHeight << "\r\n";
+        o << "#BACKCOLOR\r\n0.78 0.86 1\r\n#IMAGE 2\r\n\"" << floorTexture << "\" BMP T M D F\r\n\""
+          << pictureTexture << "\" BMP T M D F\r\n#TEXSHADE 1\r\n1\r\n";
+        zbuf::ZMaterialList materials;
+        addMaterials(materials);
+        o << "#MATERIAL " << materials.size() << "\r\n";
+        for (std::size_t i = 1; i <= materials.size(); ++i) {
+            const zbuf::ZMaterial& m = materials.material(int32_t(i));
+            o << (m.kind == 2 ? "TRANS" : "NORMAL") << "\r\n";
+            for (const ZVector& c : {m.diffuse, m.ambient, m.specular})
+                o << c.x << " " << c.y << " " << c.z << "\r\n";
+            o << m.highlight << "\r\n0 0 0\r\n";
+            if (m.kind == 2)
+                o << m.opacity << " 1\r\n";
+        }
+        o << "#LIGHT 2\r\nSUN\r\n0.6 0.6 0.55\r\n0.15 0.15 0.15\r\n0.4 -0.6 0.7\r\n"
+             "LOCAL\r\n0.5 0.45 0.35\r\n0.1 0.1 0.1\r\n-2.5 2.5 1.5\r\n#POLYGON\r\n";
+        for (const RenderTriangle& t : triangles) {
+            o << "S " << t.material << " " << t.texture << " 0\r\n";
+            for (int k = 0; k < 3; ++k) {
+                o << t.worldPos[k].x << " " << t.worldPos[k].y << " " << t.worldPos[k].z << "  "
+                  << t.worldNormal[k].x << " " << t.worldNormal[k].y << " " << t.worldNormal[k].z
+                  << "\r\n";
+                if (t.texture >= 1)
+                    o << t.texCoord[k].x << " " << t.texCoord[k].y << "\r\n";
+            }
+        }
+        o << "#POLYGON-END\r\n";
+        const std::string path = folder + "/room.qza";
+        std::ofstream(path, std::ios::binary) << o.str();
+        return path;
+    }
+};
+
+const Room& room() {
+    static const Room instance;
+    return instance;
+}
+
+void reportRates(benchmark::State& state, std::size_t triangles) {
+    state.counters["triangles"] = double(triangles);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(triangles), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(kWidth) * kHeight, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_DrawRoom(benchmark::State& state) {
+    zbuf::ZRenderer renderer;
+    room().load(renderer);
+    for (auto _ : state) {
+        renderer.renderView(renderer.views[0]);
+        benchmark::DoNotOptimize(renderer.image.pixels().data());
+    }
+    reportRates(state, room().triangles.size());
+    // The picture, to look at: ZBUFFER_BENCH_PICTURE=room.bmp.
+    if (const char* keep = std::getenv("ZBUFFER_BENCH_PICTURE"))
+        renderer.image.writeBmp(keep);
+}
+BENCHMARK(BM_DrawRoom)->Unit(benchmark::kMillisecond);
+
+void BM_RenderRoomFromTextFile(benchmark::State& state) {
+    const std::string scene = room().writeText();
+    const std::string bmp = room().folder + "/room.bmp";
+    zbuf::ZRenderer renderer;
+    for (auto _ : state) {
+        const int32_t result =
+            renderer.render(scene.c_str(), bmp.c_str(), kWidth, kHeight, 0, 200, 220, 255, "", 1);
+        if (result != 0)
+            state.SkipWithError("render failed");
+    }
+    reportRates(state, room().triangles.size());
+}
+BENCHMARK(BM_RenderRoomFromTextFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

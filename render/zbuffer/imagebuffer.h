@@ -1,0 +1,109 @@
+// The picture a render draws into: 24-bit rows laid out as in a bottom-up BMP, with its depth
+// buffer; the pixel writer (depth test, fog, blending by opacity) and the BMP writer.
+#pragma once
+
+#include "backdrop.h"
+#include "geometry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zbuf {
+
+class ZDepthBuffer {
+public:
+    // Every cell holds far; the near limit starts at 10000 until the driver sets the view's.
+    bool create(uint32_t width, uint32_t height, float nearDistance, float farDistance);
+    void release();
+    void setNearLimit(float limit) { nearLimit_ = limit; }
+    float nearLimit() const { return nearLimit_; }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+
+    int test(uint32_t x, uint32_t y, float z) const {
+        return x < width_ && y < height_ && nearLimit_ < z &&
+               z < cells_[std::size_t(y) * width_ + x];
+    }
+    int testAndStore(uint32_t x, uint32_t y, float z) {
+        if (!test(x, y, z))
+            return 0;
+        cells_[std::size_t(y) * width_ + x] = z;
+        return 1;
+    }
+    int store(uint32_t x, uint32_t y, float z) {
+        if (x >= width_ || y >= height_)
+            return 0;
+        cells_[std::size_t(y) * width_ + x] = z;
+        return 1;
+    }
+    float cell(uint32_t x, uint32_t y) const { return cells_[std::size_t(y) * width_ + x]; }
+
+private:
+    uint32_t width_ = 0, height_ = 0;
+    std::vector<float> cells_;
+    float nearLimit_ = 10000.0f;
+    float near_ = 0.0f, far_ = 0.0f;
+};
+
+// A colour component as a byte: trunc(c x 255), components above 1 as 1 and below 0 as 0.
+inline uint8_t colourByte(float c) {
+    if (!(c > 0.0f))
+        return 0;
+    if (c >= 1.0f)
+        return 255;
+    return uint8_t(c * 255.0f);
+}
+
+class ImageBuffer {
+public:
+    // Makes the picture for a view: the backdrop's colour, its picture brought to `scale` and
+    // centred (the scaled copy passes through workFolder), a depth buffer from near to far. 1, or 0
+    // when memory is missing (the picture then holds no pixels).
+    int create(int32_t width, int32_t height, float nearDistance, float farDistance, float scale,
+               ZBackdrop& backdrop, const std::string& workFolder);
+    void release();
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    int32_t stride() const { return stride_; }
+    bool hasPixels() const { return !pixels_.empty(); }
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    ZDepthBuffer& depthBuffer() { return depth_; }
+
+    int depthTest(uint32_t x, uint32_t y, float z) const { return depth_.test(x, y, z); }
+
+    void writePixel(uint32_t x, uint32_t y, const ZVector& colour, float z, float opacity) {
+        if (!depth_.testAndStore(x, y, z))
+            return;
+        ZVector c = backdrop_ ? backdrop_->applyFog(z, colour) : colour;
+        uint8_t* p =
+            &pixels_[std::size_t(stride_) * (std::size_t(height_) - y - 1) + 3 * std::size_t(x)];
+        if (opacity < 1.0f) {
+            const float keep = 1.0f - opacity;
+            c.x = c.x * opacity + float(p[2]) * 0.003921569f * keep;
+            c.y = c.y * opacity + float(p[1]) * 0.003921569f * keep;
+            c.z = c.z * opacity + float(p[0]) * 0.003921569f * keep;
+        }
+        p[0] = colourByte(c.z);
+        p[1] = colourByte(c.y);
+        p[2] = colourByte(c.x);
+    }
+
+    // Blue, green, red at column x of row y (0 = top); for tests and callers that read back.
+    const uint8_t* pixelAt(int32_t x, int32_t y) const {
+        return &pixels_[std::size_t(stride_) * std::size_t(height_ - y - 1) + 3 * std::size_t(x)];
+    }
+
+    // 1 when the file was written (under a temporary name, renamed when complete), else 0.
+    int writeBmp(const std::string& path) const;
+
+private:
+    int32_t width_ = 0, height_ = 0, stride_ = 0;
+    std::vector<uint8_t> pixels_;
+    ZDepthBuffer depth_;
+    const ZBackdrop* backdrop_ = nullptr;
+};
+
+} // namespace zbuf

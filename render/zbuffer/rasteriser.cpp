@@ -1,0 +1,208 @@
+#include "rasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zbuf {
+
+namespace {
+
+// Heron's formula; a product that rounding made negative (points on or beyond an edge) gives 0.
+float heronArea(float a, float b, float c) {
+    const float s = (a + b + c) * 0.5f;
+    const float p = s * (s - a) * (s - b) * (s - c);
+    return p > 0.0f ? std::sqrt(p) : 0.0f;
+}
+
+// The values carried along an edge to the current row.
+struct EdgePoint {
+    float x = 0, z = 0;
+    ZVector colour;
+    float u = 0, v = 0;
+};
+
+bool sameVertex(const ZRasterVertex& a, const ZRasterVertex& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace
+
+ZRasteriser::ZRasteriser(float windowWidth, float windowHeight, float pixelWidth, float pixelHeight,
+                         float nearDistance)
+    : W_(windowWidth), H_(windowHeight), sx_(pixelWidth), sy_(pixelHeight), near_(nearDistance) {}
+
+void ZRasteriser::addVertex(float x, float y, float z, const ZVector& colour) {
+    if (count_ == 3)
+        count_ = 0;
+    ZRasterVertex& v = input_[count_];
+    v = ZRasterVertex();
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.colour = colour;
+    v.index = count_;
+    ++count_;
+    if (count_ == 3)
+        sortVertices();
+}
+
+// Ascending y; vertices of equal y keep their input order.
+void ZRasteriser::sortVertices() {
+    std::copy(input_, input_ + 3, sorted_);
+    std::stable_sort(sorted_, sorted_ + 3,
+                     [](const ZRasterVertex& a, const ZRasterVertex& b) { return a.y < b.y; });
+    for (ZRasterVertex& v : sorted_)
+        v.w = 0.0f;
+}
+
+void ZRasteriser::setTextureCoordinates(const ZVector& t0, const ZVector& t1, const ZVector& t2) {
+    if (count_ != 3)
+        return;
+    const ZVector* t[3] = {&t0, &t1, &t2};
+    for (int k = 0; k < 3; ++k) {
+        input_[k].u = t[k]->x;
+        input_[k].v = t[k]->y;
+        input_[k].w = t[k]->z;
+    }
+    sortVertices();
+}
+
+void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
+                               const ZTextureTable& textures) {
+    if (count_ != 3) {
+        textureIndex = -1;
+        return;
+    }
+    ZRasterVertex s[3] = {sorted_[0], sorted_[1], sorted_[2]};
+    for (ZRasterVertex& v : s) {
+        v.x = std::trunc(v.x + 0.5f);
+        v.y = std::trunc(v.y + 0.5f);
+    }
+    if (sameVertex(s[0], s[1]) || sameVertex(s[1], s[2]) || sameVertex(s[0], s[2])) {
+        textureIndex = -1;
+        return;
+    }
+
+    // Texture space: the triangle in view coordinates with its coordinates in input order.
+    const ZTexture* texture = nullptr;
+    if (textureIndex >= 0) {
+        texture = textures.texture(uint32_t(textureIndex));
+        if (!texture)
+            textureIndex = -1;
+    }
+    const bool shaded = texture && texture->shaded;
+    const bool baseColour = texture && texture->baseColour;
+    const ZVector P0 = triangle.viewPos[0], P1 = triangle.viewPos[1], P2 = triangle.viewPos[2];
+    const float a = (P1 - P0).length(), b = (P2 - P1).length(), c = (P0 - P2).length();
+    const float area = texture ? heronArea(a, b, c) : 0.0f;
+    const float Tu[3] = {input_[0].u, input_[1].u, input_[2].u};
+    const float Tv[3] = {input_[0].v, input_[1].v, input_[2].v};
+
+    const ZVector flat = (s[0].colour + s[1].colour + s[2].colour) * 0.33333334f;
+    const bool interpolateColour = shadingType != 0;
+
+    trianglePlane(triangle);
+    const ZVector n(triangle.plane[0], triangle.plane[1], triangle.plane[2]);
+    const float d = triangle.plane[3];
+
+    const float minX = std::min({s[0].x, s[1].x, s[2].x});
+    const float maxX = std::max({s[0].x, s[1].x, s[2].x});
+    const bool small = (s[2].y - s[0].y) < 8.0f && (maxX - minX) < 8.0f;
+    // A triangle without area in view space has no weights to give: it is textured linearly.
+    const bool linearTexture = texture && (small || !(area > 0.0f));
+    const bool rayTexture = texture && !linearTexture;
+    ZVector q; // the eye ray's point on the plane, kept from the previous pixel
+
+    auto drawSpan = [&](float y, const EdgePoint& A, const EdgePoint& B) {
+        float xs = std::trunc(std::min(A.x, B.x) + 1.0f);
+        float xe = std::trunc(std::max(A.x, B.x));
+        xs = std::max(xs, xmin_);
+        xe = std::min(xe, xmax_);
+        if (!(xe >= xs))
+            return;
+        const int first = int(xs), last = int(xe);
+        const uint32_t row = uint32_t(int(y));
+        const float dx = B.x - A.x;
+        for (int x = first; x <= last; ++x) {
+            const float t = (first == last || dx == 0.0f) ? 0.0f : (float(x) - A.x) / dx;
+            const float z = A.z + (B.z - A.z) * t;
+            if (rayTexture) {
+                const ZVector D(sx_ * float(uint32_t(x)) - W_ / 2.0f, sy_ * float(row) - H_ / 2.0f,
+                                near_);
+                const float nd = n.dot(D);
+                if (nd != 0.0f)
+                    q = D * (d / nd);
+            }
+            if (!image.depthTest(uint32_t(x), row, z))
+                continue;
+            ZVector shade = flat;
+            if (interpolateColour)
+                shade = A.colour + (B.colour - A.colour) * t;
+            if (texture) {
+                float u, v;
+                if (linearTexture) {
+                    u = A.u + (B.u - A.u) * t;
+                    v = A.v + (B.v - A.v) * t;
+                } else {
+                    const float r0 = (q - P0).length(), r1 = (q - P1).length(),
+                                r2 = (q - P2).length();
+                    const float w0 = heronArea(b, r1, r2) / area;
+                    const float w1 = heronArea(c, r2, r0) / area;
+                    const float w2 = 1.0f - w0 - w1;
+                    u = w0 * Tu[0] + w1 * Tu[1] + w2 * Tu[2];
+                    v = w0 * Tv[0] + w1 * Tv[1] + w2 * Tv[2];
+                }
+                uint8_t bgr[3];
+                bool texel = texture->sampleTexel(u, v, bgr);
+                if (texel && baseColour && bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0)
+                    texel = false;
+                if (texel) {
+                    ZVector colour(float(bgr[2]) * 0.003921569f, float(bgr[1]) * 0.003921569f,
+                                   float(bgr[0]) * 0.003921569f);
+                    if (shaded && shadingType != 2)
+                        colour =
+                            ZVector(colour.x * shade.x, colour.y * shade.y, colour.z * shade.z);
+                    image.writePixel(uint32_t(x), row, colour, z, opacity);
+                    continue;
+                }
+                if (!baseColour)
+                    continue; // a hole: the depth buffer keeps its value
+            }
+            image.writePixel(uint32_t(x), row, shade, z, opacity);
+        }
+    };
+
+    auto edgeAt = [&](const ZRasterVertex& from, const ZRasterVertex& to, float t, float x) {
+        EdgePoint e;
+        e.x = x;
+        e.z = from.z + (to.z - from.z) * t;
+        if (interpolateColour)
+            e.colour = from.colour + (to.colour - from.colour) * t;
+        if (linearTexture) {
+            e.u = from.u + (to.u - from.u) * t;
+            e.v = from.v + (to.v - from.v) * t;
+        }
+        return e;
+    };
+
+    // Upper half: rows y0 .. y1 - 1, edges S0-S1 and S0-S2.
+    const float upperEnd = std::min(s[1].y, ymax_);
+    for (float y = std::max(s[0].y, ymin_); y < upperEnd; y += 1.0f) {
+        const float tA = (y - s[0].y) / (s[1].y - s[0].y);
+        const float tB = (y - s[0].y) / (s[2].y - s[0].y);
+        const float xA = s[1].y == s[0].y ? s[1].x : s[0].x + tA * (s[1].x - s[0].x);
+        const float xB = s[2].y == s[0].y ? s[2].x : s[0].x + tB * (s[2].x - s[0].x);
+        drawSpan(y, edgeAt(s[0], s[1], tA, xA), edgeAt(s[0], s[2], tB, xB));
+    }
+    // Lower half: rows y1 .. y2 - 1, edges S2-S1 and S2-S0; row y2 is left to the neighbour.
+    const float lowerEnd = std::min(s[2].y, ymax_);
+    for (float y = std::max(s[1].y, ymin_); y < lowerEnd; y += 1.0f) {
+        const float tA = (y - s[2].y) / (s[1].y - s[2].y);
+        const float tB = (y - s[2].y) / (s[0].y - s[2].y);
+        drawSpan(y, edgeAt(s[2], s[1], tA, s[2].x + (s[1].x - s[2].x) * tA),
+                 edgeAt(s[2], s[0], tB, s[2].x + (s[0].x - s[2].x) * tB));
+    }
+    textureIndex = -1;
+}
+
+} // namespace zbuf

@@ -1,0 +1,143 @@
+#include "renderer.h"
+
+#include "common/unpackfolder.h"
+#include "paths/paths.h"
+#include "rasteriser.h"
+
+#include <new>
+
+namespace zbuf {
+
+ZRenderer::ZRenderer() : progress_(uint64_t(kNoTriangleTotal) << 32) {}
+
+double ZRenderer::percentage() const {
+    const uint64_t p = progress_.load(std::memory_order_acquire);
+    const uint32_t drawn = uint32_t(p), total = uint32_t(p >> 32);
+    if (total == 0)
+        return 100.0;
+    return double(drawn) / double(total) * 100.0;
+}
+
+std::string ZRenderer::workFolder() {
+    return qvrender::unpackFolder();
+}
+
+std::string ZRenderer::defaultBmpPath() {
+    const std::string folder = workFolder();
+    return folder.empty() ? folder : qvpath::join(folder, "~zbufbmp");
+}
+
+bool ZRenderer::isBinaryName(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string_view ext = path.substr(dot);
+    if (ext.size() != 4)
+        return false;
+    const char* want = ".qzb";
+    for (int i = 0; i < 4; ++i) {
+        char c = ext[std::size_t(i)];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != want[i])
+            return false;
+    }
+    return true;
+}
+
+int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int32_t height,
+                          int32_t view, int32_t red, int32_t green, int32_t blue,
+                          const char* picture, int32_t shading) {
+    status_.store(1, std::memory_order_release);
+    // The counters describe this call from its start, not the previous render.
+    setProgress(0, kNoTriangleTotal);
+    try {
+        if (!scene)
+            return kRenderUnreadable;
+        const int32_t read = isBinaryName(scene) ? readBinary(scene) : readText(scene);
+        if (read != 0)
+            return kRenderUnreadable;
+
+        const int32_t shadingType = (shading == 1 || shading == 2) ? shading : 0;
+        for (RenderView& v : views)
+            v.shadingType = shadingType;
+        backdrop.setColour(red, green, blue);
+        backdrop.setPicture(picture);
+        // A view the file does not hold leaves nothing to draw.
+        if (view < 0 || std::size_t(view) >= views.size())
+            return kRenderUnreadable;
+        RenderView& chosen = views[std::size_t(view)];
+        chosen.width = width;
+        chosen.height = height;
+
+        status_.store(2, std::memory_order_release);
+        renderView(chosen);
+
+        status_.store(3, std::memory_order_release);
+        const std::string path = bmp ? std::string(bmp) : defaultBmpPath();
+        return image.writeBmp(path) ? kRenderDone : kRenderNotWritten;
+    } catch (const std::bad_alloc&) {
+        triangles.removeClipProducts();
+        image.release();
+        return status() == 1 ? kRenderUnreadable : kRenderNotWritten;
+    }
+}
+
+// The render driver of one view.
+void ZRenderer::renderView(RenderView& view) {
+    image.release();
+    transformTriangles(triangles, view.viewMatrix);
+    lights.transformLights(view.viewMatrix);
+    backdrop.fogStart = view.nearDistance;
+    backdrop.fogEnd = view.farDistance;
+
+    if (view.width <= 0 || view.height <= 0)
+        return;
+    computeWindow(view);
+    const float scale = view.fileWidth > 0 ? float(view.width) / float(view.fileWidth) : 1.0f;
+    if (!image.create(view.width, view.height, view.nearDistance, view.farDistance, scale, backdrop,
+                      workFolder()))
+        return;
+
+    const float n = view.nearDistance;
+    image.depthBuffer().setNearLimit(n);
+    clipNear(triangles, n);
+
+    ZRasteriser rasteriser(view.windowWidth, view.windowHeight, view.pixelWidth, view.pixelHeight,
+                           n);
+    rasteriser.shadingType = view.shadingType;
+
+    const std::size_t count = triangles.size();
+    const uint32_t total = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(count);
+    setProgress(0, total);
+    for (std::size_t i = 0; i < count; ++i) {
+        setProgress(uint32_t(i + 1), total);
+        RenderTriangle& t = triangles[i];
+        if (!t.draw)
+            continue;
+        lights.computeVertexColours(t, materials, textures);
+
+        ZVector projected[3];
+        for (int k = 0; k < 3; ++k)
+            projected[k] = projectToNear(t.viewPos[k], n);
+        if (!insideWindow(view, projected))
+            continue;
+        PixelPosition pixel[3];
+        if (!pixelOf(view, projected[0], pixel[0]) || !pixelOf(view, projected[1], pixel[1]) ||
+            !pixelOf(view, projected[2], pixel[2]))
+            continue; // damaged numbers
+        rasteriser.setClipRect(float(view.width), float(view.height));
+        for (int k = 0; k < 3; ++k)
+            rasteriser.addVertex(pixel[k].column, pixel[k].row, t.viewPos[k].z, t.vertexColour[k]);
+        rasteriser.opacity = t.opacity;
+        if (t.texture >= 1) {
+            rasteriser.textureIndex = t.texture - 1;
+            rasteriser.setTextureCoordinates(t.texCoord[0], t.texCoord[1], t.texCoord[2]);
+        }
+        rasteriser.fillTriangle(t, image, textures);
+    }
+    setProgress(total, total);
+    triangles.removeClipProducts();
+}
+
+} // namespace zbuf

@@ -1,0 +1,299 @@
+#include "streams.h"
+
+#include "paths/paths.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace zbuf {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+// ---- Text ----------------------------------------------------------------------------------
+
+bool TextStream::open(std::string_view cp932Path) {
+    text_.clear();
+    rewind();
+    FILE* file = qvpath::openFile(cp932Path, "rb");
+    if (!file)
+        return false;
+    char chunk[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        if (n == 0)
+            break;
+        text_.append(chunk, n);
+    }
+    ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+void TextStream::skipSpace() {
+    if (failed_)
+        return;
+    while (pos_ < text_.size() && isSpace(text_[pos_]))
+        ++pos_;
+}
+
+int TextStream::peek() const {
+    if (failed_ || pos_ >= text_.size())
+        return -1;
+    return static_cast<unsigned char>(text_[pos_]);
+}
+
+int TextStream::get() {
+    if (failed_ || pos_ >= text_.size()) {
+        failed_ = true;
+        return -1;
+    }
+    return static_cast<unsigned char>(text_[pos_++]);
+}
+
+bool TextStream::readChar(char& c) {
+    skipSpace();
+    const int v = get();
+    if (v < 0)
+        return false;
+    c = char(v);
+    return true;
+}
+
+bool TextStream::readWord(std::string& word, std::size_t maxLength) {
+    word.clear();
+    skipSpace();
+    if (failed_ || pos_ >= text_.size()) {
+        failed_ = true;
+        return false;
+    }
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && pos_ - start < maxLength && !isSpace(text_[pos_]))
+        ++pos_;
+    word.assign(text_, start, pos_ - start);
+    return true;
+}
+
+bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
+    std::string word;
+    while (readWord(word, maxLength))
+        if (word.find(tag) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool TextStream::readLine(std::string& line) {
+    line.clear();
+    if (failed_ || pos_ >= text_.size()) {
+        failed_ = true;
+        return false;
+    }
+    const std::size_t end = text_.find('\n', pos_);
+    const std::size_t stop = end == std::string::npos ? text_.size() : end;
+    line.assign(text_, pos_, stop - pos_);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    pos_ = end == std::string::npos ? text_.size() : end + 1;
+    return true;
+}
+
+bool TextStream::readUntil(char endChar, std::string& out, std::size_t maxLength) {
+    out.clear();
+    if (failed_)
+        return false;
+    const std::size_t end = text_.find(endChar, pos_);
+    const std::size_t stop = end == std::string::npos ? text_.size() : end;
+    out.assign(text_, pos_, std::min(stop - pos_, maxLength));
+    if (end == std::string::npos) {
+        pos_ = text_.size();
+        failed_ = true;
+        return false;
+    }
+    pos_ = end + 1;
+    return true;
+}
+
+// An optional sign and decimal digits, as a stream reads an int; a value outside int32 fails.
+bool TextStream::readInt(int32_t& value) {
+    skipSpace();
+    if (failed_)
+        return false;
+    std::size_t p = pos_;
+    bool negative = false;
+    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-'))
+        negative = text_[p++] == '-';
+    const std::size_t digits = p;
+    while (p < text_.size() && isDigit(text_[p]))
+        ++p;
+    if (p == digits) {
+        failed_ = true;
+        return false;
+    }
+    int64_t v = 0;
+    for (std::size_t i = digits; i < p; ++i) {
+        v = v * 10 + (text_[i] - '0');
+        if (v > int64_t(INT32_MAX) + 1) {
+            failed_ = true;
+            return false;
+        }
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) {
+        failed_ = true;
+        return false;
+    }
+    value = int32_t(v);
+    pos_ = p;
+    return true;
+}
+
+// A decimal real with an optional sign, fraction and exponent; a value beyond the range of a float
+// fails, one too small for it becomes 0.
+bool TextStream::readFloat(float& value) {
+    skipSpace();
+    if (failed_)
+        return false;
+    std::size_t p = pos_;
+    bool negative = false;
+    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-'))
+        negative = text_[p++] == '-';
+    const std::size_t start = p;
+    std::size_t mantissaDigits = 0;
+    while (p < text_.size() && isDigit(text_[p]))
+        ++p, ++mantissaDigits;
+    if (p < text_.size() && text_[p] == '.') {
+        ++p;
+        while (p < text_.size() && isDigit(text_[p]))
+            ++p, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0) {
+        failed_ = true;
+        return false;
+    }
+    if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
+        std::size_t e = p + 1;
+        if (e < text_.size() && (text_[e] == '+' || text_[e] == '-'))
+            ++e;
+        if (e < text_.size() && isDigit(text_[e])) {
+            while (e < text_.size() && isDigit(text_[e]))
+                ++e;
+            p = e;
+        }
+    }
+    double d = 0.0;
+    const auto result = std::from_chars(text_.data() + start, text_.data() + p, d);
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars reports underflow and overflow alike; a tiny value is only 0 to a float.
+        const std::size_t e = text_.find_first_of("eE", start);
+        if (!(e < p && text_[e + 1] == '-')) {
+            failed_ = true;
+            return false;
+        }
+        d = 0.0;
+    } else if (result.ec != std::errc()) {
+        failed_ = true;
+        return false;
+    }
+    if (std::fabs(d) > double(FLT_MAX)) {
+        failed_ = true;
+        return false;
+    }
+    value = float(negative ? -d : d);
+    pos_ = p;
+    return true;
+}
+
+// ---- Binary --------------------------------------------------------------------------------
+
+BinaryStream::~BinaryStream() {
+    if (file_)
+        std::fclose(file_);
+}
+
+bool BinaryStream::open(std::string_view cp932Path) {
+    file_ = qvpath::openFile(cp932Path, "rb");
+    if (!file_)
+        return false;
+    struct stat st;
+    if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
+    size_ = uint64_t(st.st_size);
+    pos_ = 0;
+    failed_ = false;
+    std::setvbuf(file_, nullptr, _IOFBF, 256 * 1024);
+    return true;
+}
+
+bool BinaryStream::read(void* out, std::size_t n) {
+    if (failed_ || !file_ || n > size_ - pos_) {
+        failed_ = true;
+        return false;
+    }
+    if (n > 0 && std::fread(out, 1, n, file_) != n) {
+        failed_ = true;
+        return false;
+    }
+    pos_ += n;
+    return true;
+}
+
+bool BinaryStream::skip(uint64_t n) {
+    if (failed_ || !file_ || n > size_ - pos_ || std::fseek(file_, long(pos_ + n), SEEK_SET) != 0) {
+        failed_ = true;
+        return false;
+    }
+    pos_ += n;
+    return true;
+}
+
+bool BinaryStream::readByte(uint8_t& b) {
+    return read(&b, 1);
+}
+
+bool BinaryStream::readInt(int32_t& v) {
+    uint8_t b[4];
+    if (!read(b, 4))
+        return false;
+    v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return true;
+}
+
+bool BinaryStream::readFloat(float& v) {
+    int32_t bits;
+    if (!readInt(bits))
+        return false;
+    std::memcpy(&v, &bits, sizeof v);
+    return true;
+}
+
+bool BinaryStream::readCounted(std::string& out, std::size_t maxLength) {
+    out.clear();
+    int32_t length = 0;
+    if (!readInt(length))
+        return false;
+    if (length < 0 || std::size_t(length) > maxLength || uint64_t(length) > remaining()) {
+        failed_ = true;
+        return false;
+    }
+    out.resize(std::size_t(length));
+    return read(out.data(), out.size());
+}
+
+} // namespace zbuf

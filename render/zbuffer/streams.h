@@ -1,0 +1,84 @@
+// The two input streams of the render-file readers. The text stream holds the whole file and reads
+// it as the section readers expect of a C++ stream (blank-separated words of a bounded length,
+// numbers, characters, lines), with a failed state that sticks until the stream is rewound. The
+// binary stream reads little-endian values and knows how many bytes are left, so that every count
+// and length is checked against the file before anything is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace zbuf {
+
+class TextStream {
+public:
+    TextStream() = default;
+    explicit TextStream(std::string content) : text_(std::move(content)) {}
+    // False when the file cannot be opened or read.
+    bool open(std::string_view cp932Path);
+
+    void rewind() {
+        pos_ = 0;
+        failed_ = false;
+    }
+    bool good() const { return !failed_; }
+    bool atEnd() const { return pos_ >= text_.size(); }
+    std::size_t remaining() const { return pos_ < text_.size() ? text_.size() - pos_ : 0; }
+    void fail() { failed_ = true; }
+
+    void skipSpace();
+    // The next character without taking it; -1 at the end or when failed.
+    int peek() const;
+    // One character (the stream's `get`); -1 at the end, which fails the stream.
+    int get();
+    // The next non-blank character (the stream's `>> char`).
+    bool readChar(char& c);
+    // The next word of at most maxLength characters (a longer word is split).
+    bool readWord(std::string& word, std::size_t maxLength = 255);
+    // Reads words until one contains `tag`; false at the end of the file.
+    bool findWord(std::string_view tag, std::size_t maxLength = 255);
+    // The rest of the current line (without its CR LF or LF).
+    bool readLine(std::string& line);
+    // Characters up to the next `end` (taken, not stored), at most maxLength of them kept.
+    bool readUntil(char end, std::string& out, std::size_t maxLength);
+    bool readInt(int32_t& value);
+    bool readFloat(float& value);
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+class BinaryStream {
+public:
+    BinaryStream() = default;
+    ~BinaryStream();
+    BinaryStream(const BinaryStream&) = delete;
+    BinaryStream& operator=(const BinaryStream&) = delete;
+
+    bool open(std::string_view cp932Path);
+    bool good() const { return !failed_; }
+    uint64_t remaining() const { return failed_ ? 0 : size_ - pos_; }
+    bool atEnd() const { return pos_ >= size_; }
+    void fail() { failed_ = true; }
+
+    bool read(void* out, std::size_t n);
+    bool skip(uint64_t n);
+    bool readByte(uint8_t& b);
+    bool readInt(int32_t& v);
+    bool readFloat(float& v);
+    // An int32 length and that many bytes; fails for a negative length or one above maxLength.
+    bool readCounted(std::string& out, std::size_t maxLength);
+
+private:
+    FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t pos_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace zbuf
