@@ -1,0 +1,161 @@
+// lustrel-render: renders one view of a render file (.qza or .qzb) into a 24-bit BMP through the
+// ray tracer's exported calls, in the order the render front-end makes them.
+#include "renderloop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr, "usage: lustrel-render [options] <render file> <output.bmp>\n"
+                         "  --view N          view number (0-based, default 0)\n"
+                         "  --size WxH        image size (default: the view's)\n"
+                         "  --anti TYPE LEVEL anti-aliasing: 1 grid, 2 weighted grid, 3 pattern\n"
+                         "  --depth N         ray cast depth\n"
+                         "  --gain G          minimum gain\n"
+                         "  --voxel X Y Z     voxel grid cells per axis\n"
+                         "  --bg R G B        background colour, 0..255\n"
+                         "  --picture PATH    background picture (BMP); \"\" for none\n"
+                         "  --quiet           no timing line\n");
+}
+
+bool toInt(const char* s, int32_t& v) {
+    char* end = nullptr;
+    const long x = std::strtol(s, &end, 10);
+    if (!end || *end || end == s || x < INT32_MIN || x > INT32_MAX)
+        return false;
+    v = int32_t(x);
+    return true;
+}
+
+// The BMP goes to a temporary name beside the target and is renamed over it when complete.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += size_t(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    lustrelrender::Options o;
+    bool quiet = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto need = [&](int n) {
+            if (i + n >= argc) {
+                usage();
+                std::exit(1);
+            }
+        };
+        int32_t x, y, z;
+        if (a == "--view") {
+            need(1);
+            if (!toInt(argv[++i], o.view))
+                return usage(), 1;
+        } else if (a == "--size") {
+            need(1);
+            if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 ||
+                o.height <= 0 || o.width > 32768 || o.height > 32768)
+                return usage(), 1;
+        } else if (a == "--anti") {
+            need(2);
+            if (!toInt(argv[i + 1], x) || !toInt(argv[i + 2], y))
+                return usage(), 1;
+            o.antiType = x;
+            o.antiLevel = y;
+            i += 2;
+        } else if (a == "--depth") {
+            need(1);
+            if (!toInt(argv[++i], x))
+                return usage(), 1;
+            o.rayCast = x;
+        } else if (a == "--gain") {
+            need(1);
+            o.minGain = std::strtof(argv[++i], nullptr);
+        } else if (a == "--voxel") {
+            need(3);
+            if (!toInt(argv[i + 1], x) || !toInt(argv[i + 2], y) || !toInt(argv[i + 3], z))
+                return usage(), 1;
+            o.voxels = Vec{x, y, z};
+            i += 3;
+        } else if (a == "--bg") {
+            need(3);
+            if (!toInt(argv[i + 1], x) || !toInt(argv[i + 2], y) || !toInt(argv[i + 3], z))
+                return usage(), 1;
+            o.background = Vec{x, y, z};
+            i += 3;
+        } else if (a == "--picture") {
+            need(1);
+            o.backgroundPicture = argv[++i];
+        } else if (a == "--quiet") {
+            quiet = true;
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            usage();
+            return 1;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) {
+        usage();
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const lustrelrender::Loaded loaded = lustrelrender::loadScene(files[0], o);
+    if (loaded.error != 0 && GetViewCnt() == 0) {
+        std::fprintf(stderr, "lustrel-render: cannot read %s (error %d)\n", files[0].c_str(),
+                     loaded.error);
+        return 2;
+    }
+    if (loaded.error != 0)
+        std::fprintf(stderr,
+                     "lustrel-render: %s: error %d while loading; rendering what was read\n",
+                     files[0].c_str(), loaded.error);
+    if (loaded.width <= 0 || loaded.height <= 0 || loaded.width > 32768 || loaded.height > 32768) {
+        std::fprintf(stderr, "lustrel-render: bad image size %dx%d\n", loaded.width, loaded.height);
+        return 2;
+    }
+    const lustrelrender::Image img = lustrelrender::renderPixels(loaded);
+    FreeObjects();
+    if (!writeFile(files[1], lustrelrender::encodeBmp(img))) {
+        std::fprintf(stderr, "lustrel-render: cannot write %s\n", files[1].c_str());
+        return 3;
+    }
+    if (!quiet) {
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %dx%d in %.2f s\n", files[1].c_str(), img.width, img.height, s);
+    }
+    return 0;
+}

@@ -1,0 +1,206 @@
+// One render through the ray tracer's exported calls, in the order the render front-end makes
+// them: load the file, read the settings, hand them back (with the caller's changes), load the
+// textures, prepare, then trace every pixel of the image plane set up from the view. Used by
+// the lustrel-render driver, the golden-image tests and the benchmark.
+#pragma once
+
+#include "lustrel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lustrelrender {
+
+struct Options {
+    int32_t view = 0;
+    int32_t width = 0, height = 0; // 0: the view's own size
+    std::optional<int32_t> antiType, antiLevel, rayCast;
+    std::optional<float> minGain;
+    std::optional<Vec> voxels;
+    std::optional<Vec> background; // bytes 0..255
+    std::optional<std::string> backgroundPicture;
+};
+
+// A 24-bit picture as the front-end keeps it: rows of ((width x 3 + 3) & ~3) bytes, bottom row
+// first, each pixel blue, green, red.
+struct Image {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> bits;
+    int32_t stride() const { return (width * 3 + 3) & ~3; }
+    const uint8_t* pixel(int32_t x, int32_t y) const { return &bits[size_t(y) * stride() + x * 3]; }
+};
+
+struct Loaded {
+    int32_t error = 0; // InitOne's result, then SetTextureFiles's
+    ViewPos view{};    // the chosen view
+    int32_t width = 0, height = 0;
+};
+
+// Steps 1 to 6 of a render: returns the chosen view and size, or InitOne's error.
+inline Loaded loadScene(const std::string& path, const Options& o) {
+    Loaded out;
+    FreeObjects();
+    FormatAll();
+    out.error = InitOne(path.c_str());
+    if (out.error != 0)
+        return out;
+    const int32_t views = GetViewCnt();
+    const int32_t chosen = o.view >= 0 && o.view < views ? o.view : 0;
+    out.view = GetPVP()[chosen];
+    out.width = o.width > 0 ? o.width : out.view.width;
+    out.height = o.height > 0 ? o.height : out.view.height;
+
+    const Vec bg = o.background ? *o.background : GetBg();
+    const char* picture = GetBkImgFile();
+    const std::string keptPicture =
+        o.backgroundPicture ? *o.backgroundPicture : (picture ? picture : "");
+    const int32_t antiType = o.antiType ? *o.antiType : GetAntiType();
+    const int32_t antiLevel = o.antiLevel ? *o.antiLevel : GetAntiLevel();
+    const int32_t rayCast = o.rayCast ? *o.rayCast : GetRayCast();
+    const float minGain = o.minGain ? *o.minGain : GetMinGain();
+    const Vec voxels = o.voxels ? *o.voxels : GetDivVoxel();
+    const char bgType = GetBgType();
+
+    const ViewPos& v = out.view;
+    SetViewNo(chosen);
+    SetEye(v.eye.x, v.eye.y, v.eye.z);
+    SetViewDir(v.viewDir.x, v.viewDir.y, v.viewDir.z);
+    SetNear(v.near);
+    SetFovy(v.fovy);
+    SetImgSize(out.width, out.height);
+    SetBgType(bgType);
+    SetBg(bg.x, bg.y, bg.z);
+    SetBkImgFile(keptPicture.c_str());
+    SetAntiType(antiType);
+    SetAntiLevel(antiLevel);
+    SetRayCast(rayCast);
+    SetMinGain(minGain);
+    SetDivVoxel(voxels.x, voxels.y, voxels.z);
+    out.error = SetTextureFiles(path.c_str());
+    InitTwo();
+    return out;
+}
+
+inline float limitColour(float c) {
+    return c < 0 ? 0 : (c > 1 ? 1 : c);
+}
+
+// What traces the samples: by default the library's exported calls.
+struct ApiSampler {
+    void screenX(float x) { SetScreenPosX(x); }
+    void screenY(float y) { SetScreenPosY(y); }
+    void trace(float* point, float* colour) { TraceStart(point, colour); }
+    bool singleSample() { return GetAntiType() == 1 && GetAntiLevel() == 1; }
+    int32_t samples() { return GetNumAnti(); }
+    AntiStr offsets() { return GetAntiXY(); }
+    AntiStr weights() { return GetAntiFact(); }
+};
+
+// Step 7, row by row from the bottom: the image plane of the view, one sample per pixel, or
+// the weighted samples of the anti-alias table.
+template <typename Sampler> Image renderPixels(const Loaded& l, Sampler& sampler) {
+    Image img;
+    img.width = l.width;
+    img.height = l.height;
+    if (img.width <= 0 || img.height <= 0)
+        return img;
+    img.bits.assign(size_t(img.stride()) * img.height, 0);
+    const ViewPos& v = l.view;
+    auto cross = [](const float a[3], const float b[3], float out[3]) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    auto normalise = [](float a[3]) {
+        const float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (len > 0)
+            for (int i = 0; i < 3; ++i)
+                a[i] /= len;
+    };
+    const float D[3] = {v.viewDir.x, v.viewDir.y, v.viewDir.z};
+    const float U[3] = {v.up.x, v.up.y, v.up.z};
+    float R[3], V[3];
+    cross(D, U, R);
+    normalise(R);
+    cross(R, D, V);
+    normalise(V);
+    const float planeWidth = 2 * v.near * std::tan(v.fovy * 0.008726646259971656f);
+    const float planeHeight = planeWidth * float(img.height) / float(img.width);
+    const float pw = planeWidth / float(img.width), ph = planeHeight / float(img.height);
+    float right[3], up[3], origin[3];
+    for (int i = 0; i < 3; ++i) {
+        right[i] = R[i] * pw;
+        up[i] = V[i] * ph;
+        const float centre = (&v.eye.x)[i] + v.near * D[i];
+        origin[i] = centre + right[i] * (1 - img.width) / 2.0f + up[i] * (1 - img.height) / 2.0f;
+    }
+    const bool single = sampler.singleSample();
+    const int32_t samples = sampler.samples();
+    const AntiStr xy = sampler.offsets(), weight = sampler.weights();
+    for (int32_t y = 0; y < img.height; ++y) {
+        sampler.screenY(img.height > 1 ? float(y) / float(img.height - 1) : 0.0f);
+        for (int32_t x = 0; x < img.width; ++x) {
+            sampler.screenX(img.width > 1 ? float(x) / float(img.width - 1) : 0.0f);
+            float P[3], c[3] = {0, 0, 0};
+            for (int i = 0; i < 3; ++i)
+                P[i] = origin[i] + x * right[i] + y * up[i];
+            if (single) {
+                sampler.trace(P, c);
+            } else {
+                for (int32_t k = 0; k < samples; ++k) {
+                    float Q[3], s[3];
+                    for (int i = 0; i < 3; ++i)
+                        Q[i] = P[i] + xy.pair[k].first * right[i] + xy.pair[k].second * up[i];
+                    sampler.trace(Q, s);
+                    for (int i = 0; i < 3; ++i)
+                        c[i] += weight.pair[k].first * s[i];
+                }
+            }
+            uint8_t* px = &img.bits[size_t(y) * img.stride() + x * 3];
+            px[0] = uint8_t(limitColour(c[2]) * 255.0f);
+            px[1] = uint8_t(limitColour(c[1]) * 255.0f);
+            px[2] = uint8_t(limitColour(c[0]) * 255.0f);
+        }
+    }
+    return img;
+}
+
+inline Image renderPixels(const Loaded& l) {
+    ApiSampler sampler;
+    return renderPixels(l, sampler);
+}
+
+// A 24-bit BMP file of the picture.
+inline std::vector<uint8_t> encodeBmp(const Image& img) {
+    const uint32_t dataSize = uint32_t(img.bits.size());
+    std::vector<uint8_t> f(54 + dataSize, 0);
+    auto put16 = [&](size_t at, uint32_t v) {
+        f[at] = uint8_t(v);
+        f[at + 1] = uint8_t(v >> 8);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, 54 + dataSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(img.width));
+    put32(22, uint32_t(img.height));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, dataSize);
+    put32(38, 2835);
+    put32(42, 2835);
+    std::copy(img.bits.begin(), img.bits.end(), f.begin() + 54);
+    return f;
+}
+
+} // namespace lustrelrender

@@ -1,0 +1,102 @@
+// The uniform grid of cells laid over the scene's triangles. Every ray (primary, reflected,
+// refracted, shadow) walks it cell by cell and tests only the triangles listed in the cell it
+// is in; a hit must lie before the cell's exit, which keeps the nearest hit exact although a
+// triangle is listed in every cell its surface passes through.
+#pragma once
+
+#include "rayscene.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lustrel {
+
+struct CellIndex {
+    int32_t i = 0, j = 0, k = 0;
+    int32_t& operator[](int axis) { return axis == 0 ? i : (axis == 1 ? j : k); }
+    int32_t operator[](int axis) const { return axis == 0 ? i : (axis == 1 ? j : k); }
+    bool operator==(const CellIndex&) const = default;
+};
+
+// Where a ray leaves a cell: distance from the ray's origin, the axis (-1 for none) and the
+// step along it.
+struct CellExit {
+    float t = 0;
+    int32_t axis = -1;
+    int32_t step = 0;
+};
+
+struct Hit {
+    int32_t triangle = -1;
+    float t = 0;
+    float w[3] = {0, 0, 0}; // barycentric weights of the triangle's three vertices
+};
+
+// The ray-triangle test in the ray's frame; both sides are hit, points on an edge count.
+bool intersectTriangle(const RayFrame& frame, V3 origin, V3 v0, V3 v1, V3 v2, float& t, float w[3]);
+
+class VoxelGrid {
+public:
+    // Lays the grid over the scene's triangles with the given cells per axis (each limited to
+    // 1..1024) and lists every triangle in the cells its surface crosses. False when memory
+    // runs out (the grid is then empty and every ray misses).
+    bool build(const RayScene& scene, int32_t nx, int32_t ny, int32_t nz);
+    void clear();
+    bool built() const { return !cellStart_.empty(); }
+
+    bool findEntryCell(V3 p, V3 d, CellIndex& cell) const;
+    CellExit cellExit(V3 p, V3 d, CellIndex cell) const;
+    bool nextCell(const CellExit& exit, CellIndex& cell) const;
+    // The nearest triangle of the cell before tExit, except the two excluded ones.
+    bool intersectCell(CellIndex cell, float tExit, V3 origin, const RayFrame& frame,
+                       int32_t excluded1, int32_t excluded2, Hit& hit) const {
+        const size_t f = flatIndex(cell);
+        if (cellStart_[f] == cellStart_[f + 1]) // most cells of a fine grid are empty
+            return false;
+        return intersectList(cellStart_[f], cellStart_[f + 1], tExit, origin, frame, excluded1,
+                             excluded2, hit);
+    }
+    // Walks from the cell until a hit or until the ray leaves the grid.
+    bool walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, int32_t excluded1,
+              int32_t excluded2, Hit& hit) const;
+
+    int32_t division(int axis) const { return n_[axis]; }
+    V3 lower() const { return lower_; }
+    V3 upper() const { return upper_; }
+    V3 cellSize() const { return size_; }
+    float epsilon() const { return epsilon_; }
+    V3 cellLower(CellIndex c) const;
+    V3 cellUpper(CellIndex c) const;
+    std::span<const uint32_t> cellTriangles(CellIndex c) const;
+
+private:
+    struct Geometry {
+        V3 v0, v1, v2;
+    };
+    template <typename AddFn> void voxelise(const Geometry& g, uint32_t tri, AddFn&& add);
+    int32_t cellOf(int axis, float value) const;
+    bool intersectList(uint32_t first, uint32_t end, float tExit, V3 origin, const RayFrame& frame,
+                       int32_t excluded1, int32_t excluded2, Hit& hit) const;
+    size_t flatIndex(CellIndex c) const {
+        return (static_cast<size_t>(c.i) * n_[1] + c.j) * n_[2] + c.k;
+    }
+
+    int32_t n_[3] = {0, 0, 0};
+    V3 lower_, upper_, size_;
+    float lo_[3] = {}, hi_[3] = {}, sz_[3] = {}; // the same, indexable by axis in the walk
+    float epsilon_ = 0;
+    std::vector<Geometry> geometry_;  // triangle positions, in triangle order
+    std::vector<uint32_t> cellStart_; // per cell (x, y, z nesting) its first list entry
+    std::vector<uint32_t> cellTriangles_;
+    // The listed triangles' vertex coordinates in list order, one array per coordinate (v0.x,
+    // v0.y, ..., v2.z, each of the list's length plus a few entries of padding), so that a cell
+    // search reads its memory in one run and tests four triangles at once.
+    std::vector<float> cellCoords_;
+    size_t coordStride_ = 0;
+    // Scratch of one x slab while voxelising: per row the first and last marked column.
+    std::vector<int32_t> markFirst_, markLast_;
+    int32_t markRowLo_ = 0, markRowHi_ = -1;
+};
+
+} // namespace lustrel
