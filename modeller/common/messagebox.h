@@ -1,0 +1,18 @@
+// The modeller's message boxes, with the styles and answers of the engine's (vendra.h QV_MB_*
+// and QV_ID*): buttons in the low bits, the icon in 0x30 (exclamation), 0x40 (information) or
+// 0x10 (error). Tests put a hook in place of the real box.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+int32_t showMessageBox(const QString& text, const QString& title, int32_t style);
+
+using MessageBoxHook =
+    std::function<int32_t(const QString& text, const QString& title, int32_t style)>;
+// An empty hook brings back the real box.
+void setMessageBoxHook(MessageBoxHook hook);
+
+// The engine's own message boxes (its error messages) shown the same way.
+void installEngineMessageBoxes();

@@ -1,0 +1,138 @@
+#include "mainwindow.h"
+
+#include "handover.h"
+#include "mainstate.h"
+#include "openningform.h"
+
+#include "common/edition.h"
+#include "common/messagebox.h"
+#include "common/qvregistclass.h"
+
+#include "vendra.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// While a modal dialog is open a handed-over file waits; it is tried again this often.
+constexpr int kHandOverRetryMs = 200;
+
+QString trimBlanks(QString text) {
+    while (text.startsWith(u' '))
+        text.remove(0, 1);
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+// Paths of 50 characters or more keep their first three characters and their tail from the
+// first separator at or after 30 characters before the end.
+QString titleFilePart(const QString& path) {
+    if (path.isEmpty())
+        return QStringLiteral("新規");
+    const qsizetype length = path.size();
+    if (length < 50)
+        return path;
+    const qsizetype separator = path.indexOf(u'/', length - 31);
+    const QString tail =
+        separator >= 0 && separator < length - 1 ? path.mid(separator) : path.right(1);
+    return path.left(3) + QStringLiteral("...") + tail;
+}
+
+} // namespace
+
+QString mainWindowTitle(const QString& productName, const QString& scenePath, int16_t sceneModified,
+                        int16_t runOption) {
+    QString title = productName + QStringLiteral("  －［") + titleFilePart(scenePath);
+    title +=
+        sceneModified == 1 && runOption == 0 ? QStringLiteral("（変更）］") : QStringLiteral("］");
+    if (runOption == 1)
+        title += QStringLiteral(" ＜ウォークスルー専用モード＞");
+    else if (runOption == 2)
+        title += QStringLiteral(" ＜ウォークスルー起動モード＞");
+    return title;
+}
+
+MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
+    setObjectName(QStringLiteral("MainWindow"));
+    const Edition& edition = currentEdition();
+    setWindowIcon(QIcon(editionPicture(edition.windowIcon, productSettings())));
+    setCentralWidget(new QWidget(this));
+    resize(800, 600);
+    engineStarted_ = Qvi_Initialize() == 0;
+    updateTitle();
+
+    handOverRetry_.setSingleShot(true);
+    handOverRetry_.setInterval(kHandOverRetryMs);
+    connect(&handOverRetry_, &QTimer::timeout, this, &MainWindow::processHandOvers);
+    if (handOver_) {
+        connect(handOver_, &HandOverServer::requestReceived, this, &MainWindow::takeHandOvers);
+        QTimer::singleShot(0, this, &MainWindow::takeHandOvers);
+    }
+}
+
+MainWindow::~MainWindow() {
+    if (engineStarted_)
+        Qvi_Terminate();
+}
+
+void MainWindow::updateTitle() {
+    setWindowTitle(mainWindowTitle(QString::fromUtf8(currentEdition().productName), ScenePath,
+                                   SceneModified, RunOption));
+}
+
+void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {
+    const QString file = trimBlanks(path);
+    QFile probe(file);
+    if (!QFileInfo(file).isFile() || !probe.open(QIODevice::ReadOnly)) {
+        showMessageBox(QStringLiteral("ファイル [") + file + QStringLiteral("] は存在しません"),
+                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONWARNING);
+        return;
+    }
+    probe.close();
+    // The scene itself is read once the engine loads scene files; until then the window keeps
+    // the file it was asked to open.
+    ScenePath = autosave == 1 ? QString() : QFileInfo(file).absoluteFilePath();
+    SceneModified = 0;
+    updateTitle();
+}
+
+void MainWindow::Mai_ReceiveHandOver(const QString& path) {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (isWalkingMode(InteractionMode)) {
+        showMessageBox(QStringLiteral("ウォークスルー中はファイル操作はできません"),
+                       QString::fromUtf8(currentEdition().productTitle), QV_MB_OK);
+        return;
+    }
+    if (!path.isEmpty())
+        Mai_OpenNamedFile(path, 0);
+}
+
+void MainWindow::takeHandOvers() {
+    if (handOver_)
+        pendingHandOvers_ += handOver_->takeRequests();
+    processHandOvers();
+}
+
+// One file at a time, and none while a modal dialog is open (a dialog of the modeller, or the
+// question of an earlier hand-over): the rest waits and is tried again when the dialog is gone.
+void MainWindow::processHandOvers() {
+    if (receiving_)
+        return;
+    while (!pendingHandOvers_.isEmpty()) {
+        if (QApplication::activeModalWidget()) {
+            handOverRetry_.start();
+            return;
+        }
+        const QString path = pendingHandOvers_.takeFirst();
+        receiving_ = true;
+        Mai_ReceiveHandOver(path);
+        receiving_ = false;
+    }
+}

@@ -1,0 +1,145 @@
+// Shared pieces of the modeller's tests: the application object, the registry roots of the
+// test process, a message box recorder and waiting with the event loop running.
+#pragma once
+
+#include "common/edition.h"
+#include "common/enginetext.h"
+#include "common/messagebox.h"
+
+#include "qvtest.h"
+#include "vendra.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace modellertest {
+
+// One QApplication for the test process (offscreen, as the test main selects).
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "modeller_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// Runs the event loop until the condition holds or the time is up; the condition's last answer.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+inline std::string userRootFile() {
+    return qvtest::registryDir() + "/user.reg";
+}
+inline std::string machineRootFile() {
+    return qvtest::registryDir() + "/machine.reg";
+}
+
+// The machine root of the staged tree (it names the program folder of both editions) with the
+// given .reg sections behind it.
+inline void setMachineRoot(const std::string& extraSections) {
+    const std::string staged = qvtest::readText(qvtest::stageDir() + "/etc/vendra/machine.reg");
+    qvtest::writeText(machineRootFile(),
+                      (staged.empty() ? std::string("REGEDIT4\n") : staged) + "\n" + extraSections);
+}
+
+// The product key of an edition in the .reg text form, with a key name behind it.
+inline std::string regSection(const Edition& edition, const char* root, const char* key) {
+    const std::string product =
+        edition.productCode == 7115 ? "Ostrada\\Marlowen PRO" : "Pellinor\\Tolvane PRO";
+    return std::string("[") + root + "\\SoftWare\\" + product + "\\" + key + "]\n";
+}
+
+// Reads or writes values of the current product's keys through the engine, on the given root.
+inline QString readString(int32_t root, const char* key, const char* name,
+                          bool* present = nullptr) {
+    Qvi_RegSetDefaultRoot(root);
+    EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    EngineString value;
+    const bool found = handle != 0 && Qvi_RegCheckValue(handle, valueName.ref()) == 0 &&
+                       Qvi_RegGetValueString(handle, valueName.ref(), value.ref()) == 0;
+    if (handle != 0)
+        Qvi_RegCloseKey(handle);
+    Qvi_RegSetDefaultRoot(1);
+    if (present)
+        *present = found;
+    return value.text();
+}
+
+inline bool readLong(int32_t root, const char* key, const char* name, int32_t* value) {
+    Qvi_RegSetDefaultRoot(root);
+    EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    const bool found = handle != 0 && Qvi_RegGetValueLong(handle, valueName.ref(), value) == 0;
+    if (handle != 0)
+        Qvi_RegCloseKey(handle);
+    Qvi_RegSetDefaultRoot(1);
+    return found;
+}
+
+inline void writeUserString(const char* key, const char* name, const QString& text) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    EngineString value(text);
+    Qvi_RegSetValueString(handle, valueName.ref(), value.ref());
+    Qvi_RegCloseKey(handle);
+}
+
+inline bool userKeyExists(const char* key) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName{std::string_view(key)};
+    return Qvi_RegCheckKey(keyName.ref()) == 0;
+}
+
+struct Box {
+    QString text;
+    QString title;
+    int32_t style;
+};
+
+// Stands in for the message boxes while it lives, keeps every box and gives the scripted
+// answers in turn (then QV_IDOK).
+class BoxRecorder {
+public:
+    explicit BoxRecorder(std::vector<int32_t> answers = {}) : answers_(std::move(answers)) {
+        setMessageBoxHook([this](const QString& text, const QString& title, int32_t style) {
+            boxes.push_back({text, title, style});
+            if (next_ < answers_.size())
+                return answers_[next_++];
+            return int32_t(QV_IDOK);
+        });
+    }
+    ~BoxRecorder() { setMessageBoxHook({}); }
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    std::vector<Box> boxes;
+
+private:
+    std::vector<int32_t> answers_;
+    std::size_t next_ = 0;
+};
+
+// The staged program of this build's edition.
+inline QString programPath() {
+    return QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/bin/") +
+           QString::fromLatin1(currentEdition().programName);
+}
+
+} // namespace modellertest
