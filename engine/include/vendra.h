@@ -65,6 +65,31 @@ typedef int32_t (*QvMessageBoxHook)(const char* text, const char* title, int32_t
                                     void* user);
 QV_API void qvSetMessageBoxHook(QvMessageBoxHook hook, void* user);
 
+/* Film frames: the in-process hand-over through which a host gives the AVI recorder each frame,
+ * in place of a clipboard bitmap, so that recording works without a desktop. A frame is a packed
+ * device-independent bitmap: an information header of 40 bytes or more (its size, width, height,
+ * bit count, compression, image size and colours-used fields are read), the colour table, then
+ * the pixel rows, bottom row first, each padded to 4 bytes; uncompressed, 1, 4, 8, 16, 24 or 32
+ * bits a pixel, sides of 1 to 32767. The engine copies the frame; it stays until it is replaced
+ * or cleared, and the recorder reads it without taking it away. */
+enum {
+    QV_FRAME_ERR_ARGUMENT = -1, /* null data, a length shorter than a header, a bad size */
+    QV_FRAME_ERR_FORMAT = -2,   /* compressed, top-down, another depth, rows past the length */
+    QV_FRAME_ERR_MEMORY = -3
+};
+/* 0, or a negative code (the frame put before stays). */
+QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length);
+/* The RGBA rows qvReadSurfacePixels gives (bottom row first) kept as a 24-bit frame; 0 or a
+ * negative code. */
+QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba);
+QV_API void qvClearFrame(void);
+
+/* The compression choice when recording starts. The film writer stores uncompressed frames
+ * only, so that is the one choice to offer; the hook answers 1 to record, 0 when the user
+ * cancels (Qvi_InitAVIRecording then gives 1). Without a hook uncompressed frames are taken. */
+typedef int32_t (*QvCompressionHook)(int32_t width, int32_t height, int32_t bitCount, void* user);
+QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user);
+
 /* ---- Drawing surfaces (platform/gl) --------------------------------------------------- */
 
 /* A drawing surface owns one OpenGL context (compatibility profile, depth 24, no sharing) and
@@ -137,9 +162,105 @@ QV_API int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* port,
 
 /* ---- 1100 attributes ------------------------------------------------------------------ */
 
+/* An attribute is the catalogue text of a model (name 48 bytes, model number 48, price 16,
+ * remarks 144, blank-padded; at most 255 bytes are kept), its include flag (1: the text goes into
+ * the attribute totals) and a list of object names (linked files). An attribute index is valid
+ * when it lies in the table and its slot holds an attribute, a model index when its slot holds a
+ * model; an invalid one gives -2. */
+
+/* A new empty attribute; its index, or -17 when the table cannot grow. */
+QV_API int32_t Qvi_CreateAttribute(void);
+/* The model takes the attribute (one it held before is left to itself, and a model that held this
+ * attribute loses it); the attribute index. */
+QV_API int32_t Qvi_AddAttribute(int32_t model, int32_t attribute);
+/* With an owner: the owner loses the attribute, whose text and objects are emptied; without one
+ * nothing changes. The attribute index. */
+QV_API int32_t Qvi_DeleteAttribute(int32_t attribute);
+/* The text and the include flag (either out may be null); the attribute index, or -1 (not an
+ * error) when the text could not be given into a null string. */
+QV_API int32_t Qvi_GetAttribute(int32_t attribute, QvBasicString* text, int32_t* include);
+/* 0; the text (cut to 255 bytes) and the include flag. */
+QV_API int32_t Qvi_SetAttribute(int32_t attribute, QvBasicString* text, int32_t include);
+/* The model's attribute index, -1 for none (not an error). */
+QV_API int32_t Qvi_GetAttributeIndex(int32_t model);
+/* With an owner: the text and include flag are emptied, and the owner loses the attribute when it
+ * has no objects either; the attribute index. */
+QV_API int32_t Qvi_DelAttributeInf(int32_t attribute);
+/* 0 and object name m; -3 for m outside 0 to the count - 1. */
+QV_API int32_t Qvi_GetObject(int32_t attribute, int32_t m, QvBasicString* name);
+/* 0; the name is appended as the last object (m is not used); -16 when memory runs out. */
+QV_API int32_t Qvi_SetObject(int32_t attribute, int32_t m, QvBasicString* name);
+/* With an owner: the objects are emptied, and the owner loses the attribute when its text is
+ * empty too; the attribute index. */
+QV_API int32_t Qvi_DelObejectInf(int32_t attribute);
+/* The number of object names. */
+QV_API int32_t Qvi_GetObjectNum(int32_t attribute);
+/* Writes the attribute totals file ("~attotal.tmp") of the parts and its subtree: for the parts
+ * and each descendant in pre-order whose model has an attribute with include flag 1, one line of
+ * a double quote, the text left-justified and blank-padded to exactly 256 bytes, a double quote
+ * and CR LF. A path without a folder lies in the private temporary folder "~qztmp". The file is
+ * written whole under a temporary name and then renamed. 0; -2 for a bad parts (the file is still
+ * made, empty); -11 for an empty path or a file that cannot be written. */
+QV_API int32_t Qvi_AttributeInfFileOut(int32_t parts, QvBasicString* path);
+/* The same lines into an open file; 0, -2 for a bad parts, -11 for a null file. */
+QV_API int32_t Qvi_GetPartsToAttributeInf(int32_t parts, FILE* file);
+
 /* ---- 1200 drawing --------------------------------------------------------------------- */
 
 /* ---- 1300 models and shapes ----------------------------------------------------------- */
+
+/* A model index is valid when its slot of the model table holds a model (-2 otherwise); shape
+ * numbers count within their model from 0 (-3 outside). */
+
+/* A new empty model with its default name; its index, or -17 when the table cannot grow. */
+QV_API int32_t Qvi_CreateModel(void);
+/* Every parts using the model loses it, then the model is deleted; the model index. */
+QV_API int32_t Qvi_DeleteModel(int32_t model);
+/* The number of parts using the model. */
+QV_API int32_t Qvi_GetParentPartsNum(int32_t model);
+/* The parts index of user k; -3 when k is not a user's position. */
+QV_API int32_t Qvi_GetModelParentPartsIndex(int32_t model, int32_t k);
+/* The model's attribute index; -1 (reported) when it has none. */
+QV_API int32_t Qvi_GetModelAttributeIndex(int32_t model);
+QV_API int32_t Qvi_GetShapeNum(int32_t model);
+/* Appends a shape of primitive type 0-11 with its default name; its number. -1401 for a type
+ * outside 0-11 or one whose primitive the engine does not carry; -1 (last error 0, the
+ * out-of-memory message shown) when memory runs out. */
+QV_API int32_t Qvi_CreateShape(int32_t model, int32_t type);
+/* Fixes the shape selected before, then selects shape n (-1: nothing) for editing: kept in its
+ * unit frame with its handles set up; 0. -3 when n < -1 or not below the shape count. */
+QV_API int32_t Qvi_SelectShape(int32_t model, int32_t n);
+/* Ends the editing of shape n: deselected and rebuilt placed; 0. */
+QV_API int32_t Qvi_FixShape(int32_t model, int32_t n);
+/* The new shape count; -1 when memory runs out (the shape is kept). */
+QV_API int32_t Qvi_DeleteShape(int32_t model, int32_t n);
+/* The shape buffer takes a copy of shape n (the cut also removes it); 0, or -1 when memory runs
+ * out (the buffer and the shape as they were). */
+QV_API int32_t Qvi_CutShapeToBuffer(int32_t model, int32_t n);
+QV_API int32_t Qvi_CopyShapeToBuffer(int32_t model, int32_t n);
+/* Appends a copy of the buffered shape; its number. -1 (reported) when the buffer is empty. */
+QV_API int32_t Qvi_PasteShapeFromBuffer(int32_t model);
+/* 1 when the shape buffer holds a shape, else 0. */
+QV_API int32_t Qvi_CheckShapeBuffer(void);
+QV_API int32_t Qvi_GetModelName(int32_t model, QvBasicString* name);
+/* A null string gives the default name; any other text keeps at most 30 bytes. */
+QV_API int32_t Qvi_SetModelName(int32_t model, QvBasicString* name);
+/* 1 when the model has no action, 0 when it has one. */
+QV_API int32_t Qvi_CheckAction(int32_t model);
+QV_API int32_t Qvi_DeleteAction(int32_t model);
+/* Remembers the model, then stores a copy of shape n as the hidden shape and removes it; 0. */
+QV_API int32_t Qvi_HideShape(int32_t model, int32_t n);
+/* On the remembered model: 1 appends a copy of the hidden shape (which stays stored), any
+ * other value discards it; the number of the model's last shape. -2 when the remembered model
+ * is gone; -1 (reported) for 1 with nothing hidden. */
+QV_API int32_t Qvi_ShowShape(int32_t a);
+/* Remembers the model, then keeps a copy of shape n as the shape backup; 0. */
+QV_API int32_t Qvi_BackupShape(int32_t model, int32_t n);
+/* On the remembered model: 1 copies the backup back over the shape it was taken from and
+ * discards it, any other value discards it; the shape count. -2 when the remembered model is
+ * gone; for 1, -1 (reported) with no backup and -3 when the shape it was taken from is no
+ * longer there (the backup stays). */
+QV_API int32_t Qvi_RestoreShape(int32_t a);
 
 /* ---- 1400 shape parameters ------------------------------------------------------------ */
 
@@ -147,9 +268,237 @@ QV_API int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* port,
 
 /* ---- 1600 colours --------------------------------------------------------------------- */
 
+/* A colour as the interface and the colour file pass it: 68 bytes, offsets part of the
+ * interface. Colours are red, green, blue from 0 to 1; type 0 normal, 1 mirror. */
+typedef struct ColorRecord {
+    float ambient[3];      /* offset 0 */
+    float object[3];       /* 12 */
+    float specular[3];     /* 24 */
+    float emission[3];     /* 36 */
+    float opacity;         /* 48 */
+    float refractiveIndex; /* 52 */
+    float reflectance;     /* 56 */
+    float highlight;       /* 60 */
+    int32_t type;          /* 64 */
+} ColorRecord;
+
+/* A colour index is valid when it is 0 or more and below the capacity; Qvi_SetColor,
+ * Qvi_GetColor, Qvi_SetCurrentColor and Qvi_SetPartsColor also refuse an empty slot. A bad
+ * index gives -2. Names keep at most 31 bytes. */
+
+/* The capacity of the colour table. */
+QV_API int32_t Qvi_GetMaxColorNum(void);
+/* The first used colour index and its name, the iteration starting there; -1 (not an error)
+ * when the table holds no colour. */
+QV_API int32_t Qvi_GetTopColorIndex(QvBasicString* name);
+/* The next used colour index after the last one given, and its name; -1 (not an error) at the
+ * end. */
+QV_API int32_t Qvi_GetNextColorIndex(QvBasicString* name);
+/* A new colour with the default values in the first empty slot; its index, or -17 when the
+ * table cannot grow. */
+QV_API int32_t Qvi_CreateColor(void);
+/* 0; the record's values, type and the name (a null record gives -2). */
+QV_API int32_t Qvi_SetColor(int32_t index, const ColorRecord* record, QvBasicString* name);
+/* 0; all 68 bytes of the record and the name (either out may be null). */
+QV_API int32_t Qvi_GetColor(int32_t index, ColorRecord* record, QvBasicString* name);
+/* 0; deletes the colour (an empty slot changes nothing); when it was the current colour the
+ * first used colour becomes current. */
+QV_API int32_t Qvi_DelColor(int32_t index);
+/* 0; new shapes take this colour. */
+QV_API int32_t Qvi_SetCurrentColor(int32_t index);
+/* The current colour index; -1 (reported) when there is none. */
+QV_API int32_t Qvi_GetCurrentColor(void);
+/* The number of shapes of the parts reachable from the root that use the colour, a model used
+ * by two parts counting twice. Uses the colour table's index map, which a save or load is not
+ * using at that time. */
+QV_API int32_t Qvi_GetColorUsedNum(int32_t index);
+/* 0; every shape of the models of the parts and its descendants gets the colour (shared models
+ * change for every parts that uses them). */
+QV_API int32_t Qvi_SetPartsColor(int32_t parts, int32_t colour);
+/* The colour of the first shape of the parts' model; -1 (not an error) without a model or shape. */
+QV_API int32_t Qvi_GetPartsColor(int32_t parts);
+
 /* ---- 1700 views, walks and camera ----------------------------------------------------- */
 
+/* A view is addressed by a row and an index: row 0 the current views (index 0 the current camera
+ * "現在の視点", which is never deleted and keeps its name), row 1 the registered viewpoints, row 2
+ * and up one recorded walk each, whose index is the point number. Field of view and bank are
+ * degrees; a name keeps at most 31 bytes. A walk point's time is the duration in seconds of the
+ * stretch from it to the next point; a path action's time counts from the start of the walk.
+ * A row and index outside the row or on an empty slot give -2; walk routines give -2 for a row
+ * that names no walk; path action routines give -3 for a slot past the walk's slots. */
+
+/* A new view with the default camera; its index. Rows 0 and 1 take their first empty slot, a
+ * walk gets a point behind its last one. */
+QV_API int32_t Qvi_CreateView(int32_t row);
+/* 0; the later points of a walk move forward. -2 also for the current camera. */
+QV_API int32_t Qvi_DeleteView(int32_t row, int32_t index);
+/* Name iteration: row 1 the registered viewpoints, row 0 the current views, any other row the
+ * walks (the result is then the walk's row and the name that of its point 0). The index or row
+ * of the next entry, -1 when none is left (last error 0); the name is set only for an entry
+ * that has one. */
+QV_API int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name);
+QV_API int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name);
+/* 0; for a walk row a bad point gives -1 with the last error 0 and the outputs untouched. */
+QV_API int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
+                           float* fieldOfView, float* bank, float* distance, QvBasicString* name);
+/* The angle form: elevation and azimuth in degrees and the target (eye = target + distance ×
+ * (cos az·cos el, sin az·cos el, sin el)). */
+QV_API int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimuth,
+                            Vector3* target, float* fieldOfView, float* bank, float* distance,
+                            QvBasicString* name);
+/* Stores the eye, the direction normalised, field of view, bank, distance and (except for the
+ * current camera) the name; the heading kept for vertical directions becomes -90. */
+QV_API int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector3* direction,
+                           const float* fieldOfView, const float* bank, const float* distance,
+                           QvBasicString* name);
+/* The same from the angle form; the azimuth becomes the heading kept for vertical directions. */
+QV_API int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation,
+                            const float* azimuth, const Vector3* target, const float* fieldOfView,
+                            const float* bank, const float* distance, QvBasicString* name);
+
+/* The row of a new, empty walk. */
+QV_API int32_t Qvi_CreateLead(void);
+QV_API int32_t Qvi_DeleteLead(int32_t row);
+QV_API int32_t Qvi_GetPathNum(void);             /* the number of walks */
+QV_API int32_t Qvi_GetLeadPointNum(int32_t row); /* the number of points of the walk */
+/* As Qvi_GetView, with the point's time instead of the name. */
+QV_API int32_t Qvi_GetViewWithTime(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
+                                   float* fieldOfView, float* bank, float* distance, double* time);
+/* Sets the camera and the time; name and heading stay. */
+QV_API int32_t Qvi_SetViewWithTime(int32_t row, int32_t index, const Vector3* eye,
+                                   const Vector3* direction, const float* fieldOfView,
+                                   const float* bank, const float* distance, double time);
+/* A new point at the index (0 to the number of points) with the camera and time; the points
+ * from there on move back by one. */
+QV_API int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
+                                      const Vector3* direction, const float* fieldOfView,
+                                      const float* bank, const float* distance, double time);
+/* The camera of the walk at the time (a negative time counts as 0; at or past the end the last
+ * point); the number of the point that begins the stretch. -3 for a walk of fewer than two
+ * points. */
+QV_API int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3* direction,
+                                 float* fieldOfView, float* bank, float* distance);
+/* A new point at the time on the walk's path, splitting the stretch so that every later point
+ * keeps its time (past the end a copy of the last point is appended); its index. -3 for a walk
+ * of fewer than two points. */
+QV_API int32_t Qvi_InsertViewByTime(int32_t row, double time);
+/* The walk's total time: the sum of the times of points 0 to n - 2. */
+QV_API int32_t Qvi_GetPathTime(int32_t row, double* time);
+/* The window position of the point's eye in orthographic view 0, 1 or 2; view 3 leaves the
+ * outputs. The view becomes the current view; -1801 for a view outside 0 to 3; a bad pair gives
+ * -1 with the last error 0. */
+QV_API int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, float* y);
+/* Keeps one backup of the walk's points (path actions are not part of it). */
+QV_API int32_t Qvi_SavePath(int32_t row);
+/* The backup's points replace the walk's and the backup is dropped (a row below 2 only drops
+ * it); nothing without a backup. */
+QV_API int32_t Qvi_RestorePath(int32_t row);
+
+/* The index of a free path action slot (the slots grow by one when none is free). */
+QV_API int32_t Qvi_CreatePathAction(int32_t row);
+/* Frees the slot (parts -1); the other slots keep their numbers. */
+QV_API int32_t Qvi_DeletePathAction(int32_t row, int32_t index);
+/* The number of path action slots of the walk, free ones included. */
+QV_API int32_t Qvi_GetPathActionNum(int32_t row);
+/* The slot's time and parts (-1 for a free slot). */
+QV_API int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32_t* parts);
+/* Sets time and parts (an existing parts, or -1 to free the slot; else -3); the slot's armed
+ * state stays. */
+QV_API int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_t parts);
+/* Arms every path action of a walk of two points or more. */
+QV_API int32_t Qvi_SetupPathAction(int32_t row);
+/* Starts, once per Qvi_SetupPathAction, the action of every armed path action whose time (0 or
+ * more) is not above the given time; a negative time counts as 0. A path action whose parts has
+ * been deleted never fires (deleting a parts frees the path actions aimed at it). */
+QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time);
+
 /* ---- 1800 view settings --------------------------------------------------------------- */
+
+/* Bits of the grid mode word (0 to 15): snapping to the grid, grid lines drawn, the interval
+ * following the zoom of the orthographic views, guide lines drawn. */
+enum { GRID_SNAP = 1, GRID_SHOW = 2, GRID_AUTO_INTERVAL = 4, GRID_GUIDE = 8 };
+
+/* Lengths are in the current length unit (0 mm, 1 cm, 2 m, 3 inch); the eye and step heights
+ * are given in it and kept in metres. Views: 0 front, 1 side, 2 top, 3 perspective. Floats pass
+ * by address unless a routine takes them by value; every routine returns 0 unless it says
+ * otherwise, and a null address where one is needed gives -3. */
+
+/* The scene point under window position (x, y) of the view (y downward): on the near face of an
+ * orthographic view, on the far clipping plane of the perspective one; the view becomes the
+ * current view. -1801 for a view outside 0 to 3. */
+QV_API int32_t Qvi_GetVirtualCoordinates(int32_t view, const float* x, const float* y,
+                                         Vector3* point);
+/* The window position of a scene point, each coordinate truncated; the view becomes the current
+ * view. -1801 for a bad view; -1 (not an error) for a point at or behind the perspective eye,
+ * whose position is left as it was. */
+QV_API int32_t Qvi_GetPosInWindow(int32_t view, const Vector3* point, int32_t* x, int32_t* y);
+QV_API int32_t Qvi_GetTheCenter(Vector3* point); /* centre of the orthographic views */
+QV_API int32_t Qvi_SetTheCenter(const Vector3* point);
+/* The shorter side of the front view spans twice this length at unit factor 1. */
+QV_API int32_t Qvi_SetUnitLength(const float* length);
+QV_API int32_t Qvi_GetUnitLength(float* length);
+/* The zoom of the orthographic views; with GRID_AUTO_INTERVAL the grid interval follows it. */
+QV_API int32_t Qvi_SetUnitFactor(const float* factor);
+QV_API int32_t Qvi_GetUnitFactor(float* factor);
+/* which 0: the automatic distance of the current camera; other: the fixed one. The perspective
+ * view becomes the current view. */
+QV_API int32_t Qvi_GetFarClip(int32_t which, float* distance);
+QV_API int32_t Qvi_GetNearClip(int32_t which, float* distance);
+/* Only positive finite distances are taken; others change nothing (result 0). */
+QV_API int32_t Qvi_SetFixedFarClip(const float* distance);
+QV_API int32_t Qvi_SetFixedNearClip(const float* distance);
+/* 0 automatic, 1 fixed clip distances; else -1802. */
+QV_API int32_t Qvi_SetClippingMode(int32_t mode);
+QV_API int32_t Qvi_GetClippingMode(void); /* the mode as the result */
+/* Eye height and step height in the current unit; negative: -1803 (-0.0 passes). */
+QV_API int32_t Qvi_SetTall(const float* height);
+QV_API int32_t Qvi_GetTall(float* height);
+QV_API int32_t Qvi_SetThreshold(float height);
+QV_API int32_t Qvi_GetThreshold(float* height);
+/* Switches the current parts, the old one keeping the camera, centre and unit factor: 1 when the
+ * parts was current already or gave back a view state it kept, 0 when it kept none (the view
+ * stays), -2 for a bad parts. */
+QV_API int32_t Qvi_SetCurrentParts(int32_t parts);
+/* Window sizes in pixels of views 0 to 3, width first; derives the orthographic extents and
+ * depths. -1804 for a negative width, else -1805 for a negative height; nothing while drawing is
+ * not enabled. A view with a zero side keeps its extents. */
+QV_API int32_t Qvi_SetClippingVolume(int32_t width0, int32_t height0, int32_t width1,
+                                     int32_t height1, int32_t width2, int32_t height2,
+                                     int32_t width3, int32_t height3);
+/* Not above 0: -1806. With base size mode 1 rounded to a multiple of five grid intervals
+ * (which can give 0). */
+QV_API int32_t Qvi_SetBaseSize(const float* size);
+QV_API int32_t Qvi_GetBaseSize(float* size); /* the grid interval while the size is not above 0 */
+QV_API int32_t Qvi_SetBaseSizeMode(int32_t mode);
+QV_API int32_t Qvi_GetBaseSizeMode(int32_t* mode);
+QV_API int32_t Qvi_SetCameraMode(int32_t mode); /* 0 or 1, else -1807 */
+QV_API int32_t Qvi_SetDragMode(int32_t mode);   /* 0 or 1, else -1808 */
+QV_API int32_t Qvi_GetDragMode(void);           /* the mode as the result */
+QV_API int32_t Qvi_SetGridInterval(const float* interval); /* negative: -1809 (0 accepted) */
+QV_API int32_t Qvi_GetGridInterval(float* interval);
+QV_API int32_t Qvi_SetGridMode(int32_t mode); /* 0 to 15, else -1810 */
+/* The mode as the result; -1810 for a negative mode read from a file. */
+QV_API int32_t Qvi_GetGridMode(void);
+/* The rotation step in degrees; not above 0: -1811. */
+QV_API int32_t Qvi_SetUnitDegree(const float* step);
+QV_API int32_t Qvi_GetUnitDegree(float* step);
+/* The screen axes of the perspective view: right x, up x, right y, up y, right z, up z. */
+QV_API int32_t Qvi_GetAxisOnPersView(float* rightX, float* upX, float* rightY, float* upY,
+                                     float* rightZ, float* upZ);
+QV_API int32_t Qvi_SetWalkThroughMode(int32_t collision, int32_t walkMode);
+QV_API int32_t Qvi_GetWalkThroughMode(int32_t* collision, int32_t* walkMode);
+QV_API int32_t Qvi_SetUnit(int32_t unit); /* 0 to 3, else -1814 */
+QV_API int32_t Qvi_GetUnit(int32_t* unit);
+QV_API int32_t Qvi_SetShadingMode(int32_t mode);
+QV_API int32_t Qvi_GetShadingMode(int32_t* mode);
+/* The visible extent of a view in scene units; -1801 for a view outside 0 to 3. */
+QV_API int32_t Qvi_GetVirtualWindowSize(int32_t view, float* width, float* height);
+/* Pitch and heading offsets of the perspective view, degrees. */
+QV_API int32_t Qvi_SetPanning(float pitch, float heading);
+/* Wall thickness, wall height and floor thickness of the last wizard script, in the unit it was
+ * read in; -1.0 each when it gave none. */
+QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight, float* floorThickness);
 
 /* ---- 1900 lights ---------------------------------------------------------------------- */
 
@@ -159,7 +508,51 @@ QV_API int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* port,
 
 /* ---- 2200 background image ------------------------------------------------------------ */
 
+/* The BMP picture behind the perspective view. Reading it again only when the name changed;
+ * the background is switched on even when the picture cannot be read (0 in every case). */
+QV_API int32_t Qvi_SetBackImage(QvBasicString* fileName);
+QV_API int32_t Qvi_DrawBackImage(void);
+QV_API int32_t Qvi_ClearBackImage(void); /* switched off, name and pixels dropped */
+/* Stores the switch, the mode and the name without reading the picture. */
+QV_API int32_t Qvi_SetBackInfo(const int32_t* on, const int32_t* mode, QvBasicString* fileName);
+/* While the background is off: mode 0 and the name "NONAME.BMP". */
+QV_API int32_t Qvi_GetBackInfo(int32_t* on, int32_t* mode, QvBasicString* fileName);
+/* The size of the picture drawn at the present zoom, or 0 and 0 while the background is off. */
+QV_API int32_t Qvi_GetBackImageSize(int16_t* width, int16_t* height);
+
 /* ---- 2300 files and search paths ------------------------------------------------------ */
+
+QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
+                                int32_t* paletteSize, int32_t* compression);
+QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels);
+
+/* ---- GIF and AVI ---------------------------------------------------------------------- */
+
+/* 0 for a GIF87a, 1 for a GIF89a (also the last error); -2200 not a GIF or another version,
+ * -11 the file cannot be opened, -12 shorter than 6 bytes. */
+QV_API int32_t Qvi_CheckGIFFormat(QvBasicString* fileName);
+/* Rewrites the first image of the source GIF into the destination (which may be the source):
+ * mode 0 without a transparent colour (written as GIF87a); mode 1 with blackKey 1 the black
+ * colour of the highest index made transparent (GIF89a), the file's own transparent colour
+ * kept when there is none; anything else keeps the file's transparent colour. 0; -2200 the
+ * source is not a readable GIF image; -11 a file cannot be opened or written. The destination
+ * is replaced only when it has been written whole. */
+QV_API int32_t Qvi_ConvertGIFFormat(QvBasicString* source, QvBasicString* destination,
+                                    int32_t mode, int32_t blackKey);
+
+/* A film of uncompressed frames (RIFF AVI 1.0) from the frames put with qvPutFrame; the window
+ * handles are not needed and not used. Start with the frame already put, which fixes the size
+ * and pixel format: 0 started, 1 the compression choice was cancelled (nothing is written),
+ * -2800 failure (no frame, a rate below 1, a film already recording, the file cannot be made).
+ * The film is written under a temporary name beside the file and renamed when it ends. */
+QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int32_t rate);
+/* Writes the frame put last as frame number `frame` (0 first, increasing; numbers left out
+ * hold the picture before them); 0, or -2801 (no film, no frame, a frame of another size or
+ * format, a number already written, the film would pass 2 GiB, a write error). */
+QV_API int32_t Qvi_WriteAVIFrame(int32_t window, int32_t frame);
+/* Ends the film (also after a cancel or a failure, and without a start): 0, or -2801 when the
+ * finished film could not be written (nothing is left of it then). */
+QV_API int32_t Qvi_TerminateAVIRecording(void);
 
 /* ---- 2600 actions, sounds and time ---------------------------------------------------- */
 

@@ -4,9 +4,19 @@
 // angles in degrees unless stated.
 #pragma once
 
+#include "model/bitmap.h"
+#include "model/view.h"
+
 #include "vendra.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+
+class Qvc_FileStream;
+class Qvc_VrmlStream;
+class Qvc_RenderTextStream;
+class Qvc_RenderBinaryStream;
 
 // A list of guide-line positions: pointers to single floats, an empty entry null.
 struct GuideList {
@@ -14,6 +24,31 @@ struct GuideList {
     uint16_t count = 0;
     float** entries = nullptr;
 };
+
+// The view state a parts keeps while another parts is the current one: the camera, the centre of
+// the orthographic views and their zoom. Held here by parts index, since the parts records keep
+// none of their own, with the address of the record it was kept for: a state whose slot now
+// holds another record is dropped. The defaults (a new scene) forget them all.
+struct KeptViewState {
+    const void* parts = nullptr;
+    Qvc_View camera;
+    Vector3 centre = {0.0f, 0.0f, 0.0f};
+    float unitFactor = 1.0f;
+};
+
+// Near and far clip distances of the perspective view.
+struct ClipDistances {
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+};
+
+// The automatic grid interval for an extent: a step of the series 0.5, 1, 2.5, 5, 10, 25 times
+// a power of ten, about a hundredth of the extent. 0 for an extent that is not a positive number.
+float calcGridInterval(float extent);
+
+// The box of the current parts (corners 0 and 1: in its parent's frame; 2 and 3: in its own),
+// for the clip distances and the depth of the orthographic views; (0, 0, 0) for none.
+Vector3 currentPartsBoundary(int32_t corner, int32_t mode);
 
 class Qvc_DrawInfo {
 public:
@@ -31,6 +66,40 @@ public:
     float guideY(int32_t i) const;
     // Frees every entry of the three lists; the capacities stay.
     void clearGuides();
+
+    // Clip distances of the perspective view seen from the viewpoint (null: the current camera).
+    // With useFixed not 0 and clipping mode 1 the fixed distances; otherwise computed from the
+    // current parts' box, widened to the grid while grid lines are drawn, and the current light.
+    float calcNearClip(int32_t useFixed, const Qvc_View* view) const;
+    float calcFarClip(int32_t useFixed, const Qvc_View* view) const;
+    // The automatic distances for a box (lo, hi) of the current parts' own frame.
+    ClipDistances clipDistancesForBox(const Qvc_View& view, Vector3 lo, Vector3 hi) const;
+
+    // The record in a scene file: a level-10 block with the base size mode, then a level-9
+    // block with the saved settings (saveFile); the same fields unframed, the grid mode cut to
+    // its low three bits and without the base size mode (saveFilePlain). 0, or the first
+    // negative code of a write (reported by the stream).
+    int32_t saveFile(Qvc_FileStream& stream) const;
+    int32_t saveFilePlain(Qvc_FileStream& stream) const;
+    // Reads either form by the stream's version; a background image that cannot be read turns
+    // the background image off. 0, or the first negative code of the stream (the fields read
+    // before it keep their values). A damaged background record ends the reading with -12.
+    int32_t loadFile(Qvc_FileStream& stream);
+
+    // The Background, NavigationInfo, WorldInfo and Fog nodes of a VRML world.
+    void vrmlFileOut(Qvc_VrmlStream& stream) const;
+    // "#BACKCOLOR", "#BACKIMAGE" (with the picture copied into the image folder) and "#FOG" of
+    // the text render file. The image folder is made when missing; when that fails nothing of
+    // the picture is written and -13 is reported. 0, or the negative code of a failed write.
+    int32_t raytraceFileOut(Qvc_RenderTextStream& stream, const char* imageFolder) const;
+    // The BACKCOLOR, BACKIMAGE (by name) and FOG records of the binary render file.
+    int32_t binaryFileOut(Qvc_RenderBinaryStream& stream) const;
+    // The fog density the render files give: for mode 2 scaled by p1 over the far clip distance,
+    // for mode 3 by the square root of p2 over it; unscaled when that distance is 0.
+    float renderFogDensity() const;
+
+    // The background picture's file name while it is shown, else "" (at most size-1 bytes).
+    void getBackImageName(char* buffer, std::size_t size) const;
 
     int32_t drawEnabled = 0; // while 0, drawing and the clipping volumes do nothing
     int32_t shadingMode = 1;
@@ -61,13 +130,14 @@ public:
     int32_t lengthUnit = 0; // index into the unit table (units.h)
     float walkFallbackDistance = 1000.0f;
     int32_t backImageSwitch = 0; // 1: the background image is drawn in the perspective view
+    Qvc_Bitmap backImage;
     int32_t dragMode = 0;
     uint32_t perspectiveBackColor = 0x00FF8080; // red 128, green 128, blue 255
     uint32_t orthoBackColor = 0xFFA0A0A0;
     float backZoomX = 1.0f;
     float backZoomY = 1.0f;
     float gridInterval = 50.0f;
-    int32_t gridMode = 7; // bit 1: grid lines drawn; bit 3: guide lines drawn
+    int32_t gridMode = 7; // GRID_SNAP | GRID_SHOW | GRID_AUTO_INTERVAL | GRID_GUIDE (vendra.h)
     float angleStep = 5.0f;
     int32_t fogMode = 0; // 0 off, 1 linear, 2 exponential, 3 squared exponential
     float fogDensity = 0.0f;
@@ -92,6 +162,9 @@ public:
 
     // 1: x positions, 2: y positions, 3: a set drawing does not use.
     GuideList guides[3];
+
+    // Emptied with the defaults.
+    std::map<int32_t, KeptViewState> keptViews;
 };
 
 Qvc_DrawInfo& drawInfo();

@@ -1,5 +1,7 @@
 #include "partstable.h"
 
+#include "view/viewtable.h"
+
 #include "engine.h"
 
 PartsTable& partsTable() {
@@ -39,8 +41,11 @@ int32_t growPartsTable() {
 }
 
 void releasePartsSlot(int32_t n) {
-    if (isPartsIndex(n))
-        partsTable().erase(n);
+    if (!isPartsIndex(n))
+        return;
+    // A walk must never fire the action of whatever part later takes this slot.
+    viewIndex().dropPathActionsOf(n);
+    partsTable().erase(n);
 }
 
 bool setPartsIndexMap(int32_t n, int32_t value) {

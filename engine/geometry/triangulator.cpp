@@ -1,0 +1,1184 @@
+#include "geometry/triangulator.h"
+
+#include "geometry/mathutil.h"
+#include "model/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr double kTriPi = 3.141592653;
+constexpr double kTriTwoPi = 6.283185306;
+constexpr double kOutsideSum = 0.31415926530000005;
+constexpr double kDegrees = 57.29577952383886;
+constexpr float kLineTolerance = 0.001f;
+constexpr float kShortEdge = 0.0001f;
+
+// The triangulator's own fault injection: callers' out-of-memory tests count the allocations of
+// their own classes and do not see these.
+int32_t failCountdown = -1;
+
+// Failed allocations so far, so that a pass can tell whether it lost triangles to one.
+uint32_t memoryFailures = 0;
+
+void reportMemory() {
+    ++memoryFailures;
+    setEngineError(kErrMemory);
+}
+
+bool allocationFails() {
+    return failCountdown >= 0 && failCountdown-- == 0;
+}
+
+void* tryRealloc(void* block, size_t bytes) {
+    if (allocationFails()) {
+        return nullptr;
+    }
+    return std::realloc(block, std::max<size_t>(bytes, 1));
+}
+
+void* tryMalloc(size_t bytes) {
+    return tryRealloc(nullptr, bytes);
+}
+
+// Makes room for one more entry: the capacity grows by the step, never past 65,535 entries.
+template <class T> bool roomForOne(T*& array, uint16_t& capacity, uint16_t count, uint16_t step) {
+    if (count < capacity) {
+        return true;
+    }
+    if (capacity >= Qvc_Triangulator::kMaxEntries) {
+        reportMemory();
+        return false;
+    }
+    const uint32_t grown =
+        std::min<uint32_t>(uint32_t(capacity) + step, Qvc_Triangulator::kMaxEntries);
+    T* larger = static_cast<T*>(tryRealloc(array, grown * sizeof(T)));
+    if (larger == nullptr) {
+        reportMemory();
+        return false;
+    }
+    array = larger;
+    capacity = static_cast<uint16_t>(grown);
+    return true;
+}
+
+// A scratch array of plain values, freed at the end of its scope; empty (and -16 recorded)
+// when memory runs out.
+template <class T> class Scratch {
+public:
+    explicit Scratch(size_t count) : data_(static_cast<T*>(tryMalloc(count * sizeof(T)))) {
+        if (data_ == nullptr) {
+            reportMemory();
+        }
+    }
+    ~Scratch() { std::free(data_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    explicit operator bool() const { return data_ != nullptr; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* get() { return data_; }
+
+private:
+    T* data_;
+};
+
+Vector3 positionOf(const TriVertex& v) {
+    return Vector3{v.x, v.y, v.z};
+}
+
+bool samePosition(const TriVertex& a, const TriVertex& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+double directionDegrees(float du, float dv) {
+    return std::atan2(double(dv), double(du)) * kDegrees;
+}
+
+bool tinyEdge(const Vector3& e) {
+    return std::fabs(e.x) < kShortEdge && std::fabs(e.y) < kShortEdge &&
+           std::fabs(e.z) < kShortEdge;
+}
+
+float slopeOf(TriPoint a, TriPoint b) {
+    return std::tan(std::atan2(b.v - a.v, b.u - a.u));
+}
+
+int32_t signOf(float value) {
+    return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
+}
+
+// ---- Corner wedges ------------------------------------------------------------------------------
+
+// 1 for a counter-clockwise outline, -1 for a clockwise one, 0 when the area gives no sign.
+int32_t turningOf(const TriPoint* p, int32_t n) {
+    double area2 = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const TriPoint a = p[i], b = p[(i + 1) % n];
+        area2 += double(a.u) * b.v - double(b.u) * a.v;
+    }
+    if (!std::isfinite(area2) || area2 == 0.0) {
+        return 0;
+    }
+    return area2 > 0.0 ? 1 : -1;
+}
+
+double cross2(double ax, double ay, double bx, double by) {
+    return ax * by - ay * bx;
+}
+
+// The corner of the outline at a point, for telling directions that leave it outside: the unit
+// sides ahead (e) and behind (f) with the inside running counter-clockwise from e to f, and the
+// kind of corner (1 convex, -1 concave, 0 straight or undecided: no direction is rejected).
+struct CornerWedge {
+    double ex, ey, fx, fy;
+    int32_t kind;
+};
+
+constexpr double kWedgeTolerance = 1e-6;
+
+CornerWedge wedgeAt(const TriPoint* p, int32_t n, int32_t turning, int32_t a) {
+    CornerWedge w{0, 0, 0, 0, 0};
+    const TriPoint at = p[a], next = p[(a + 1) % n], previous = p[(a + n - 1) % n];
+    double ex = double(next.u) - at.u, ey = double(next.v) - at.v;
+    double fx = double(previous.u) - at.u, fy = double(previous.v) - at.v;
+    if (turning < 0) {
+        std::swap(ex, fx);
+        std::swap(ey, fy);
+    }
+    const double le = std::sqrt(ex * ex + ey * ey), lf = std::sqrt(fx * fx + fy * fy);
+    if (turning == 0 || !(le > 0.0 && lf > 0.0) || !std::isfinite(le) || !std::isfinite(lf)) {
+        return w;
+    }
+    w = CornerWedge{ex / le, ey / le, fx / lf, fy / lf, 0};
+    const double corner = cross2(w.ex, w.ey, w.fx, w.fy);
+    w.kind = corner > kWedgeTolerance ? 1 : (corner < -kWedgeTolerance ? -1 : 0);
+    return w;
+}
+
+// Whether the direction (dx, dy) of length ld starts clearly outside the corner (by more than a
+// relative 1e-6 of the cross products); false whenever in doubt.
+bool leavesOutside(const CornerWedge& w, double dx, double dy, double ld) {
+    if (w.kind == 0 || !(ld > 0.0)) {
+        return false;
+    }
+    const double limit = -kWedgeTolerance * ld;
+    const double fromE = cross2(w.ex, w.ey, dx, dy), toF = cross2(dx, dy, w.fx, w.fy);
+    if (w.kind > 0) { // convex: inside only between e and f
+        return fromE < limit || toF < limit;
+    }
+    return fromE < limit && toF < limit; // concave: outside only between f and e
+}
+
+// ---- Diagonal search --------------------------------------------------------------------------
+//
+// The diagonal chosen is the shortest of the candidates that pass the tests, the last in
+// enumeration order (concave entries in outline order, then the far ends from i + 2 onwards)
+// among equal lengths. Instead of testing every candidate, candidates are gathered in bands of
+// growing length through a uniform grid, ordered by (length, enumeration order reversed) and
+// tested in that order: the first that passes is the one the full enumeration would keep. A
+// candidate that starts clearly outside the corner at either end cannot pass (its midpoint is
+// outside unless it crosses a side) and is left out of the bands.
+
+struct Candidate {
+    double length2;
+    uint32_t order;
+    uint16_t i, j;
+};
+
+bool candidateBefore(const Candidate& a, const Candidate& b) {
+    if (a.length2 != b.length2) {
+        return a.length2 < b.length2;
+    }
+    return a.order > b.order;
+}
+
+double length2(TriPoint a, TriPoint b) {
+    const double du = double(b.u) - double(a.u);
+    const double dv = double(b.v) - double(a.v);
+    return du * du + dv * dv;
+}
+
+// Position k of j among the far ends of i (0 for i + 2), or -1 when j is i or a neighbour.
+int32_t farEndRank(int32_t i, int32_t j, int32_t n) {
+    const int32_t k = ((j - i - 2) % n + n) % n;
+    return k <= n - 4 ? k : -1;
+}
+
+class DiagonalSearch {
+public:
+    // wedges: the corner at every point (wedgeAt), for leaving out candidates that start
+    // outside one of their corners before they are ordered.
+    DiagonalSearch(const TriPoint* points, int32_t count, const uint16_t* marked,
+                   int32_t markedCount, const CornerWedge* wedges)
+        : points_(points), n_(count), marked_(marked), markedCount_(markedCount), wedges_(wedges) {}
+
+    // Calls passes(i, j) on candidates in order until one passes: 1 with its ends, 0 when none
+    // does, -1 when memory runs out (-16 recorded).
+    template <class Passes> int32_t run(Passes passes, int32_t& bestI, int32_t& bestJ) {
+        double uMin = points_[0].u, uMax = uMin, vMin = points_[0].v, vMax = vMin;
+        bool finite = true;
+        for (int32_t p = 0; p < n_; ++p) {
+            const TriPoint q = points_[p];
+            finite = finite && std::isfinite(q.u) && std::isfinite(q.v);
+            uMin = std::min<double>(uMin, q.u);
+            uMax = std::max<double>(uMax, q.u);
+            vMin = std::min<double>(vMin, q.v);
+            vMax = std::max<double>(vMax, q.v);
+        }
+        const double width = uMax - uMin, height = vMax - vMin;
+        const double extent = std::max(width, height);
+        const double all2 = width * width + height * height;
+        if (!finite || !(extent > 0.0) || !std::isfinite(all2) || n_ <= 16) {
+            return testBand(-1.0, std::numeric_limits<double>::infinity(), nullptr, passes, bestI,
+                            bestJ);
+        }
+        // About four points a cell on average; the first band reaches as far as the cells, and
+        // the grid coarsens once a band reaches past them.
+        const double baseCell = extent / std::ceil(2.0 * std::sqrt(double(n_)));
+        double radius = baseCell / 1.001;
+        double done2 = -1.0;
+        Grid grid;
+        while (true) {
+            const double radius2 = radius * radius;
+            if (radius2 >= all2) {
+                return testBand(done2, std::numeric_limits<double>::infinity(), nullptr, passes,
+                                bestI, bestJ);
+            }
+            const double cell = std::max(baseCell, radius * 1.001);
+            if (grid.head == nullptr || grid.cell < cell) {
+                if (!grid.build(points_, n_, uMin, vMin, width, height, cell)) {
+                    return -1;
+                }
+            }
+            const int32_t result = testBand(done2, radius2, &grid, passes, bestI, bestJ);
+            if (result != 0) {
+                return result;
+            }
+            done2 = radius2;
+            radius *= 2.0;
+        }
+    }
+
+private:
+    struct Grid {
+        int32_t columns = 0, rows = 0;
+        double uMin = 0, vMin = 0, cell = 1;
+        int32_t* head = nullptr; // first point of each cell, -1 for none
+        int32_t* next = nullptr; // next point of the same cell
+        ~Grid() {
+            std::free(head);
+            std::free(next);
+        }
+        bool build(const TriPoint* points, int32_t n, double u0, double v0, double width,
+                   double height, double size) {
+            std::free(head);
+            std::free(next);
+            head = nullptr;
+            next = nullptr;
+            uMin = u0;
+            vMin = v0;
+            cell = size;
+            columns = int32_t(width / size) + 1;
+            rows = int32_t(height / size) + 1;
+            head = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * size_t(columns) * rows));
+            next = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * size_t(n)));
+            if (head == nullptr || next == nullptr) {
+                reportMemory();
+                return false;
+            }
+            std::fill(head, head + size_t(columns) * rows, -1);
+            for (int32_t p = n - 1; p >= 0; --p) {
+                const size_t c = cellOf(points[p]);
+                next[p] = head[c];
+                head[c] = p;
+            }
+            return true;
+        }
+        int32_t columnOf(double u) const {
+            return std::clamp(int32_t((u - uMin) / cell), 0, columns - 1);
+        }
+        int32_t rowOf(double v) const {
+            return std::clamp(int32_t((v - vMin) / cell), 0, rows - 1);
+        }
+        size_t cellOf(TriPoint p) const { return size_t(rowOf(p.v)) * columns + columnOf(p.u); }
+    };
+
+    // Gathers the candidates of length² in (from2, to2], through the grid when given (its cell
+    // is larger than the band's far end), sorts and tests them: 1 found, 0 none passed, -1 out
+    // of memory.
+    template <class Passes>
+    int32_t testBand(double from2, double to2, const Grid* grid, Passes passes, int32_t& bestI,
+                     int32_t& bestJ) {
+        Candidate* list = nullptr;
+        size_t count = 0, capacity = 0;
+        auto push = [&](int32_t i, int32_t j) {
+            const int32_t k = farEndRank(i, j, n_);
+            if (k < 0) {
+                return true;
+            }
+            // A length that is not a number sorts last, so that the order stays strict.
+            double d2 = length2(points_[i], points_[j]);
+            if (std::isnan(d2)) {
+                d2 = std::numeric_limits<double>::infinity();
+            }
+            if (!(d2 > from2 && d2 <= to2)) {
+                return true;
+            }
+            const double du = double(points_[j].u) - points_[i].u;
+            const double dv = double(points_[j].v) - points_[i].v;
+            const double length = std::sqrt(d2);
+            if (leavesOutside(wedges_[i], du, dv, length) ||
+                leavesOutside(wedges_[j], -du, -dv, length)) {
+                return true;
+            }
+            if (count == capacity) {
+                const size_t grown = std::max<size_t>(64, capacity * 2);
+                auto* larger = static_cast<Candidate*>(tryRealloc(list, grown * sizeof(Candidate)));
+                if (larger == nullptr) {
+                    reportMemory();
+                    return false;
+                }
+                list = larger;
+                capacity = grown;
+            }
+            list[count++] =
+                Candidate{d2, uint32_t(i) * uint32_t(n_) + uint32_t(k), uint16_t(i), uint16_t(j)};
+            return true;
+        };
+        bool ok = true;
+        for (int32_t m = 0; m < markedCount_ && ok; ++m) {
+            const int32_t i = marked_[m];
+            if (grid == nullptr) {
+                for (int32_t j = 0; j < n_ && ok; ++j) {
+                    ok = push(i, j);
+                }
+                continue;
+            }
+            const int32_t ci = grid->columnOf(points_[i].u), ri = grid->rowOf(points_[i].v);
+            for (int32_t r = std::max(ri - 1, 0); r <= std::min(ri + 1, grid->rows - 1) && ok;
+                 ++r) {
+                for (int32_t c = std::max(ci - 1, 0);
+                     c <= std::min(ci + 1, grid->columns - 1) && ok; ++c) {
+                    for (int32_t j = grid->head[size_t(r) * grid->columns + c]; j >= 0 && ok;
+                         j = grid->next[j]) {
+                        ok = push(i, j);
+                    }
+                }
+            }
+        }
+        int32_t result = ok ? 0 : -1;
+        if (ok) {
+            // Taken in order from a heap: usually one of the first passes.
+            auto after = [](const Candidate& a, const Candidate& b) {
+                return candidateBefore(b, a);
+            };
+            std::make_heap(list, list + count, after);
+            for (size_t left = count; left > 0; --left) {
+                std::pop_heap(list, list + left, after);
+                const Candidate& c = list[left - 1];
+                if (passes(c.i, c.j)) {
+                    bestI = c.i;
+                    bestJ = c.j;
+                    result = 1;
+                    break;
+                }
+            }
+        }
+        std::free(list);
+        return result;
+    }
+
+    const TriPoint* points_;
+    int32_t n_;
+    const uint16_t* marked_;
+    int32_t markedCount_;
+    const CornerWedge* wedges_;
+};
+
+} // namespace
+
+void Qvc_Triangulator::failAllocationAfter(int32_t n) {
+    failCountdown = n;
+}
+
+// ---- Feeding ------------------------------------------------------------------------------------
+
+void Qvc_Triangulator::init() {
+    release();
+    gridRows_ = 0;
+    gridColumns_ = 0;
+    rowsClosed = 0;
+    columnsClosed = 0;
+    mode_ = 0;
+    axis_ = kAxisNone;
+}
+
+bool Qvc_Triangulator::addIndex(uint16_t vertex) {
+    if (!roomForOne(outline_, outlineCapacity_, outlineCount_, kIndexStep)) {
+        return false;
+    }
+    outline_[outlineCount_++] = vertex;
+    return true;
+}
+
+int32_t Qvc_Triangulator::addVertex(float x, float y, float z) {
+    if (!roomForOne(vertices_, vertexCapacity_, vertexCount_, kVertexStep)) {
+        return -1;
+    }
+    auto* vertex = allocationFails() ? nullptr : new (std::nothrow) TriVertex{x, y, z, 0};
+    if (vertex == nullptr) {
+        reportMemory();
+        return -1;
+    }
+    if (!addIndex(vertexCount_)) {
+        delete vertex;
+        return -1;
+    }
+    vertices_[vertexCount_] = vertex;
+    return vertexCount_++;
+}
+
+int32_t Qvc_Triangulator::addFaceCorner(int32_t corner, int32_t value) {
+    if (corner < 0 || corner > 3) {
+        return 0;
+    }
+    if (corner == 0) {
+        if (!roomForOne(faces_, faceCapacity_, faceCount_, kFaceStep)) {
+            return 0;
+        }
+        faces_[faceCount_++] = TriFace{{value, 0, 0, 0}};
+        return 1;
+    }
+    if (faceCount_ == 0) {
+        return 0;
+    }
+    faces_[faceCount_ - 1].corners[corner] = value;
+    return 1;
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+int32_t Qvc_Triangulator::getTriangle(int32_t index, Vector3& a, Vector3& b, Vector3& c) const {
+    if (index < 0 || index >= triangleCount_) {
+        return 0;
+    }
+    const TriTriangle& t = triangles_[index];
+    a = positionOf(*vertices_[t.corners[0]]);
+    b = positionOf(*vertices_[t.corners[1]]);
+    c = positionOf(*vertices_[t.corners[2]]);
+    return 1;
+}
+
+uint16_t Qvc_Triangulator::getEdgeMask(int32_t index) const {
+    if (index < 0 || index >= triangleCount_) {
+        return 0;
+    }
+    return triangles_[index].mask;
+}
+
+int32_t Qvc_Triangulator::getVertex(int32_t index, Vector3& out) const {
+    if (index < 0 || index >= vertexCount_) {
+        return 0;
+    }
+    out = positionOf(*vertices_[index]);
+    return 1;
+}
+
+// ---- Release ------------------------------------------------------------------------------------
+
+void Qvc_Triangulator::release() {
+    releaseVertices();
+    releaseIndices();
+    releaseTriangles();
+    releaseFaces();
+}
+
+void Qvc_Triangulator::releaseVertices() {
+    for (uint16_t i = 0; i < vertexCount_; ++i) {
+        delete vertices_[i];
+    }
+    std::free(vertices_);
+    vertices_ = nullptr;
+    vertexCount_ = 0;
+    vertexCapacity_ = 0;
+}
+
+void Qvc_Triangulator::releaseIndices() {
+    std::free(outline_);
+    outline_ = nullptr;
+    outlineCount_ = 0;
+    outlineCapacity_ = 0;
+}
+
+void Qvc_Triangulator::releaseTriangles() {
+    std::free(triangles_);
+    triangles_ = nullptr;
+    triangleCount_ = 0;
+    triangleCapacity_ = 0;
+}
+
+void Qvc_Triangulator::releaseFaces() {
+    std::free(faces_);
+    faces_ = nullptr;
+    faceCount_ = 0;
+    faceCapacity_ = 0;
+}
+
+// ---- Work ---------------------------------------------------------------------------------------
+
+int32_t Qvc_Triangulator::triangulate() {
+    const uint32_t failuresBefore = memoryFailures;
+    if (mode_ == kModePolygon || mode_ == kModePolygonAlt) {
+        removeRepeatedPoints();
+        removeCollinearPoints();
+        axis_ = kAxisNone;
+        splitPolygon(outline_, outlineCount_);
+        markOutlineEdges();
+    } else if (mode_ == kModeGrid) {
+        triangulateGrid();
+    }
+    return memoryFailures == failuresBefore ? 0 : kErrMemory;
+}
+
+// Keeps the first of every run of entries at exactly the same position; the last and the first
+// entry are not compared.
+void Qvc_Triangulator::removeRepeatedPoints() {
+    if (outlineCount_ < 2) {
+        return;
+    }
+    uint16_t kept = 1;
+    for (uint16_t p = 1; p < outlineCount_; ++p) {
+        if (!samePosition(*vertices_[outline_[kept - 1]], *vertices_[outline_[p]])) {
+            outline_[kept++] = outline_[p];
+        }
+    }
+    outlineCount_ = kept;
+}
+
+// Removes the first entry (from the start) whose neighbours, taken cyclically, make a zero cross
+// product with it, and searches again, until none is left or one entry remains. The search is
+// resumed at the removed entry's predecessor: the entries before it kept their neighbours.
+void Qvc_Triangulator::removeCollinearPoints() {
+    const int32_t n = outlineCount_;
+    if (n <= 1) {
+        return;
+    }
+    Scratch<int32_t> before(n), after(n);
+    if (!before || !after) {
+        return;
+    }
+    for (int32_t p = 0; p < n; ++p) {
+        before[p] = p - 1;
+        after[p] = p + 1 < n ? p + 1 : -1;
+    }
+    int32_t first = 0, last = n - 1, alive = n, at = 0;
+    while (alive > 1 && at >= 0) {
+        const int32_t previous = at == first ? last : before[at];
+        const int32_t following = at == last ? first : after[at];
+        const Vector3 here = positionOf(*vertices_[outline_[at]]);
+        Vector3 cross;
+        crossProduct(subtractVectors(positionOf(*vertices_[outline_[following]]), here),
+                     subtractVectors(positionOf(*vertices_[outline_[previous]]), here), cross);
+        if (vectorLength(cross) != 0.0f) {
+            at = at == last ? -1 : after[at];
+            continue;
+        }
+        const bool wasFirst = at == first, wasLast = at == last;
+        if (before[at] >= 0) {
+            after[before[at]] = after[at];
+        }
+        if (after[at] >= 0) {
+            before[after[at]] = before[at];
+        }
+        if (wasFirst) {
+            first = after[at];
+        }
+        if (wasLast) {
+            last = before[at];
+        }
+        --alive;
+        at = (wasFirst || wasLast) ? first : before[at];
+    }
+    uint16_t kept = 0;
+    for (int32_t p = first; p >= 0; p = after[p]) {
+        outline_[kept++] = outline_[p];
+    }
+    outlineCount_ = kept;
+}
+
+int16_t Qvc_Triangulator::chooseProjectionAxis(const uint16_t* list, int32_t count) const {
+    if (count < 2) {
+        return kAxisX;
+    }
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (int32_t p = 0; p < count; ++p) {
+        const TriVertex& a = *vertices_[list[p]];
+        const TriVertex& b = *vertices_[list[(p + 1) % count]];
+        nx += (double(a.z) + b.z) * (double(a.y) - b.y);
+        ny += (double(a.x) + b.x) * (double(a.z) - b.z);
+        nz += (double(a.y) + b.y) * (double(a.x) - b.x);
+    }
+    nx = std::fabs(nx);
+    ny = std::fabs(ny);
+    nz = std::fabs(nz);
+    if (nx > ny && nz < nx) {
+        return kAxisX;
+    }
+    if (nz < ny) {
+        return kAxisY;
+    }
+    return kAxisZ;
+}
+
+TriPoint Qvc_Triangulator::project(const TriVertex& v) const {
+    switch (axis_) {
+    case kAxisX:
+        return TriPoint{v.y, v.z};
+    case kAxisY:
+        return TriPoint{v.z, v.x};
+    default:
+        return TriPoint{v.x, v.y};
+    }
+}
+
+// Pieces wait on an explicit stack, the first part above the second, so that the order of the
+// triangles is that of the recursion and a long outline cannot exhaust the call stack.
+void Qvc_Triangulator::splitPolygon(uint16_t* list, uint16_t count) {
+    struct Piece {
+        uint16_t* entries;
+        uint16_t count;
+        bool owned;
+    };
+    Piece* stack = nullptr;
+    size_t depth = 0, room = 0;
+    auto push = [&](Piece piece) {
+        if (depth == room) {
+            const size_t grown = std::max<size_t>(16, room * 2);
+            auto* larger = static_cast<Piece*>(tryRealloc(stack, grown * sizeof(Piece)));
+            if (larger == nullptr) {
+                reportMemory();
+                return false;
+            }
+            stack = larger;
+            room = grown;
+        }
+        stack[depth++] = piece;
+        return true;
+    };
+    push(Piece{list, count, false});
+    while (depth > 0) {
+        const Piece piece = stack[--depth];
+        if (piece.count == 3) {
+            addTriangle(piece.entries[0], piece.entries[1], piece.entries[2]);
+        } else if (piece.count > 3) {
+            if (axis_ == kAxisNone) {
+                axis_ = chooseProjectionAxis(piece.entries, piece.count);
+            }
+            // A piece whose examination ran out of memory gets no triangles: taken as convex,
+            // or cut by its first triangle, it could be covered outside the outline.
+            const int32_t concave = markConcaveVertices(piece.entries, piece.count);
+            if (concave == 0) {
+                if (!triangulateConvex(piece.entries, piece.count)) {
+                    addFirstTriangle(piece.entries);
+                }
+            } else if (concave > 0) {
+                uint16_t *first = nullptr, *second = nullptr;
+                uint16_t firstCount = 0, secondCount = 0;
+                const int32_t found = findDiagonal(piece.entries, piece.count, first, firstCount,
+                                                   second, secondCount);
+                if (found > 0) {
+                    if (!push(Piece{second, secondCount, true})) {
+                        std::free(second);
+                        std::free(first);
+                    } else if (!push(Piece{first, firstCount, true})) {
+                        std::free(first);
+                    }
+                } else if (found == 0) {
+                    addFirstTriangle(piece.entries);
+                }
+            }
+        }
+        if (piece.owned) {
+            std::free(piece.entries);
+        }
+    }
+    std::free(stack);
+}
+
+int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t count) {
+    if (count < 4) {
+        return 0;
+    }
+    Scratch<TriPoint> points(count);
+    Scratch<uint8_t> flags(count);
+    if (!points || !flags) {
+        return -1;
+    }
+    for (uint16_t p = 0; p < count; ++p) {
+        points[p] = project(*vertices_[list[p]]);
+    }
+    convexFlags(points.get(), count, flags.get());
+    int32_t concave = 0;
+    for (uint16_t p = 0; p < count; ++p) {
+        if (flags[p] == 0) {
+            vertices_[list[p]]->concave = 1;
+            ++concave;
+        }
+    }
+    return concave;
+}
+
+void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags) {
+    if (n <= 0) {
+        return;
+    }
+    int32_t lowest = 0;
+    float lowestV = 1.0e30f;
+    for (int32_t i = 0; i < n; ++i) {
+        if (p[i].v < lowestV) {
+            lowestV = p[i].v;
+            lowest = i;
+        }
+    }
+    const TriPoint b = p[lowest];
+    const TriPoint next = p[(lowest + 1) % n];
+    const TriPoint previous = p[(lowest + n - 1) % n];
+    const bool counterClockwise = directionDegrees(previous.u - b.u, previous.v - b.v) >
+                                  directionDegrees(next.u - b.u, next.v - b.v);
+    // The direction of side i runs from point i to point i + 1; the turn at a point is the
+    // change from the side before it to the side after it.
+    double before = directionDegrees(p[0].u - p[n - 1].u, p[0].v - p[n - 1].v);
+    for (int32_t i = 0; i < n; ++i) {
+        const TriPoint here = p[i], ahead = p[(i + 1) % n];
+        const double after = directionDegrees(ahead.u - here.u, ahead.v - here.v);
+        double turn = after - before;
+        if (turn < -180.0) {
+            turn += 360.0;
+        }
+        if (turn > 180.0) {
+            turn -= 360.0;
+        }
+        // A straight corner (turn 0) is not convex whichever way the outline runs: a piece of a
+        // clockwise outline with straight corners would otherwise be cut as a zigzag whose
+        // flat triangles are dropped, leaving T-junctions and hiding sides of the outline.
+        flags[i] = counterClockwise ? (turn > 0.0) : (turn < 0.0);
+        before = after;
+    }
+}
+
+int32_t Qvc_Triangulator::pointInPolygon(TriPoint point, const TriPoint* polygon, int32_t n) {
+    if (n <= 0) {
+        return 2;
+    }
+    auto angleOf = [&](int32_t i, bool& atPoint) {
+        const float du = polygon[i].u - point.u, dv = polygon[i].v - point.v;
+        atPoint = du == 0.0f && dv == 0.0f;
+        return std::atan2(double(dv), double(du));
+    };
+    bool atPoint = false;
+    double from = angleOf(0, atPoint);
+    if (atPoint) {
+        return 0;
+    }
+    double sum = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double to = angleOf((i + 1) % n, atPoint);
+        if (atPoint) {
+            return 0;
+        }
+        double d = to - from;
+        if (std::fabs(d - kTriPi) < 0.001 || std::fabs(d + kTriPi) < 0.001) {
+            return 0;
+        }
+        if (d > kTriPi) {
+            d -= kTriTwoPi;
+        } else if (d < -kTriPi) {
+            d += kTriTwoPi;
+        }
+        sum += d;
+        from = to;
+    }
+    return std::fabs(sum) < kOutsideSum ? 2 : 1;
+}
+
+bool Qvc_Triangulator::boxesOverlap(TriPoint a, TriPoint b, TriPoint c, TriPoint d) {
+    const float abU0 = std::min(a.u, b.u), abU1 = std::max(a.u, b.u);
+    const float abV0 = std::min(a.v, b.v), abV1 = std::max(a.v, b.v);
+    const float cdU0 = std::min(c.u, d.u), cdU1 = std::max(c.u, d.u);
+    const float cdV0 = std::min(c.v, d.v), cdV1 = std::max(c.v, d.v);
+    return !(abU1 < cdU0 || cdU1 < abU0 || abV1 < cdV0 || cdV1 < abV0);
+}
+
+int32_t Qvc_Triangulator::intersectLines(TriPoint a, TriPoint b, TriPoint c, TriPoint d,
+                                         TriPoint& x) {
+    const float e = kLineTolerance;
+    if ((a.u == b.u && a.v == b.v) || (c.u == d.u && c.v == d.v)) {
+        return -1;
+    }
+    const bool abVertical = std::fabs(b.u - a.u) < e;
+    const bool abHorizontal = std::fabs(b.v - a.v) < e;
+    const bool cdVertical = std::fabs(d.u - c.u) < e;
+    const bool cdHorizontal = std::fabs(d.v - c.v) < e;
+    if (abVertical) {
+        if (cdVertical) {
+            return std::fabs(a.u - c.u) < e ? 2 : 0;
+        }
+        if (cdHorizontal) {
+            x = TriPoint{a.u, c.v};
+        } else {
+            x = TriPoint{a.u, c.v + slopeOf(c, d) * (a.u - c.u)};
+        }
+        return 1;
+    }
+    if (abHorizontal) {
+        if (cdVertical) {
+            x = TriPoint{c.u, a.v};
+        } else if (cdHorizontal) {
+            return std::fabs(a.v - c.v) < e ? 2 : 0;
+        } else {
+            const float slopeCD = slopeOf(c, d);
+            x = TriPoint{(c.u * slopeCD - c.v + a.v) / slopeCD, a.v};
+        }
+        return 1;
+    }
+    const float slopeAB = slopeOf(a, b);
+    if (cdVertical) {
+        x = TriPoint{c.u, a.v + slopeAB * (c.u - a.u)};
+        return 1;
+    }
+    if (cdHorizontal) {
+        x = TriPoint{(a.u * slopeAB - a.v + c.v) / slopeAB, c.v};
+        return 1;
+    }
+    const float slopeCD = slopeOf(c, d);
+    if (std::fabs(slopeAB - slopeCD) < e) {
+        const float interceptAB = a.v - a.u * (b.v - a.v) / (b.u - a.u);
+        const float interceptCD = c.v - c.u * (d.v - c.v) / (d.u - c.u);
+        return std::fabs(interceptAB - interceptCD) < e ? 2 : 0;
+    }
+    x.u = ((c.v - a.v) - c.u * slopeCD + a.u * slopeAB) / (slopeAB - slopeCD);
+    x.v = (x.u - a.u) * slopeAB + a.v;
+    return 1;
+}
+
+int32_t Qvc_Triangulator::pointOnSegment(TriPoint x, TriPoint s, TriPoint e) {
+    const float tolerance = kLineTolerance;
+    auto clean = [&](float value) { return std::fabs(value) < tolerance ? 0.0f : value; };
+    const float su = clean(s.u - x.u), sv = clean(s.v - x.v);
+    const float eu = clean(e.u - x.u), ev = clean(e.v - x.v);
+    const float pu = su * eu, pv = sv * ev;
+    if (std::fabs(s.u - e.u) < tolerance) {
+        return signOf(pv);
+    }
+    if (std::fabs(s.v - e.v) < tolerance) {
+        return signOf(pu);
+    }
+    if (pu < 0.0f && pv < 0.0f) {
+        return -1;
+    }
+    if (pu != 0.0f && pv != 0.0f) {
+        return 1;
+    }
+    return 0;
+}
+
+int32_t Qvc_Triangulator::segmentsCross(TriPoint a, TriPoint b, TriPoint c, TriPoint d) {
+    if (!boxesOverlap(a, b, c, d)) {
+        return 0;
+    }
+    TriPoint x{};
+    const int32_t lines = intersectLines(a, b, c, d, x);
+    if (lines == -1 || lines == 0) {
+        return 0;
+    }
+    if (lines == 2) {
+        return 2;
+    }
+    const int32_t onEdge = pointOnSegment(x, c, d);
+    return pointOnSegment(x, a, b) == -1 && (onEdge == -1 || onEdge == 0) ? 1 : 0;
+}
+
+// A candidate passes when its midpoint lies inside and it meets no side that does not end at
+// one of its own ends: the two sides just before each far end are tested too, and a side on
+// the candidate's line rejects it wherever it comes, so that no diagonal runs along or across
+// the outline.
+int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uint16_t*& first,
+                                       uint16_t& firstCount, uint16_t*& second,
+                                       uint16_t& secondCount) {
+    const int32_t n = count;
+    Scratch<TriPoint> points(n);
+    Scratch<uint16_t> marked(n);
+    if (!points || !marked) {
+        return -1;
+    }
+    int32_t markedCount = 0;
+    for (int32_t p = 0; p < n; ++p) {
+        points[p] = project(*vertices_[list[p]]);
+        if (vertices_[list[p]]->concave != 0) {
+            marked[markedCount++] = uint16_t(p);
+        }
+    }
+    if (markedCount == 0) {
+        return 0;
+    }
+    const TriPoint* pts = points.get();
+    Scratch<CornerWedge> wedges(n);
+    if (!wedges) {
+        return -1;
+    }
+    const int32_t turning = turningOf(pts, n);
+    for (int32_t p = 0; p < n; ++p) {
+        wedges[p] = wedgeAt(pts, n, turning, p);
+    }
+    auto passes = [&](int32_t i, int32_t j) {
+        const int32_t lo = std::min(i, j), hi = std::max(i, j);
+        for (int32_t m = lo + 1; m <= hi - 2; ++m) {
+            if (segmentsCross(pts[lo], pts[hi], pts[m], pts[m + 1]) != 0) {
+                return false;
+            }
+        }
+        for (int32_t m = hi + 1; m <= lo + n - 2; ++m) {
+            if (segmentsCross(pts[lo], pts[hi], pts[m % n], pts[(m + 1) % n]) != 0) {
+                return false;
+            }
+        }
+        const TriPoint middle{(pts[i].u + pts[j].u) * 0.5f, (pts[i].v + pts[j].v) * 0.5f};
+        return pointInPolygon(middle, pts, n) == 1;
+    };
+    int32_t bestI = -1, bestJ = -1;
+    DiagonalSearch search(pts, n, marked.get(), markedCount, wedges.get());
+    const int32_t found = search.run(passes, bestI, bestJ);
+    if (found <= 0) {
+        return found;
+    }
+    const int32_t lo = std::min(bestI, bestJ), hi = std::max(bestI, bestJ);
+    const int32_t sizeFirst = hi - lo + 1, sizeSecond = n - hi + lo + 1;
+    auto* a = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeFirst));
+    auto* b = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeSecond));
+    if (a == nullptr || b == nullptr) {
+        std::free(a);
+        std::free(b);
+        reportMemory();
+        return -1;
+    }
+    for (int32_t p = 0; p < sizeFirst; ++p) {
+        a[p] = list[lo + p];
+    }
+    for (int32_t p = 0; p < sizeSecond; ++p) {
+        b[p] = list[(hi + p) % n];
+    }
+    first = a;
+    firstCount = uint16_t(sizeFirst);
+    second = b;
+    secondCount = uint16_t(sizeSecond);
+    return 1;
+}
+
+// A zigzag strip from the entry whose two sides are shortest together: (s, s+1, s-1), then
+// alternately a step of the back and of the front, every triangle keeping the orientation.
+bool Qvc_Triangulator::triangulateConvex(const uint16_t* list, uint16_t count) {
+    const int32_t n = count;
+    if (n < 4) {
+        return false;
+    }
+    auto at = [&](int32_t p) { return positionOf(*vertices_[list[((p % n) + n) % n]]); };
+    auto sideLength = [&](int32_t p) { return vectorLength(subtractVectors(at(p + 1), at(p))); };
+    int32_t start = 0;
+    float shortest = std::numeric_limits<float>::infinity();
+    float sideBefore = sideLength(n - 1);
+    for (int32_t p = 0; p < n; ++p) {
+        const float sideAfter = sideLength(p);
+        const float sum = sideBefore + sideAfter;
+        if (sum < shortest) {
+            shortest = sum;
+            start = p;
+        }
+        sideBefore = sideAfter;
+    }
+    auto entry = [&](int32_t p) { return list[((p % n) + n) % n]; };
+    int32_t front = start + 1, back = start - 1;
+    if (addTriangle(entry(start), entry(front), entry(back)) == AddResult::kFailed) {
+        return false;
+    }
+    for (int32_t made = 1, step = 1; made < n - 2; ++made, ++step) {
+        AddResult result;
+        if (step % 2 == 1) {
+            result = addTriangle(entry(back), entry(front), entry(back - 1));
+            --back;
+        } else {
+            result = addTriangle(entry(front), entry(front + 1), entry(back));
+            ++front;
+        }
+        if (result == AddResult::kFailed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Qvc_Triangulator::addFirstTriangle(const uint16_t* list) {
+    addTriangle(list[0], list[1], list[2]);
+}
+
+Qvc_Triangulator::AddResult Qvc_Triangulator::addTriangle(int64_t a, int64_t b, int64_t c) {
+    if (a == b || b == c || a == c) {
+        return AddResult::kDropped;
+    }
+    if (a < 0 || b < 0 || c < 0 || a >= vertexCount_ || b >= vertexCount_ || c >= vertexCount_) {
+        return AddResult::kDropped;
+    }
+    const Vector3 p0 = positionOf(*vertices_[a]);
+    const Vector3 p1 = positionOf(*vertices_[b]);
+    const Vector3 p2 = positionOf(*vertices_[c]);
+    const Vector3 e10 = subtractVectors(p1, p0);
+    const Vector3 e02 = subtractVectors(p0, p2);
+    const Vector3 e21 = subtractVectors(p2, p1);
+    if (tinyEdge(e10) || tinyEdge(e02) || tinyEdge(e21)) {
+        return AddResult::kDropped;
+    }
+    Vector3 n10, n02, n21;
+    normalizeVector(e10, n10);
+    normalizeVector(e02, n02);
+    normalizeVector(e21, n21);
+    if (vectorsEqual(n02, n10) || vectorsEqual(n21, n02) || vectorsEqual(n21, n10)) {
+        return AddResult::kDropped;
+    }
+    if (!roomForOne(triangles_, triangleCapacity_, triangleCount_, kTriangleStep)) {
+        return AddResult::kFailed;
+    }
+    triangles_[triangleCount_++] = TriTriangle{{uint16_t(a), uint16_t(b), uint16_t(c)}, 0};
+    return AddResult::kAdded;
+}
+
+Qvc_Triangulator::AddResult Qvc_Triangulator::addTriangleMasked(int64_t a, int64_t b, int64_t c,
+                                                                uint16_t mask) {
+    const AddResult result = addTriangle(a, b, c);
+    if (result == AddResult::kAdded) {
+        triangles_[triangleCount_ - 1].mask = mask;
+    }
+    return result;
+}
+
+// A triangle edge that is no side of the cleaned outline is hidden, and so is a side whose
+// first entry's vertex the faces mark invisible (its first corner found is negative).
+void Qvc_Triangulator::markOutlineEdges() {
+    const int32_t n = outlineCount_;
+    if (triangleCount_ == 0 || n == 0) {
+        return;
+    }
+    Scratch<int32_t> entryOf(vertexCount_), cornerOf(vertexCount_);
+    if (!entryOf || !cornerOf) {
+        return;
+    }
+    for (int32_t v = 0; v < vertexCount_; ++v) {
+        entryOf[v] = -1;
+        cornerOf[v] = 0;
+    }
+    for (int32_t p = n - 1; p >= 0; --p) {
+        entryOf[outline_[p]] = p;
+    }
+    for (uint16_t f = 0; f < faceCount_; ++f) {
+        for (const int32_t corner : faces_[f].corners) {
+            const int64_t vertex = std::llabs(int64_t(corner)) - 1;
+            if (vertex >= 0 && vertex < vertexCount_ && cornerOf[vertex] == 0) {
+                cornerOf[vertex] = corner;
+            }
+        }
+    }
+    for (uint16_t t = 0; t < triangleCount_; ++t) {
+        TriTriangle& triangle = triangles_[t];
+        for (int32_t k = 0; k < 3; ++k) {
+            const uint16_t from = triangle.corners[k], to = triangle.corners[(k + 1) % 3];
+            const int32_t pf = entryOf[from], pt = entryOf[to];
+            int32_t side = -1;
+            if (pf >= 0 && pt == (pf + 1) % n) {
+                side = pf;
+            }
+            if (pt >= 0 && pf == (pt + 1) % n && (side < 0 || pt < side)) {
+                side = pt;
+            }
+            if (side < 0 || cornerOf[outline_[side]] < 0) {
+                triangle.mask |= uint16_t(1u << k);
+            }
+        }
+    }
+}
+
+void Qvc_Triangulator::triangulateGrid() {
+    const int32_t rows = gridRows_, columns = gridColumns_;
+    if (rows < 2 || columns < 2 || int64_t(rows) * columns > outlineCount_) {
+        return;
+    }
+    auto v = [&](int32_t r, int32_t c) { return outline_[r * columns + c]; };
+    const int32_t lastRow = rows - 1, last = columns - 1;
+    for (int32_t r = 0; r < lastRow; ++r) {
+        for (int32_t c = 0; c < last; ++c) {
+            const uint16_t mask = r == 0 ? (c == 0 ? 2 : 3) : (c == 0 ? 6 : 7);
+            if (addTriangleMasked(v(r, c), v(r + 1, c), v(r, c + 1), mask) == AddResult::kFailed ||
+                addTriangleMasked(v(r, c + 1), v(r + 1, c), v(r + 1, c + 1), 1) ==
+                    AddResult::kFailed) {
+                return;
+            }
+        }
+    }
+    if (columnsClosed == 1) {
+        for (int32_t r = 0; r < lastRow; ++r) {
+            if (addTriangleMasked(v(r, last), v(r + 1, last), v(r, 0), r == 0 ? 3 : 7) ==
+                    AddResult::kFailed ||
+                addTriangleMasked(v(r, 0), v(r + 1, last), v(r + 1, 0), 5) == AddResult::kFailed) {
+                return;
+            }
+        }
+    }
+    if (rowsClosed == 1) {
+        for (int32_t c = 0; c < last; ++c) {
+            if (addTriangleMasked(v(lastRow, c), v(0, c), v(lastRow, c + 1), c == 0 ? 6 : 7) ==
+                    AddResult::kFailed ||
+                addTriangleMasked(v(lastRow, c + 1), v(0, c), v(0, c + 1), 3) ==
+                    AddResult::kFailed) {
+                return;
+            }
+        }
+    }
+    // The corner cell of a grid closed both ways: all its sides are drawn by the closing cells
+    // beside it and its diagonal is a cell diagonal, so every edge is hidden.
+    if (columnsClosed == 1 && rowsClosed == 1) {
+        if (addTriangleMasked(v(lastRow, last), v(0, last), v(lastRow, 0), 7) ==
+            AddResult::kFailed) {
+            return;
+        }
+        addTriangleMasked(v(lastRow, 0), v(0, last), v(0, 0), 7);
+    }
+}
+
+int32_t Qvc_Triangulator::addFaceTriangles() {
+    const uint32_t failuresBefore = memoryFailures;
+    for (uint16_t f = 0; f < faceCount_; ++f) {
+        const int32_t* corner = faces_[f].corners;
+        auto vertex = [&](int32_t k) { return std::llabs(int64_t(corner[k])) - 1; };
+        const int32_t a = corner[0], b = corner[1], c = corner[2], d = corner[3];
+        if (d != 0) {
+            const uint16_t first = uint16_t(2 | (a < 0 ? 1 : 0) | (d < 0 ? 4 : 0));
+            if (addTriangleMasked(vertex(0), vertex(1), vertex(3), first) == AddResult::kFailed) {
+                break;
+            }
+            const uint16_t second = uint16_t(4 | (b < 0 ? 1 : 0) | (c < 0 ? 2 : 0));
+            if (addTriangleMasked(vertex(1), vertex(2), vertex(3), second) == AddResult::kFailed) {
+                break;
+            }
+        } else {
+            const uint16_t mask = uint16_t((a < 0 ? 1 : 0) | (b < 0 ? 2 : 0) | (c < 0 ? 4 : 0));
+            if (addTriangleMasked(vertex(0), vertex(1), vertex(2), mask) == AddResult::kFailed) {
+                break;
+            }
+        }
+    }
+    return memoryFailures == failuresBefore ? 0 : kErrMemory;
+}

@@ -1,0 +1,123 @@
+// Film recording: one film at a time, written frame by frame from the frames a host puts into
+// the frame hand-over. The first frame, already there when recording starts, fixes the frame
+// size and pixel format. The writer stores uncompressed frames only, so the compression choice
+// offers that one: a host's compression hook may still let the user cancel.
+#include "avi/avi.h"
+#include "io/framehandover.h"
+#include "model/engine.h"
+
+#include "vendra.h"
+
+#include <memory>
+
+namespace {
+
+enum AviError : int32_t {
+    kErrAviStart = -2800,
+    kErrAviFrame = -2801,
+};
+
+struct CompressionHook {
+    QvCompressionHook hook = nullptr;
+    void* user = nullptr;
+};
+
+CompressionHook& compressionHook() {
+    static CompressionHook h;
+    return h;
+}
+
+// The state of the one recording: the film being written, whether the compression choice was
+// cancelled (nothing is written then), the layout of the first frame and the next frame number.
+struct Recording {
+    std::unique_ptr<qvavi::Writer> writer;
+    bool cancelled = false;
+    HandoverFrame layout;
+    int64_t nextFrame = 0;
+};
+
+Recording& recording() {
+    static Recording r;
+    return r;
+}
+
+} // namespace
+
+extern "C" {
+
+QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user) {
+    compressionHook() = {hook, user};
+}
+
+QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int32_t rate) {
+    (void)window; // the hand-over needs no window; the clipboard once did
+    Recording& r = recording();
+    const char* path = basicText(fileName);
+    if (r.writer || rate < 1 || path[0] == '\0')
+        return setEngineError(kErrAviStart);
+    const std::shared_ptr<const HandoverFrame> frame = currentFrame();
+    if (!frame)
+        return setEngineError(kErrAviStart);
+
+    qvavi::StreamFormat format;
+    format.width = frame->width;
+    format.height = frame->height;
+    format.rate = uint32_t(rate);
+    format.bitmapInfo = frame->format;
+    format.frameBytes = uint32_t(frame->bits.size());
+    auto writer = std::make_unique<qvavi::Writer>();
+    if (!writer->open(path, format))
+        return setEngineError(kErrAviStart);
+    r.writer = std::move(writer);
+    r.layout = *frame;
+    r.layout.bits.clear();
+    r.nextFrame = 0;
+    r.cancelled = false;
+
+    const CompressionHook& choice = compressionHook();
+    if (choice.hook &&
+        choice.hook(frame->width, frame->height, int32_t(frame->bitCount), choice.user) == 0) {
+        r.cancelled = true;
+        clearEngineError();
+        return 1;
+    }
+    clearEngineError();
+    return 0;
+}
+
+QV_API int32_t Qvi_WriteAVIFrame(int32_t window, int32_t frameNumber) {
+    (void)window;
+    Recording& r = recording();
+    if (!r.writer || r.cancelled || frameNumber < r.nextFrame)
+        return setEngineError(kErrAviFrame);
+    const std::shared_ptr<const HandoverFrame> frame = currentFrame();
+    if (!frame || !frame->sameLayout(r.layout))
+        return setEngineError(kErrAviFrame);
+    // Frame numbers left out hold the picture before them, as empty frames.
+    const int64_t skipped = frameNumber - r.nextFrame;
+    if (!r.writer->roomFor(uint64_t(skipped)))
+        return setEngineError(kErrAviFrame);
+    for (int64_t i = 0; i < skipped; ++i) {
+        if (!r.writer->writeEmptyFrame())
+            return setEngineError(kErrAviFrame);
+    }
+    if (!r.writer->writeFrame(frame->bits.data(), frame->bits.size()))
+        return setEngineError(kErrAviFrame);
+    r.nextFrame = int64_t(frameNumber) + 1;
+    clearEngineError();
+    return 0;
+}
+
+QV_API int32_t Qvi_TerminateAVIRecording(void) {
+    Recording& r = recording();
+    std::unique_ptr<qvavi::Writer> writer = std::move(r.writer);
+    const bool cancelled = r.cancelled;
+    r = Recording{};
+    // A cancelled film leaves nothing behind; a started one keeps the frames written so far.
+    if (writer && !cancelled && !writer->finish())
+        return setEngineError(kErrAviFrame);
+    clearEngineError();
+    return 0;
+}
+
+} // extern "C"
