@@ -504,6 +504,75 @@ QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight, float* 
 
 /* ---- 2000 textures -------------------------------------------------------------------- */
 
+/* A texture joins an image file (shared and counted by file name) with a mapping: method 0 to 7
+ * and axis 0 to 3 (how coordinates are derived), two sizes (repeat counts, or lengths for
+ * methods 4 and 7), the switches, reverse (bit 0 mirrors u, bit 1 flips v) and a rotation of
+ * 0, 90, 180 or 270 degrees. Every shape and mesh with a texture owns its texture record: the
+ * routines that give a texture to a shape, part or mesh hand the record over. A shape is
+ * (model, shape number), a mesh (model, shape number, mesh number); a bad texture or model gives
+ * -2, a shape or mesh number outside the model or shape -3. */
+enum { TEXTURE_MIX = 1, TEXTURE_BLACK_TRANSPARENT = 2, TEXTURE_DECAL = 4 };
+
+/* A new texture of the BMP file (mapping method 0, axis 0, sizes 1 and 1); -2000 (no message)
+ * when the file cannot be read as a picture. */
+QV_API int32_t Qvi_CreateTexture(QvBasicString* fileName);
+QV_API int32_t Qvi_DeleteTexture(int32_t texture);
+/* Checked in this order: -2 bad texture, -2002 method, -2003 axis, then -2006 (method 4) or
+ * -2004 for a size that is negative or not finite; nothing changes on an error. */
+QV_API int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis, float sizeU,
+                                  float sizeV, int32_t switches, int32_t reverse,
+                                  float rotation);
+/* Null outs are skipped. */
+QV_API int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, float* sizeU,
+                                  float* sizeV, int32_t* switches, int32_t* reverse,
+                                  float* rotation);
+/* Texture drawing off (0) or on (1); -2001 for any other value. */
+QV_API int32_t Qvi_SetTextureMode(int32_t on);
+QV_API int32_t Qvi_GetTextureMode(int32_t* on);
+QV_API int32_t Qvi_GetTextureFilename(int32_t texture, QvBasicString* fileName);
+/* An image used by this texture alone reads the new file in place: 0, or -2000 with the image
+ * as it was. A shared one stays with its other textures and the texture takes the image of the
+ * new file: that image's index, or -2000 with the texture unchanged. No message either way. */
+QV_API int32_t Qvi_ChangeTextureImage(int32_t texture, QvBasicString* fileName);
+/* The textures whose picture file was missing or unreadable when a scene was loaded: the texture
+ * index and its image's file name, then the next; -1 and an empty name after the last. */
+QV_API int32_t Qvi_GetUnloadedImageTop(QvBasicString* fileName);
+QV_API int32_t Qvi_GetUnloadedImageNext(QvBasicString* fileName);
+
+/* The shape's texture index, -1 for none. */
+QV_API int32_t Qvi_GetShapeTexture(int32_t model, int32_t shape);
+/* The shape takes the texture (its former one is freed); coordinates come from
+ * Qvi_CalcShapeTexture. */
+QV_API int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture);
+QV_API int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape);
+QV_API int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape);
+QV_API int32_t Qvi_BackupShapeTexture(int32_t model, int32_t shape);
+/* flag 1 gives the backup back, 0 discards it. */
+QV_API int32_t Qvi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t flag);
+
+/* The first shape of the part's model takes the texture, every further shape and every shape
+ * below the part a copy; a texture no shape takes is freed. */
+QV_API int32_t Qvi_SetPartsTexture(int32_t parts, int32_t texture);
+/* One picture over the part's box for the whole subtree. */
+QV_API int32_t Qvi_CalcPartsTexture(int32_t parts);
+QV_API int32_t Qvi_RemovePartsTexture(int32_t parts);
+/* Every shape and mesh of the subtree that names a deleted texture loses it and its
+ * coordinates. */
+QV_API int32_t Qvi_ClearUnloadedTexture(int32_t parts);
+/* A model shared by several parts of the subtree is backed up and restored once. */
+QV_API int32_t Qvi_BackupPartsTexture(int32_t parts);
+QV_API int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag);
+
+QV_API int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh,
+                                       int32_t texture);
+/* The mesh's own texture index, -1 for none. */
+QV_API int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh);
+QV_API int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh);
+QV_API int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh);
+QV_API int32_t Qvi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh);
+QV_API int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh,
+                                           int32_t flag);
+
 /* ---- 2100 selection ------------------------------------------------------------------- */
 
 /* ---- 2200 background image ------------------------------------------------------------ */
@@ -588,6 +657,54 @@ QV_API int32_t Qvi_RegSetDefaultToolbar(void);
 QV_API int32_t Qvi_RegSetWalkToolbar(void);
 
 /* ---- 4000 geometry (with 2903 and 2904) ----------------------------------------------- */
+
+/* The geometry of handle drags. Angles are degrees. Every routine returns 0 and leaves the last
+ * error 0, except where told. -1812 (no intersection) and -1813 (the point lies behind the line's
+ * start) are reported as information, so no message box interrupts a drag. */
+
+/* The point of line 1 (P along D1) nearest to line 2 (Q along D2); -1812 for parallel lines
+ * (out unwritten). A point behind P is reported as -1813 and still given, with the result 0. */
+QV_API int32_t Qvi_LineLineIntersect(const Vector3* p, const Vector3* d1, const Vector3* q,
+                                     const Vector3* d2, Vector3* out);
+/* Where the line P along D meets the plane through Q perpendicular to axis 0 x, 1 y, 2 z. A line
+ * parallel to the plane gives -1812, with out = Q but for the one coordinate of the line's point
+ * level with Q along the steeper other axis; an axis outside 0-2 gives -3 and out = Q. */
+QV_API int32_t Qvi_LinePlaneIntersect(const Vector3* p, const Vector3* d, const Vector3* q,
+                                      int32_t axis, Vector3* out);
+/* Where the line P along D meets the plane through Q spanned by U and V; -1812 when parallel. */
+QV_API int32_t Qvi_LinePlaneIntersectEx(const Vector3* p, const Vector3* d, const Vector3* q,
+                                        const Vector3* u, const Vector3* v, Vector3* out);
+/* The signed angle (-180 … 180) from P1 to P2 seen from the centre about the axis. */
+QV_API int32_t Qvi_GetAngle(const Vector3* centre, const Vector3* axis, const Vector3* p1,
+                            const Vector3* p2, float* angle);
+/* Each coordinate snapped to a multiple of the step, halves away from zero; a step of 0 copies. */
+QV_API int32_t Qvi_AdjustToGrid(const Vector3* point, float step, Vector3* out);
+/* One side of the box low … high (factors of the size, measured from the location along the unit
+ * axis) dragged to the target: side ±1, ±2, ±3 names the size component x, y, z and the high (+)
+ * or low (-) side. The other side keeps its place; the new extent is at least 0.00001, a whole
+ * number of steps when the step is not 0 (0.0001 when that rounds to nothing). outSize is in and
+ * out: only the component of the side's axis is set (the given size's times the factor). A box
+ * without extent along the axis (below 1e-6) is left as it is. */
+QV_API int32_t Qvi_RelocateBySize(const Vector3* location, const Vector3* size,
+                                  const Vector3* axis, const Vector3* low, const Vector3* high,
+                                  int32_t side, const Vector3* target, float step,
+                                  Vector3* outLocation, Vector3* outSize);
+/* The placement angles after a turn by angle (rounded to the step when it is not 0) about the
+ * object's own axis 0 x, 1 y, 2 z (others as z); the axes are the rows of the present rotation.
+ * About x the x angle only grows, kept within -360 … 360; otherwise the angles are taken anew
+ * from the turned axes, each within -180 … 180. */
+QV_API int32_t Qvi_CalcRotAngle(const Vector3* rotation, const Vector3* xAxis, const Vector3* yAxis,
+                                const Vector3* zAxis, int32_t axis, float angle, float step,
+                                Vector3* out);
+/* The vector turned by the placement angles (x first, then y, then z), in place. */
+QV_API int32_t Qvi_GetRotatedVector(const Vector3* angles, Vector3* vector);
+/* 2903: the point at t (0 … 1) of the walk curve from P1 to P2 with the neighbours P0 and P3. */
+QV_API int32_t Qvi_Complete(const Vector3* p0, const Vector3* p1, const Vector3* p2,
+                            const Vector3* p3, float t, Vector3* out);
+/* 2904: the string becomes a copy of the zero-terminated text offset bytes into the buffer (a
+ * null buffer gives the empty string); 0 also when the copy fails for want of memory (then -16
+ * has been reported and the string is left as it was). */
+QV_API int32_t Qvi_GetStringFromLPSTR(const char* buffer, QvBasicString* text, int32_t offset);
 
 /* ---- 5000 anchors, inlines and VRML options ------------------------------------------- */
 

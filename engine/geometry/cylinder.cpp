@@ -1,0 +1,472 @@
+#include "geometry/cylinder.h"
+
+#include "geometry/indexedmesh.h"
+#include "geometry/meshalloc.h"
+#include "geometry/outline.h"
+#include "geometry/polygon.h"
+#include "geometry/sphere.h"
+#include "geometry/stripmesh.h"
+#include "model/engine.h"
+#include "model/filestream.h"
+#include "model/table.h"
+#include "text/cp932.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string& sideName() {
+    static const std::string name = qvtext::sj("側面");
+    return name;
+}
+const std::string& topName() {
+    static const std::string name = qvtext::sj("上面");
+    return name;
+}
+const std::string& bottomName() {
+    static const std::string name = qvtext::sj("底面");
+    return name;
+}
+const std::string& startSectionName() {
+    static const std::string name = qvtext::sj("始点側断面");
+    return name;
+}
+const std::string& endSectionName() {
+    static const std::string name = qvtext::sj("終点側断面");
+    return name;
+}
+
+void keepFirstError(int32_t& first, int32_t result) {
+    if (first >= 0 && result < 0)
+        first = result;
+}
+
+template <class List> void deleteList(List** items, uint16_t count) {
+    if (!items)
+        return;
+    for (uint16_t i = 0; i < count; ++i)
+        delete items[i];
+    delete[] items;
+}
+
+uint16_t room16(int64_t n) {
+    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
+}
+
+// Points and normals placed under one placement: a point scaled, turned and moved; a normal
+// divided by the size component by component (an axis of size 0 is left alone), made unit
+// length and turned.
+struct Placer {
+    const Qvc_Offset& p;
+    Matrix3 r;
+    explicit Placer(const Qvc_Offset& placement) : p(placement) {
+        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
+    }
+    Vector3 point(const Vector3& unit) const {
+        Vector3 out;
+        Qvc_ShapeDef::transformPoint(unit, p, r, out);
+        return out;
+    }
+    Vector3 normal(const Vector3& n) const {
+        const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
+                              p.size.y != 0.0f ? n.y / p.size.y : n.y,
+                              p.size.z != 0.0f ? n.z / p.size.z : n.z};
+        Vector3 unit, out;
+        normalizeVector(divided, unit);
+        transformVector(unit, r, out);
+        return out;
+    }
+    // A cap's normal is only turned.
+    Vector3 turned(const Vector3& n) const {
+        Vector3 out;
+        transformVector(n, r, out);
+        return out;
+    }
+};
+
+struct Angle {
+    float c, s;
+};
+Angle angle(float degrees) {
+    const double radians = degreesToRadians(degrees);
+    return {float(std::cos(radians)), float(std::sin(radians))};
+}
+
+// A mesh made with the room asked for and named, or null (the caller records -16).
+template <class Mesh, class... Args>
+Mesh* newMesh(const std::string& name, uint16_t vertices, Args... args) {
+    Mesh* mesh = qvtable::newRecord<Mesh>(vertices, args...);
+    if (mesh && vertices > 0 && mesh->capacity() != vertices) {
+        delete mesh;
+        return nullptr;
+    }
+    if (mesh)
+        mesh->setName(name.c_str());
+    return mesh;
+}
+
+// The columns a build works with: the segment count within the setter's limits whatever was
+// stored in the field directly.
+struct Columns {
+    int32_t d = 0;
+    std::vector<Angle> a; // d + 1 columns from the start angle
+
+    explicit Columns(const Qvc_Cylinder& c) {
+        d = std::clamp(c.segments, Qvc_Cylinder::kMinSegments, Qvc_Cylinder::kMaxSegments);
+        const float step = (c.endAngle - c.startAngle) / float(d);
+        for (int32_t j = 0; j <= d; ++j)
+            a.push_back(angle(c.startAngle + step * float(j)));
+    }
+};
+
+Vector3 rimPoint(float radius, const Angle& a, float z) {
+    return {radius * a.c, radius * a.s, z};
+}
+
+// The side: one quadrilateral a column between the top row and the bottom row, counter-
+// clockwise seen from outside, with the normals of the slope. A cone's top row is the apex
+// once a column, each with its own normal.
+bool buildSide(Qvc_IndexedMesh& mesh, const Columns& columns, float r, const Placer& place) {
+    const int32_t d = columns.d;
+    // The slope's upward angle: 0 for a cylinder, the angle whose tangent is 0.5 for a cone.
+    const float slope = radiansToDegrees(float(std::atan2(1.0, 0.5 * double(r) - 0.5))) - 90.0f;
+    const Angle phi = angle(slope);
+    std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(size_t(d) + 1),
+                                     std::vector<uint16_t>(size_t(d) + 1)};
+    for (int32_t k = 0; k < 2; ++k) {
+        const float z = k == 0 ? 0.5f : -0.5f;
+        const float factor = k == 0 ? r : 1.0f;
+        for (int32_t j = 0; j <= d; ++j) {
+            const Angle& a = columns.a[j];
+            const Vector3 position = place.point(rimPoint(0.5f * factor, a, z));
+            const Vector3 normal = place.normal({phi.c * a.c, phi.c * a.s, phi.s});
+            const int32_t index = j < d ? mesh.findOrAddVertex(position, normal)
+                                        : mesh.appendVertex(position, normal);
+            if (index < 0)
+                return false;
+            rows[k][j] = uint16_t(index);
+        }
+    }
+    for (int32_t j = 0; j < d; ++j)
+        if (mesh.beginFace() < 0 || mesh.addFaceIndex(rows[0][j]) < 0 ||
+            mesh.addFaceIndex(rows[1][j]) < 0 || mesh.addFaceIndex(rows[1][j + 1]) < 0 ||
+            mesh.addFaceIndex(rows[0][j + 1]) < 0)
+            return false;
+    mesh.compact();
+    return true;
+}
+
+// A cap: a fan of triangles round the axis point, counter-clockwise seen from outside (the top
+// from the start angle on, the bottom from the end angle back).
+bool buildCap(Qvc_IndexedMesh& mesh, const Qvc_Cylinder& c, int32_t d, const Placer& place,
+              bool top) {
+    const float sign = top ? 1.0f : -1.0f;
+    const float z = top ? 0.5f : -0.5f;
+    const float radius = top ? 0.5f * c.topRatio : 0.5f;
+    const float first = top ? c.startAngle : c.endAngle;
+    const Vector3 normal = place.turned({0.0f, 0.0f, sign});
+    const Vector3 centre = place.point({0.0f, 0.0f, z});
+    Vector3 previous = place.point(rimPoint(radius, angle(first), z));
+    const float step = (c.endAngle - c.startAngle) / float(d);
+    for (int32_t j = 1; j <= d; ++j) {
+        const Vector3 next =
+            place.point(rimPoint(radius, angle(step * float(j) * sign + first), z));
+        if (mesh.beginFace() < 0 || mesh.addVertex(centre, normal) < 0 ||
+            mesh.addVertex(previous, normal) < 0 || mesh.addVertex(next, normal) < 0)
+            return false;
+        previous = next;
+    }
+    mesh.compact();
+    return true;
+}
+
+// A cut: the quadrilateral from the axis to the rims at the cut angle, facing out of the sector.
+// A cone's repeats the apex.
+bool buildSection(Qvc_StripMesh& mesh, const Qvc_Cylinder& c, const Placer& place, bool start) {
+    const Angle g = angle(start ? c.startAngle : c.endAngle);
+    const Vector3 normal =
+        place.normal(start ? Vector3{g.s, -g.c, 0.0f} : Vector3{-g.s, g.c, 0.0f});
+    const Vector3 corners[4] = {{0.0f, 0.0f, -0.5f},
+                                rimPoint(0.5f, g, -0.5f),
+                                rimPoint(0.5f * c.topRatio, g, 0.5f),
+                                {0.0f, 0.0f, 0.5f}};
+    if (mesh.beginFace() < 0)
+        return false;
+    for (int32_t k = 0; k < 4; ++k)
+        if (mesh.addVertex(place.point(corners[start ? k : 3 - k]), normal) < 0)
+            return false;
+    mesh.compact();
+    return true;
+}
+
+} // namespace
+
+// ---- Construction and parameters ----------------------------------------------------------
+
+Qvc_ShapeDef* Qvc_Cylinder::clone() const {
+    Qvc_Cylinder* copy = qvtable::newRecord<Qvc_Cylinder>();
+    if (!copy) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    copy->copyParameters(*this);
+    return copy;
+}
+
+Qvc_Polygon* Qvc_Cylinder::newPolygon() const {
+    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
+    if (!polygon)
+        setEngineError(kErrMemory);
+    return polygon;
+}
+
+void Qvc_Cylinder::copyParameters(const Qvc_Cylinder& other) {
+    Qvc_ShapeDef::copyFrom(other);
+    topRatio = other.topRatio;
+    segments = other.segments;
+    startAngle = other.startAngle;
+    endAngle = other.endAngle;
+    sectType = other.sectType;
+}
+
+void Qvc_Cylinder::setTopRatio(float ratio) {
+    topRatio = ratio > 0.0f ? ratio : 0.0f;
+    topRatio = std::min(topRatio, 1.0f);
+}
+
+void Qvc_Cylinder::setSegments(int32_t count) {
+    segments = std::min(std::max(count, kMinSegments), kMaxSegments);
+}
+
+void Qvc_Cylinder::setAngleRange(float start, float end) {
+    Qvc_Sphere::normalizeAngleRange(start, end);
+    startAngle = start;
+    endAngle = end;
+}
+
+int32_t Qvc_Cylinder::getVRMLKind() const {
+    if (startAngle == 0.0f && endAngle == 360.0f && sectType == 1 && segments == 16) {
+        if (topRatio == 0.0f)
+            return 3;
+        return topRatio == 1.0f ? 2 : 0;
+    }
+    // Only sectType 1 closes the solid: any other value leaves the side open.
+    return sectType == 1 ? 0 : 1;
+}
+
+// ---- Meshes -------------------------------------------------------------------------------
+
+void Qvc_Cylinder::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
+    count = 0;
+    meshes = nullptr;
+
+    // Closed by its caps (and its cut faces) the solid may be culled from behind, unless a
+    // texture with transparent pixels needs both sides drawn.
+    oneSided = 0;
+    const bool topCap = sectType == 1 && topRatio != 0.0f;
+    const bool bottomCap = sectType == 1;
+    const bool sections = sectType == 1 && endAngle - startAngle < 360.0f;
+    const uint16_t total =
+        uint16_t(1 + (topCap ? 1 : 0) + (bottomCap ? 1 : 0) + (sections ? 2 : 0));
+    if (total > 1 && transparentTexture != 1)
+        oneSided = 1;
+
+    const Columns columns(*this);
+    const int32_t d = columns.d;
+    const Placer place(p);
+
+    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
+    if (!list) {
+        setEngineError(kErrMemory);
+        return;
+    }
+    uint16_t made = 0;
+
+    // Room for what each mesh receives, so that nothing grows while it is built.
+    auto* side =
+        newMesh<Qvc_IndexedMesh>(sideName(), room16(2 * int64_t(d) + 2), int32_t(5 * d + 2));
+    list[made++] = side;
+    bool built = side && buildSide(*side, columns, topRatio, place);
+    for (int32_t k = 0; k < 2 && built; ++k) {
+        const bool top = k == 0;
+        if (!(top ? topCap : bottomCap))
+            continue;
+        auto* cap = newMesh<Qvc_IndexedMesh>(top ? topName() : bottomName(), room16(d + 2),
+                                             int32_t(4 * d + 2));
+        list[made++] = cap;
+        built = cap && buildCap(*cap, *this, d, place, top);
+    }
+    for (int32_t k = 0; k < 2 && built && sections; ++k) {
+        const bool start = k == 0;
+        auto* section = newMesh<Qvc_StripMesh>(start ? startSectionName() : endSectionName(),
+                                               uint16_t(4), uint16_t(2));
+        list[made++] = section;
+        built =
+            section && section->runCapacity() == 2 && buildSection(*section, *this, place, start);
+    }
+
+    if (!built) {
+        deleteList(list, made);
+        setEngineError(kErrMemory);
+        return;
+    }
+    count = total;
+    meshes = list;
+}
+
+// ---- Outlines -----------------------------------------------------------------------------
+
+void Qvc_Cylinder::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Offset p) {
+    count = 0;
+    outlines = nullptr;
+    const Columns columns(*this);
+    const int32_t d = columns.d;
+    const Placer place(p);
+    const float r = topRatio;
+
+    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
+    if (!list) {
+        setEngineError(kErrMemory);
+        return;
+    }
+    const uint16_t points = room16(4 * int64_t(d) + 12);
+    const uint16_t strips = room16(int64_t(d) + 6);
+    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
+    list[0] = outline;
+    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
+    auto add = [&](const Vector3& unit) {
+        const Vector3 q = place.point(unit);
+        return outline->addPoint(q.x, q.y, q.z) != 0;
+    };
+
+    // The top rim (a cone has none) and the bottom rim, from the start angle to the end.
+    for (int32_t k = 0; k < 2 && built; ++k) {
+        if (k == 0 && r == 0.0f)
+            continue;
+        const float radius = k == 0 ? 0.5f * r : 0.5f;
+        const float z = k == 0 ? 0.5f : -0.5f;
+        built = outline->beginStrip() != 0;
+        for (int32_t j = 0; j <= d && built; ++j)
+            built = add(rimPoint(radius, columns.a[j], z));
+    }
+    // The generators from the last column back, each from the top down.
+    for (int32_t j = d; j >= 0 && built; --j)
+        built = outline->beginStrip() != 0 && add(rimPoint(0.5f * r, columns.a[j], 0.5f)) &&
+                add(rimPoint(0.5f, columns.a[j], -0.5f));
+    // The edges of a closed cut: across the top and the bottom through the axis, and the axis
+    // itself unless the two cut faces lie in one plane.
+    const float sweep = endAngle - startAngle;
+    if (built && sectType == 1 && sweep < 360.0f) {
+        const Angle gs = angle(startAngle), ge = angle(endAngle);
+        for (int32_t k = 0; k < 2 && built; ++k) {
+            if (k == 0 && r == 0.0f)
+                continue;
+            const float radius = k == 0 ? 0.5f * r : 0.5f;
+            const float z = k == 0 ? 0.5f : -0.5f;
+            built = outline->beginStrip() != 0 && add(rimPoint(radius, gs, z)) &&
+                    add({0.0f, 0.0f, z}) && add(rimPoint(radius, ge, z));
+        }
+        if (built && sweep != 180.0f)
+            built =
+                outline->beginStrip() != 0 && add({0.0f, 0.0f, 0.5f}) && add({0.0f, 0.0f, -0.5f});
+    }
+
+    if (!built) {
+        deleteList(list, 1);
+        setEngineError(kErrMemory);
+        return;
+    }
+    outline->compact();
+    count = 1;
+    outlines = list;
+}
+
+// ---- Scene file ---------------------------------------------------------------------------
+
+// Segments come before the ratio in the file, unlike in memory.
+int32_t Qvc_Cylinder::writeParameters(Qvc_FileStream& stream) const {
+    int32_t first = 0;
+    keepFirstError(first, stream.writeInt32(segments));
+    keepFirstError(first, stream.writeFloat(startAngle));
+    keepFirstError(first, stream.writeFloat(endAngle));
+    keepFirstError(first, stream.writeFloat(topRatio));
+    keepFirstError(first, stream.writeInt32(sectType));
+    for (int i = 0; i < 2; ++i)
+        keepFirstError(first, stream.writeInt32(-1));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Cylinder::saveFilePlain(Qvc_FileStream& stream) const {
+    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
+    keepFirstError(first, writeParameters(stream));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Cylinder::saveFile(Qvc_FileStream& stream) const {
+    int32_t first = stream.beginBlock(9);
+    stream.traceName("Qvc_Cylinder::saveFile1");
+    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
+    keepFirstError(first, writeParameters(stream));
+    stream.traceName("Qvc_Cylinder::saveFile2");
+    keepFirstError(first, stream.endBlock(9));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Cylinder::loadFile(Qvc_FileStream& stream) {
+    stream.resync(1);
+    stream.traceName("Qvc_Cylinder::loadFile1");
+    int32_t result = Qvc_ShapeDef::loadFile(stream);
+    int32_t count = 0, sect = 0, spare = 0;
+    float start = 0.0f, end = 0.0f, ratio = 0.0f;
+    if (result >= 0)
+        result = stream.readInt32(count);
+    if (result >= 0)
+        result = stream.readFloat(start);
+    if (result >= 0)
+        result = stream.readFloat(end);
+    if (result >= 0)
+        result = stream.readFloat(ratio);
+    if (result >= 0)
+        result = stream.readInt32(sect);
+    for (int i = 0; i < 2 && result >= 0; ++i)
+        result = stream.readInt32(spare);
+    stream.traceName("Qvc_Cylinder::loadFile2");
+    stream.resync(1);
+    if (result < 0)
+        return result;
+
+    // Through the setters: a segment count below 2 would divide the angle step by zero, a huge
+    // one overflow the meshes' 16-bit counts.
+    setSegments(count);
+    setAngleRange(start, end);
+    setTopRatio(ratio);
+    sectType = sect;
+    return 0;
+}
+
+// ---- VRML and render files ------------------------------------------------------------------
+
+void Qvc_Cylinder::vrmlTransformFileOut(Qvc_VrmlStream& stream) const {
+    Qvc_ShapeDef::vrmlTransformFileOut(stream);
+}
+
+void Qvc_Cylinder::vrmlPrimitiveFileOut(Qvc_VrmlStream&) const {}
+
+void Qvc_Cylinder::raytraceFileOut(Qvc_RenderTextStream& stream, int32_t colour, int32_t texture,
+                                   int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesText(stream, colour, texture, meshes, count, translucent);
+}
+
+void Qvc_Cylinder::binaryFileOut(Qvc_RenderBinaryStream& stream, int32_t colour, int32_t texture,
+                                 int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesBinary(stream, colour, texture, meshes, count, translucent);
+}

@@ -1,0 +1,346 @@
+#include "geometry/pole.h"
+
+#include "geometry/indexedmesh.h"
+#include "geometry/meshalloc.h"
+#include "geometry/outline.h"
+#include "geometry/polygon.h"
+#include "geometry/stripmesh.h"
+#include "model/engine.h"
+#include "model/filestream.h"
+#include "model/table.h"
+#include "text/cp932.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string& sideName() {
+    static const std::string name = qvtext::sj("側面");
+    return name;
+}
+const std::string& topName() {
+    static const std::string name = qvtext::sj("上面");
+    return name;
+}
+const std::string& bottomName() {
+    static const std::string name = qvtext::sj("底面");
+    return name;
+}
+
+void keepFirstError(int32_t& first, int32_t result) {
+    if (first >= 0 && result < 0)
+        first = result;
+}
+
+template <class List> void deleteList(List** items, uint16_t count) {
+    if (!items)
+        return;
+    for (uint16_t i = 0; i < count; ++i)
+        delete items[i];
+    delete[] items;
+}
+
+uint16_t room16(int64_t n) {
+    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
+}
+
+// Points and normals placed under one placement: a point scaled, turned and moved; a face
+// normal divided by the size component by component (an axis of size 0 is left alone), made
+// unit length and turned.
+struct Placer {
+    const Qvc_Offset& p;
+    Matrix3 r;
+    explicit Placer(const Qvc_Offset& placement) : p(placement) {
+        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
+    }
+    Vector3 point(const Vector3& unit) const {
+        Vector3 out;
+        Qvc_ShapeDef::transformPoint(unit, p, r, out);
+        return out;
+    }
+    Vector3 normal(const Vector3& n) const {
+        const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
+                              p.size.y != 0.0f ? n.y / p.size.y : n.y,
+                              p.size.z != 0.0f ? n.z / p.size.z : n.z};
+        Vector3 unit, out;
+        normalizeVector(divided, unit);
+        transformVector(unit, r, out);
+        return out;
+    }
+    // The top's and the bottom's normals are only turned.
+    Vector3 turned(const Vector3& n) const {
+        Vector3 out;
+        transformVector(n, r, out);
+        return out;
+    }
+};
+
+// Corner i of a polygon of n corners and the radius, at angle i / n x 360 degrees (times the
+// sign: -1 walks the corners clockwise seen from above).
+Vector3 cornerPoint(int32_t i, int32_t n, float sign, float radius, float z) {
+    const double a = degreesToRadians(float(i) / float(n) * sign * 360.0f);
+    return {radius * float(std::cos(a)), radius * float(std::sin(a)), z};
+}
+
+// A mesh made with the room asked for and named, or null (the caller records -16).
+template <class Mesh, class... Args>
+Mesh* newMesh(const std::string& name, uint16_t vertices, Args... args) {
+    Mesh* mesh = qvtable::newRecord<Mesh>(vertices, args...);
+    if (mesh && vertices > 0 && mesh->capacity() != vertices) {
+        delete mesh;
+        return nullptr;
+    }
+    if (mesh)
+        mesh->setName(name.c_str());
+    return mesh;
+}
+
+// The side faces, counter-clockwise seen from outside, each with its own normal: a vertex is
+// shared only by faces of equal normals.
+bool buildSide(Qvc_IndexedMesh& mesh, int32_t n, float r, const Placer& place) {
+    std::vector<Vector3> top(size_t(n) + 1), bottom(size_t(n) + 1);
+    for (int32_t i = 0; i <= n; ++i) {
+        top[i] = cornerPoint(i, n, 1.0f, 0.5f * r, 0.5f);
+        bottom[i] = cornerPoint(i, n, 1.0f, 0.5f, -0.5f);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        Vector3 cross;
+        crossProduct(subtractVectors(bottom[i + 1], bottom[i]), subtractVectors(top[i], bottom[i]),
+                     cross);
+        const Vector3 normal = place.normal(cross);
+        if (mesh.beginFace() < 0 || mesh.addVertex(place.point(top[i]), normal) < 0 ||
+            mesh.addVertex(place.point(bottom[i]), normal) < 0 ||
+            mesh.addVertex(place.point(bottom[i + 1]), normal) < 0)
+            return false;
+        if (r != 0.0f && mesh.addVertex(place.point(top[i + 1]), normal) < 0)
+            return false;
+    }
+    mesh.compact();
+    return true;
+}
+
+// The top, counter-clockwise seen from above, or the bottom, counter-clockwise seen from below:
+// one polygon of n corners.
+bool buildEnd(Qvc_StripMesh& mesh, int32_t n, float r, const Placer& place, bool top) {
+    const float sign = top ? 1.0f : -1.0f;
+    const float radius = top ? 0.5f * r : 0.5f;
+    const float z = top ? 0.5f : -0.5f;
+    const Vector3 normal = place.turned({0.0f, 0.0f, sign});
+    if (mesh.beginFace() < 0)
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (mesh.addVertex(place.point(cornerPoint(i, n, sign, radius, z)), normal) < 0)
+            return false;
+    mesh.compact();
+    return true;
+}
+
+} // namespace
+
+// ---- Construction and parameters ----------------------------------------------------------
+
+Qvc_ShapeDef* Qvc_Pole::clone() const {
+    Qvc_Pole* copy = qvtable::newRecord<Qvc_Pole>();
+    if (!copy) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    copy->copyParameters(*this);
+    return copy;
+}
+
+Qvc_Polygon* Qvc_Pole::newPolygon() const {
+    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
+    if (!polygon)
+        setEngineError(kErrMemory);
+    return polygon;
+}
+
+void Qvc_Pole::copyParameters(const Qvc_Pole& other) {
+    Qvc_ShapeDef::copyFrom(other);
+    topRatio = other.topRatio;
+    sides = other.sides;
+    sectType = other.sectType;
+}
+
+void Qvc_Pole::setTopRatio(float ratio) {
+    topRatio = ratio > 0.0f ? ratio : 0.0f;
+    topRatio = std::min(topRatio, 1.0f);
+}
+
+void Qvc_Pole::setSides(int32_t count) {
+    sides = std::min(std::max(count, kMinSides), kMaxSides);
+}
+
+// ---- Meshes -------------------------------------------------------------------------------
+
+void Qvc_Pole::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
+    count = 0;
+    meshes = nullptr;
+
+    oneSided = 0;
+    const float r = topRatio;
+    const bool top = sectType == 1 && r != 0.0f;
+    const bool bottom = sectType == 1;
+    const uint16_t total = uint16_t(1 + (top ? 1 : 0) + (bottom ? 1 : 0));
+    if (total > 1 && transparentTexture != 1)
+        oneSided = 1;
+
+    // The side count within the setter's limits whatever was stored in the field directly.
+    const int32_t n = std::clamp(sides, kMinSides, kMaxSides);
+    const Placer place(p);
+
+    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
+    if (!list) {
+        setEngineError(kErrMemory);
+        return;
+    }
+    uint16_t made = 0;
+
+    // Room for what each mesh receives, so that nothing grows while it is built.
+    auto* side = newMesh<Qvc_IndexedMesh>(sideName(), room16(4 * int64_t(n)), int32_t(5 * n + 2));
+    list[made++] = side;
+    bool built = side && buildSide(*side, n, r, place);
+    for (int32_t k = 0; k < 2 && built; ++k) {
+        const bool isTop = k == 0;
+        if (!(isTop ? top : bottom))
+            continue;
+        auto* end =
+            newMesh<Qvc_StripMesh>(isTop ? topName() : bottomName(), room16(n), uint16_t(2));
+        list[made++] = end;
+        built = end && end->runCapacity() == 2 && buildEnd(*end, n, r, place, isTop);
+    }
+
+    if (!built) {
+        deleteList(list, made);
+        setEngineError(kErrMemory);
+        return;
+    }
+    count = total;
+    meshes = list;
+}
+
+// ---- Outlines -----------------------------------------------------------------------------
+
+void Qvc_Pole::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Offset p) {
+    count = 0;
+    outlines = nullptr;
+    const int32_t n = std::clamp(sides, kMinSides, kMaxSides);
+    const float r = topRatio;
+    const Placer place(p);
+
+    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
+    if (!list) {
+        setEngineError(kErrMemory);
+        return;
+    }
+    const uint16_t points = room16(4 * int64_t(n) + 4);
+    const uint16_t strips = room16(int64_t(n) + 3);
+    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
+    list[0] = outline;
+    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
+    auto add = [&](const Vector3& unit) {
+        const Vector3 q = place.point(unit);
+        return outline->addPoint(q.x, q.y, q.z) != 0;
+    };
+    auto topCorner = [&](int32_t i) { return cornerPoint(i, n, 1.0f, 0.5f * r, 0.5f); };
+    auto bottomCorner = [&](int32_t i) { return cornerPoint(i, n, 1.0f, 0.5f, -0.5f); };
+
+    // The top polygon (a pyramid has none) and the bottom polygon, closed on their first corner.
+    for (int32_t k = 0; k < 2 && built; ++k) {
+        if (k == 0 && r == 0.0f)
+            continue;
+        built = outline->beginStrip() != 0;
+        for (int32_t i = 0; i <= n && built; ++i)
+            built = add(k == 0 ? topCorner(i) : bottomCorner(i));
+    }
+    // The side edges from the last corner back, each from the top (the apex) down.
+    for (int32_t i = n; i >= 0 && built; --i)
+        built = outline->beginStrip() != 0 && add(topCorner(i)) && add(bottomCorner(i));
+
+    if (!built) {
+        deleteList(list, 1);
+        setEngineError(kErrMemory);
+        return;
+    }
+    outline->compact();
+    count = 1;
+    outlines = list;
+}
+
+// ---- Scene file ---------------------------------------------------------------------------
+
+// Sides come before the ratio in the file, unlike in memory.
+int32_t Qvc_Pole::writeParameters(Qvc_FileStream& stream) const {
+    int32_t first = 0;
+    keepFirstError(first, stream.writeInt32(sides));
+    keepFirstError(first, stream.writeFloat(topRatio));
+    keepFirstError(first, stream.writeInt32(sectType));
+    for (int i = 0; i < 2; ++i)
+        keepFirstError(first, stream.writeInt32(-1));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Pole::saveFilePlain(Qvc_FileStream& stream) const {
+    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
+    keepFirstError(first, writeParameters(stream));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Pole::saveFile(Qvc_FileStream& stream) const {
+    int32_t first = stream.beginBlock(9);
+    stream.traceName("Qvc_Pole::saveFile1");
+    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
+    keepFirstError(first, writeParameters(stream));
+    stream.traceName("Qvc_Pole::saveFile2");
+    keepFirstError(first, stream.endBlock(9));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Pole::loadFile(Qvc_FileStream& stream) {
+    stream.resync(1);
+    stream.traceName("Qvc_Pole::loadFile1");
+    int32_t result = Qvc_ShapeDef::loadFile(stream);
+    int32_t count = 0, sect = 0, spare = 0;
+    float ratio = 0.0f;
+    if (result >= 0)
+        result = stream.readInt32(count);
+    if (result >= 0)
+        result = stream.readFloat(ratio);
+    if (result >= 0)
+        result = stream.readInt32(sect);
+    for (int i = 0; i < 2 && result >= 0; ++i)
+        result = stream.readInt32(spare);
+    stream.traceName("Qvc_Pole::loadFile2");
+    stream.resync(1);
+    if (result < 0)
+        return result;
+
+    // Through the setters: a side count below 1 would divide the corner angles by zero, a huge
+    // one overflow the meshes' 16-bit counts.
+    setSides(count);
+    setTopRatio(ratio);
+    sectType = sect;
+    return 0;
+}
+
+// ---- Render files -------------------------------------------------------------------------
+
+void Qvc_Pole::raytraceFileOut(Qvc_RenderTextStream& stream, int32_t colour, int32_t texture,
+                               int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesText(stream, colour, texture, meshes, count, translucent);
+}
+
+void Qvc_Pole::binaryFileOut(Qvc_RenderBinaryStream& stream, int32_t colour, int32_t texture,
+                             int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesBinary(stream, colour, texture, meshes, count, translucent);
+}

@@ -1,0 +1,548 @@
+#include "geometry/ring.h"
+
+#include "geometry/indexedmesh.h"
+#include "geometry/meshalloc.h"
+#include "geometry/outline.h"
+#include "geometry/polygon.h"
+#include "geometry/sphere.h"
+#include "geometry/stripmesh.h"
+#include "model/engine.h"
+#include "model/filestream.h"
+#include "model/table.h"
+#include "text/cp932.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const std::string& sideName() {
+    static const std::string name = qvtext::sj("側面");
+    return name;
+}
+const std::string& bandName() {
+    static const std::string name = qvtext::sj("断面");
+    return name;
+}
+const std::string& startSectionName() {
+    static const std::string name = qvtext::sj("始点側断面");
+    return name;
+}
+const std::string& endSectionName() {
+    static const std::string name = qvtext::sj("終点側断面");
+    return name;
+}
+
+void keepFirstError(int32_t& first, int32_t result) {
+    if (first >= 0 && result < 0)
+        first = result;
+}
+
+// The normal divided by the size component by component (an axis of size 0 is left alone),
+// made unit length and turned by the placement's rotation.
+Vector3 placedNormal(const Vector3& n, const Qvc_Offset& p, const Matrix3& r) {
+    const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
+                          p.size.y != 0.0f ? n.y / p.size.y : n.y,
+                          p.size.z != 0.0f ? n.z / p.size.z : n.z};
+    Vector3 unit, out;
+    normalizeVector(divided, unit);
+    transformVector(unit, r, out);
+    return out;
+}
+
+template <class List> void deleteList(List** items, uint16_t count) {
+    if (!items)
+        return;
+    for (uint16_t i = 0; i < count; ++i)
+        delete items[i];
+    delete[] items;
+}
+
+uint16_t room16(int64_t n) {
+    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
+}
+
+// The cross-section of the tube at one tube angle.
+struct Section {
+    float rho;  // distance from the Z axis
+    float z;    // height
+    float cosT; // cos θ
+    float sinT; // sin θ
+};
+
+Section section(float thetaDegrees, float ratio) {
+    const double t = degreesToRadians(thetaDegrees);
+    const float c = float(std::cos(t)), s = float(std::sin(t));
+    return {0.5f - 0.25f * (1.0f - ratio) * (1.0f + c), 0.5f * s, c, s};
+}
+
+// Cosine and sine of one revolution column.
+struct Column {
+    float cosP, sinP;
+};
+
+Column column(float phiDegrees) {
+    const double p = degreesToRadians(phiDegrees);
+    return {float(std::cos(p)), float(std::sin(p))};
+}
+
+Vector3 ringPoint(const Section& s, const Column& c) {
+    return {s.rho * c.cosP, s.rho * c.sinP, s.z};
+}
+
+Vector3 ringNormal(const Section& s, const Column& c, float ratio) {
+    return {-s.cosT * c.cosP, -s.cosT * c.sinP, 0.5f * (1.0f - ratio) * s.sinT};
+}
+
+// The parameters a build works with: the divisions within the setters' limits whatever was
+// stored in the fields directly, the angles of every row and column.
+struct RingGrid {
+    int32_t m = 0, n = 0;
+    std::vector<float> theta; // m + 1 tube angles
+    std::vector<Column> phi;  // n + 1 revolution columns
+    std::vector<float> phiDegrees;
+
+    explicit RingGrid(const Qvc_Ring& ring) {
+        m = std::clamp(ring.tubeDivisions, Qvc_Ring::kMinDivisions, Qvc_Ring::kMaxTubeDivisions);
+        n = std::clamp(ring.revolutionDivisions, Qvc_Ring::kMinDivisions,
+                       Qvc_Ring::kMaxRevolutionDivisions);
+        const float tubeStep = (ring.tubeEnd - ring.tubeStart) / float(m);
+        for (int32_t i = 0; i <= m; ++i)
+            theta.push_back(ring.tubeStart + tubeStep * float(i));
+        const float revolutionStep = (ring.revolutionEnd - ring.revolutionStart) / float(n);
+        for (int32_t j = 0; j <= n; ++j) {
+            phiDegrees.push_back(ring.revolutionStart + revolutionStep * float(j));
+            phi.push_back(column(phiDegrees.back()));
+        }
+    }
+};
+
+// Points and normals placed under one placement.
+struct Placer {
+    const Qvc_Offset& p;
+    Matrix3 r;
+    explicit Placer(const Qvc_Offset& placement) : p(placement) {
+        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
+    }
+    Vector3 point(const Vector3& unit) const {
+        Vector3 out;
+        Qvc_ShapeDef::transformPoint(unit, p, r, out);
+        return out;
+    }
+    Vector3 normal(const Vector3& unit) const { return placedNormal(unit, p, r); }
+};
+
+// Meshes made with the room asked for, or null (the caller records -16).
+Qvc_IndexedMesh* newIndexedMesh(const std::string& name, uint16_t vertices, int32_t indexes) {
+    auto* mesh = qvtable::newRecord<Qvc_IndexedMesh>(vertices, indexes);
+    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) ||
+                 (indexes > 0 && mesh->indexCapacity() != indexes))) {
+        delete mesh;
+        return nullptr;
+    }
+    if (mesh)
+        mesh->setName(name.c_str());
+    return mesh;
+}
+
+Qvc_StripMesh* newStripMesh(const std::string& name, uint16_t vertices) {
+    auto* mesh = qvtable::newRecord<Qvc_StripMesh>(vertices, uint16_t(1));
+    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) || mesh->runCapacity() != 1)) {
+        delete mesh;
+        return nullptr;
+    }
+    if (mesh)
+        mesh->setName(name.c_str());
+    return mesh;
+}
+
+// The vertices already in a mesh by position and normal, so that a corner finds the vertex it
+// shares in constant time. It answers as the mesh's own linear search would (the first vertex
+// whose six floats compare equal): -0 and 0 are one key, and a corner holding a NaN is never
+// equal to anything.
+class VertexIndex {
+public:
+    // The index of the equal vertex, or a new one appended; negative when the mesh cannot grow
+    // (-16 recorded by the mesh, or here).
+    int32_t findOrAdd(Qvc_IndexedMesh& mesh, const Vector3& position, const Vector3& normal) {
+        Key key;
+        if (makeKey(position, normal, key)) {
+            const auto found = vertices_.find(key);
+            if (found != vertices_.end())
+                return found->second;
+        }
+        return append(mesh, position, normal);
+    }
+    // A new vertex without searching; later searches find it as the mesh's own would.
+    int32_t append(Qvc_IndexedMesh& mesh, const Vector3& position, const Vector3& normal) {
+        const int32_t index = mesh.appendVertex(position, normal);
+        Key key;
+        if (index < 0 || !makeKey(position, normal, key))
+            return index;
+        try {
+            vertices_.emplace(key, uint16_t(index)); // an earlier equal vertex stays the one
+        } catch (const std::bad_alloc&) {
+            return setEngineError(kErrMemory);
+        }
+        return index;
+    }
+
+private:
+    struct Key {
+        uint32_t bits[6];
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            uint64_t h = 1469598103934665603ull; // FNV-1a over the six words
+            for (uint32_t word : key.bits)
+                h = (h ^ word) * 1099511628211ull;
+            return std::size_t(h);
+        }
+    };
+    static bool makeKey(const Vector3& position, const Vector3& normal, Key& key) {
+        const float values[6] = {position.x, position.y, position.z, normal.x, normal.y, normal.z};
+        for (int i = 0; i < 6; ++i) {
+            if (std::isnan(values[i]))
+                return false;
+            key.bits[i] = values[i] == 0.0f ? 0u : std::bit_cast<uint32_t>(values[i]);
+        }
+        return true;
+    }
+    std::unordered_map<Key, uint16_t, KeyHash> vertices_;
+};
+
+// Two rows of the grid joined by quadrilaterals: the tube surface and the cut band are built
+// alike. rowPoint(k, j) gives the point and normal of row k at column j; columns below n look
+// for an equal vertex first, column n is always new.
+template <class RowVertex>
+bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place,
+             RowVertex rowVertex) {
+    std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
+    VertexIndex search;
+    for (int32_t k = 0; k < rows; ++k) {
+        for (int32_t j = 0; j <= n; ++j) {
+            Vector3 unitPoint, unitNormal;
+            rowVertex(k, j, unitPoint, unitNormal);
+            const Vector3 position = place.point(unitPoint);
+            const Vector3 normal = place.normal(unitNormal);
+            const int32_t index = j < n ? search.findOrAdd(mesh, position, normal)
+                                        : search.append(mesh, position, normal);
+            if (index < 0)
+                return false;
+            current[j] = uint16_t(index);
+        }
+        if (k > 0) {
+            for (int32_t j = 0; j < n; ++j) {
+                if (mesh.beginFace() < 0 || mesh.addFaceIndex(previous[j]) < 0 ||
+                    mesh.addFaceIndex(current[j]) < 0 || mesh.addFaceIndex(current[j + 1]) < 0 ||
+                    mesh.addFaceIndex(previous[j + 1]) < 0)
+                    return false;
+            }
+        }
+        std::swap(previous, current);
+    }
+    mesh.compact();
+    return true;
+}
+
+} // namespace
+
+// ---- Construction and parameters ----------------------------------------------------------
+
+Qvc_Ring::Qvc_Ring() {
+    placement.size.z *= 0.25f;
+}
+
+Qvc_ShapeDef* Qvc_Ring::clone() const {
+    Qvc_Ring* copy = qvtable::newRecord<Qvc_Ring>();
+    if (!copy) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    copy->copyParameters(*this);
+    return copy;
+}
+
+Qvc_Polygon* Qvc_Ring::newPolygon() const {
+    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
+    if (!polygon)
+        setEngineError(kErrMemory);
+    return polygon;
+}
+
+void Qvc_Ring::copyParameters(const Qvc_Ring& other) {
+    Qvc_ShapeDef::copyFrom(other);
+    innerRatio = other.innerRatio;
+    tubeDivisions = other.tubeDivisions;
+    revolutionDivisions = other.revolutionDivisions;
+    tubeStart = other.tubeStart;
+    tubeEnd = other.tubeEnd;
+    revolutionStart = other.revolutionStart;
+    revolutionEnd = other.revolutionEnd;
+    sectType = other.sectType;
+}
+
+void Qvc_Ring::setInnerRatio(float ratio) {
+    innerRatio = ratio > 0.0f ? ratio : 0.0f; // NaN becomes 0 too
+    innerRatio = std::min(innerRatio, kMaxInnerRatio);
+}
+
+void Qvc_Ring::setDivision(int32_t index, int32_t count) {
+    const int32_t divisions = std::max(count, kMinDivisions);
+    if (index == 0)
+        tubeDivisions = std::min(divisions, kMaxTubeDivisions);
+    else if (index == 1)
+        revolutionDivisions = std::min(divisions, kMaxRevolutionDivisions);
+}
+
+void Qvc_Ring::setTubeRange(float start, float end) {
+    Qvc_Sphere::normalizeAngleRange(start, end); // the sphere's longitude rule
+    tubeStart = start;
+    tubeEnd = end;
+}
+
+void Qvc_Ring::setRevolutionRange(float start, float end) {
+    Qvc_Sphere::normalizeAngleRange(start, end); // the sphere's longitude rule
+    revolutionStart = start;
+    revolutionEnd = end;
+}
+
+bool Qvc_Ring::isFull() const {
+    return tubeEnd - tubeStart == 360.0f && revolutionEnd - revolutionStart == 360.0f;
+}
+
+// ---- Meshes -------------------------------------------------------------------------------
+
+void Qvc_Ring::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
+    count = 0;
+    meshes = nullptr;
+
+    // One-sided: a full ring is a closed solid (and needs no cut faces); so is a cut ring whose
+    // cuts are closed. A texture with transparent pixels needs both sides drawn.
+    oneSided = 0;
+    if (isFull()) {
+        oneSided = 1;
+        sectType = 0;
+    }
+    const bool band = sectType == 1 && tubeEnd - tubeStart < 360.0f;
+    const bool sections = sectType == 1 && revolutionEnd - revolutionStart < 360.0f;
+    const uint16_t total = uint16_t(1 + (band ? 1 : 0) + (sections ? 2 : 0));
+    if (total > 1)
+        oneSided = 1;
+    if (transparentTexture == 1)
+        oneSided = 0;
+
+    const RingGrid g(*this);
+    const int32_t m = g.m, n = g.n;
+    const float r = innerRatio;
+    const Placer place(p);
+
+    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
+    if (!list) {
+        setEngineError(kErrMemory);
+        return;
+    }
+    uint16_t made = 0;
+    bool built = true;
+
+    // The tube surface: rows from the tube start to the tube end. The face lists get room for
+    // every quadrilateral (a count and four indexes) at once: grown by 10 entries at a time,
+    // they would be copied over a thousand times for the largest ring.
+    auto* side = newIndexedMesh(sideName(), room16(int64_t(m + 2) * (n + 1)), 5 * m * n + 2);
+    list[made++] = side;
+    std::vector<Section> rows;
+    for (int32_t i = 0; i <= m; ++i)
+        rows.push_back(section(g.theta[i], r));
+    built = side && addRows(*side, m + 1, n, place,
+                            [&](int32_t i, int32_t j, Vector3& point, Vector3& normal) {
+                                point = ringPoint(rows[i], g.phi[j]);
+                                normal = ringNormal(rows[i], g.phi[j], r);
+                            });
+
+    // The band joining the tube end circle to the tube start circle, with one normal in the
+    // cross-section plane perpendicular to the chord between the two.
+    if (built && band) {
+        auto* mesh = newIndexedMesh(bandName(), room16(2 * int64_t(n) + 2), 5 * n + 2);
+        list[made++] = mesh;
+        const Section s = section(tubeStart, r), e = section(tubeEnd, r);
+        const double alpha =
+            std::atan2(0.5 * s.sinT - 0.5 * e.sinT, 0.25 * (1.0 - r) * (s.cosT - e.cosT));
+        const double beta = degreesToRadians(float(alpha * kDegreesPerRadian - 90.0));
+        const float cosB = float(std::cos(beta)), sinB = float(std::sin(beta));
+        const Section ends[2] = {e, s};
+        built = mesh && addRows(*mesh, 2, n, place,
+                                [&](int32_t k, int32_t j, Vector3& point, Vector3& normal) {
+                                    point = ringPoint(ends[k], g.phi[j]);
+                                    normal = {-cosB * g.phi[j].cosP, -cosB * g.phi[j].sinP, sinB};
+                                });
+    }
+
+    // The two cut sections, each one polygon of the cross-section: the start one runs from the
+    // tube end down to the tube start, so that both face out of the ring.
+    for (int32_t k = 0; k < 2 && built && sections; ++k) {
+        const std::string& name = k == 0 ? startSectionName() : endSectionName();
+        auto* mesh = newStripMesh(name, room16(int64_t(m) + 1));
+        list[made++] = mesh;
+        built = mesh && mesh->beginFace() >= 0;
+        // The cut planes lie at the surface's first and last columns exactly.
+        const Column c = g.phi[k == 0 ? 0 : n];
+        const Vector3 normal =
+            place.normal(k == 0 ? Vector3{c.sinP, -c.cosP, 0.0f} : Vector3{-c.sinP, c.cosP, 0.0f});
+        const float step = (tubeEnd - tubeStart) / float(m);
+        for (int32_t i = 0; i <= m && built; ++i) {
+            const float theta = k == 0 ? tubeEnd - step * float(i) : tubeStart + step * float(i);
+            built = mesh->addVertex(place.point(ringPoint(section(theta, r), c)), normal) >= 0;
+        }
+        if (built)
+            mesh->compact();
+    }
+
+    if (!built) {
+        deleteList(list, made);
+        setEngineError(kErrMemory);
+        return;
+    }
+    count = total;
+    meshes = list;
+}
+
+// ---- Outlines -----------------------------------------------------------------------------
+
+void Qvc_Ring::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Offset p) {
+    count = 0;
+    outlines = nullptr;
+    const RingGrid g(*this);
+    const int32_t m = g.m, n = g.n;
+    const Placer place(p);
+
+    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
+    if (!list) {
+        setEngineError(kErrMemory);
+        return;
+    }
+    const uint16_t points = room16(int64_t(m + 3) * (n + 1));
+    const uint16_t strips = room16(int64_t(m) + 2 * n + 3);
+    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
+    list[0] = outline;
+    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
+    auto add = [&](float theta, int32_t j) {
+        const Vector3 q = place.point(ringPoint(section(theta, innerRatio), g.phi[j]));
+        return outline->addPoint(q.x, q.y, q.z) != 0;
+    };
+
+    // The tube rows round the revolution range.
+    for (int32_t i = 0; i <= m && built; ++i) {
+        built = outline->beginStrip() != 0;
+        for (int32_t j = 0; j <= n && built; ++j)
+            built = add(g.theta[i], j);
+    }
+    // The cross-section at every column, last column first.
+    for (int32_t j = n; j >= 0 && built; --j) {
+        built = outline->beginStrip() != 0;
+        for (int32_t i = 0; i <= m && built; ++i)
+            built = add(g.theta[i], j);
+    }
+    // The cut lines from the tube end to the tube start (of zero length when the tube is full).
+    for (int32_t j = n; j >= 0 && built && sectType == 1; --j)
+        built = outline->beginStrip() != 0 && add(tubeEnd, j) && add(tubeStart, j);
+
+    if (!built) {
+        deleteList(list, 1);
+        setEngineError(kErrMemory);
+        return;
+    }
+    outline->compact();
+    count = 1;
+    outlines = list;
+}
+
+// ---- Scene file ---------------------------------------------------------------------------
+
+int32_t Qvc_Ring::writeParameters(Qvc_FileStream& stream) const {
+    int32_t first = 0;
+    keepFirstError(first, stream.writeFloat(innerRatio));
+    keepFirstError(first, stream.writeInt32(tubeDivisions));
+    keepFirstError(first, stream.writeInt32(revolutionDivisions));
+    keepFirstError(first, stream.writeFloat(tubeStart));
+    keepFirstError(first, stream.writeFloat(tubeEnd));
+    keepFirstError(first, stream.writeFloat(revolutionStart));
+    keepFirstError(first, stream.writeFloat(revolutionEnd));
+    keepFirstError(first, stream.writeInt32(sectType));
+    for (int i = 0; i < 2; ++i)
+        keepFirstError(first, stream.writeInt32(-1));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Ring::saveFilePlain(Qvc_FileStream& stream) const {
+    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
+    keepFirstError(first, writeParameters(stream));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Ring::saveFile(Qvc_FileStream& stream) const {
+    int32_t first = stream.beginBlock(9);
+    stream.traceName("Qvc_Ring::saveFile1");
+    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
+    keepFirstError(first, writeParameters(stream));
+    stream.traceName("Qvc_Ring::saveFile2");
+    keepFirstError(first, stream.endBlock(9));
+    return first < 0 ? first : 0;
+}
+
+int32_t Qvc_Ring::loadFile(Qvc_FileStream& stream) {
+    stream.resync(1);
+    stream.traceName("Qvc_Ring::loadFile1");
+    int32_t result = Qvc_ShapeDef::loadFile(stream);
+    if (result < 0)
+        return result;
+    float ratio = 0.0f, angles[4] = {};
+    int32_t divisions[2] = {}, sect = 0, spare = 0;
+    if ((result = stream.readFloat(ratio)) < 0 || (result = stream.readInt32(divisions[0])) < 0 ||
+        (result = stream.readInt32(divisions[1])) < 0)
+        return result;
+    for (float& angle : angles)
+        if ((result = stream.readFloat(angle)) < 0)
+            return result;
+    if ((result = stream.readInt32(sect)) < 0)
+        return result;
+    for (int i = 0; i < 2; ++i)
+        if ((result = stream.readInt32(spare)) < 0)
+            return result;
+    stream.traceName("Qvc_Ring::loadFile2");
+    stream.resync(1);
+
+    // Through the setters: a count below 2 would divide the angle steps by zero, a huge one
+    // overflow the meshes' 16-bit counts.
+    setInnerRatio(ratio);
+    setDivision(0, divisions[0]);
+    setDivision(1, divisions[1]);
+    setTubeRange(angles[0], angles[1]);
+    setRevolutionRange(angles[2], angles[3]);
+    sectType = sect;
+    return 0;
+}
+
+// ---- Render files -------------------------------------------------------------------------
+
+void Qvc_Ring::raytraceFileOut(Qvc_RenderTextStream& stream, int32_t colour, int32_t texture,
+                               int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesText(stream, colour, texture, meshes, count, translucent);
+}
+
+void Qvc_Ring::binaryFileOut(Qvc_RenderBinaryStream& stream, int32_t colour, int32_t texture,
+                             int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesBinary(stream, colour, texture, meshes, count, translucent);
+}

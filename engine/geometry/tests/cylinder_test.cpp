@@ -1,0 +1,969 @@
+// The cylinder and cone primitive: its meshes for a table of parameter sets (names, counts,
+// closedness, outward unit normals, volumes, the one-sided flag and the VRML kind), the slope of
+// its side, caps and sections, its outline, the setters' limits, its scene-file record in both
+// forms (with the limits applied to what a file holds), and the render-file slots.
+#include "geometry/cylinder.h"
+
+#include "geometry/indexedmesh.h"
+#include "geometry/outline.h"
+#include "geometry/polygon.h"
+#include "geometry/stripmesh.h"
+#include "io/renderstream.h"
+#include "io/vrmlstream.h"
+#include "model/blockstream.h"
+#include "model/colour.h"
+#include "model/engine.h"
+#include "model/table.h"
+#include "text/cp932.h"
+
+#include "qvtest.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPiUsed = 3.141592653;
+
+void expectVector(const Vector3& actual, float x, float y, float z, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, x, tolerance);
+    EXPECT_NEAR(actual.y, y, tolerance);
+    EXPECT_NEAR(actual.z, z, tolerance);
+}
+
+std::string le32(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((uint32_t(value) >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+std::string leFloats(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float v : values)
+        bytes += le32(std::bit_cast<int32_t>(v));
+    return bytes;
+}
+
+std::string readBytes(const std::string& path) {
+    const std::vector<uint8_t> bytes = qvtest::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The shared record of a shape definition in a framed file, nested one level down.
+std::string framedShapeDef(const std::string& offset, float factor) {
+    return "%KEY09AB" + std::string("%KEY09AC") + offset + "%YEK09AC" + leFloats({factor}) +
+           le32(-1) + "%KEY11AC" + "%KEY09AD" + offset + "%YEK09AD" + "%YEK11AC" + "%YEK09AB";
+}
+
+// Meshes or outlines handed out by a build, freed with the object.
+struct Built {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    ~Built() {
+        for (uint16_t i = 0; i < count; ++i)
+            delete meshes[i];
+        delete[] meshes;
+    }
+};
+
+struct BuiltOutlines {
+    uint16_t count = 0;
+    Qvc_PointList** outlines = nullptr;
+    ~BuiltOutlines() {
+        for (uint16_t i = 0; i < count; ++i)
+            delete outlines[i];
+        delete[] outlines;
+    }
+};
+
+struct FailAllocations {
+    explicit FailAllocations(int32_t after) { qvtable::failAllocationAfter(after); }
+    ~FailAllocations() { qvtable::failAllocationAfter(-1); }
+};
+
+// The engine's message boxes counted instead of shown while a test provokes errors.
+struct QuietMessages {
+    int boxes = 0;
+    QuietMessages() { qvSetMessageBoxHook(&QuietMessages::count, this); }
+    ~QuietMessages() { qvSetMessageBoxHook(nullptr, nullptr); }
+    static int32_t count(const char*, const char*, int32_t, void* user) {
+        ++static_cast<QuietMessages*>(user)->boxes;
+        return QV_IDOK;
+    }
+};
+
+// What the faces of a set of meshes form, with corners closer than the tolerance taken as one.
+struct Solid {
+    bool closed = false; // every edge met exactly once in each direction
+    int openEdges = 0;   // directed edges without their reverse
+    double volume = 0.0; // signed: positive when the faces wind outwards
+    int badNormals = 0;  // vertex normals not of unit length or facing away from their face
+};
+
+Solid analyse(const Built& b, float tolerance) {
+    Solid solid;
+    std::vector<Vector3> corners;
+    auto cornerId = [&](const Vector3& p) {
+        for (size_t k = 0; k < corners.size(); ++k)
+            if (vectorLength(subtractVectors(p, corners[k])) <= tolerance)
+                return int(k);
+        corners.push_back(p);
+        return int(corners.size() - 1);
+    };
+    std::map<std::pair<int, int>, int> edges;
+    for (uint16_t m = 0; m < b.count; ++m) {
+        const Qvc_Mesh& mesh = *b.meshes[m];
+        for (int32_t j = 0; j < mesh.indexCount();) {
+            const int32_t n = mesh.indexAt(j);
+            std::vector<uint16_t> v;
+            for (int32_t k = 1; k <= n; ++k)
+                v.push_back(mesh.indexAt(j + k));
+            j += n + 1;
+            // Volume by the divergence theorem, normal of the face by Newell's rule.
+            double nx = 0, ny = 0, nz = 0;
+            for (int32_t k = 0; k < n; ++k) {
+                const Vector3 p = mesh.vertexAt(v[k]), q = mesh.vertexAt(v[(k + 1) % n]);
+                nx += (double(p.y) - q.y) * (double(p.z) + q.z);
+                ny += (double(p.z) - q.z) * (double(p.x) + q.x);
+                nz += (double(p.x) - q.x) * (double(p.y) + q.y);
+            }
+            for (int32_t k = 1; k + 1 < n; ++k) {
+                const Vector3 a = mesh.vertexAt(v[0]), c = mesh.vertexAt(v[k]),
+                              d = mesh.vertexAt(v[k + 1]);
+                solid.volume += (double(a.x) * (double(c.y) * d.z - double(c.z) * d.y) +
+                                 double(a.y) * (double(c.z) * d.x - double(c.x) * d.z) +
+                                 double(a.z) * (double(c.x) * d.y - double(c.y) * d.x)) /
+                                6.0;
+            }
+            const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            for (uint16_t index : v) {
+                const Vector3 normal = mesh.normalAt(index);
+                if (std::fabs(vectorLength(normal) - 1.0f) > 1e-4f)
+                    ++solid.badNormals;
+                else if (length > 1e-12 &&
+                         (nx * normal.x + ny * normal.y + nz * normal.z) / length <= 0.0)
+                    ++solid.badNormals;
+            }
+            // The edges between distinct corners (a pole or an apex row collapses).
+            std::vector<int> ring;
+            for (uint16_t index : v) {
+                const int id = cornerId(mesh.vertexAt(index));
+                if (ring.empty() || ring.back() != id)
+                    ring.push_back(id);
+            }
+            while (ring.size() > 1 && ring.front() == ring.back())
+                ring.pop_back();
+            for (size_t k = 0; ring.size() > 2 && k < ring.size(); ++k)
+                ++edges[{ring[k], ring[(k + 1) % ring.size()]}];
+        }
+    }
+    solid.closed = !edges.empty();
+    for (const auto& [edge, uses] : edges) {
+        const auto reverse = edges.find({edge.second, edge.first});
+        const bool paired = uses == 1 && reverse != edges.end() && reverse->second == 1;
+        solid.closed = solid.closed && paired;
+        solid.openEdges += paired ? 0 : 1;
+    }
+    return solid;
+}
+
+int32_t faceCount(const Qvc_Mesh& mesh) {
+    int32_t faces = 0;
+    for (int32_t j = 0; j < mesh.indexCount(); j += mesh.indexAt(j) + 1)
+        ++faces;
+    return faces;
+}
+
+std::vector<int32_t> stripLengths(const Qvc_PointList& outline) {
+    std::vector<int32_t> lengths;
+    for (int32_t s = 0; s < outline.stripCount(); ++s)
+        lengths.push_back(outline.stripLength(s));
+    return lengths;
+}
+
+// A cylinder of height 1 and bottom diameter 1 at the origin, with the parameters through the
+// setters.
+struct Parameters {
+    float ratio = 1;
+    int32_t segments = 16;
+    float start = 0, end = 360;
+    int32_t sectType = 0;
+};
+
+std::unique_ptr<Qvc_Cylinder> makeCylinder(const Parameters& p) {
+    auto cylinder = std::make_unique<Qvc_Cylinder>();
+    cylinder->placement.setSize(1, 1, 1);
+    cylinder->setTopRatio(p.ratio);
+    cylinder->setSegments(p.segments);
+    cylinder->setAngleRange(p.start, p.end);
+    cylinder->sectType = p.sectType;
+    return cylinder;
+}
+
+// The volume of the solid the faces close: a prism of the sector polygon (the fan from the axis
+// through the d + 1 rim points), tapered to the ratio.
+double sectorVolume(const Parameters& p) {
+    const double sweep = (p.end - p.start) * kPiUsed / 180;
+    const double base = p.segments * 0.5 * 0.25 * std::sin(sweep / p.segments);
+    return base * (1 + p.ratio + p.ratio * p.ratio) / 3;
+}
+
+const char* const kSide = "側面";
+const char* const kTop = "上面";
+const char* const kBottom = "底面";
+const char* const kStart = "始点側断面";
+const char* const kEnd = "終点側断面";
+
+struct MeshShape {
+    const char* name;
+    int32_t vertices, faces, indexes;
+};
+
+struct MeshCase {
+    const char* label;
+    Parameters parameters;
+    std::vector<MeshShape> meshes;
+    bool closed;
+    int32_t oneSided, vrmlKind;
+};
+
+const MeshCase kMeshCases[] = {
+    {"new cylinder: an open tube", {}, {{kSide, 34, 16, 80}}, false, 0, 1},
+    {"closed cylinder",
+     {1, 16, 0, 360, 1},
+     {{kSide, 34, 16, 80}, {kTop, 18, 16, 64}, {kBottom, 18, 16, 64}},
+     true,
+     1,
+     2},
+    {"closed cone", {0, 16, 0, 360, 1}, {{kSide, 34, 16, 80}, {kBottom, 18, 16, 64}}, true, 1, 3},
+    {"open cone", {0, 16, 0, 360, 0}, {{kSide, 34, 16, 80}}, false, 0, 1},
+    {"closed truncated cone",
+     {0.5f, 16, 0, 360, 1},
+     {{kSide, 34, 16, 80}, {kTop, 18, 16, 64}, {kBottom, 18, 16, 64}},
+     true,
+     1,
+     0},
+    {"seventeen segments",
+     {1, 17, 0, 360, 1},
+     {{kSide, 36, 17, 85}, {kTop, 19, 17, 68}, {kBottom, 19, 17, 68}},
+     true,
+     1,
+     0},
+    {"quarter, closed",
+     {1, 16, 0, 90, 1},
+     {{kSide, 34, 16, 80},
+      {kTop, 18, 16, 64},
+      {kBottom, 18, 16, 64},
+      {kStart, 4, 1, 5},
+      {kEnd, 4, 1, 5}},
+     true,
+     1,
+     0},
+    {"quarter, open", {1, 16, 0, 90, 0}, {{kSide, 34, 16, 80}}, false, 0, 1},
+    {"cone sector, closed",
+     {0, 12, 30, 300, 1},
+     {{kSide, 26, 12, 60}, {kBottom, 14, 12, 48}, {kStart, 4, 1, 5}, {kEnd, 4, 1, 5}},
+     true,
+     1,
+     0},
+    {"truncated sector of 270 degrees",
+     {0.25f, 6, -90, 180, 1},
+     {{kSide, 14, 6, 30},
+      {kTop, 8, 6, 24},
+      {kBottom, 8, 6, 24},
+      {kStart, 4, 1, 5},
+      {kEnd, 4, 1, 5}},
+     true,
+     1,
+     0},
+    {"largest segments",
+     {1, 80, 0, 360, 1},
+     {{kSide, 162, 80, 400}, {kTop, 82, 80, 320}, {kBottom, 82, 80, 320}},
+     true,
+     1,
+     0},
+    {"three segments",
+     {1, 3, 0, 360, 1},
+     {{kSide, 8, 3, 15}, {kTop, 5, 3, 12}, {kBottom, 5, 3, 12}},
+     true,
+     1,
+     0},
+    {"sectType 2 closes nothing", {1, 16, 0, 90, 2}, {{kSide, 34, 16, 80}}, false, 0, 1},
+};
+
+} // namespace
+
+// ---- Meshes ------------------------------------------------------------------------------
+
+TEST(CylinderMeshes, TableOfParameterSets) {
+    for (const MeshCase& c : kMeshCases) {
+        SCOPED_TRACE(c.label);
+        auto cylinder = makeCylinder(c.parameters);
+        Built b;
+        cylinder->rebuildMeshes(b.count, b.meshes);
+        ASSERT_EQ(b.count, c.meshes.size());
+        for (size_t i = 0; i < c.meshes.size(); ++i) {
+            SCOPED_TRACE(c.meshes[i].name);
+            const Qvc_Mesh& mesh = *b.meshes[i];
+            EXPECT_EQ(std::string(mesh.name()), qvtext::sj(c.meshes[i].name));
+            EXPECT_EQ(mesh.vertexCount(), c.meshes[i].vertices);
+            EXPECT_EQ(faceCount(mesh), c.meshes[i].faces);
+            EXPECT_EQ(mesh.indexCount(), c.meshes[i].indexes);
+            EXPECT_EQ(mesh.capacity(), mesh.vertexCount());
+            EXPECT_EQ(mesh.texCoords(), nullptr);
+            // Side and caps are indexed meshes, the sections strip meshes.
+            const bool section = i >= 1 && c.meshes[i].name != kTop && c.meshes[i].name != kBottom;
+            EXPECT_EQ(dynamic_cast<Qvc_StripMesh*>(b.meshes[i]) != nullptr, section);
+        }
+        EXPECT_EQ(cylinder->oneSided, c.oneSided);
+        EXPECT_EQ(cylinder->getVRMLKind(), c.vrmlKind);
+
+        const Solid solid = analyse(b, 1e-5f);
+        EXPECT_EQ(solid.closed, c.closed) << solid.openEdges << " open edges";
+        if (!c.closed) {
+            EXPECT_GT(solid.openEdges, 0);
+        }
+        EXPECT_EQ(solid.badNormals, 0);
+        if (c.closed) {
+            const double volume = sectorVolume(c.parameters);
+            EXPECT_NEAR(solid.volume, volume, 1e-5 * volume);
+        }
+    }
+}
+
+TEST(CylinderMeshes, TheSolidCheckSeesHolesAndInwardFaces) {
+    auto cylinder = makeCylinder({1, 16, 0, 360, 1});
+    Built b;
+    cylinder->rebuildMeshes(b.count, b.meshes);
+    ASSERT_EQ(b.count, 3);
+    ASSERT_TRUE(analyse(b, 1e-5f).closed);
+    --b.count; // without the bottom cap
+    const Solid holed = analyse(b, 1e-5f);
+    ++b.count;
+    EXPECT_FALSE(holed.closed);
+    EXPECT_EQ(holed.openEdges, 16);
+    Built mirrored;
+    cylinder->buildMeshes(mirrored.count, mirrored.meshes,
+                          Qvc_Offset({0, 0, 0}, {0, 0, 0}, {1, 1, -1}));
+    const Solid inward = analyse(mirrored, 1e-5f);
+    EXPECT_TRUE(inward.closed);
+    EXPECT_LT(inward.volume, 0.0);
+    EXPECT_GT(inward.badNormals, 0);
+}
+
+TEST(CylinderMeshes, ClosedUnderATurnedStretchedPlacement) {
+    for (const Parameters& p : {Parameters{1, 16, 0, 360, 1}, Parameters{0, 12, 30, 300, 1},
+                                Parameters{0.4f, 7, -100, 100, 1}}) {
+        auto cylinder = makeCylinder(p);
+        Built placed;
+        cylinder->buildMeshes(placed.count, placed.meshes,
+                              Qvc_Offset({10, 20, 30}, {30, -45, 60}, {2, 3, 4}));
+        const Solid s = analyse(placed, 1e-4f);
+        EXPECT_TRUE(s.closed) << s.openEdges;
+        EXPECT_EQ(s.badNormals, 0);
+        EXPECT_NEAR(s.volume, 24.0 * sectorVolume(p), 1e-4 * s.volume);
+    }
+}
+
+TEST(CylinderMeshes, SideRowsAndTheSlopeOfTheNormals) {
+    struct Case {
+        float ratio;
+        float normalZ, normalXY; // of every side normal
+    } cases[] = {
+        {1.0f, 0.0f, 1.0f},
+        {0.0f, float(std::sin(std::atan(0.5))), float(std::cos(std::atan(0.5)))},
+        {0.5f, float(std::sin(std::atan(0.25))), float(std::cos(std::atan(0.25)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        auto cylinder = makeCylinder({c.ratio, 8, 0, 360, 0});
+        cylinder->placement.setSize(2, 2, 2);
+        Built b;
+        cylinder->rebuildMeshes(b.count, b.meshes);
+        ASSERT_EQ(b.count, 1);
+        const Qvc_Mesh& side = *b.meshes[0];
+        ASSERT_EQ(side.vertexCount(), 18);
+        // The top row first (vertices 0 to 8), then the bottom row (9 to 17).
+        expectVector(side.vertexAt(0), c.ratio, 0, 1);
+        expectVector(side.vertexAt(2), 0, c.ratio, 1);
+        expectVector(side.vertexAt(9), 1, 0, -1);
+        expectVector(side.vertexAt(11), 0, 1, -1);
+        // Face 0: top 0, bottom 0, bottom 1, top 1.
+        const uint16_t first[5] = {4, 0, 9, 10, 1};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(side.indexAt(k), first[k]);
+        for (int32_t k = 0; k < side.vertexCount(); ++k) {
+            const Vector3 n = side.normalAt(k);
+            EXPECT_NEAR(n.z, c.normalZ, 1e-5f);
+            EXPECT_NEAR(std::hypot(n.x, n.y), c.normalXY, 1e-5f);
+        }
+        // A cylinder's side normals are horizontal exactly.
+        if (c.ratio == 1.0f) {
+            EXPECT_EQ(side.normalAt(3).z, 0.0f);
+        }
+    }
+}
+
+TEST(CylinderMeshes, CapsAndSectionsFaceOutwards) {
+    auto cylinder = makeCylinder({0.5f, 4, 0, 90, 1});
+    Built b;
+    cylinder->rebuildMeshes(b.count, b.meshes);
+    ASSERT_EQ(b.count, 5);
+    const Qvc_Mesh& top = *b.meshes[1];
+    const Qvc_Mesh& bottom = *b.meshes[2];
+    // Top: centre, then the rim from the start angle; bottom: from the end angle back.
+    expectVector(top.vertexAt(0), 0, 0, 0.5f);
+    expectVector(top.vertexAt(1), 0.25f, 0, 0.5f);
+    expectVector(top.vertexAt(5), 0, 0.25f, 0.5f);
+    expectVector(bottom.vertexAt(0), 0, 0, -0.5f);
+    expectVector(bottom.vertexAt(1), 0, 0.5f, -0.5f);
+    expectVector(bottom.vertexAt(5), 0.5f, 0, -0.5f);
+    expectVector(top.normalAt(0), 0, 0, 1);
+    expectVector(bottom.normalAt(0), 0, 0, -1);
+    // The start section at 0 degrees faces -Y and runs axis bottom, bottom rim, top rim, axis
+    // top; the end section at 90 degrees faces -X and runs the other way round.
+    const Qvc_Mesh& start = *b.meshes[3];
+    const Qvc_Mesh& end = *b.meshes[4];
+    const Vector3 startPoints[4] = {
+        {0, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.25f, 0, 0.5f}, {0, 0, 0.5f}};
+    const Vector3 endPoints[4] = {{0, 0, 0.5f}, {0, 0.25f, 0.5f}, {0, 0.5f, -0.5f}, {0, 0, -0.5f}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        expectVector(start.vertexAt(k), startPoints[k].x, startPoints[k].y, startPoints[k].z);
+        expectVector(end.vertexAt(k), endPoints[k].x, endPoints[k].y, endPoints[k].z);
+        expectVector(start.normalAt(k), 0, -1, 0);
+        expectVector(end.normalAt(k), -1, 0, 0);
+    }
+}
+
+TEST(CylinderMeshes, AConesSectionRepeatsTheApex) {
+    auto cone = makeCylinder({0, 8, 0, 180, 1});
+    Built b;
+    cone->rebuildMeshes(b.count, b.meshes);
+    ASSERT_EQ(b.count, 4); // side, bottom, two sections
+    const Qvc_Mesh& start = *b.meshes[2];
+    ASSERT_EQ(start.vertexCount(), 4);
+    expectVector(start.vertexAt(2), 0, 0, 0.5f);
+    expectVector(start.vertexAt(3), 0, 0, 0.5f);
+    // The apex row: one vertex a column at the apex, each with its own normal.
+    const Qvc_Mesh& side = *b.meshes[0];
+    for (int32_t j = 0; j <= 8; ++j)
+        expectVector(side.vertexAt(j), 0, 0, 0.5f);
+    EXPECT_FALSE(vectorsEqual(side.normalAt(0), side.normalAt(1)));
+}
+
+TEST(CylinderMeshes, TransparentTextureLeavesTheSolidTwoSided) {
+    auto cylinder = makeCylinder({1, 16, 0, 360, 1});
+    for (int32_t transparent : {1, 0, 1}) {
+        cylinder->transparentTexture = transparent;
+        Built b;
+        cylinder->rebuildMeshes(b.count, b.meshes);
+        EXPECT_EQ(cylinder->oneSided, transparent ? 0 : 1);
+        // The outline leaves the flag alone.
+        cylinder->oneSided = 7;
+        BuiltOutlines o;
+        cylinder->rebuildOutlines(o.count, o.outlines);
+        EXPECT_EQ(cylinder->oneSided, 7);
+    }
+}
+
+TEST(CylinderMeshes, SegmentsStoredOutsideTheLimitsAreBuiltWithinThem) {
+    struct Case {
+        int32_t segments, columns;
+    } cases[] = {{0, 3}, {1, 3}, {-40, 3}, {100000, 81}, {INT32_MAX, 81}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segments);
+        auto cylinder = makeCylinder({});
+        cylinder->segments = c.segments;
+        Built b;
+        cylinder->rebuildMeshes(b.count, b.meshes);
+        ASSERT_EQ(b.count, 1);
+        EXPECT_EQ(b.meshes[0]->vertexCount(), 2 * c.columns);
+        BuiltOutlines o;
+        cylinder->rebuildOutlines(o.count, o.outlines);
+        ASSERT_EQ(o.count, 1);
+        EXPECT_EQ(o.outlines[0]->stripCount(), 2 + c.columns);
+    }
+}
+
+TEST(CylinderMeshes, OutOfMemoryHandsBackNothing) {
+    QuietMessages quiet;
+    int failures = 0;
+    for (int32_t after = 0; after < 40; ++after) {
+        SCOPED_TRACE(after);
+        auto cylinder = makeCylinder({0.5f, 6, 0, 200, 1});
+        clearEngineError();
+        Built b;
+        {
+            FailAllocations fail(after);
+            cylinder->rebuildMeshes(b.count, b.meshes);
+        }
+        if (b.count == 0) {
+            ++failures;
+            EXPECT_EQ(b.meshes, nullptr);
+            EXPECT_EQ(engineLastError(), kErrMemory);
+        } else {
+            ASSERT_EQ(b.count, 5);
+            EXPECT_TRUE(analyse(b, 1e-5f).closed);
+        }
+        BuiltOutlines o;
+        {
+            FailAllocations fail(after);
+            cylinder->rebuildOutlines(o.count, o.outlines);
+        }
+        if (o.count == 0) {
+            EXPECT_EQ(o.outlines, nullptr);
+        } else {
+            ASSERT_EQ(o.count, 1);
+            EXPECT_EQ(o.outlines[0]->stripCount(), 2 + 7 + 3);
+        }
+    }
+    EXPECT_GE(failures, 8);
+}
+
+// ---- Outlines ----------------------------------------------------------------------------
+
+TEST(CylinderOutlines, RimsGeneratorsAndCutEdges) {
+    struct Case {
+        const char* label;
+        Parameters parameters;
+        bool topRim;
+        std::vector<int32_t> cutStrips;
+    } cases[] = {
+        {"new cylinder", {}, true, {}},
+        {"closed cylinder: the circle is full", {1, 16, 0, 360, 1}, true, {}},
+        {"cone", {0, 16, 0, 360, 1}, false, {}},
+        {"quarter, closed", {1, 16, 0, 90, 1}, true, {3, 3, 2}},
+        {"half, closed: no axis", {1, 16, 0, 180, 1}, true, {3, 3}},
+        {"cone quarter, closed", {0, 16, 0, 90, 1}, false, {3, 2}},
+        {"quarter, open", {1, 16, 0, 90, 0}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto cylinder = makeCylinder(c.parameters);
+        BuiltOutlines o;
+        cylinder->rebuildOutlines(o.count, o.outlines);
+        ASSERT_EQ(o.count, 1);
+        const int32_t d = c.parameters.segments;
+        std::vector<int32_t> expected;
+        if (c.topRim)
+            expected.push_back(d + 1);
+        expected.push_back(d + 1);
+        expected.insert(expected.end(), size_t(d) + 1, 2);
+        expected.insert(expected.end(), c.cutStrips.begin(), c.cutStrips.end());
+        EXPECT_EQ(stripLengths(*o.outlines[0]), expected);
+        int32_t points = 0;
+        for (int32_t n : expected)
+            points += n;
+        EXPECT_EQ(o.outlines[0]->pointCount(), points);
+    }
+}
+
+TEST(CylinderOutlines, PointsOfRimsGeneratorsAndTheCut) {
+    auto cylinder = makeCylinder({0.5f, 4, 0, 90, 1});
+    cylinder->placement.setLocation(0, 0, 10);
+    BuiltOutlines o;
+    cylinder->rebuildOutlines(o.count, o.outlines);
+    ASSERT_EQ(o.count, 1);
+    const Qvc_PointList& outline = *o.outlines[0];
+    const Vector3 expected[] = {
+        // top rim, from 0 to 90 degrees in four steps
+        {0.25f, 0, 10.5f},
+        {0.25f * 0.9238795f, 0.25f * 0.3826834f, 10.5f},
+        {0.25f * 0.7071068f, 0.25f * 0.7071068f, 10.5f},
+        {0.25f * 0.3826834f, 0.25f * 0.9238795f, 10.5f},
+        {0, 0.25f, 10.5f},
+        // bottom rim
+        {0.5f, 0, 9.5f},
+        {0.5f * 0.9238795f, 0.5f * 0.3826834f, 9.5f},
+        {0.5f * 0.7071068f, 0.5f * 0.7071068f, 9.5f},
+        {0.5f * 0.3826834f, 0.5f * 0.9238795f, 9.5f},
+        {0, 0.5f, 9.5f},
+        // generators from the last column back
+        {0, 0.25f, 10.5f},
+        {0, 0.5f, 9.5f},
+        {0.25f * 0.3826834f, 0.25f * 0.9238795f, 10.5f},
+        {0.5f * 0.3826834f, 0.5f * 0.9238795f, 9.5f},
+        {0.25f * 0.7071068f, 0.25f * 0.7071068f, 10.5f},
+        {0.5f * 0.7071068f, 0.5f * 0.7071068f, 9.5f},
+        {0.25f * 0.9238795f, 0.25f * 0.3826834f, 10.5f},
+        {0.5f * 0.9238795f, 0.5f * 0.3826834f, 9.5f},
+        {0.25f, 0, 10.5f},
+        {0.5f, 0, 9.5f},
+        // across the top and the bottom through the axis, then the axis
+        {0.25f, 0, 10.5f},
+        {0, 0, 10.5f},
+        {0, 0.25f, 10.5f},
+        {0.5f, 0, 9.5f},
+        {0, 0, 9.5f},
+        {0, 0.5f, 9.5f},
+        {0, 0, 10.5f},
+        {0, 0, 9.5f},
+    };
+    ASSERT_EQ(outline.pointCount(), int32_t(std::size(expected)));
+    for (size_t k = 0; k < std::size(expected); ++k) {
+        SCOPED_TRACE(k);
+        expectVector(outline.pointAt(int32_t(k)), expected[k].x, expected[k].y, expected[k].z);
+    }
+}
+
+// ---- Setters -----------------------------------------------------------------------------
+
+TEST(CylinderSetters, RatioSegmentsAndAnglesAreHeldToTheirLimits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float in, out;
+    } ratios[] = {{-0.5f, 0}, {1.5f, 1}, {0.3f, 0.3f},      {0, 0}, {-0.0f, 0}, {1, 1},
+                  {inf, 1},   {-inf, 0}, {std::nanf(""), 0}};
+    for (const auto& c : ratios) {
+        SCOPED_TRACE(c.in);
+        Qvc_Cylinder cylinder;
+        cylinder.setTopRatio(c.in);
+        EXPECT_EQ(cylinder.topRatio, c.out);
+        EXPECT_FALSE(std::signbit(cylinder.topRatio));
+    }
+    const struct {
+        int32_t in, out;
+    } segments[] = {{1, 2},   {100, 80}, {2, 2},         {80, 80},       {81, 80},
+                    {16, 16}, {-9, 2},   {INT32_MIN, 2}, {INT32_MAX, 80}};
+    for (const auto& c : segments) {
+        SCOPED_TRACE(c.in);
+        Qvc_Cylinder cylinder;
+        cylinder.setSegments(c.in);
+        EXPECT_EQ(cylinder.segments, c.out);
+    }
+    const struct {
+        float start, end, wantStart, wantEnd;
+    } angles[] = {{400, 10, 40, 370}, {-360, 0, 0, 0},           {0, 720, 0, 360},
+                  {90, -90, 90, 270}, {-400, 0, -40, 0},         {1e30f, 0, 0, 0},
+                  {inf, 0, 0, 360},   {0, std::nanf(""), 0, 360}};
+    for (const auto& c : angles) {
+        SCOPED_TRACE(testing::Message() << c.start << ", " << c.end);
+        Qvc_Cylinder cylinder;
+        cylinder.setAngleRange(c.start, c.end);
+        if (c.start == 1e30f) {
+            // Whatever the remainder of so huge an angle, the range comes out normalised.
+            EXPECT_GT(cylinder.startAngle, -360.0f);
+            EXPECT_LE(cylinder.startAngle, 360.0f);
+            EXPECT_GE(cylinder.endAngle, cylinder.startAngle);
+            EXPECT_LE(cylinder.endAngle, cylinder.startAngle + 360.0f);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(cylinder.startAngle, c.wantStart);
+        EXPECT_FLOAT_EQ(cylinder.endAngle, c.wantEnd);
+    }
+}
+
+// ---- Slots -------------------------------------------------------------------------------
+
+TEST(CylinderSlots, TypeCloneCopyAndPolygon) {
+    auto cylinder = makeCylinder({0.4f, 24, 15, 200, 1});
+    cylinder->placement.setLocation(1, 2, 3);
+    cylinder->unitFactor = 0.5f;
+    cylinder->oneSided = 1;
+    EXPECT_EQ(cylinder->getType(), kShapeCylinder);
+
+    std::unique_ptr<Qvc_ShapeDef> copy(cylinder->clone());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getType(), kShapeCylinder);
+    const auto& c = static_cast<const Qvc_Cylinder&>(*copy);
+    EXPECT_EQ(c.topRatio, 0.4f);
+    EXPECT_EQ(c.segments, 24);
+    EXPECT_EQ(c.startAngle, 15.0f);
+    EXPECT_EQ(c.endAngle, 200.0f);
+    EXPECT_EQ(c.sectType, 1);
+    expectVector(c.placement.location, 1, 2, 3);
+    EXPECT_EQ(c.unitFactor, 0.5f);
+    EXPECT_EQ(c.oneSided, 1);
+
+    Qvc_Cylinder other;
+    other.copyFrom(*cylinder);
+    expectVector(other.placement.location, 1, 2, 3);
+    EXPECT_EQ(other.segments, 16);
+    EXPECT_EQ(other.topRatio, 1.0f);
+
+    std::unique_ptr<Qvc_Polygon> polygon(cylinder->newPolygon());
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(polygon->getType(), kShapePolygon);
+
+    QuietMessages quiet;
+    FailAllocations fail(0);
+    clearEngineError();
+    EXPECT_EQ(cylinder->clone(), nullptr);
+    EXPECT_EQ(engineLastError(), kErrMemory);
+}
+
+TEST(CylinderSlots, ANewCylinderIsAnOpenTubeAtTheBaseSize) {
+    Qvc_Cylinder cylinder;
+    expectVector(cylinder.placement.size, 1000, 1000, 1000);
+    EXPECT_EQ(cylinder.topRatio, 1.0f);
+    EXPECT_EQ(cylinder.segments, 16);
+    EXPECT_EQ(cylinder.startAngle, 0.0f);
+    EXPECT_EQ(cylinder.endAngle, 360.0f);
+    EXPECT_EQ(cylinder.sectType, 0);
+    EXPECT_EQ(cylinder.getVRMLKind(), 1);
+}
+
+TEST(CylinderSlots, VrmlKindFollowsTheParameters) {
+    struct Case {
+        const char* label;
+        Parameters p;
+        float start; // stored straight into the field
+        int32_t kind;
+    } cases[] = {
+        {"closed cylinder", {1, 16, 0, 360, 1}, 0.0f, 2},
+        {"closed cylinder, start -0", {1, 16, 0, 360, 1}, -0.0f, 2},
+        {"closed cone", {0, 16, 0, 360, 1}, 0.0f, 3},
+        {"closed cone from ratio -0", {-0.0f, 16, 0, 360, 1}, 0.0f, 3},
+        {"closed truncated cone", {0.5f, 16, 0, 360, 1}, 0.0f, 0},
+        {"seventeen segments", {1, 17, 0, 360, 1}, 0.0f, 0},
+        {"open cylinder", {1, 16, 0, 360, 0}, 0.0f, 1},
+        {"open cone", {0, 16, 0, 360, 0}, 0.0f, 1},
+        {"closed sector", {1, 16, 0, 180, 1}, 0.0f, 0},
+        {"open sector", {1, 16, 0, 180, 0}, 0.0f, 1},
+        {"start 10, closed", {1, 16, 10, 370, 1}, 10.0f, 0},
+        {"sectType 2", {1, 16, 0, 360, 2}, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto cylinder = makeCylinder(c.p);
+        cylinder->startAngle = c.start;
+        EXPECT_EQ(cylinder->getVRMLKind(), c.kind);
+    }
+}
+
+TEST(CylinderSlots, VrmlWritesTheScaledTransformAndNoNode) {
+    qvtest::TempDir dir;
+    const std::string path = dir.file("cylinder.wrl");
+    auto cylinder = makeCylinder({1, 16, 0, 360, 1});
+    cylinder->placement.setLocation(1, 0, 0);
+    cylinder->placement.setSize(2, 3, 4);
+    cylinder->unitFactor = 10.0f;
+    {
+        Qvc_VrmlStream out(path.c_str(), "w");
+        cylinder->vrmlPrimitiveFileOut(out);
+    }
+    EXPECT_EQ(qvtest::readText(path), "");
+    {
+        Qvc_VrmlStream out(path.c_str(), "w");
+        cylinder->vrmlTransformFileOut(out);
+    }
+    const std::string text = qvtest::readText(path);
+    EXPECT_NE(text.find("translation 10 0 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("scale 20 30 40"), std::string::npos) << text;
+}
+
+// ---- Scene file --------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<Qvc_Cylinder> oddCylinder() {
+    auto cylinder = makeCylinder({0.25f, 24, -30, 200, 1});
+    cylinder->placement.setLocation(1, 0, 0);
+    cylinder->unitFactor = 2.0f;
+    return cylinder;
+}
+
+// Segments, start, end, ratio, sectType, two spare words.
+const std::string kOddParameters =
+    le32(24) + leFloats({-30, 200, 0.25f}) + le32(1) + le32(-1) + le32(-1);
+
+void expectOddParameters(const Qvc_Cylinder& c) {
+    EXPECT_EQ(c.topRatio, 0.25f);
+    EXPECT_EQ(c.segments, 24);
+    EXPECT_EQ(c.startAngle, -30.0f);
+    EXPECT_EQ(c.endAngle, 200.0f);
+    EXPECT_EQ(c.sectType, 1);
+}
+
+} // namespace
+
+TEST(CylinderFile, PlainRecordIsEightyBytes) {
+    qvtest::TempDir dir;
+    const std::string path = dir.file("cylinder8.qzm");
+    {
+        Qvc_BlockStream out(path.c_str(), "wb", 10);
+        out.setVersion(8);
+        EXPECT_EQ(oddCylinder()->saveFilePlain(out), 0);
+    }
+    const std::string expected = leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) +
+                                 le32(-1) + le32(-1) + kOddParameters;
+    EXPECT_EQ(expected.size(), 80u);
+    EXPECT_EQ(readBytes(path), expected);
+
+    Qvc_BlockStream in(path.c_str(), "rb", 10);
+    in.setVersion(8);
+    Qvc_Cylinder back;
+    EXPECT_EQ(back.loadFile(in), 0);
+    expectOddParameters(back);
+    expectVector(back.placement.location, 2, 0, 0);
+    expectVector(back.placement.size, 2, 2, 2);
+    EXPECT_EQ(back.unitFactor, 1.0f);
+    EXPECT_EQ(in.remainingBytes(), 0);
+}
+
+TEST(CylinderFile, FramedRecordIsTwoHundredAndFourBytes) {
+    qvtest::TempDir dir;
+    const std::string path = dir.file("cylinder10.qzm");
+    {
+        Qvc_BlockStream out(path.c_str(), "wb", 10);
+        out.setVersion(10);
+        EXPECT_EQ(oddCylinder()->saveFile(out), 0);
+    }
+    const std::string offset = leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
+    const std::string expected =
+        "%KEY09AA" + framedShapeDef(offset, 2.0f) + kOddParameters + "%YEK09AA";
+    EXPECT_EQ(expected.size(), 204u);
+    EXPECT_EQ(readBytes(path), expected);
+
+    Qvc_BlockStream in(path.c_str(), "rb", 10);
+    in.setVersion(10);
+    Qvc_Cylinder back;
+    EXPECT_EQ(back.loadFile(in), 0);
+    expectOddParameters(back);
+    expectVector(back.placement.location, 1, 0, 0);
+    EXPECT_EQ(back.unitFactor, 2.0f);
+    EXPECT_EQ(in.remainingBytes(), 0);
+}
+
+TEST(CylinderFile, LoadingHoldsTheValuesToTheSettersLimits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* label;
+        int32_t segments;
+        float start, end, ratio;
+        int32_t wantSegments;
+        float wantStart, wantEnd, wantRatio;
+    } cases[] = {
+        {"segments 0", 0, 0, 360, 1, 2, 0, 360, 1},
+        {"segments 100000", 100000, 0, 360, 1, 80, 0, 360, 1},
+        {"negative segments", INT32_MIN, 0, 360, 1, 2, 0, 360, 1},
+        {"ratio out of range", 16, 0, 360, 7, 16, 0, 360, 1},
+        {"negative ratio", 16, 0, 360, -2, 16, 0, 360, 0},
+        {"NaN ratio", 16, 0, 360, std::nanf(""), 16, 0, 360, 0},
+        {"angles normalised", 16, 400, 10, 1, 16, 40, 370, 1},
+        {"end far beyond the start", 16, 0, 1000, 1, 16, 0, 280, 1},
+        {"infinite angle", 16, -inf, 10, 1, 16, 0, 360, 1},
+    };
+    qvtest::TempDir dir;
+    for (const Case& c : cases) {
+        for (bool framed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.label << (framed ? ", framed" : ", plain"));
+            const std::string path = dir.file("damaged.qzm");
+            const std::string parameters = le32(c.segments) + leFloats({c.start, c.end, c.ratio}) +
+                                           le32(1) + le32(-1) + le32(-1);
+            const std::string offset = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
+            writeBytes(path,
+                       framed ? "%KEY09AA" + framedShapeDef(offset, 1.0f) + parameters + "%YEK09AA"
+                              : offset + le32(-1) + le32(-1) + parameters);
+            Qvc_BlockStream in(path.c_str(), "rb", 10);
+            in.setVersion(framed ? 10 : 8);
+            Qvc_Cylinder back;
+            ASSERT_EQ(back.loadFile(in), 0);
+            EXPECT_EQ(back.segments, c.wantSegments);
+            EXPECT_EQ(back.startAngle, c.wantStart);
+            EXPECT_EQ(back.endAngle, c.wantEnd);
+            EXPECT_EQ(back.topRatio, c.wantRatio);
+            EXPECT_EQ(back.sectType, 1);
+            Built b;
+            back.rebuildMeshes(b.count, b.meshes);
+            ASSERT_GE(b.count, 2);
+            EXPECT_EQ(b.meshes[0]->vertexCount(), 2 * (c.wantSegments + 1));
+            if (c.wantSegments > 2) { // two segments make a flat solid
+                EXPECT_TRUE(analyse(b, 1e-5f).closed);
+            }
+        }
+    }
+}
+
+TEST(CylinderFile, ACylinderSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
+    qvtest::TempDir dir;
+    const std::string path = dir.file("raw.qzm");
+    auto cylinder = makeCylinder({});
+    cylinder->segments = 0;
+    cylinder->topRatio = 3.0f;
+    cylinder->endAngle = 900.0f;
+    {
+        Qvc_BlockStream out(path.c_str(), "wb", 10);
+        out.setVersion(10);
+        ASSERT_EQ(cylinder->saveFile(out), 0);
+    }
+    Qvc_BlockStream in(path.c_str(), "rb", 10);
+    in.setVersion(10);
+    Qvc_Cylinder back;
+    ASSERT_EQ(back.loadFile(in), 0);
+    EXPECT_EQ(back.segments, 2);
+    EXPECT_EQ(back.topRatio, 1.0f);
+    EXPECT_EQ(back.endAngle, 180.0f);
+}
+
+TEST(CylinderFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
+    qvtest::TempDir dir;
+    const std::string path = dir.file("short.qzm");
+    const std::string full = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1) +
+                             le32(-1) + le32(-1) + kOddParameters;
+    QuietMessages quiet;
+    for (size_t cut : {size_t(56), size_t(66), size_t(72), size_t(76)}) {
+        SCOPED_TRACE(cut);
+        writeBytes(path, full.substr(0, cut));
+        Qvc_BlockStream in(path.c_str(), "rb", 10);
+        in.setVersion(8);
+        Qvc_Cylinder back;
+        clearEngineError();
+        EXPECT_EQ(back.loadFile(in), kErrRead);
+        EXPECT_EQ(engineLastError(), kErrRead);
+        EXPECT_EQ(back.segments, 16);
+        EXPECT_EQ(back.topRatio, 1.0f);
+        EXPECT_EQ(back.startAngle, 0.0f);
+        EXPECT_EQ(back.endAngle, 360.0f);
+        EXPECT_EQ(back.sectType, 0);
+    }
+}
+
+// ---- Render files ------------------------------------------------------------------------
+
+TEST(CylinderRender, OneRecordAMeshUnderTheScaledPlacement) {
+    ASSERT_TRUE(initColorTable(4));
+    Qvc_ShapeDef::resetLastNormals();
+    qvtest::TempDir dir;
+    auto cylinder = makeCylinder({1, 4, 0, 360, 1});
+    cylinder->unitFactor = 2.0f;
+    Built reference;
+    cylinder->buildMeshes(reference.count, reference.meshes, cylinder->scaledPlacement());
+    ASSERT_EQ(reference.count, 3);
+
+    const std::string text = dir.file("cylinder.qza");
+    {
+        Qvc_RenderTextStream out(text.c_str());
+        cylinder->raytraceFileOut(out, 2, -1, 0);
+    }
+    const std::string written = qvtest::readText(text);
+    // The first vertex: the top rim at 0 degrees, (1, 0, 1) with the unit factor 2.
+    EXPECT_EQ(written.substr(0, 20), "M 3 0 0\r\n10\r\n1 0 1  ");
+    int records = 0;
+    for (size_t at = written.find("M 3 0 0\r\n"); at != std::string::npos;
+         at = written.find("M 3 0 0\r\n", at + 1))
+        ++records;
+    EXPECT_EQ(records, 3);
+
+    const std::string binary = dir.file("cylinder.qzb");
+    {
+        Qvc_RenderBinaryStream out(binary.c_str());
+        cylinder->binaryFileOut(out, 2, -1, 0);
+    }
+    // Side: 10 vertices, 8 triangles; each cap: 6 vertices, 4 triangles.
+    EXPECT_EQ(readBytes(binary).size(), size_t((21 + 240 + 96) + 2 * (21 + 144 + 48)));
+}
