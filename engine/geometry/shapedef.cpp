@@ -34,12 +34,6 @@ bool isZero(const Vector3& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; // -0.0 compares equal
 }
 
-// The first empty slot of the colour table: the number of colours before the first gap.
-int32_t colorTableLength() {
-    const int32_t n = colorTable().firstEmpty();
-    return n >= 0 ? n : colorTable().capacity();
-}
-
 struct Triangle {
     uint16_t a, b, c;
 };
@@ -334,7 +328,7 @@ void Qvc_ShapeDef::collectTextures(int32_t defaultTexture) {
 int32_t Qvc_ShapeDef::renderMaterial(int32_t colour, int32_t texture, int32_t translucent,
                                      int32_t& material, int32_t& mapping) {
     if (translucent == 1) {
-        material = colorTableLength() + 1;
+        material = getColorTableLength() + 1;
         mapping = 0;
         return 0;
     }

@@ -17,12 +17,6 @@
 #include <new>
 #include <string>
 
-// The back end's background drawing comes with the draw pass; until it is linked in, the image
-// is kept and measured but not drawn.
-void drawBackImage(int32_t width, int32_t height, int32_t rowBytes, int32_t skipPixels,
-                   int32_t skipRows, const uint8_t* pixels)
-    __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 constexpr std::size_t kNameBytes = 255;
@@ -204,7 +198,7 @@ void Qvc_Bitmap::draw() {
     const int32_t view = info.currentView >= 0 && info.currentView < 4 ? info.currentView : 3;
     const BackImageRegion r =
         drawRegion(info.windowWidth[view], info.windowHeight[view], info.backZoomX, info.backZoomY);
-    if (r.width <= 0 || r.height <= 0 || !drawBackImage)
+    if (r.width <= 0 || r.height <= 0)
         return;
     drawBackImage(r.width, r.height, r.rowBytes, r.skipPixels, r.skipRows, r.pixels);
 }

@@ -1,6 +1,7 @@
 // The context part of the OpenGL back end: binding the drawing areas' surfaces to the four
 // views, making a view's context current, swapping and releasing.
 #include "glbackend.h"
+#include "glview.h"
 
 #include "model/drawinfo.h"
 
@@ -85,6 +86,8 @@ void createContext(int32_t window) {
     // context of some other view.
     entry.bound = qvgl::isSurface(window);
     entry.prepared = false;
+    // The context starts with a clear colour of 0, whatever the view cleared with before.
+    forgetClearColor(view);
     makeEntryCurrent(view);
 }
 

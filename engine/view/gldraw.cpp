@@ -3,7 +3,9 @@
 // the texture binding state. Contexts and frames are glbackend.cpp's.
 #include "glbackend.h"
 
+#include "io/bmpimage.h"
 #include "model/drawinfo.h"
+#include "model/image.h"
 #include "model/placement.h"
 
 #include <GL/gl.h>
@@ -209,10 +211,14 @@ void switchTextureMaterial() {
 }
 
 void bindTextureImage(int32_t on, Qvc_BmpImage* image, int32_t bit0, int32_t bit1, int32_t bit2) {
-    makeView3Current();
+    // Textures live in the perspective view's context; without it there is nothing to bind,
+    // and no other view's context is touched.
+    const bool current = makeView3Current();
     state.textureMix = 0;
     if (on != 1 || !image || state.defaultMode == 1) {
         state.textureTransparent = 0;
+        if (!current)
+            return;
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_ALPHA_TEST);
         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
@@ -233,6 +239,63 @@ void bindTextureImage(int32_t on, Qvc_BmpImage* image, int32_t bit0, int32_t bit
         alphaTest = true;
         state.textureTransparent = 1;
     }
+    if (!current)
+        return;
+
+    // Names whose pictures are gone are deleted here, in the context that made them.
+    const int32_t surface = viewWindow(kPerspectiveView);
+    for (GLuint retired : takeRetiredTextureNames(surface))
+        glDeleteTextures(1, &retired);
+
+    // The picture's texture object is made at its first binding in this context, and uploaded
+    // again only when the alpha test asks for the other row form (RGB or RGBA; for a palette
+    // image, with or without the index-to-alpha map).
+    bool upload = false;
+    if (image->textureName == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        image->textureName = name;
+        upload = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, image->textureName);
+    if (upload || image->rgbaFlag != alphaTest) {
+        image->setAlpha(alphaTest);
+        // A palette image carries its alpha in the index-to-alpha map; true-colour rows carry
+        // it when the switch to RGBA succeeded.
+        const bool withAlpha = image->paletteFlag ? alphaTest : image->rgbaFlag;
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        if (image->paletteFlag) {
+            const GLsizei entries = image->getPaletteSize();
+            GLfloat red[Qvc_BmpImage::kColourTableEntries];
+            GLfloat green[Qvc_BmpImage::kColourTableEntries];
+            GLfloat blue[Qvc_BmpImage::kColourTableEntries];
+            GLfloat alpha[Qvc_BmpImage::kColourTableEntries];
+            image->getPaletteRgb(red, green, blue);
+            image->getPaletteAlpha(alpha);
+            glPixelMapfv(GL_PIXEL_MAP_I_TO_R, entries, red);
+            glPixelMapfv(GL_PIXEL_MAP_I_TO_G, entries, green);
+            glPixelMapfv(GL_PIXEL_MAP_I_TO_B, entries, blue);
+            glPixelMapfv(GL_PIXEL_MAP_I_TO_A, entries, alpha);
+            glPixelTransferi(GL_MAP_COLOR, GL_TRUE);
+            glTexImage2D(GL_TEXTURE_2D, 0, withAlpha ? 4 : 3, image->getWidth(), image->getHeight(),
+                         0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, image->getPixels());
+            glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+        } else {
+            glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+            glTexImage2D(GL_TEXTURE_2D, 0, withAlpha ? 4 : 3, image->getWidth(), image->getHeight(),
+                         0, withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, image->getPixels());
+        }
+        glPopClientAttrib();
+    }
+
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
     if (alphaTest) {
         glAlphaFunc(GL_NOTEQUAL, 0.0f);

@@ -1,0 +1,155 @@
+// Family 1600: the colour table at the modeller's disposal.
+#include "model/attribute.h"
+#include "model/colour.h"
+#include "model/engine.h"
+#include "model/model.h"
+#include "model/partstable.h"
+
+#include "vendra.h"
+
+namespace {
+
+int32_t gCursor = 0; // where Qvi_GetNextColorIndex goes on from
+
+int32_t ok(int32_t result = 0) {
+    clearEngineError();
+    return result;
+}
+
+int32_t badIndex() {
+    return setEngineError(kErrBadIndex);
+}
+
+// The first used colour index at or after n, else -1.
+int32_t usedColourFrom(int32_t n) {
+    const ColorTable& table = colorTable();
+    for (int32_t k = n < 0 ? 0 : n; k < table.capacity(); ++k)
+        if (table.holds(k))
+            return k;
+    return -1;
+}
+
+// The used colour and its name, the cursor moving to it; -1 (an answer, not an error) for none.
+int32_t giveColour(int32_t n, QvBasicString* name) {
+    if (n < 0)
+        return ok(-1);
+    gCursor = n;
+    setBasicString(name, getColor(n)->name);
+    return ok(n);
+}
+
+} // namespace
+
+extern "C" {
+
+QV_API int32_t Qvi_GetMaxColorNum(void) {
+    return ok(colorTable().capacity());
+}
+
+QV_API int32_t Qvi_GetTopColorIndex(QvBasicString* name) {
+    const int32_t n = usedColourFrom(0);
+    if (n < 0)
+        gCursor = 0;
+    return giveColour(n, name);
+}
+
+QV_API int32_t Qvi_GetNextColorIndex(QvBasicString* name) {
+    return giveColour(usedColourFrom(gCursor + 1), name);
+}
+
+QV_API int32_t Qvi_CreateColor(void) {
+    const int32_t n = newColor();
+    if (n < 0)
+        return setEngineError(kErrTableFull);
+    return ok(n);
+}
+
+QV_API int32_t Qvi_SetColor(int32_t index, const ColorRecord* record, QvBasicString* name) {
+    Qvc_Color* colour = getColor(index);
+    if (!colour || !record)
+        return badIndex();
+    colour->fromRecord(*record, basicText(name));
+    updateColorMaterial(index);
+    return ok();
+}
+
+QV_API int32_t Qvi_GetColor(int32_t index, ColorRecord* record, QvBasicString* name) {
+    const Qvc_Color* colour = getColor(index);
+    if (!colour)
+        return badIndex();
+    if (record)
+        colour->toRecord(*record);
+    setBasicString(name, colour->name);
+    return ok();
+}
+
+QV_API int32_t Qvi_DelColor(int32_t index) {
+    if (!isColorIndex(index))
+        return badIndex();
+    if (!isUsedColorIndex(index))
+        return ok();
+    deleteColor(index);
+    if (currentColorIndex() == index) {
+        const int32_t first = usedColourFrom(0);
+        if (first >= 0)
+            setCurrentColorIndex(first);
+    }
+    return ok();
+}
+
+QV_API int32_t Qvi_SetCurrentColor(int32_t index) {
+    if (!isUsedColorIndex(index))
+        return badIndex();
+    setCurrentColorIndex(index);
+    return ok();
+}
+
+QV_API int32_t Qvi_GetCurrentColor(void) {
+    const int32_t current = currentColorIndex();
+    if (current < 0)
+        return setEngineError(kErrNone);
+    return ok(current);
+}
+
+// The count is kept in the index map, which no save or load is using while the modeller asks.
+QV_API int32_t Qvi_GetColorUsedNum(int32_t index) {
+    if (!isColorIndex(index))
+        return badIndex();
+    ColorTable& table = colorTable();
+    for (uint16_t n = 0; n < table.capacity(); ++n)
+        table.setIndexMap(n, 0);
+    visitPartsSubtree(0, [&](int32_t, Qvc_Parts& parts) {
+        const Qvc_Model* model = getModel(parts.modelIndex);
+        if (!model)
+            return;
+        for (uint16_t k = 0; k < model->shapeCount; ++k) {
+            const int32_t colour = model->shapes[k].colour;
+            if (isColorIndex(colour))
+                table.setIndexMap(colour, table.indexMap(colour) + 1);
+        }
+    });
+    return ok(table.indexMap(index));
+}
+
+QV_API int32_t Qvi_SetPartsColor(int32_t parts, int32_t colour) {
+    // An empty slot is refused too: a shape would be left with a colour that does not exist.
+    if (!isPartsIndex(parts) || !isUsedColorIndex(colour))
+        return badIndex();
+    visitPartsSubtree(parts, [&](int32_t, Qvc_Parts& record) {
+        if (Qvc_Model* model = getModel(record.modelIndex))
+            for (uint16_t k = 0; k < model->shapeCount; ++k)
+                model->shapes[k].colour = colour;
+    });
+    return ok();
+}
+
+QV_API int32_t Qvi_GetPartsColor(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    const Qvc_Model* model = getModel(record->modelIndex);
+    const Qvc_Shape* shape = model ? model->shape(0) : nullptr;
+    return ok(shape ? shape->colour : -1);
+}
+
+} // extern "C"
