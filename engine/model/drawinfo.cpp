@@ -7,6 +7,8 @@
 #include "io/vrmlstream.h"
 #include "model/filestream.h"
 #include "model/light.h"
+#include "model/parts.h"
+#include "model/partstable.h"
 #include "paths/paths.h"
 #include "view/viewtable.h"
 
@@ -232,12 +234,11 @@ float calcGridInterval(float extent) {
     return 25.0f * power;
 }
 
-// The parts records keep no boxes of their own; every parts has the empty box at the origin,
-// which is what a parts without shapes has. The clip distances and the depth of the
-// orthographic views come from here alone, so boxes of the parts tree take effect through this
-// one function.
-Vector3 currentPartsBoundary(int32_t, int32_t) {
-    return {0.0f, 0.0f, 0.0f};
+// The box of the current parts (corners 2 and 3: its own frame); the clip distances and the
+// depth of the orthographic views come from here alone.
+Vector3 currentPartsBoundary(int32_t corner, int32_t mode) {
+    Qvc_Parts* parts = getParts(currentPartsIndex());
+    return parts ? parts->getBoundary(corner, mode) : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 // ---- Clip distances ------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include "model/engine.h"
 #include "model/filestream.h"
 #include "model/light.h"
+#include "geometry/shapedef.h"
+#include "model/model.h"
+#include "model/parts.h"
 #include "model/partstable.h"
 #include "model/tests/enginetest_support.h"
 #include "qvtest.h"
@@ -645,4 +648,27 @@ TEST_F(DrawInfoTest, ANegativeGridModeFromAFileIsReportedWhenAskedFor) {
     EXPECT_EQ(Qvi_GetGridMode(), -1810);
     EXPECT_EQ(engineLastError(), -1810);
     EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+// The clip distances follow the box of the current parts: a box put into the root parts
+// pushes the far clip behind its far side.
+TEST_F(DrawInfoTest, TheFarClipReachesBehindTheCurrentPartsBox) {
+    ASSERT_EQ(Qvi_Initialize(), 0);
+    Qvc_DrawInfo& info = drawInfo();
+    info.gridMode = 0;
+    Qvc_View camera;
+    const float empty = info.calcFarClip(0, &camera);
+
+    const int32_t m = createModel();
+    ASSERT_GE(m, 0);
+    ASSERT_EQ(getModel(m)->createShape(kShapeCube), 0);
+    Qvc_Parts* root = getParts(0);
+    ASSERT_NE(root, nullptr);
+    root->modelIndex = m;
+    ASSERT_EQ(addModelUser(m, 0), 0);
+    root->setModified();
+    const Vector3 hi = root->getBoundary(3, 0);
+    ASSERT_GT(vectorLength(hi), 0.0f);
+    EXPECT_GT(info.calcFarClip(0, &camera), empty);
+    Qvi_Terminate();
 }
