@@ -3,6 +3,7 @@
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
+#include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
 #include "io/renderstream.h"
 #include "io/texmaptable.h"
@@ -170,10 +171,7 @@ Qvc_ShapeDef* Qvc_Cube::clone() const {
 }
 
 Qvc_Polygon* Qvc_Cube::newPolygon() const {
-    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
-    if (!polygon)
-        setEngineError(kErrMemory);
-    return polygon;
+    return primbuild::newPolygonRecord();
 }
 
 void Qvc_Cube::resetLastNormal() {

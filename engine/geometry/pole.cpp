@@ -4,6 +4,7 @@
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
+#include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
 #include "model/engine.h"
 #include "model/filestream.h"
@@ -17,35 +18,13 @@
 
 namespace {
 
-const std::string& sideName() {
-    static const std::string name = qvtext::sj("側面");
-    return name;
-}
-const std::string& topName() {
-    static const std::string name = qvtext::sj("上面");
-    return name;
-}
-const std::string& bottomName() {
-    static const std::string name = qvtext::sj("底面");
-    return name;
-}
-
-void keepFirstError(int32_t& first, int32_t result) {
-    if (first >= 0 && result < 0)
-        first = result;
-}
-
-template <class List> void deleteList(List** items, uint16_t count) {
-    if (!items)
-        return;
-    for (uint16_t i = 0; i < count; ++i)
-        delete items[i];
-    delete[] items;
-}
-
-uint16_t room16(int64_t n) {
-    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
-}
+using primbuild::bottomName;
+using primbuild::deleteList;
+using primbuild::keepFirstError;
+using primbuild::newMesh;
+using primbuild::room16;
+using primbuild::sideName;
+using primbuild::topName;
 
 // Points and normals placed under one placement: a point scaled, turned and moved; a face
 // normal divided by the size component by component (an axis of size 0 is left alone), made
@@ -83,19 +62,6 @@ struct Placer {
 Vector3 cornerPoint(int32_t i, int32_t n, float sign, float radius, float z) {
     const double a = degreesToRadians(float(i) / float(n) * sign * 360.0f);
     return {radius * float(std::cos(a)), radius * float(std::sin(a)), z};
-}
-
-// A mesh made with the room asked for and named, or null (the caller records -16).
-template <class Mesh, class... Args>
-Mesh* newMesh(const std::string& name, uint16_t vertices, Args... args) {
-    Mesh* mesh = qvtable::newRecord<Mesh>(vertices, args...);
-    if (mesh && vertices > 0 && mesh->capacity() != vertices) {
-        delete mesh;
-        return nullptr;
-    }
-    if (mesh)
-        mesh->setName(name.c_str());
-    return mesh;
 }
 
 // The side faces, counter-clockwise seen from outside, each with its own normal: a vertex is
@@ -143,20 +109,11 @@ bool buildEnd(Qvc_StripMesh& mesh, int32_t n, float r, const Placer& place, bool
 // ---- Construction and parameters ----------------------------------------------------------
 
 Qvc_ShapeDef* Qvc_Pole::clone() const {
-    Qvc_Pole* copy = qvtable::newRecord<Qvc_Pole>();
-    if (!copy) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    copy->copyParameters(*this);
-    return copy;
+    return primbuild::cloneWithParameters(*this);
 }
 
 Qvc_Polygon* Qvc_Pole::newPolygon() const {
-    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
-    if (!polygon)
-        setEngineError(kErrMemory);
-    return polygon;
+    return primbuild::newPolygonRecord();
 }
 
 void Qvc_Pole::copyParameters(const Qvc_Pole& other) {
@@ -285,19 +242,13 @@ int32_t Qvc_Pole::writeParameters(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Pole::saveFilePlain(Qvc_FileStream& stream) const {
-    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
-    keepFirstError(first, writeParameters(stream));
-    return first < 0 ? first : 0;
+    return primbuild::savePlainRecord(*this, stream,
+                                      [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Pole::saveFile(Qvc_FileStream& stream) const {
-    int32_t first = stream.beginBlock(9);
-    stream.traceName("Qvc_Pole::saveFile1");
-    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
-    keepFirstError(first, writeParameters(stream));
-    stream.traceName("Qvc_Pole::saveFile2");
-    keepFirstError(first, stream.endBlock(9));
-    return first < 0 ? first : 0;
+    return primbuild::saveFramedRecord(*this, stream, "Qvc_Pole::saveFile1", "Qvc_Pole::saveFile2",
+                                       [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Pole::loadFile(Qvc_FileStream& stream) {

@@ -3,6 +3,7 @@
 #include "geometry/indexedmesh.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
+#include "geometry/primitivebuild.h"
 #include "model/engine.h"
 #include "model/filestream.h"
 #include "model/table.h"
@@ -12,18 +13,15 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 namespace {
+
+using primbuild::addCorner;
+using primbuild::keepFirstError;
 
 bool outOfMemory() {
     setEngineError(kErrMemory);
     return false;
-}
-
-void keepFirstError(int32_t& first, int32_t result) {
-    if (first >= 0 && result < 0)
-        first = result;
 }
 
 // A zeroed array of `capacity` entries holding the first `keep` entries of `array`; null when
@@ -166,74 +164,6 @@ Qvc_IndexedMesh* newBuildMesh() {
     delete mesh;
     outOfMemory();
     return nullptr;
-}
-
-// The corners already in a mesh, by position and normal, so that a corner finds the vertex it
-// shares in constant time. It answers exactly as the mesh's own linear search would (the first
-// vertex whose six floats compare equal): -0 and 0 are one key, and a corner holding a NaN is
-// never equal to anything, so it is always a new vertex.
-class CornerIndex {
-public:
-    // The index of the equal vertex, or -1 when the corner is new.
-    int32_t find(const Vector3& position, const Vector3& normal) const {
-        Key key;
-        if (!makeKey(position, normal, key))
-            return -1;
-        const auto found = vertices_.find(key);
-        return found == vertices_.end() ? -1 : found->second;
-    }
-    // False when memory runs out.
-    bool remember(const Vector3& position, const Vector3& normal, uint16_t index) {
-        Key key;
-        if (!makeKey(position, normal, key))
-            return true;
-        try {
-            vertices_.emplace(key, index);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
-    }
-    void clear() { vertices_.clear(); }
-
-private:
-    struct Key {
-        uint32_t bits[6];
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            uint64_t h = 1469598103934665603ull; // FNV-1a over the six words
-            for (uint32_t word : key.bits)
-                h = (h ^ word) * 1099511628211ull;
-            return std::size_t(h);
-        }
-    };
-    static bool makeKey(const Vector3& position, const Vector3& normal, Key& key) {
-        const float values[6] = {position.x, position.y, position.z, normal.x, normal.y, normal.z};
-        for (int i = 0; i < 6; ++i) {
-            if (std::isnan(values[i]))
-                return false;
-            key.bits[i] = values[i] == 0.0f ? 0u : std::bit_cast<uint32_t>(values[i]);
-        }
-        return true;
-    }
-    std::unordered_map<Key, uint16_t, KeyHash> vertices_;
-};
-
-// One corner into the mesh: the vertex it shares, or a new one, then its index into the face.
-// Negative when the mesh cannot grow (-16 recorded by the mesh) or the index cannot grow.
-int32_t addCorner(Qvc_IndexedMesh& mesh, CornerIndex& corners, const Vector3& position,
-                  const Vector3& normal) {
-    int32_t index = corners.find(position, normal);
-    if (index < 0) {
-        index = mesh.appendVertex(position, normal);
-        if (index < 0)
-            return index;
-        if (!corners.remember(position, normal, uint16_t(index)))
-            return setEngineError(kErrMemory);
-    }
-    return mesh.addFaceIndex(uint16_t(index));
 }
 
 Qvc_SegmentOutline* newBuildOutline() {
@@ -706,7 +636,7 @@ void Qvc_Polygon::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
     list[0] = mesh;
     uint16_t built = 1;
     int32_t corners = 0;
-    CornerIndex shared;
+    primbuild::VertexIndex shared;
     for (uint32_t i = 0; i < triangleCount; ++i) {
         if (corners > kCornersPerMesh) {
             // A new mesh starts only for a triangle that needs it, so none is left empty.
@@ -818,19 +748,14 @@ int32_t Qvc_Polygon::writeParameters(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Polygon::saveFilePlain(Qvc_FileStream& stream) const {
-    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
-    keepFirstError(first, writeParameters(stream));
-    return first < 0 ? first : 0;
+    return primbuild::savePlainRecord(*this, stream,
+                                      [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Polygon::saveFile(Qvc_FileStream& stream) const {
-    int32_t first = stream.beginBlock(9);
-    stream.traceName("Qvc_Polygon::saveFile1");
-    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
-    keepFirstError(first, writeParameters(stream));
-    stream.traceName("Qvc_Polygon::saveFile2");
-    keepFirstError(first, stream.endBlock(9));
-    return first < 0 ? first : 0;
+    return primbuild::saveFramedRecord(*this, stream, "Qvc_Polygon::saveFile1",
+                                       "Qvc_Polygon::saveFile2",
+                                       [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Polygon::loadFile(Qvc_FileStream& stream) {

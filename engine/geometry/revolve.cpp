@@ -4,6 +4,7 @@
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
+#include "geometry/primitivebuild.h"
 #include "geometry/sphere.h"
 #include "geometry/triangulator.h"
 #include "model/engine.h"
@@ -18,40 +19,17 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
-const std::string& sideName() {
-    static const std::string name = qvtext::sj("側面");
-    return name;
-}
-const std::string& startSectionName() {
-    static const std::string name = qvtext::sj("始点側断面");
-    return name;
-}
-const std::string& endSectionName() {
-    static const std::string name = qvtext::sj("終点側断面");
-    return name;
-}
-
-void keepFirstError(int32_t& first, int32_t result) {
-    if (first >= 0 && result < 0)
-        first = result;
-}
-
-template <class List> void deleteList(List** items, uint16_t count) {
-    if (!items)
-        return;
-    for (uint16_t i = 0; i < count; ++i)
-        delete items[i];
-    delete[] items;
-}
-
-uint16_t room16(int64_t n) {
-    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
-}
+using primbuild::addCorner;
+using primbuild::deleteList;
+using primbuild::endSectionName;
+using primbuild::keepFirstError;
+using primbuild::room16;
+using primbuild::sideName;
+using primbuild::startSectionName;
 
 // Points and normals placed under one placement: normals are divided by the size component by
 // component (an axis of size 0 is left alone), made unit length and turned.
@@ -80,64 +58,6 @@ struct Placer {
         return out;
     }
     Vector3 normal(const Vector3& n) const { return rotated(unitNormal(n)); }
-};
-
-// The vertices already in a mesh by position and normal, so that a corner finds the vertex it
-// shares in constant time. It answers as the mesh's own linear search would (the first vertex
-// whose six floats compare equal): -0 and 0 are one key, and a corner holding a NaN is never
-// equal to anything.
-class VertexIndex {
-public:
-    // The corner into the current face of the mesh: the equal vertex or a new one. False when
-    // the mesh cannot grow (-16 recorded by the mesh, or here).
-    bool addCorner(Qvc_IndexedMesh& mesh, const Vector3& position, const Vector3& normal) {
-        Key key;
-        const bool keyed = makeKey(position, normal, key);
-        int32_t index = -1;
-        if (keyed) {
-            const auto found = vertices_.find(key);
-            if (found != vertices_.end())
-                index = found->second;
-        }
-        if (index < 0) {
-            index = mesh.appendVertex(position, normal);
-            if (index < 0)
-                return false;
-            if (keyed) {
-                try {
-                    vertices_.emplace(key, uint16_t(index));
-                } catch (const std::bad_alloc&) {
-                    setEngineError(kErrMemory);
-                    return false;
-                }
-            }
-        }
-        return mesh.addFaceIndex(uint16_t(index)) >= 0;
-    }
-
-private:
-    struct Key {
-        uint32_t bits[6];
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            uint64_t h = 1469598103934665603ull; // FNV-1a over the six words
-            for (uint32_t word : key.bits)
-                h = (h ^ word) * 1099511628211ull;
-            return std::size_t(h);
-        }
-    };
-    static bool makeKey(const Vector3& position, const Vector3& normal, Key& key) {
-        const float values[6] = {position.x, position.y, position.z, normal.x, normal.y, normal.z};
-        for (int i = 0; i < 6; ++i) {
-            if (std::isnan(values[i]))
-                return false;
-            key.bits[i] = values[i] == 0.0f ? 0u : std::bit_cast<uint32_t>(values[i]);
-        }
-        return true;
-    }
-    std::unordered_map<Key, uint16_t, KeyHash> vertices_;
 };
 
 // The profile scaled so that its widest point lies at radius 0.5 and its height range is 1 (a
@@ -246,10 +166,7 @@ Qvc_ShapeDef* Qvc_Revolve::clone() const {
 }
 
 Qvc_Polygon* Qvc_Revolve::newPolygon() const {
-    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
-    if (!polygon)
-        setEngineError(kErrMemory);
-    return polygon;
+    return primbuild::newPolygonRecord();
 }
 
 int32_t Qvc_Revolve::copyParameters(const Qvc_Revolve& other) {
@@ -381,7 +298,7 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
     auto smooth = [&](int32_t i) { return flags_ && flags_[i] == 1; };
     const bool smoothSeam = closed && (smooth(0) || smooth(n - 1));
 
-    VertexIndex sideIndex;
+    primbuild::VertexIndex sideIndex;
     for (int32_t i = 0; i + 1 < n && built; ++i) {
         double betaStart = alpha[i] - 90.0, betaEnd = alpha[i] - 90.0;
         if (smooth(i) && i != 0)
@@ -411,7 +328,7 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
                 const float cpsi = smoothing == 1 ? cp : midCos;
                 const float spsi = smoothing == 1 ? sp : midSin;
                 const Vector3 normal{cosB * cpsi, cosB * spsi, sinB};
-                return sideIndex.addCorner(*side, place.point(unit), place.normal(normal));
+                return addCorner(*side, sideIndex, place.point(unit), place.normal(normal)) >= 0;
             };
             built = side->beginFace() >= 0 && corner(i, j, cosBs, sinBs) &&
                     corner(i + 1, j, cosBe, sinBe) && corner(i + 1, j + 1, cosBe, sinBe) &&
@@ -460,7 +377,7 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
             crossProduct(subtractVectors(b, a), subtractVectors(c, a), n3);
             reversed = dotProduct(n3, unitNormal) <= 0.0f;
         }
-        VertexIndex sectionIndex;
+        primbuild::VertexIndex sectionIndex;
         for (int32_t t = 0; t < triangles && built; ++t) {
             Vector3 corners[3];
             triangulator->getTriangle(t, corners[0], corners[1], corners[2]);
@@ -468,7 +385,7 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
                 std::swap(corners[0], corners[2]);
             built = mesh->beginFace() >= 0;
             for (int32_t q = 0; q < 3 && built; ++q)
-                built = sectionIndex.addCorner(*mesh, place.point(corners[q]), normal);
+                built = addCorner(*mesh, sectionIndex, place.point(corners[q]), normal) >= 0;
         }
         triangulator->release();
     }
@@ -572,19 +489,14 @@ int32_t Qvc_Revolve::writeParameters(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Revolve::saveFilePlain(Qvc_FileStream& stream) const {
-    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
-    keepFirstError(first, writeParameters(stream));
-    return first < 0 ? first : 0;
+    return primbuild::savePlainRecord(*this, stream,
+                                      [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Revolve::saveFile(Qvc_FileStream& stream) const {
-    int32_t first = stream.beginBlock(9);
-    stream.traceName("Qvc_Revolve::saveFile1");
-    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
-    keepFirstError(first, writeParameters(stream));
-    stream.traceName("Qvc_Revolve::saveFile2");
-    keepFirstError(first, stream.endBlock(9));
-    return first < 0 ? first : 0;
+    return primbuild::saveFramedRecord(*this, stream, "Qvc_Revolve::saveFile1",
+                                       "Qvc_Revolve::saveFile2",
+                                       [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Revolve::loadFile(Qvc_FileStream& stream) {

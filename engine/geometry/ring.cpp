@@ -4,6 +4,7 @@
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
+#include "geometry/primitivebuild.h"
 #include "geometry/sphere.h"
 #include "geometry/stripmesh.h"
 #include "model/engine.h"
@@ -12,36 +13,26 @@
 #include "text/cp932.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
-const std::string& sideName() {
-    static const std::string name = qvtext::sj("側面");
-    return name;
-}
+using primbuild::appendVertex;
+using primbuild::deleteList;
+using primbuild::endSectionName;
+using primbuild::findOrAddVertex;
+using primbuild::keepFirstError;
+using primbuild::room16;
+using primbuild::sideName;
+using primbuild::startSectionName;
+
 const std::string& bandName() {
     static const std::string name = qvtext::sj("断面");
     return name;
-}
-const std::string& startSectionName() {
-    static const std::string name = qvtext::sj("始点側断面");
-    return name;
-}
-const std::string& endSectionName() {
-    static const std::string name = qvtext::sj("終点側断面");
-    return name;
-}
-
-void keepFirstError(int32_t& first, int32_t result) {
-    if (first >= 0 && result < 0)
-        first = result;
 }
 
 // The normal divided by the size component by component (an axis of size 0 is left alone),
@@ -54,18 +45,6 @@ Vector3 placedNormal(const Vector3& n, const Qvc_Offset& p, const Matrix3& r) {
     normalizeVector(divided, unit);
     transformVector(unit, r, out);
     return out;
-}
-
-template <class List> void deleteList(List** items, uint16_t count) {
-    if (!items)
-        return;
-    for (uint16_t i = 0; i < count; ++i)
-        delete items[i];
-    delete[] items;
-}
-
-uint16_t room16(int64_t n) {
-    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
 }
 
 // The cross-section of the tube at one tube angle.
@@ -162,62 +141,6 @@ Qvc_StripMesh* newStripMesh(const std::string& name, uint16_t vertices) {
     return mesh;
 }
 
-// The vertices already in a mesh by position and normal, so that a corner finds the vertex it
-// shares in constant time. It answers as the mesh's own linear search would (the first vertex
-// whose six floats compare equal): -0 and 0 are one key, and a corner holding a NaN is never
-// equal to anything.
-class VertexIndex {
-public:
-    // The index of the equal vertex, or a new one appended; negative when the mesh cannot grow
-    // (-16 recorded by the mesh, or here).
-    int32_t findOrAdd(Qvc_IndexedMesh& mesh, const Vector3& position, const Vector3& normal) {
-        Key key;
-        if (makeKey(position, normal, key)) {
-            const auto found = vertices_.find(key);
-            if (found != vertices_.end())
-                return found->second;
-        }
-        return append(mesh, position, normal);
-    }
-    // A new vertex without searching; later searches find it as the mesh's own would.
-    int32_t append(Qvc_IndexedMesh& mesh, const Vector3& position, const Vector3& normal) {
-        const int32_t index = mesh.appendVertex(position, normal);
-        Key key;
-        if (index < 0 || !makeKey(position, normal, key))
-            return index;
-        try {
-            vertices_.emplace(key, uint16_t(index)); // an earlier equal vertex stays the one
-        } catch (const std::bad_alloc&) {
-            return setEngineError(kErrMemory);
-        }
-        return index;
-    }
-
-private:
-    struct Key {
-        uint32_t bits[6];
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            uint64_t h = 1469598103934665603ull; // FNV-1a over the six words
-            for (uint32_t word : key.bits)
-                h = (h ^ word) * 1099511628211ull;
-            return std::size_t(h);
-        }
-    };
-    static bool makeKey(const Vector3& position, const Vector3& normal, Key& key) {
-        const float values[6] = {position.x, position.y, position.z, normal.x, normal.y, normal.z};
-        for (int i = 0; i < 6; ++i) {
-            if (std::isnan(values[i]))
-                return false;
-            key.bits[i] = values[i] == 0.0f ? 0u : std::bit_cast<uint32_t>(values[i]);
-        }
-        return true;
-    }
-    std::unordered_map<Key, uint16_t, KeyHash> vertices_;
-};
-
 // Two rows of the grid joined by quadrilaterals: the tube surface and the cut band are built
 // alike. rowPoint(k, j) gives the point and normal of row k at column j; columns below n look
 // for an equal vertex first, column n is always new.
@@ -225,15 +148,15 @@ template <class RowVertex>
 bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place,
              RowVertex rowVertex) {
     std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
-    VertexIndex search;
+    primbuild::VertexIndex search;
     for (int32_t k = 0; k < rows; ++k) {
         for (int32_t j = 0; j <= n; ++j) {
             Vector3 unitPoint, unitNormal;
             rowVertex(k, j, unitPoint, unitNormal);
             const Vector3 position = place.point(unitPoint);
             const Vector3 normal = place.normal(unitNormal);
-            const int32_t index = j < n ? search.findOrAdd(mesh, position, normal)
-                                        : search.append(mesh, position, normal);
+            const int32_t index = j < n ? findOrAddVertex(mesh, search, position, normal)
+                                        : appendVertex(mesh, search, position, normal);
             if (index < 0)
                 return false;
             current[j] = uint16_t(index);
@@ -261,20 +184,11 @@ Qvc_Ring::Qvc_Ring() {
 }
 
 Qvc_ShapeDef* Qvc_Ring::clone() const {
-    Qvc_Ring* copy = qvtable::newRecord<Qvc_Ring>();
-    if (!copy) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    copy->copyParameters(*this);
-    return copy;
+    return primbuild::cloneWithParameters(*this);
 }
 
 Qvc_Polygon* Qvc_Ring::newPolygon() const {
-    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
-    if (!polygon)
-        setEngineError(kErrMemory);
-    return polygon;
+    return primbuild::newPolygonRecord();
 }
 
 void Qvc_Ring::copyParameters(const Qvc_Ring& other) {
@@ -481,19 +395,13 @@ int32_t Qvc_Ring::writeParameters(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Ring::saveFilePlain(Qvc_FileStream& stream) const {
-    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
-    keepFirstError(first, writeParameters(stream));
-    return first < 0 ? first : 0;
+    return primbuild::savePlainRecord(*this, stream,
+                                      [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Ring::saveFile(Qvc_FileStream& stream) const {
-    int32_t first = stream.beginBlock(9);
-    stream.traceName("Qvc_Ring::saveFile1");
-    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
-    keepFirstError(first, writeParameters(stream));
-    stream.traceName("Qvc_Ring::saveFile2");
-    keepFirstError(first, stream.endBlock(9));
-    return first < 0 ? first : 0;
+    return primbuild::saveFramedRecord(*this, stream, "Qvc_Ring::saveFile1", "Qvc_Ring::saveFile2",
+                                       [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Ring::loadFile(Qvc_FileStream& stream) {

@@ -4,6 +4,7 @@
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
+#include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
 #include "model/engine.h"
 #include "model/filestream.h"
@@ -19,83 +20,18 @@
 
 namespace {
 
-const std::string& sideName() {
-    static const std::string name = qvtext::sj("側面");
-    return name;
-}
-const std::string& topName() {
-    static const std::string name = qvtext::sj("上面");
-    return name;
-}
-const std::string& bottomName() {
-    static const std::string name = qvtext::sj("底面");
-    return name;
-}
-const std::string& startSectionName() {
-    static const std::string name = qvtext::sj("始点側断面");
-    return name;
-}
-const std::string& endSectionName() {
-    static const std::string name = qvtext::sj("終点側断面");
-    return name;
-}
-
-void keepFirstError(int32_t& first, int32_t result) {
-    if (first >= 0 && result < 0)
-        first = result;
-}
-
-template <class List> void deleteList(List** items, uint16_t count) {
-    if (!items)
-        return;
-    for (uint16_t i = 0; i < count; ++i)
-        delete items[i];
-    delete[] items;
-}
-
-uint16_t room16(int64_t n) {
-    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
-}
-
-// Points and normals placed under one placement: a point scaled, turned and moved; a normal
-// divided by the size component by component (an axis of size 0 is left alone), made unit
-// length and turned.
-struct Placer {
-    const Qvc_Offset& p;
-    Matrix3 r;
-    explicit Placer(const Qvc_Offset& placement) : p(placement) {
-        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
-    }
-    Vector3 point(const Vector3& unit) const {
-        Vector3 out;
-        Qvc_ShapeDef::transformPoint(unit, p, r, out);
-        return out;
-    }
-    Vector3 normal(const Vector3& n) const {
-        const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
-                              p.size.y != 0.0f ? n.y / p.size.y : n.y,
-                              p.size.z != 0.0f ? n.z / p.size.z : n.z};
-        Vector3 unit, out;
-        normalizeVector(divided, unit);
-        transformVector(unit, r, out);
-        return out;
-    }
-    // A cap's normal is only turned.
-    Vector3 turned(const Vector3& n) const {
-        Vector3 out;
-        transformVector(n, r, out);
-        return out;
-    }
-};
-
-// Cosine and sine of an angle in degrees.
-struct Angle {
-    float c, s;
-};
-Angle angle(float degrees) {
-    const double radians = degreesToRadians(degrees);
-    return {float(std::cos(radians)), float(std::sin(radians))};
-}
+using primbuild::Angle;
+using primbuild::angle;
+using primbuild::bottomName;
+using primbuild::deleteList;
+using primbuild::endSectionName;
+using primbuild::keepFirstError;
+using primbuild::newMesh;
+using primbuild::Placer;
+using primbuild::room16;
+using primbuild::sideName;
+using primbuild::startSectionName;
+using primbuild::topName;
 
 // The unit point at a latitude and a longitude, and its normal.
 Vector3 spherePoint(const Angle& t, const Angle& g) {
@@ -103,19 +39,6 @@ Vector3 spherePoint(const Angle& t, const Angle& g) {
 }
 Vector3 sphereNormal(const Angle& t, const Angle& g) {
     return {t.c * g.c, t.c * g.s, t.s};
-}
-
-// A mesh made with the room asked for and named, or null (the caller records -16).
-template <class Mesh, class... Args>
-Mesh* newMesh(const std::string& name, uint16_t vertices, Args... args) {
-    Mesh* mesh = qvtable::newRecord<Mesh>(vertices, args...);
-    if (mesh && vertices > 0 && mesh->capacity() != vertices) {
-        delete mesh;
-        return nullptr;
-    }
-    if (mesh)
-        mesh->setName(name.c_str());
-    return mesh;
 }
 
 // The rows and columns a build works with: the divisions within the setters' limits whatever
@@ -300,20 +223,11 @@ bool buildSection(Qvc_StripMesh& mesh, const Qvc_Sphere& s, int32_t m, const Pla
 // ---- Construction and parameters ----------------------------------------------------------
 
 Qvc_ShapeDef* Qvc_Sphere::clone() const {
-    Qvc_Sphere* copy = qvtable::newRecord<Qvc_Sphere>();
-    if (!copy) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    copy->copyParameters(*this);
-    return copy;
+    return primbuild::cloneWithParameters(*this);
 }
 
 Qvc_Polygon* Qvc_Sphere::newPolygon() const {
-    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
-    if (!polygon)
-        setEngineError(kErrMemory);
-    return polygon;
+    return primbuild::newPolygonRecord();
 }
 
 void Qvc_Sphere::copyParameters(const Qvc_Sphere& other) {
@@ -553,19 +467,14 @@ int32_t Qvc_Sphere::writeParameters(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Sphere::saveFilePlain(Qvc_FileStream& stream) const {
-    int32_t first = Qvc_ShapeDef::saveFilePlain(stream);
-    keepFirstError(first, writeParameters(stream));
-    return first < 0 ? first : 0;
+    return primbuild::savePlainRecord(*this, stream,
+                                      [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Sphere::saveFile(Qvc_FileStream& stream) const {
-    int32_t first = stream.beginBlock(9);
-    stream.traceName("Qvc_Sphere::saveFile1");
-    keepFirstError(first, Qvc_ShapeDef::saveFile(stream));
-    keepFirstError(first, writeParameters(stream));
-    stream.traceName("Qvc_Sphere::saveFile2");
-    keepFirstError(first, stream.endBlock(9));
-    return first < 0 ? first : 0;
+    return primbuild::saveFramedRecord(*this, stream, "Qvc_Sphere::saveFile1",
+                                       "Qvc_Sphere::saveFile2",
+                                       [this](Qvc_FileStream& s) { return writeParameters(s); });
 }
 
 int32_t Qvc_Sphere::loadFile(Qvc_FileStream& stream) {

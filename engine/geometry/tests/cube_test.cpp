@@ -20,6 +20,7 @@
 #include "model/texture.h"
 #include "text/cp932.h"
 
+#include "primitivetest_support.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -34,32 +35,13 @@
 
 namespace {
 
-constexpr float kTolerance = 1e-4f;
-
-void expectVector(const Vector3& actual, float x, float y, float z, float tolerance = kTolerance) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
-
-std::string le32(int32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((uint32_t(value) >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += le32(std::bit_cast<int32_t>(v));
-    return bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    const std::vector<uint8_t> bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using primtest::BuiltOutlines;
+using primtest::expectVector;
+using primtest::FailAllocations;
+using primtest::le32;
+using primtest::leFloats;
+using primtest::readBytes;
+using Built = primtest::BuiltMeshes<Qvc_StripMesh>;
 
 std::string format(const char* pattern, double value) {
     char text[64];
@@ -82,28 +64,6 @@ const FaceTable kFaces[6] = {
 Vector3 corner(int k, float half = 0.5f) {
     return {(k & 1) ? half : -half, (k & 2) ? half : -half, (k & 4) ? half : -half};
 }
-
-// Meshes or outlines handed out by a build, freed with the object.
-struct Built {
-    uint16_t count = 0;
-    Qvc_Mesh** meshes = nullptr;
-    ~Built() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete meshes[i];
-        delete[] meshes;
-    }
-    Qvc_StripMesh& mesh(int i) const { return *static_cast<Qvc_StripMesh*>(meshes[i]); }
-};
-
-struct BuiltOutlines {
-    uint16_t count = 0;
-    Qvc_PointList** outlines = nullptr;
-    ~BuiltOutlines() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete outlines[i];
-        delete[] outlines;
-    }
-};
 
 std::unique_ptr<Qvc_Cube> unitBox() {
     auto box = std::make_unique<Qvc_Cube>();
@@ -134,11 +94,6 @@ struct Textures {
         freeImageTable();
         Qvc_TexMapTable::instance().clear();
     }
-};
-
-struct FailAllocations {
-    explicit FailAllocations(int32_t after) { qvtable::failAllocationAfter(after); }
-    ~FailAllocations() { qvtable::failAllocationAfter(-1); }
 };
 
 // The drawing state's length unit, given back afterwards.

@@ -16,6 +16,7 @@
 #include "model/table.h"
 #include "text/cp932.h"
 
+#include "primitivetest_support.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -31,168 +32,9 @@
 
 namespace {
 
+using namespace primtest;
+
 constexpr double kPiUsed = 3.141592653;
-
-void expectVector(const Vector3& actual, float x, float y, float z, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, x, tolerance);
-    EXPECT_NEAR(actual.y, y, tolerance);
-    EXPECT_NEAR(actual.z, z, tolerance);
-}
-
-std::string le32(int32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((uint32_t(value) >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += le32(std::bit_cast<int32_t>(v));
-    return bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    const std::vector<uint8_t> bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
-// The shared record of a shape definition in a framed file, nested one level down.
-std::string framedShapeDef(const std::string& offset, float factor) {
-    return "%KEY09AB" + std::string("%KEY09AC") + offset + "%YEK09AC" + leFloats({factor}) +
-           le32(-1) + "%KEY11AC" + "%KEY09AD" + offset + "%YEK09AD" + "%YEK11AC" + "%YEK09AB";
-}
-
-// Meshes or outlines handed out by a build, freed with the object.
-struct Built {
-    uint16_t count = 0;
-    Qvc_Mesh** meshes = nullptr;
-    ~Built() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete meshes[i];
-        delete[] meshes;
-    }
-};
-
-struct BuiltOutlines {
-    uint16_t count = 0;
-    Qvc_PointList** outlines = nullptr;
-    ~BuiltOutlines() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete outlines[i];
-        delete[] outlines;
-    }
-};
-
-struct FailAllocations {
-    explicit FailAllocations(int32_t after) { qvtable::failAllocationAfter(after); }
-    ~FailAllocations() { qvtable::failAllocationAfter(-1); }
-};
-
-// The engine's message boxes counted instead of shown while a test provokes errors.
-struct QuietMessages {
-    int boxes = 0;
-    QuietMessages() { qvSetMessageBoxHook(&QuietMessages::count, this); }
-    ~QuietMessages() { qvSetMessageBoxHook(nullptr, nullptr); }
-    static int32_t count(const char*, const char*, int32_t, void* user) {
-        ++static_cast<QuietMessages*>(user)->boxes;
-        return QV_IDOK;
-    }
-};
-
-// What the faces of a set of meshes form, with corners closer than the tolerance taken as one.
-struct Solid {
-    bool closed = false; // every edge met exactly once in each direction
-    int openEdges = 0;   // directed edges without their reverse
-    double volume = 0.0; // signed: positive when the faces wind outwards
-    int badNormals = 0;  // vertex normals not of unit length or facing away from their face
-};
-
-Solid analyse(const Built& b, float tolerance) {
-    Solid solid;
-    std::vector<Vector3> corners;
-    auto cornerId = [&](const Vector3& p) {
-        for (size_t k = 0; k < corners.size(); ++k)
-            if (vectorLength(subtractVectors(p, corners[k])) <= tolerance)
-                return int(k);
-        corners.push_back(p);
-        return int(corners.size() - 1);
-    };
-    std::map<std::pair<int, int>, int> edges;
-    for (uint16_t m = 0; m < b.count; ++m) {
-        const Qvc_Mesh& mesh = *b.meshes[m];
-        for (int32_t j = 0; j < mesh.indexCount();) {
-            const int32_t n = mesh.indexAt(j);
-            std::vector<uint16_t> v;
-            for (int32_t k = 1; k <= n; ++k)
-                v.push_back(mesh.indexAt(j + k));
-            j += n + 1;
-            // Volume by the divergence theorem, normal of the face by Newell's rule.
-            double nx = 0, ny = 0, nz = 0;
-            for (int32_t k = 0; k < n; ++k) {
-                const Vector3 p = mesh.vertexAt(v[k]), q = mesh.vertexAt(v[(k + 1) % n]);
-                nx += (double(p.y) - q.y) * (double(p.z) + q.z);
-                ny += (double(p.z) - q.z) * (double(p.x) + q.x);
-                nz += (double(p.x) - q.x) * (double(p.y) + q.y);
-            }
-            for (int32_t k = 1; k + 1 < n; ++k) {
-                const Vector3 a = mesh.vertexAt(v[0]), c = mesh.vertexAt(v[k]),
-                              d = mesh.vertexAt(v[k + 1]);
-                solid.volume += (double(a.x) * (double(c.y) * d.z - double(c.z) * d.y) +
-                                 double(a.y) * (double(c.z) * d.x - double(c.x) * d.z) +
-                                 double(a.z) * (double(c.x) * d.y - double(c.y) * d.x)) /
-                                6.0;
-            }
-            const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-            for (uint16_t index : v) {
-                const Vector3 normal = mesh.normalAt(index);
-                if (std::fabs(vectorLength(normal) - 1.0f) > 1e-4f)
-                    ++solid.badNormals;
-                else if (length > 1e-12 &&
-                         (nx * normal.x + ny * normal.y + nz * normal.z) / length <= 0.0)
-                    ++solid.badNormals;
-            }
-            // The edges between distinct corners (a pole or an apex row collapses).
-            std::vector<int> ring;
-            for (uint16_t index : v) {
-                const int id = cornerId(mesh.vertexAt(index));
-                if (ring.empty() || ring.back() != id)
-                    ring.push_back(id);
-            }
-            while (ring.size() > 1 && ring.front() == ring.back())
-                ring.pop_back();
-            for (size_t k = 0; ring.size() > 2 && k < ring.size(); ++k)
-                ++edges[{ring[k], ring[(k + 1) % ring.size()]}];
-        }
-    }
-    solid.closed = !edges.empty();
-    for (const auto& [edge, uses] : edges) {
-        const auto reverse = edges.find({edge.second, edge.first});
-        const bool paired = uses == 1 && reverse != edges.end() && reverse->second == 1;
-        solid.closed = solid.closed && paired;
-        solid.openEdges += paired ? 0 : 1;
-    }
-    return solid;
-}
-
-int32_t faceCount(const Qvc_Mesh& mesh) {
-    int32_t faces = 0;
-    for (int32_t j = 0; j < mesh.indexCount(); j += mesh.indexAt(j) + 1)
-        ++faces;
-    return faces;
-}
-
-std::vector<int32_t> stripLengths(const Qvc_PointList& outline) {
-    std::vector<int32_t> lengths;
-    for (int32_t s = 0; s < outline.stripCount(); ++s)
-        lengths.push_back(outline.stripLength(s));
-    return lengths;
-}
 
 // A pole of height 1 and bottom diameter 1 at the origin, with the parameters through the
 // setters.
@@ -590,15 +432,7 @@ TEST(PoleSlots, TypeCloneCopyAndPolygon) {
     EXPECT_EQ(other.sides, 8);
     EXPECT_EQ(other.topRatio, 1.0f);
 
-    std::unique_ptr<Qvc_Polygon> polygon(pole->newPolygon());
-    ASSERT_NE(polygon, nullptr);
-    EXPECT_EQ(polygon->getType(), kShapePolygon);
-
-    QuietMessages quiet;
-    FailAllocations fail(0);
-    clearEngineError();
-    EXPECT_EQ(pole->clone(), nullptr);
-    EXPECT_EQ(engineLastError(), kErrMemory);
+    expectPolygonAndFailedClone(*pole);
 }
 
 TEST(PoleSlots, ANewPoleAndItsVrmlKind) {
@@ -658,49 +492,22 @@ void expectOddParameters(const Qvc_Pole& p) {
 TEST(PoleFile, PlainRecordIsSeventyTwoBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("pole8.qzm");
-    {
-        Qvc_BlockStream out(path.c_str(), "wb", 10);
-        out.setVersion(8);
-        EXPECT_EQ(oddPole()->saveFilePlain(out), 0);
-    }
     const std::string expected = leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) +
                                  le32(-1) + le32(-1) + kOddParameters;
-    EXPECT_EQ(expected.size(), 72u);
-    EXPECT_EQ(readBytes(path), expected);
-
-    Qvc_BlockStream in(path.c_str(), "rb", 10);
-    in.setVersion(8);
-    Qvc_Pole back;
-    EXPECT_EQ(back.loadFile(in), 0);
-    expectOddParameters(back);
-    expectVector(back.placement.location, 2, 0, 0);
-    expectVector(back.placement.size, 2, 2, 2);
-    EXPECT_EQ(back.unitFactor, 1.0f);
-    EXPECT_EQ(in.remainingBytes(), 0);
+    expectSavedRecord(*oddPole(), path, false, expected, 72);
+    expectLoadedRecord<Qvc_Pole>(path, false,
+                                 [](const Qvc_Pole& back) { expectOddParameters(back); });
 }
 
 TEST(PoleFile, FramedRecordIsOneHundredAndNinetySixBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("pole10.qzm");
-    {
-        Qvc_BlockStream out(path.c_str(), "wb", 10);
-        out.setVersion(10);
-        EXPECT_EQ(oddPole()->saveFile(out), 0);
-    }
     const std::string offset = leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
     const std::string expected =
         "%KEY09AA" + framedShapeDef(offset, 2.0f) + kOddParameters + "%YEK09AA";
-    EXPECT_EQ(expected.size(), 196u);
-    EXPECT_EQ(readBytes(path), expected);
-
-    Qvc_BlockStream in(path.c_str(), "rb", 10);
-    in.setVersion(10);
-    Qvc_Pole back;
-    EXPECT_EQ(back.loadFile(in), 0);
-    expectOddParameters(back);
-    expectVector(back.placement.location, 1, 0, 0);
-    EXPECT_EQ(back.unitFactor, 2.0f);
-    EXPECT_EQ(in.remainingBytes(), 0);
+    expectSavedRecord(*oddPole(), path, true, expected, 196);
+    expectLoadedRecord<Qvc_Pole>(path, true,
+                                 [](const Qvc_Pole& back) { expectOddParameters(back); });
 }
 
 TEST(PoleFile, LoadingHoldsTheValuesToTheSettersLimits) {

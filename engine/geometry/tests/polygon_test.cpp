@@ -16,6 +16,7 @@
 #include "model/filestream.h"
 #include "model/table.h"
 
+#include "primitivetest_support.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,13 @@
 
 namespace {
 
+using primtest::BuiltOutlines;
+using primtest::FailAllocations;
+using primtest::le32;
+using primtest::leFloats;
+using primtest::readBytes;
+using Built = primtest::BuiltMeshes<Qvc_IndexedMesh>;
+
 constexpr float kTolerance = 1e-5f;
 
 void expectVector(const Vector3& actual, float x, float y, float z, float tolerance = kTolerance) {
@@ -39,22 +47,8 @@ void expectVector(const Vector3& actual, float x, float y, float z, float tolera
     EXPECT_NEAR(actual.z, z, tolerance);
 }
 
-std::string le32(int32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((uint32_t(value) >> (8 * i)) & 0xff);
-    return bytes;
-}
-
 std::string le16(uint16_t value) {
     return std::string{char(value & 0xff), char(value >> 8)};
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += le32(std::bit_cast<int32_t>(v));
-    return bytes;
 }
 
 std::string le16s(std::initializer_list<uint16_t> values) {
@@ -63,33 +57,6 @@ std::string le16s(std::initializer_list<uint16_t> values) {
         bytes += le16(v);
     return bytes;
 }
-
-std::string readBytes(const std::string& path) {
-    const std::vector<uint8_t> bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Meshes and outlines handed out by a build, freed with the object.
-struct Built {
-    uint16_t count = 0;
-    Qvc_Mesh** meshes = nullptr;
-    ~Built() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete meshes[i];
-        delete[] meshes;
-    }
-    Qvc_IndexedMesh& mesh(int i) const { return *static_cast<Qvc_IndexedMesh*>(meshes[i]); }
-};
-
-struct BuiltOutlines {
-    uint16_t count = 0;
-    Qvc_PointList** outlines = nullptr;
-    ~BuiltOutlines() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete outlines[i];
-        delete[] outlines;
-    }
-};
 
 // A polygon whose placement does nothing (the constructor takes the base size).
 std::unique_ptr<Qvc_Polygon> restingPolygon() {
@@ -127,12 +94,6 @@ std::unique_ptr<Qvc_Polygon> stackedSquares(std::initializer_list<float> heights
     }
     return polygon;
 }
-
-// Allocation failures are injected through the tables' allocator; every test leaves it off.
-struct FailAllocations {
-    explicit FailAllocations(int32_t after) { qvtable::failAllocationAfter(after); }
-    ~FailAllocations() { qvtable::failAllocationAfter(-1); }
-};
 
 } // namespace
 

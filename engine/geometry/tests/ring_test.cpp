@@ -15,6 +15,7 @@
 #include "model/table.h"
 #include "text/cp932.h"
 
+#include "primitivetest_support.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -31,131 +32,24 @@
 
 namespace {
 
+using primtest::Built;
+using primtest::BuiltOutlines;
+using primtest::expectWholeOrNothingWhenMemoryRunsOut;
+using primtest::facesOf;
+using primtest::FailAllocations;
+using primtest::framedRecord;
+using primtest::inspect;
+using primtest::le32;
+using primtest::leFloats;
+using primtest::load;
+using primtest::QuietMessages;
+using primtest::readBytes;
+using primtest::save;
+using Solid = primtest::GridSolid;
+
 constexpr double kPiTest = 3.14159265358979;
 
-// ---- Built meshes and outlines, freed with the object ---------------------------------------
-
-struct Built {
-    uint16_t count = 0;
-    Qvc_Mesh** meshes = nullptr;
-    ~Built() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete meshes[i];
-        delete[] meshes;
-    }
-};
-
-struct BuiltOutlines {
-    uint16_t count = 0;
-    Qvc_PointList** outlines = nullptr;
-    ~BuiltOutlines() {
-        for (uint16_t i = 0; i < count; ++i)
-            delete outlines[i];
-        delete[] outlines;
-    }
-};
-
 // ---- Independent checks of a set of meshes ---------------------------------------------------
-
-// Faces from the face list every mesh exposes.
-std::vector<std::vector<uint16_t>> facesOf(const Qvc_Mesh& mesh) {
-    std::vector<std::vector<uint16_t>> faces;
-    for (int32_t j = 0; j < mesh.indexCount();) {
-        const uint16_t n = mesh.indexAt(j);
-        std::vector<uint16_t> face;
-        for (uint16_t k = 1; k <= n; ++k)
-            face.push_back(mesh.indexAt(j + k));
-        faces.push_back(face);
-        j += n + 1;
-    }
-    return faces;
-}
-
-// Points within 1e-4 of each other are one point (a grid of cells and their neighbours).
-class PointIds {
-public:
-    int32_t id(const Vector3& p) {
-        const double q = 1e-4;
-        const long cx = std::lround(p.x / q), cy = std::lround(p.y / q), cz = std::lround(p.z / q);
-        for (long dx = -1; dx <= 1; ++dx)
-            for (long dy = -1; dy <= 1; ++dy)
-                for (long dz = -1; dz <= 1; ++dz) {
-                    auto found = cells_.find({cx + dx, cy + dy, cz + dz});
-                    if (found == cells_.end())
-                        continue;
-                    for (auto [point, n] : found->second)
-                        if (std::fabs(point.x - p.x) <= q && std::fabs(point.y - p.y) <= q &&
-                            std::fabs(point.z - p.z) <= q)
-                            return n;
-                }
-        cells_[{cx, cy, cz}].push_back({p, next_});
-        return next_++;
-    }
-
-private:
-    std::map<std::tuple<long, long, long>, std::vector<std::pair<Vector3, int32_t>>> cells_;
-    int32_t next_ = 0;
-};
-
-struct Solid {
-    int32_t faces = 0;
-    int32_t unmatchedEdges = 0; // directed edges without an opposite partner
-    double volume = 0.0;        // signed, positive when wound outwards
-    int32_t inwardNormals = 0;  // vertex normals facing away from their face
-    int32_t nonUnitNormals = 0;
-};
-
-Solid inspect(const Built& b) {
-    Solid s;
-    PointIds ids;
-    std::map<std::pair<int32_t, int32_t>, int32_t> edges;
-    for (uint16_t m = 0; m < b.count; ++m) {
-        const Qvc_Mesh& mesh = *b.meshes[m];
-        for (const auto& face : facesOf(mesh)) {
-            ++s.faces;
-            std::vector<int32_t> corner;
-            for (uint16_t v : face)
-                corner.push_back(ids.id(mesh.vertexAt(v)));
-            for (size_t k = 0; k < face.size(); ++k) {
-                const int32_t a = corner[k], c = corner[(k + 1) % face.size()];
-                if (a != c)
-                    ++edges[{a, c}];
-            }
-            // Newell's normal, and the volume of the fan round the first corner.
-            double nx = 0, ny = 0, nz = 0;
-            for (size_t k = 0; k < face.size(); ++k) {
-                const Vector3 p = mesh.vertexAt(face[k]);
-                const Vector3 q = mesh.vertexAt(face[(k + 1) % face.size()]);
-                nx += (double(p.y) - q.y) * (double(p.z) + q.z);
-                ny += (double(p.z) - q.z) * (double(p.x) + q.x);
-                nz += (double(p.x) - q.x) * (double(p.y) + q.y);
-            }
-            const Vector3 p0 = mesh.vertexAt(face[0]);
-            for (size_t k = 1; k + 1 < face.size(); ++k) {
-                const Vector3 p = mesh.vertexAt(face[k]), q = mesh.vertexAt(face[k + 1]);
-                s.volume += (double(p0.x) * (double(p.y) * q.z - double(p.z) * q.y) +
-                             double(p0.y) * (double(p.z) * q.x - double(p.x) * q.z) +
-                             double(p0.z) * (double(p.x) * q.y - double(p.y) * q.x)) /
-                            6.0;
-            }
-            const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-            for (uint16_t v : face) {
-                const Vector3 n = mesh.normalAt(v);
-                if (std::fabs(vectorLength(n) - 1.0f) > 1e-4f)
-                    ++s.nonUnitNormals;
-                if (length > 1e-9 && (n.x * nx + n.y * ny + n.z * nz) / length <= 0.0)
-                    ++s.inwardNormals;
-            }
-        }
-    }
-    for (const auto& [edge, count] : edges) {
-        const auto reverse = edges.find({edge.second, edge.first});
-        const int32_t partners = reverse == edges.end() ? 0 : reverse->second;
-        if (count > partners)
-            s.unmatchedEdges += count - partners;
-    }
-    return s;
-}
 
 // The volume of the elliptic torus: the cross-section's area times the path of its centre.
 double torusVolume(float ratio) {
@@ -173,34 +67,7 @@ double polygonalTorusVolume(float ratio, int32_t m, int32_t n) {
 
 // ---- Bytes of the scene file -----------------------------------------------------------------
 
-std::string le32(int32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((uint32_t(value) >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += le32(std::bit_cast<int32_t>(v));
-    return bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    const std::vector<uint8_t> bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 const std::string kSpares = le32(-1) + le32(-1);
-
-// A framed primitive record: the shared record (placement, factor, spare, the level-11 copy)
-// followed by the primitive's own fields.
-std::string framedRecord(const std::string& offset, float factor, const std::string& fields) {
-    return "%KEY09AA" + std::string("%KEY09AB") + "%KEY09AC" + offset + "%YEK09AC" +
-           leFloats({factor}) + le32(-1) + "%KEY11AC" + "%KEY09AD" + offset + "%YEK09AD" +
-           "%YEK11AC" + "%YEK09AB" + fields + "%YEK09AA";
-}
 
 std::string ringFields(const Qvc_Ring& r) {
     return leFloats({r.innerRatio}) + le32(r.tubeDivisions) + le32(r.revolutionDivisions) +
@@ -214,18 +81,6 @@ std::unique_ptr<Qvc_Ring> unitRing() {
     return ring;
 }
 
-void save(const Qvc_ShapeDef& shape, const std::string& path, bool framed) {
-    Qvc_BlockStream out(path.c_str(), "wb", 10);
-    out.setVersion(framed ? 10 : 8);
-    ASSERT_EQ(framed ? shape.saveFile(out) : shape.saveFilePlain(out), 0);
-}
-
-int32_t load(Qvc_ShapeDef& shape, const std::string& path, bool framed) {
-    Qvc_BlockStream in(path.c_str(), "rb", 10);
-    in.setVersion(framed ? 10 : 8);
-    return shape.loadFile(in);
-}
-
 void expectSameParameters(const Qvc_Ring& a, const Qvc_Ring& b) {
     EXPECT_EQ(a.innerRatio, b.innerRatio);
     EXPECT_EQ(a.tubeDivisions, b.tubeDivisions);
@@ -236,22 +91,6 @@ void expectSameParameters(const Qvc_Ring& a, const Qvc_Ring& b) {
     EXPECT_EQ(a.revolutionEnd, b.revolutionEnd);
     EXPECT_EQ(a.sectType, b.sectType);
 }
-
-struct FailAllocations {
-    explicit FailAllocations(int32_t after) { qvtable::failAllocationAfter(after); }
-    ~FailAllocations() { qvtable::failAllocationAfter(-1); }
-};
-
-// Error messages of the engine counted instead of shown.
-struct QuietMessages {
-    int32_t boxes = 0;
-    QuietMessages() { qvSetMessageBoxHook(&QuietMessages::count, this); }
-    ~QuietMessages() { qvSetMessageBoxHook(nullptr, nullptr); }
-    static int32_t count(const char*, const char*, int32_t, void* user) {
-        ++static_cast<QuietMessages*>(user)->boxes;
-        return QV_IDOK;
-    }
-};
 
 } // namespace
 
@@ -608,34 +447,8 @@ TEST(RingMeshes, TransparentTextureLeavesTheRingTwoSided) {
 }
 
 TEST(RingMeshes, OutOfMemoryHandsBackNothingOrEverything) {
-    QuietMessages quiet;
     const RingCase& c = ringCases()[4]; // four meshes
-    for (int32_t after = 0;; ++after) {
-        SCOPED_TRACE(after);
-        auto ring = makeRing(c);
-        clearEngineError();
-        Built b;
-        bool failed = false;
-        {
-            FailAllocations fail(after);
-            ring->rebuildMeshes(b.count, b.meshes);
-            failed = qvtable::failCountdown < 0; // the failure was met
-        }
-        if (!failed) {
-            ASSERT_EQ(b.count, 4);
-            EXPECT_GT(after, 8);
-            break;
-        }
-        EXPECT_EQ(engineLastError(), kErrMemory);
-        // Only a shrinking that failed leaves the meshes whole (and merely larger).
-        if (b.meshes) {
-            EXPECT_EQ(b.count, 4);
-            EXPECT_EQ(inspect(b).unmatchedEdges, 0);
-        } else {
-            EXPECT_EQ(b.count, 0);
-        }
-        ASSERT_LT(after, 2000);
-    }
+    expectWholeOrNothingWhenMemoryRunsOut([&] { return makeRing(c); }, 4, 8);
 }
 
 // ---- Outlines -----------------------------------------------------------------------------

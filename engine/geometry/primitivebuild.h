@@ -1,0 +1,252 @@
+// Shared pieces of the primitive shapes' builds (cube, cylinder, pole, sphere, ring, revolve,
+// polygon): the names of their faces, the first error of a build kept, the lists they hand
+// out, the placement of unit points and normals, named meshes of a given room, and the hashed
+// index through which a corner finds the equal vertex already in a mesh.
+#pragma once
+
+#include "geometry/indexedmesh.h"
+#include "geometry/mathutil.h"
+#include "geometry/polygon.h"
+#include "geometry/shapedef.h"
+#include "model/engine.h"
+#include "model/filestream.h"
+#include "model/table.h"
+#include "text/cp932.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+namespace primbuild {
+
+// ---- Names of the faces ----------------------------------------------------------------------
+
+inline const std::string& sideName() {
+    static const std::string name = qvtext::sj("側面");
+    return name;
+}
+inline const std::string& topName() {
+    static const std::string name = qvtext::sj("上面");
+    return name;
+}
+inline const std::string& bottomName() {
+    static const std::string name = qvtext::sj("底面");
+    return name;
+}
+inline const std::string& startSectionName() {
+    static const std::string name = qvtext::sj("始点側断面");
+    return name;
+}
+inline const std::string& endSectionName() {
+    static const std::string name = qvtext::sj("終点側断面");
+    return name;
+}
+
+// ---- Results and lists -----------------------------------------------------------------------
+
+inline void keepFirstError(int32_t& first, int32_t result) {
+    if (first >= 0 && result < 0)
+        first = result;
+}
+
+template <class List> void deleteList(List** items, uint16_t count) {
+    if (!items)
+        return;
+    for (uint16_t i = 0; i < count; ++i)
+        delete items[i];
+    delete[] items;
+}
+
+inline uint16_t room16(int64_t n) {
+    return uint16_t(std::clamp<int64_t>(n, 0, 65535));
+}
+
+// ---- Copies and polygons ---------------------------------------------------------------------
+
+// A copy of a primitive with all its parameters, or null with -16 recorded.
+template <class Shape> Qvc_ShapeDef* cloneWithParameters(const Shape& shape) {
+    Shape* copy = qvtable::newRecord<Shape>();
+    if (!copy) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    copy->copyParameters(shape);
+    return copy;
+}
+
+// An empty polygon for a conversion, or null with -16 recorded.
+inline Qvc_Polygon* newPolygonRecord() {
+    Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();
+    if (!polygon)
+        setEngineError(kErrMemory);
+    return polygon;
+}
+
+// ---- Scene-file records ----------------------------------------------------------------------
+
+// The plain record of a primitive: the shared record, then the primitive's own fields; the
+// first error, or 0.
+template <class WriteFields>
+int32_t savePlainRecord(const Qvc_ShapeDef& shape, Qvc_FileStream& stream,
+                        WriteFields writeFields) {
+    int32_t first = shape.Qvc_ShapeDef::saveFilePlain(stream);
+    keepFirstError(first, writeFields(stream));
+    return first < 0 ? first : 0;
+}
+
+// The framed record of a primitive: block 9 round the shared framed record and the primitive's
+// own fields, with the tracer's names of its start and end; the first error, or 0.
+template <class WriteFields>
+int32_t saveFramedRecord(const Qvc_ShapeDef& shape, Qvc_FileStream& stream, const char* startTrace,
+                         const char* endTrace, WriteFields writeFields) {
+    int32_t first = stream.beginBlock(9);
+    stream.traceName(startTrace);
+    keepFirstError(first, shape.Qvc_ShapeDef::saveFile(stream));
+    keepFirstError(first, writeFields(stream));
+    stream.traceName(endTrace);
+    keepFirstError(first, stream.endBlock(9));
+    return first < 0 ? first : 0;
+}
+
+// ---- Placement -------------------------------------------------------------------------------
+
+// Points and normals placed under one placement: a point scaled, turned and moved; a normal
+// divided by the size component by component (an axis of size 0 is left alone), made unit
+// length and turned.
+struct Placer {
+    const Qvc_Offset& p;
+    Matrix3 r;
+    explicit Placer(const Qvc_Offset& placement) : p(placement) {
+        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
+    }
+    Vector3 point(const Vector3& unit) const {
+        Vector3 out;
+        Qvc_ShapeDef::transformPoint(unit, p, r, out);
+        return out;
+    }
+    Vector3 normal(const Vector3& n) const {
+        const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
+                              p.size.y != 0.0f ? n.y / p.size.y : n.y,
+                              p.size.z != 0.0f ? n.z / p.size.z : n.z};
+        Vector3 unit, out;
+        normalizeVector(divided, unit);
+        transformVector(unit, r, out);
+        return out;
+    }
+    // A cap's normal is only turned.
+    Vector3 turned(const Vector3& n) const {
+        Vector3 out;
+        transformVector(n, r, out);
+        return out;
+    }
+};
+
+struct Angle {
+    float c, s;
+};
+inline Angle angle(float degrees) {
+    const double radians = degreesToRadians(degrees);
+    return {float(std::cos(radians)), float(std::sin(radians))};
+}
+
+// A mesh made with the room asked for and named, or null (the caller records -16).
+template <class Mesh, class... Args>
+Mesh* newMesh(const std::string& name, uint16_t vertices, Args... args) {
+    Mesh* mesh = qvtable::newRecord<Mesh>(vertices, args...);
+    if (mesh && vertices > 0 && mesh->capacity() != vertices) {
+        delete mesh;
+        return nullptr;
+    }
+    if (mesh)
+        mesh->setName(name.c_str());
+    return mesh;
+}
+
+// ---- Shared vertices -------------------------------------------------------------------------
+
+// The vertices already in a mesh, by position and normal, so that a corner finds the vertex it
+// shares in constant time. It answers exactly as the mesh's own linear search would (the first
+// vertex whose six floats compare equal): -0 and 0 are one key, and a corner holding a NaN is
+// never equal to anything, so it is always a new vertex.
+class VertexIndex {
+public:
+    // The index of the equal vertex, or -1 when the corner is new.
+    int32_t find(const Vector3& position, const Vector3& normal) const {
+        Key key;
+        if (!makeKey(position, normal, key))
+            return -1;
+        const auto found = vertices_.find(key);
+        return found == vertices_.end() ? -1 : found->second;
+    }
+    // False when memory runs out. An earlier equal vertex stays the one found.
+    bool remember(const Vector3& position, const Vector3& normal, uint16_t index) {
+        Key key;
+        if (!makeKey(position, normal, key))
+            return true;
+        try {
+            vertices_.emplace(key, index);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    void clear() { vertices_.clear(); }
+
+private:
+    struct Key {
+        uint32_t bits[6];
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            uint64_t h = 1469598103934665603ull; // FNV-1a over the six words
+            for (uint32_t word : key.bits)
+                h = (h ^ word) * 1099511628211ull;
+            return std::size_t(h);
+        }
+    };
+    static bool makeKey(const Vector3& position, const Vector3& normal, Key& key) {
+        const float values[6] = {position.x, position.y, position.z, normal.x, normal.y, normal.z};
+        for (int i = 0; i < 6; ++i) {
+            if (std::isnan(values[i]))
+                return false;
+            key.bits[i] = values[i] == 0.0f ? 0u : std::bit_cast<uint32_t>(values[i]);
+        }
+        return true;
+    }
+    std::unordered_map<Key, uint16_t, KeyHash> vertices_;
+};
+
+// A new vertex without searching, remembered so that later searches find it as the mesh's own
+// would. Negative when the mesh cannot grow (-16 recorded by the mesh) or the index cannot.
+inline int32_t appendVertex(Qvc_IndexedMesh& mesh, VertexIndex& vertices, const Vector3& position,
+                            const Vector3& normal) {
+    const int32_t index = mesh.appendVertex(position, normal);
+    if (index >= 0 && !vertices.remember(position, normal, uint16_t(index)))
+        return setEngineError(kErrMemory);
+    return index;
+}
+
+// The index of the equal vertex, or of a new one appended; negative as appendVertex.
+inline int32_t findOrAddVertex(Qvc_IndexedMesh& mesh, VertexIndex& vertices,
+                               const Vector3& position, const Vector3& normal) {
+    const int32_t index = vertices.find(position, normal);
+    return index >= 0 ? index : appendVertex(mesh, vertices, position, normal);
+}
+
+// One corner into the current face of the mesh: the vertex it shares, or a new one, then its
+// index into the face. Negative when the mesh or the index cannot grow.
+inline int32_t addCorner(Qvc_IndexedMesh& mesh, VertexIndex& vertices, const Vector3& position,
+                         const Vector3& normal) {
+    const int32_t index = findOrAddVertex(mesh, vertices, position, normal);
+    if (index < 0)
+        return index;
+    return mesh.addFaceIndex(uint16_t(index));
+}
+
+} // namespace primbuild
