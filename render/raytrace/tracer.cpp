@@ -440,17 +440,16 @@ bool Tracer::shadow(const HitPoint& h, V3 l, const RayFrame& frame, float limit,
     const VoxelGrid& grid = s_.grid;
     const bool limited = limit != 0;
     V3 origin = h.P;
-    CellIndex cell = h.cell;
+    GridWalk way(grid, origin, l, h.cell);
     // Only the triangle the test starts on is passed over: passing over the one the ray came
     // through as well would let that triangle's shadow (a perforated panel's, a mirror's) miss
     // every point seen through it or in it.
     int32_t ex1 = h.triangle, ex2 = -1;
     for (int steps = 0; steps < kMaxShadowSteps; ++steps) {
-        const CellExit exit = grid.cellExit(origin, l, cell);
         Hit b;
-        if (!grid.intersectCell(cell, exit.t, origin, frame, ex1, ex2, b) ||
+        if (!grid.intersectCell(way.cell(), way.exit().t, origin, frame, ex1, ex2, b) ||
             b.t <= grid.epsilon()) {
-            if (!grid.nextCell(exit, cell))
+            if (!way.next())
                 break;
             continue;
         }
@@ -481,6 +480,7 @@ bool Tracer::shadow(const HitPoint& h, V3 l, const RayFrame& frame, float limit,
             }
             I = V3{std::max(next.x, 0.0f), std::max(next.y, 0.0f), std::max(next.z, 0.0f)};
             origin = origin + l * b.t;
+            way = GridWalk(grid, origin, l, way.cell());
             ex1 = b.triangle;
             ex2 = h.triangle;
             if (limited)

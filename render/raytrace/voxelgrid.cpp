@@ -20,30 +20,49 @@ RayFrame makeRayFrame(V3 d) {
 
 namespace {
 
-// Four lanes of floats and of comparison results (GCC and Clang vector extensions): every
-// lane takes the same IEEE operations as the scalar code.
+// Lanes of floats and of comparison results (GCC and Clang vector extensions): every lane
+// takes the same IEEE operations as the scalar code, at either width.
 using F4 = float __attribute__((vector_size(16)));
 using I4 = int32_t __attribute__((vector_size(16)));
-constexpr uint32_t kLanes = 4;
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+// The widest search reads this many coordinates at once, also past a list's end.
+constexpr uint32_t kMaxLanes = 8;
 
-inline F4 splat(float v) {
-    return F4{v, v, v, v};
+#if defined(__x86_64__)
+#define LUSTREL_WIDE_SEARCH 1
+#define LUSTREL_WIDE __attribute__((target("avx"))) // no FMA: products stay rounded apart
+#else
+#define LUSTREL_WIDE_SEARCH 0
+#define LUSTREL_WIDE
+#endif
+
+template <typename F> constexpr uint32_t lanesOf = uint32_t(sizeof(F) / sizeof(float));
+
+// The helpers take and give vectors by reference, so that the wide ones keep no calling
+// convention of their own; all are inlined into the two searches.
+template <typename F> inline __attribute__((always_inline)) void splat(F& r, float v) {
+    for (uint32_t k = 0; k < lanesOf<F>; ++k)
+        r[k] = v;
 }
-inline F4 load4(const float* p) {
-    F4 v;
+template <typename F> inline __attribute__((always_inline)) void load(F& v, const float* p) {
     std::memcpy(&v, p, sizeof v);
-    return v;
 }
-inline F4 absolute(F4 v) {
-    return (F4)((I4)v & 0x7FFFFFFF);
+template <typename F, typename I> inline __attribute__((always_inline)) void absolute(F& v) {
+    v = (F)((I)v & 0x7FFFFFFF);
 }
 // One bit per lane whose comparison result is true.
-inline uint32_t laneBits(I4 m) {
+inline __attribute__((always_inline)) uint32_t laneBits(const I4& m) {
 #if defined(__SSE__)
     return uint32_t(__builtin_ia32_movmskps((F4)m));
 #else
     return (m[0] ? 1u : 0u) | (m[1] ? 2u : 0u) | (m[2] ? 4u : 0u) | (m[3] ? 8u : 0u);
 #endif
+}
+inline __attribute__((always_inline)) uint32_t laneBits(const I8& m) {
+    I4 half[2];
+    std::memcpy(half, &m, sizeof half);
+    return laneBits(half[0]) | laneBits(half[1]) << 4;
 }
 
 // The test itself, inlined into the cell search, where nearly all of the tracer's time goes.
@@ -195,7 +214,7 @@ bool VoxelGrid::build(const RayScene& scene, int32_t nx, int32_t ny, int32_t nz)
         }
         cellStart_[cells] = static_cast<uint32_t>(total);
         cellTriangles_.resize(total);
-        coordStride_ = size_t(total) + kLanes;
+        coordStride_ = size_t(total) + kMaxLanes;
         cellCoords_.assign(coordStride_ * 9, 0.0f);
         std::fill(last.begin(), last.end(), UINT32_MAX);
         std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
@@ -388,29 +407,26 @@ bool VoxelGrid::findEntryCell(V3 pv, V3 dv, CellIndex& cell) const {
     return found;
 }
 
-CellExit VoxelGrid::cellExit(V3 pv, V3 dv, CellIndex cell) const {
+bool VoxelGrid::axisExit(int a, V3 pv, V3 dv, int32_t c, float& t) const {
     const float p[3] = {pv.x, pv.y, pv.z}, d[3] = {dv.x, dv.y, dv.z};
-    const int32_t c[3] = {cell.i, cell.j, cell.k};
-    // The three face distances in one four-lane division (each lane exactly the scalar one).
-    const F4 face = {lo_[0] + (c[0] + (d[0] > 0 ? 1 : 0)) * sz_[0],
-                     lo_[1] + (c[1] + (d[1] > 0 ? 1 : 0)) * sz_[1],
-                     lo_[2] + (c[2] + (d[2] > 0 ? 1 : 0)) * sz_[2], 0};
-    const F4 times = (face - F4{p[0], p[1], p[2], 0}) / F4{d[0], d[1], d[2], 1};
+    if (d[a] == 0)
+        return false;
+    const float face = lo_[a] + (c + (d[a] > 0 ? 1 : 0)) * sz_[a];
+    t = (face - p[a]) / d[a];
+    if (!(t >= 0))
+        return false;
+    const int o1 = a == 0 ? 1 : 0, o2 = a == 2 ? 1 : 2;
+    const float q1 = p[o1] + t * d[o1], q2 = p[o2] + t * d[o2];
+    return lo_[o1] <= q1 && q1 < hi_[o1] && lo_[o2] <= q2 && q2 < hi_[o2];
+}
+
+// The nearest face the ray meets inside the box; of equal ones the last axis.
+CellExit VoxelGrid::cellExit(V3 p, V3 d, CellIndex cell) const {
     CellExit best{std::numeric_limits<float>::infinity(), -1, 0};
-    bool found = false;
-#pragma GCC unroll 3
     for (int a = 0; a < 3; ++a) {
-        if (d[a] == 0)
-            continue;
-        const float t = times[a];
-        if (!(t >= 0) || (found && t > best.t))
-            continue;
-        const int o1 = a == 0 ? 1 : 0, o2 = a == 2 ? 1 : 2;
-        const float q1 = p[o1] + t * d[o1], q2 = p[o2] + t * d[o2];
-        if (!(lo_[o1] <= q1 && q1 < hi_[o1] && lo_[o2] <= q2 && q2 < hi_[o2]))
-            continue;
-        found = true;
-        best = {t, a, d[a] > 0 ? 1 : -1};
+        float t;
+        if (axisExit(a, p, d, cell[a], t) && !(best.axis >= 0 && t > best.t))
+            best = {t, a, d[a] > 0 ? 1 : -1};
     }
     return best;
 }
@@ -437,53 +453,72 @@ bool VoxelGrid::nextCell(const CellExit& exit, CellIndex& cell) const {
     return true;
 }
 
-bool VoxelGrid::intersectList(uint32_t first, uint32_t end, float tExit, V3 origin,
-                              const RayFrame& frame, int32_t excluded1, int32_t excluded2,
-                              Hit& hit) const {
+namespace {
+
+// The listed triangles of one cell search, as the search reads them.
+struct CellList {
+    const uint32_t* triangles;
+    const float* coords; // nine arrays of coordinates, stride apart
+    size_t stride;
+    float epsilon;
+};
+
+// Several triangles at a time go through the test's sign and area steps, lane by lane with the
+// very operations of intersectTriangle, so that it passes the same triangles it would; only
+// those are tested in full, in list order, so the width changes no result.
+template <typename F, typename I>
+inline __attribute__((always_inline)) bool
+searchList(const CellList& l, uint32_t first, uint32_t end, float tExit, V3 origin,
+           const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
+    constexpr uint32_t lanes = lanesOf<F>;
     float best = tExit;
     bool found = false;
-    const uint32_t* list = cellTriangles_.data();
-    const float* c = cellCoords_.data();
-    const size_t n = coordStride_;
+    const float* c = l.coords;
+    const size_t n = l.stride;
     auto vertex = [&](uint32_t e, int k) {
         return V3{c[(3 * k) * n + e], c[(3 * k + 1) * n + e], c[(3 * k + 2) * n + e]};
     };
-    // Four triangles at a time go through the test's sign and area steps, lane by lane with the
-    // very operations of intersectTriangle, so that it passes the same triangles it would; only
-    // those are tested in full.
-    const F4 ox = splat(origin.x), oy = splat(origin.y), oz = splat(origin.z);
-    const F4 ax = splat(frame.a.x), ay = splat(frame.a.y), az = splat(frame.a.z);
-    const F4 bx = splat(frame.b.x), by = splat(frame.b.y), bz = splat(frame.b.z);
-    for (uint32_t e = first; e < end; e += kLanes) {
-        F4 x[3], y[3];
+    F ox, oy, oz, ax, ay, az, bx, by, bz, zero, low, high;
+    splat(ox, origin.x), splat(oy, origin.y), splat(oz, origin.z);
+    splat(ax, frame.a.x), splat(ay, frame.a.y), splat(az, frame.a.z);
+    splat(bx, frame.b.x), splat(by, frame.b.y), splat(bz, frame.b.z);
+    splat(zero, 0.0f), splat(low, -1e-8f), splat(high, 1e-8f);
+    for (uint32_t e = first; e < end; e += lanes) {
+        F x[3], y[3];
         for (int k = 0; k < 3; ++k) {
-            const F4 ex = load4(c + (3 * k) * n + e) - ox;
-            const F4 ey = load4(c + (3 * k + 1) * n + e) - oy;
-            const F4 ez = load4(c + (3 * k + 2) * n + e) - oz;
+            F ex, ey, ez;
+            load(ex, c + (3 * k) * n + e);
+            load(ey, c + (3 * k + 1) * n + e);
+            load(ez, c + (3 * k + 2) * n + e);
+            ex -= ox;
+            ey -= oy;
+            ez -= oz;
             x[k] = ax * ex + ay * ey + az * ez;
             y[k] = bx * ex + by * ey + bz * ez;
         }
-        const F4 w0 = x[1] * y[2] - x[2] * y[1];
-        const F4 w1 = x[2] * y[0] - x[0] * y[2];
-        const F4 w2 = x[0] * y[1] - x[1] * y[0];
-        const F4 zero = splat(0.0f);
-        const I4 positive = (w0 > zero) | (w1 > zero) | (w2 > zero);
-        const I4 negative = (w0 < zero) | (w1 < zero) | (w2 < zero);
-        const F4 s = absolute(w0) + absolute(w1) + absolute(w2);
-        const I4 tiny = (s > splat(-1e-8f)) & (s < splat(1e-8f));
-        uint32_t lanes = laneBits(~(positive & negative) & ~tiny);
-        if (end - e < kLanes)
-            lanes &= (1u << (end - e)) - 1;
-        for (; lanes != 0; lanes &= lanes - 1) {
-            const uint32_t k = uint32_t(__builtin_ctz(lanes));
-            const int32_t tri = static_cast<int32_t>(list[e + k]);
+        F w0 = x[1] * y[2] - x[2] * y[1];
+        F w1 = x[2] * y[0] - x[0] * y[2];
+        F w2 = x[0] * y[1] - x[1] * y[0];
+        const I positive = (w0 > zero) | (w1 > zero) | (w2 > zero);
+        const I negative = (w0 < zero) | (w1 < zero) | (w2 < zero);
+        absolute<F, I>(w0);
+        absolute<F, I>(w1);
+        absolute<F, I>(w2);
+        const F s = w0 + w1 + w2;
+        const I tiny = (s > low) & (s < high);
+        uint32_t pass = laneBits(~(positive & negative) & ~tiny);
+        if (end - e < lanes)
+            pass &= (1u << (end - e)) - 1;
+        for (; pass != 0; pass &= pass - 1) {
+            const uint32_t k = uint32_t(__builtin_ctz(pass));
+            const int32_t tri = static_cast<int32_t>(l.triangles[e + k]);
             if (tri == excluded1 || tri == excluded2)
                 continue;
             float t, w[3];
             if (!intersect(frame, origin, vertex(e + k, 0), vertex(e + k, 1), vertex(e + k, 2), t,
                            w))
                 continue;
-            if (std::abs(t - best) >= epsilon_ && t < best) {
+            if (std::abs(t - best) >= l.epsilon && t < best) {
                 best = t;
                 found = true;
                 hit.triangle = tri;
@@ -497,17 +532,72 @@ bool VoxelGrid::intersectList(uint32_t first, uint32_t end, float tExit, V3 orig
     return found;
 }
 
+bool searchNarrow(const CellList& l, uint32_t first, uint32_t end, float tExit, V3 origin,
+                  const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
+    return searchList<F4, I4>(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
+}
+
+#if LUSTREL_WIDE_SEARCH
+LUSTREL_WIDE bool searchWide(const CellList& l, uint32_t first, uint32_t end, float tExit,
+                             V3 origin, const RayFrame& frame, int32_t excluded1, int32_t excluded2,
+                             Hit& hit) {
+    return searchList<F8, I8>(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
+}
+const bool kHasWide = __builtin_cpu_supports("avx");
+#endif
+
+} // namespace
+
+bool VoxelGrid::intersectList(uint32_t first, uint32_t end, float tExit, V3 origin,
+                              const RayFrame& frame, int32_t excluded1, int32_t excluded2,
+                              Hit& hit) const {
+    const CellList l{cellTriangles_.data(), cellCoords_.data(), coordStride_, epsilon_};
+#if LUSTREL_WIDE_SEARCH
+    if (kHasWide)
+        return searchWide(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
+#endif
+    return searchNarrow(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
+}
+
 bool VoxelGrid::walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, int32_t excluded1,
                      int32_t excluded2, Hit& hit) const {
     if (!built())
         return false;
+    GridWalk way(*this, origin, d, cell);
     for (;;) {
-        const CellExit exit = cellExit(origin, d, cell);
-        if (intersectCell(cell, exit.t, origin, frame, excluded1, excluded2, hit))
+        cell = way.cell();
+        if (intersectCell(cell, way.exit().t, origin, frame, excluded1, excluded2, hit))
             return true;
-        if (!nextCell(exit, cell))
+        if (!way.next())
             return false;
     }
+}
+
+GridWalk::GridWalk(const VoxelGrid& grid, V3 origin, V3 d, CellIndex cell)
+    : grid_(&grid), origin_(origin), d_(d), cell_(cell) {
+    for (int a = 0; a < 3; ++a)
+        updateAxis(a);
+    chooseExit();
+}
+
+void GridWalk::updateAxis(int a) {
+    valid_[a] = grid_->axisExit(a, origin_, d_, cell_[a], t_[a]);
+}
+
+// As cellExit chooses.
+void GridWalk::chooseExit() {
+    exit_ = {std::numeric_limits<float>::infinity(), -1, 0};
+    for (int a = 0; a < 3; ++a)
+        if (valid_[a] && !(exit_.axis >= 0 && t_[a] > exit_.t))
+            exit_ = {t_[a], a, d_[a] > 0 ? 1 : -1};
+}
+
+bool GridWalk::next() {
+    if (!grid_->nextCell(exit_, cell_))
+        return false;
+    updateAxis(exit_.axis);
+    chooseExit();
+    return true;
 }
 
 } // namespace lustrel

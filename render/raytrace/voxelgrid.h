@@ -47,6 +47,10 @@ public:
 
     bool findEntryCell(V3 p, V3 d, CellIndex& cell) const;
     CellExit cellExit(V3 p, V3 d, CellIndex cell) const;
+    // One axis of cellExit: the distance to the face the ray leaves the cell's layer `c` of the
+    // axis by; false when the ray runs along the layer, the face is behind, or the ray meets it
+    // outside the grid's box.
+    bool axisExit(int axis, V3 p, V3 d, int32_t c, float& t) const;
     bool nextCell(const CellExit& exit, CellIndex& cell) const;
     // The nearest triangle of the cell before tExit, except the two excluded ones.
     bool intersectCell(CellIndex cell, float tExit, V3 origin, const RayFrame& frame,
@@ -97,6 +101,28 @@ private:
     // Scratch of one x slab while voxelising: per row the first and last marked column.
     std::vector<int32_t> markFirst_, markLast_;
     int32_t markRowLo_ = 0, markRowHi_ = -1;
+};
+
+// A ray's way through the grid, cell by cell, with the exits cellExit gives. Stepping changes
+// one axis of the cell, so only that axis's face distance is worked out anew.
+class GridWalk {
+public:
+    GridWalk(const VoxelGrid& grid, V3 origin, V3 d, CellIndex cell);
+    CellIndex cell() const { return cell_; }
+    const CellExit& exit() const { return exit_; }
+    // On to the cell behind the exit; false when the ray leaves the grid.
+    bool next();
+
+private:
+    void updateAxis(int axis);
+    void chooseExit();
+
+    const VoxelGrid* grid_;
+    V3 origin_, d_;
+    CellIndex cell_;
+    float t_[3];
+    bool valid_[3];
+    CellExit exit_;
 };
 
 } // namespace lustrel
