@@ -360,7 +360,7 @@ V3 Tracer::lightContribution(const RayLight& L, const HitPoint& h, V3 c, V3 A, V
     auto att = [&](float x) {
         return s_.attenuation[0] + s_.attenuation[1] * x + s_.attenuation[2] * x * x;
     };
-    auto spec = [&](V3 l) {
+    auto highlightOf = [&](V3 l) {
         const V3 H = l - d;
         return ipow(dot(N, H) / length(H), highlight);
     };
@@ -371,7 +371,7 @@ V3 Tracer::lightContribution(const RayLight& L, const HitPoint& h, V3 c, V3 A, V
         V3 Lt;
         if (!(nl > 0) || shadow(h, l, frame, limit, L.colour, Lt))
             return false;
-        out = mul(c, Lt) * nl + mul(S, Lt) * spec(l);
+        out = mul(c, Lt) * nl + mul(S, Lt) * highlightOf(l);
         return true;
     };
     auto sampleSum = [&](const std::vector<V3>& points, V3 centre) {
