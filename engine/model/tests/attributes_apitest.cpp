@@ -1,6 +1,8 @@
 // The attribute routines as a caller sees them through libvendra.so.
 #include "vendra.h"
 
+#include "apitest_support.h"
+
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -12,28 +14,13 @@
 
 namespace {
 
-int32_t countBox(const char*, const char*, int32_t, void* user) {
-    ++*static_cast<int*>(user);
-    return QV_IDOK;
-}
+using apitest::basic;
+using apitest::text;
 
-QvBasicString basic(const std::string& s) {
-    return qvAllocBasicString(s.data(), uint32_t(s.size()));
-}
-
-std::string text(QvBasicString s) {
-    return s ? std::string(s, qvBasicStringLength(s)) : std::string();
-}
-
-class AttributesApi : public ::testing::Test {
+class AttributesApi : public apitest::EngineApiTest {
 protected:
-    void SetUp() override {
-        qvSetMessageBoxHook(countBox, &boxes);
-        ASSERT_EQ(Qvi_Initialize(), 0);
-    }
     void TearDown() override {
-        Qvi_Terminate();
-        qvSetMessageBoxHook(nullptr, nullptr);
+        EngineApiTest::TearDown();
         qvFreeBasicString(out);
     }
 
@@ -52,7 +39,6 @@ protected:
         qvFreeBasicString(s);
     }
 
-    int boxes = 0;
     QvBasicString out = nullptr;
 };
 

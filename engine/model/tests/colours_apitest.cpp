@@ -1,6 +1,8 @@
 // The colour routines as a caller sees them through libvendra.so.
 #include "vendra.h"
 
+#include "apitest_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,29 +12,14 @@
 
 namespace {
 
-int32_t recordBox(const char*, const char*, int32_t, void* user) {
-    ++*static_cast<int*>(user);
-    return QV_IDOK;
-}
-
-QvBasicString basic(const std::string& s) {
-    return qvAllocBasicString(s.data(), uint32_t(s.size()));
-}
-
-std::string text(QvBasicString s) {
-    return s ? std::string(s, qvBasicStringLength(s)) : std::string();
-}
+using apitest::basic;
+using apitest::text;
 
 // A fresh scene for every test, with the engine's message boxes counted instead of shown.
-class ColoursApi : public ::testing::Test {
+class ColoursApi : public apitest::EngineApiTest {
 protected:
-    void SetUp() override {
-        qvSetMessageBoxHook(recordBox, &boxes);
-        ASSERT_EQ(Qvi_Initialize(), 0);
-    }
     void TearDown() override {
-        Qvi_Terminate();
-        qvSetMessageBoxHook(nullptr, nullptr);
+        EngineApiTest::TearDown();
         qvFreeBasicString(name);
     }
 
@@ -54,7 +41,6 @@ protected:
         return c;
     }
 
-    int boxes = 0;
     QvBasicString name = nullptr;
 };
 

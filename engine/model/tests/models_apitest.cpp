@@ -2,6 +2,8 @@
 // the hidden shape and the shape backup, with the error of every routine.
 #include "vendra.h"
 
+#include "apitest_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,30 +13,11 @@
 
 namespace {
 
-int32_t recordBox(const char*, const char*, int32_t, void* user) {
-    ++*static_cast<int*>(user);
-    return QV_IDOK;
-}
+using apitest::basic;
+using apitest::text;
 
-QvBasicString basic(const std::string& s) {
-    return qvAllocBasicString(s.data(), uint32_t(s.size()));
-}
-
-std::string text(QvBasicString s) {
-    return s ? std::string(s, qvBasicStringLength(s)) : std::string();
-}
-
-class ModelsApi : public ::testing::Test {
+class ModelsApi : public apitest::EngineApiTest {
 protected:
-    void SetUp() override {
-        qvSetMessageBoxHook(recordBox, &boxes);
-        ASSERT_EQ(Qvi_Initialize(), 0);
-    }
-    void TearDown() override {
-        Qvi_Terminate();
-        qvSetMessageBoxHook(nullptr, nullptr);
-    }
-
     // A model holding boxes (type 2) and polygons (type 0) in the order given.
     int32_t modelWith(std::initializer_list<int32_t> types) {
         const int32_t m = Qvi_CreateModel();
@@ -51,8 +34,6 @@ protected:
         qvFreeBasicString(name);
         return result;
     }
-
-    int boxes = 0;
 };
 
 struct Call {
