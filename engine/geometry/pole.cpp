@@ -282,16 +282,10 @@ int32_t Qvc_Pole::loadFile(Qvc_FileStream& stream) {
 
 void Qvc_Pole::raytraceFileOut(Qvc_RenderTextStream& stream, int32_t colour, int32_t texture,
                                int32_t translucent) {
-    uint16_t count = 0;
-    Qvc_Mesh** meshes = nullptr;
-    buildMeshes(count, meshes, scaledPlacement());
-    writeMeshesText(stream, colour, texture, meshes, count, translucent);
+    writeScaledMeshesText(stream, colour, texture, translucent);
 }
 
 void Qvc_Pole::binaryFileOut(Qvc_RenderBinaryStream& stream, int32_t colour, int32_t texture,
                              int32_t translucent) {
-    uint16_t count = 0;
-    Qvc_Mesh** meshes = nullptr;
-    buildMeshes(count, meshes, scaledPlacement());
-    writeMeshesBinary(stream, colour, texture, meshes, count, translucent);
+    writeScaledMeshesBinary(stream, colour, texture, translucent);
 }

@@ -559,3 +559,19 @@ void Qvc_ShapeDef::xFileOutShape(Qvc_XFileStream& stream, int32_t colour, int32_
     buildMeshes(count, meshes, placement);
     xFileOut(stream, colour, texture, meshes, count);
 }
+
+void Qvc_ShapeDef::writeScaledMeshesText(Qvc_RenderTextStream& stream, int32_t colour,
+                                         int32_t texture, int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesText(stream, colour, texture, meshes, count, translucent);
+}
+
+void Qvc_ShapeDef::writeScaledMeshesBinary(Qvc_RenderBinaryStream& stream, int32_t colour,
+                                           int32_t texture, int32_t translucent) {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    buildMeshes(count, meshes, scaledPlacement());
+    writeMeshesBinary(stream, colour, texture, meshes, count, translucent);
+}

@@ -143,6 +143,12 @@ public:
                          Qvc_Mesh** meshes, uint16_t count, int32_t translucent) const;
     void writeMeshesBinary(Qvc_RenderBinaryStream& stream, int32_t colour, int32_t texture,
                            Qvc_Mesh** meshes, uint16_t count, int32_t translucent) const;
+    // What every primitive but the box writes into the render files: its meshes built under the
+    // scaled placement, through writeMeshesText / writeMeshesBinary.
+    void writeScaledMeshesText(Qvc_RenderTextStream& stream, int32_t colour, int32_t texture,
+                               int32_t translucent);
+    void writeScaledMeshesBinary(Qvc_RenderBinaryStream& stream, int32_t colour, int32_t texture,
+                                 int32_t translucent);
 
     // ---- Lending, around one operation ----------------------------------------------------
 

@@ -139,8 +139,9 @@ TEST_F(Shapes, TheFactoryMakesTheCarriedPrimitivesOnly) {
         const bool carried = type >= kShapePolygon && type <= kShapeRevolve;
         EXPECT_EQ(made != nullptr, carried) << type;
         EXPECT_EQ(error, carried ? 0 : kErrShapeType) << type;
-        if (made)
+        if (made) {
             EXPECT_EQ(made->getType(), type);
+        }
         delete made;
     }
     Qvc_Shape shape;
