@@ -37,4 +37,23 @@ ExtractResult extractMember(std::string_view archivePath, std::string_view membe
 
 const char* describe(ExtractResult result);
 
+enum class PackResult {
+    Ok,
+    CannotOpen,  // the file cannot be opened or read
+    BadName,     // its base name cannot be stored (not a plain name, or over 200 bytes)
+    TooLarge,    // longer than kMaxPackedLength
+    WriteFailed, // the archive cannot be written
+};
+
+constexpr uint64_t kMaxPackedLength = uint64_t(1) << 31;
+
+// Writes a new archive at `archivePath` holding the one file `filePath` under its base name
+// (-lh5-, or stored when empty); an archive already there is replaced, never added to, so that
+// it holds exactly that file. Written under a temporary name and renamed when complete. Our calls
+// leave no mode pending between them, so the old archiver's "clear the pending mode" step has
+// nothing to do here.
+PackResult packFile(std::string_view archivePath, std::string_view filePath);
+
+const char* describe(PackResult result);
+
 } // namespace qvlha
