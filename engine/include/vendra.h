@@ -592,6 +592,34 @@ QV_API int32_t Qvi_GetBackImageSize(int16_t* width, int16_t* height);
 
 /* ---- 2300 files and search paths ------------------------------------------------------ */
 
+/* Two search path lists, 0 and 1 (list 0 is searched first); positions count from 0. Every
+ * routine clears the last error. */
+/* Inserts a copy of the folder at the position (at or past the end: appended); the new count. */
+QV_API int32_t Qvi_SetSearchPath(int32_t list, int16_t position, QvBasicString* folder);
+/* Replaces the entry (past the end: appended); the count. */
+QV_API int32_t Qvi_ChangeSearchPath(int32_t list, int16_t position, QvBasicString* folder);
+/* Exchanges two entries; nothing when either is past the end or both are equal; 0. */
+QV_API int32_t Qvi_SwapSearchPath(int32_t list, int16_t first, int16_t second);
+/* Removes the entry (nothing past the end); the count afterwards. */
+QV_API int32_t Qvi_DeleteSearchPath(int32_t list, int16_t position);
+QV_API int32_t Qvi_GetSearchPathNum(int32_t list);
+/* 0; the entry's text, empty past the end. */
+QV_API int32_t Qvi_GetSearchPath(int32_t list, int16_t position, QvBasicString* text);
+QV_API int32_t Qvi_ClearSearchPath(int32_t list);
+/* 0; the path's short form: Linux has none, so the path itself (absolute when it exists), at
+ * most 255 bytes. */
+QV_API int32_t Qvi_GetShortPathName(QvBasicString* path, QvBasicString* text);
+
+/* Colour files: the BMP sample picture of offset bytes, then a 64-byte product header, int32
+ * format 10, the 68-byte record, int32 name length and the name. Saving appends behind whatever
+ * the file holds: the size of the last piece written, -11 not opened, -14 offset not reached,
+ * -13 a write failed. Loading reads the block at the offset (header and format not checked): the
+ * name length, -11, -14, or -12 for a short read or a name length beyond the file. */
+QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset,
+                                 const ColorRecord* record, QvBasicString* name);
+QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorRecord* record,
+                                 QvBasicString* name);
+
 QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
                                 int32_t* paletteSize, int32_t* compression);
 QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels);
