@@ -620,6 +620,15 @@ QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset,
 QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorRecord* record,
                                  QvBasicString* name);
 
+/* Reads the chosen kinds of a text DXF file's entities (faces: 3DFACE; polygons: closed 3D
+ * polylines; meshes: polygon and polyface meshes), coordinates in file unit 0 mm, 1 cm, 2 m or
+ * 3 inch, into polygon shapes of a new child part (with a new model) named after the file: one
+ * shape per run of one kind and layer, named after the layer, a new one past 1000 triangles.
+ * The child's index; -2 a bad parent; -2400 the file cannot be read or its ENTITIES section
+ * ends early; -2401 no entity of the chosen kinds. Nothing is added on failure. */
+QV_API int32_t Qvi_DXFRead(QvBasicString* fileName, int32_t faces, int32_t polygons,
+                           int32_t meshes, int32_t fileUnit, int32_t parent);
+
 QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
                                 int32_t* paletteSize, int32_t* compression);
 QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels);
