@@ -4,9 +4,14 @@
 #include "geometry/cylinder.h"
 #include "geometry/pole.h"
 #include "geometry/polygon.h"
+#include "geometry/polygonex.h"
+#include "geometry/pull.h"
 #include "geometry/revolve.h"
 #include "geometry/ring.h"
+#include "geometry/roof.h"
 #include "geometry/sphere.h"
+#include "geometry/sweep.h"
+#include "geometry/wall.h"
 #include "model/engine.h"
 #include "model/table.h"
 
@@ -42,6 +47,16 @@ Qvc_ShapeDef* createShapeDef(int32_t type, int32_t* error) {
         return make<Qvc_Ring>(error);
     case kShapeRevolve:
         return make<Qvc_Revolve>(error);
+    case kShapeWall:
+        return make<Qvc_Wall>(error);
+    case kShapeRoof:
+        return make<Qvc_Roof>(error);
+    case kShapePull:
+        return make<Qvc_Pull>(error);
+    case kShapeSweep:
+        return make<Qvc_Sweep>(error);
+    case kShapePolygonEx:
+        return make<Qvc_PolygonEx>(error);
     default:
         break;
     }

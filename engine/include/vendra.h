@@ -208,6 +208,48 @@ QV_API int32_t Qvi_GetPartsToAttributeInf(int32_t parts, FILE* file);
 
 /* ---- 1200 drawing --------------------------------------------------------------------- */
 
+/* Colours are Windows colour values: red in bits 0-7, green 8-15, blue 16-23. Views: 0 front,
+ * 1 side, 2 top, 3 perspective. */
+
+/* Binds the drawing surface (qvRegisterSurface, qvCreateHeadlessSurface) to the view and sets
+ * up its context; the perspective view also switches the default light on. Returns the window
+ * handle; -1801 for a view outside 0 to 3. */
+QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view);
+QV_API int32_t Qvi_JustifyWindow(void);
+/* Draws one view (4 is view 2) and swaps its buffers: grid, axes, guide lines, the camera in the
+ * orthographic views, the background picture, handles, sensors, the current light's symbol,
+ * then the lit part tree. The number of parts whose action still runs; -1801 for a view outside
+ * 0 to 4. Nothing is drawn (result 0) before the defaults are set, or for a view whose window
+ * has no width or height. */
+QV_API int32_t Qvi_Draw(int32_t view);
+QV_API int32_t Qvi_TerminateDraw(void);
+QV_API int32_t Qvi_SetZoomFactor(const float* x, const float* y);
+QV_API int32_t Qvi_GetZoomFactor(float* x, float* y);
+QV_API int32_t Qvi_SetFogMode(int32_t mode); /* 0 off, 1 linear, 2 exp, 3 exp squared */
+QV_API int32_t Qvi_GetFogMode(void);         /* the mode as the result */
+QV_API int32_t Qvi_SetFogDensity(float density);
+QV_API int32_t Qvi_GetFogDensity(float* density);
+QV_API int32_t Qvi_SetFogExpParam(float p1, float p2);
+QV_API int32_t Qvi_SetHandleSW(int32_t on);
+/* Each argument's low three bits name the axes (x 1, y 2, z 4). */
+QV_API int32_t Qvi_SetHandleControlSW(int32_t move, int32_t rotate, int32_t size);
+QV_API int32_t Qvi_SetSensorDefineMode(int32_t mode);
+/* Kind 5: both background colours; 4: the orthographic one; other: the perspective one. */
+QV_API int32_t Qvi_SetBackColor(int32_t kind, int32_t colour);
+QV_API int32_t Qvi_GetBackColor(int32_t kind, int32_t* colour);
+QV_API int32_t Qvi_SetForceModulation(int32_t on);
+QV_API int32_t Qvi_UseDrawFactor(int32_t on);
+QV_API int32_t Qvi_SetForceTrueColor(int32_t on);
+/* 0 hidden parts drawn normally, 1 in the hidden style, 2 not drawn; others give 0. */
+QV_API int32_t Qvi_SetPartsDispMode(int32_t mode);
+QV_API int32_t Qvi_GetPartsDispMode(void);
+QV_API int32_t Qvi_SetGridColor(int32_t colour);
+QV_API int32_t Qvi_GetGridColor(int32_t* colour);
+QV_API int32_t Qvi_SetAxisColor(int32_t colour);
+QV_API int32_t Qvi_GetAxisColor(int32_t* colour);
+QV_API int32_t Qvi_SetOrthoForeColor(int32_t colour);
+QV_API int32_t Qvi_GetOrthoForeColor(int32_t* colour);
+
 /* ---- 1300 models and shapes ----------------------------------------------------------- */
 
 /* A model index is valid when its slot of the model table holds a model (-2 otherwise); shape
@@ -248,6 +290,8 @@ QV_API int32_t Qvi_GetModelName(int32_t model, QvBasicString* name);
 QV_API int32_t Qvi_SetModelName(int32_t model, QvBasicString* name);
 /* 1 when the model has no action, 0 when it has one. */
 QV_API int32_t Qvi_CheckAction(int32_t model);
+/* A new action (one key at time 0, type 3, repeat 1, no sounds) replaces any former one; 0. */
+QV_API int32_t Qvi_CreateNewAction(int32_t model);
 QV_API int32_t Qvi_DeleteAction(int32_t model);
 /* Remembers the model, then stores a copy of shape n as the hidden shape and removes it; 0. */
 QV_API int32_t Qvi_HideShape(int32_t model, int32_t n);
@@ -265,7 +309,274 @@ QV_API int32_t Qvi_RestoreShape(int32_t a);
 
 /* ---- 1400 shape parameters ------------------------------------------------------------ */
 
+/* A shape is addressed by model index (-2 when the slot holds no model) and shape number within
+ * the model (-3 outside 0 .. count - 1). The parameter routines expect a shape whose primitive
+ * is of the routine's type and give -1401 for any other. A setter marks the shape changed only
+ * when some value really differs from the stored one, so that the next Qvi_SetShapeOffset
+ * remakes texture coordinates only then. Floats come by reference into the setters.
+ *
+ * Point lists travel as a count, which the caller gives (from the point-count routine), and two
+ * safe arrays of points (ProfilePoint, 8 bytes; the sweep path Vector3, 12 bytes) and int32
+ * flags (1 smooth point, 0 corner). The engine reads or writes elements lowerBound to
+ * lowerBound + count - 1 only: a count that the arrays do not hold, an element size other than
+ * the record's, or a missing array gives -3 and nothing is read or stored. A getter asked for
+ * more points than the primitive holds fills the ones it has. */
+
+QV_API int32_t Qvi_GetShapeName(int32_t model, int32_t shape, QvBasicString* name);
+/* At most 31 bytes; an empty string gives the default "形状". */
+QV_API int32_t Qvi_SetShapeName(int32_t model, int32_t shape, QvBasicString* name);
+/* The type code 0-11 as the result; -1 (reported) when the shape has no primitive. */
+QV_API int32_t Qvi_GetShapeType(int32_t model, int32_t shape);
+/* The placement with location and size multiplied by the primitive's unit factor; rotation in
+ * degrees. */
+QV_API int32_t Qvi_GetShapeOffset(int32_t model, int32_t shape, Vector3* location,
+                                  Vector3* rotation, Vector3* size);
+/* Stores the placement (location and size divided by the unit factor, every size component
+ * raised to at least 0.00001 first) and rebuilds the shape: texture coordinates are remade only
+ * when a parameter, the texture or a wall's placement changed since the last call, so that
+ * moving a textured shape keeps its mapping. A selected shape stays in its unit frame. */
+QV_API int32_t Qvi_SetShapeOffset(int32_t model, int32_t shape, Vector3* location,
+                                  Vector3* rotation, Vector3* size);
+/* The shape's colour index as the result. */
+QV_API int32_t Qvi_GetShapeColor(int32_t model, int32_t shape);
+/* -2 (colour unchanged) for an index that names no used colour. */
+QV_API int32_t Qvi_SetShapeColor(int32_t model, int32_t shape, int32_t colour);
+/* Corner 0 the placed minimum, 1 the placed maximum, 2 and 3 the same in the unit frame; -3
+ * for another corner. */
+QV_API int32_t Qvi_GetShapeBoundary(int32_t model, int32_t shape, int32_t corner,
+                                    Vector3* point);
+/* The number of the shape's meshes. */
+QV_API int32_t Qvi_GetPrimitiveListNum(int32_t model, int32_t shape);
+/* The name of mesh n; -3 when n names no mesh. */
+QV_API int32_t Qvi_GetPrimitiveName(int32_t model, int32_t shape, int32_t n, QvBasicString* name);
+/* The handle word becomes (move & 7) | (rotate & 7) << 4 | (size & 7) << 8. */
+QV_API int32_t Qvi_SetShapeHandleControlSW(int32_t model, int32_t shape, int32_t move,
+                                           int32_t rotate, int32_t size);
+QV_API int32_t Qvi_GetShapeHandleControlSW(int32_t model, int32_t shape, int32_t* move,
+                                           int32_t* rotate, int32_t* size);
+/* For a plug-in polygon (type 11): stores the id, the two names and the whole bytes of the data
+ * file (a null or empty string is none). Any other primitive is left alone (0). */
+QV_API int32_t Qvi_SetPlugin(int32_t model, int32_t shape, int32_t id, QvBasicString* name,
+                             QvBasicString* secondName, QvBasicString* dataFile);
+/* For a plug-in polygon: the id and the names, and the stored data written to the named file.
+ * Any other primitive: the outputs are left as they are (0). */
+QV_API int32_t Qvi_GetPlugin(int32_t model, int32_t shape, int32_t* id, QvBasicString* name,
+                             QvBasicString* secondName, QvBasicString* dataFile);
+/* The plug-in id of a type-11 shape, -1 (not an error) for any other. */
+QV_API int32_t Qvi_GetPluginID(int32_t model, int32_t shape);
+
+/* Polygon: smoothing switch, back-face switch. */
+QV_API int32_t Qvi_GetPolygonParameter(int32_t model, int32_t shape, int32_t* smooth,
+                                       int32_t* backFace);
+QV_API int32_t Qvi_SetPolygonParameter(int32_t model, int32_t shape, int32_t smooth,
+                                       int32_t backFace);
+/* Sphere: latitude and longitude divisions, top, bottom, start, end (degrees), sectType. */
+QV_API int32_t Qvi_GetSphereParameter(int32_t model, int32_t shape, int32_t* latitudes,
+                                      int32_t* longitudes, float* top, float* bottom,
+                                      float* start, float* end, int32_t* sectType);
+QV_API int32_t Qvi_SetSphereParameter(int32_t model, int32_t shape, int32_t latitudes,
+                                      int32_t longitudes, float* top, float* bottom, float* start,
+                                      float* end, int32_t sectType);
+/* Cylinder: top radius ratio, segments, start and end angle, section faces. */
+QV_API int32_t Qvi_GetCylinderParameter(int32_t model, int32_t shape, float* topRatio,
+                                        int32_t* segments, float* start, float* end,
+                                        int32_t* sectType);
+QV_API int32_t Qvi_SetCylinderParameter(int32_t model, int32_t shape, float* topRatio,
+                                        int32_t segments, float* start, float* end,
+                                        int32_t sectType);
+/* Pole: top ratio, sides, sectType. */
+QV_API int32_t Qvi_GetPoleParameter(int32_t model, int32_t shape, float* topRatio,
+                                    int32_t* sides, int32_t* sectType);
+QV_API int32_t Qvi_SetPoleParameter(int32_t model, int32_t shape, float* topRatio, int32_t sides,
+                                    int32_t sectType);
+/* Ring: inner diameter ratio, tube and revolution divisions, tube start and end, revolution
+ * start and end, sectType. */
+QV_API int32_t Qvi_GetRingParameter(int32_t model, int32_t shape, float* innerRatio,
+                                    int32_t* tubeDivisions, int32_t* revolutionDivisions,
+                                    float* tubeStart, float* tubeEnd, float* revolutionStart,
+                                    float* revolutionEnd, int32_t* sectType);
+QV_API int32_t Qvi_SetRingParameter(int32_t model, int32_t shape, float* innerRatio,
+                                    int32_t tubeDivisions, int32_t revolutionDivisions,
+                                    float* tubeStart, float* tubeEnd, float* revolutionStart,
+                                    float* revolutionEnd, int32_t sectType);
+/* Solid of revolution: segments, start, end, smoothing, sectType, then the profile. */
+QV_API int32_t Qvi_GetRevolvePointNum(int32_t model, int32_t shape, int32_t* count);
+QV_API int32_t Qvi_GetRevolveParameter(int32_t model, int32_t shape, int32_t* segments,
+                                       float* start, float* end, int32_t* smoothing,
+                                       int32_t* sectType, int32_t count, QvSafeArray* points,
+                                       QvSafeArray* flags);
+QV_API int32_t Qvi_SetRevolveParameter(int32_t model, int32_t shape, int32_t segments,
+                                       float* start, float* end, int32_t smoothing,
+                                       int32_t sectType, int32_t count, QvSafeArray* points,
+                                       QvSafeArray* flags);
+/* Extrusion: sectType, then the profile. */
+QV_API int32_t Qvi_GetPullPointNum(int32_t model, int32_t shape, int32_t* count);
+QV_API int32_t Qvi_GetPullParameter(int32_t model, int32_t shape, int32_t* sectType,
+                                    int32_t count, QvSafeArray* points, QvSafeArray* flags);
+QV_API int32_t Qvi_SetPullParameter(int32_t model, int32_t shape, int32_t sectType,
+                                    int32_t count, QvSafeArray* points, QvSafeArray* flags);
+/* Sweep: sectType, the path (Vector3 points in the model's frame), then the profile. */
+QV_API int32_t Qvi_GetSweepPointNum(int32_t model, int32_t shape, int32_t* pathCount,
+                                    int32_t* profileCount);
+QV_API int32_t Qvi_GetSweepParameter(int32_t model, int32_t shape, int32_t* sectType,
+                                     int32_t pathCount, QvSafeArray* pathPoints,
+                                     QvSafeArray* pathFlags, int32_t profileCount,
+                                     QvSafeArray* profilePoints, QvSafeArray* profileFlags);
+QV_API int32_t Qvi_SetSweepParameter(int32_t model, int32_t shape, int32_t sectType,
+                                     int32_t pathCount, QvSafeArray* pathPoints,
+                                     QvSafeArray* pathFlags, int32_t profileCount,
+                                     QvSafeArray* profilePoints, QvSafeArray* profileFlags);
+QV_API int32_t Qvi_GetSweepPoint(int32_t model, int32_t shape, int32_t count,
+                                 QvSafeArray* points, QvSafeArray* flags);
+QV_API int32_t Qvi_SetSweepPoint(int32_t model, int32_t shape, int32_t count,
+                                 QvSafeArray* points, QvSafeArray* flags);
+/* Wall: opening type (0 none, 1 door, 2 window), W, H, L, D (ratios of the wall's length and
+ * height), section flag, inner-wall offset flag. The setter marks the wall changed. */
+QV_API int32_t Qvi_GetWallParameter(int32_t model, int32_t shape, int32_t* openingType,
+                                    float* width, float* height, float* left, float* sill,
+                                    int32_t* section, int32_t* innerOffset);
+QV_API int32_t Qvi_SetWallParameter(int32_t model, int32_t shape, int32_t openingType,
+                                    float* width, float* height, float* left, float* sill,
+                                    int32_t section, int32_t innerOffset);
+/* Roof: type (0 hip, other gable), W, H, thickness, direction; stored without limits. */
+QV_API int32_t Qvi_GetRoofParameter(int32_t model, int32_t shape, int32_t* type, float* width,
+                                    float* height, float* thickness, int32_t* direction);
+QV_API int32_t Qvi_SetRoofParameter(int32_t model, int32_t shape, int32_t type, float* width,
+                                    float* height, float* thickness, int32_t direction);
+
 /* ---- 1500 parts, 2500 part-tree file -------------------------------------------------- */
+
+/* Parts 0 is the root. A parts index is valid when it names an occupied slot of the parts table;
+ * an invalid one gives -2 unless said otherwise. Names keep at most 30 bytes. */
+
+/* Names, placement, display. */
+QV_API int32_t Qvi_GetPartsName(int32_t parts, QvBasicString* name);
+/* A null or empty string gives the default name. */
+QV_API int32_t Qvi_SetPartsName(int32_t parts, QvBasicString* name);
+QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
+                                  Vector3* size);
+/* A size component of 0 becomes 0.00001. */
+QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
+                                  Vector3* size);
+/* Corner 0 scene min, 1 scene max (parent's frame), 2 local min, 3 local max. */
+QV_API int32_t Qvi_GetPartsBoundary(int32_t parts, int32_t corner, Vector3* point);
+QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value);
+/* Parts -1: every parts of the root's subtree; value -1 re-applies the stored switch. */
+QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value);
+
+/* Tree. Attaching or moving refuses (-2) the root, a parts under its own subtree and a parts
+ * that is its own parent; an attached child leaves its former parent first. */
+QV_API int32_t Qvi_CreateChildParts(int32_t parent);
+QV_API int32_t Qvi_AddChildParts(int32_t parent, int32_t child);
+QV_API int32_t Qvi_DivorceParts(int32_t parts);
+/* The root cannot be deleted (-2). */
+QV_API int32_t Qvi_DeleteParts(int32_t parts);
+QV_API int32_t Qvi_AddModel(int32_t parts, int32_t model);
+/* The model it had; -1 (reported) when none. */
+QV_API int32_t Qvi_DivorceModel(int32_t parts);
+QV_API int32_t Qvi_GetParentPartsIndex(int32_t parts);
+QV_API int32_t Qvi_GetChildPartsNum(int32_t parts);
+/* -3 when k is outside 0..count-1. */
+QV_API int32_t Qvi_GetChildPartsIndex(int32_t parts, int32_t k);
+QV_API int32_t Qvi_GetPartsModelIndex(int32_t parts);
+/* -1 (reported) when the parts has no model or its model no attribute. */
+QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts);
+QV_API int32_t Qvi_MoveParts(int32_t parts, int32_t parent);
+/* -1 selects none. */
+QV_API int32_t Qvi_SelectParts(int32_t parts);
+/* Mode 0 duplicates every model, 1 shares every model, 2 duplicates a model with one user. */
+QV_API int32_t Qvi_CopyParts(int32_t parts, int32_t mode);
+/* 1 when the parts is the top or lies below it, else 0; no index test. */
+QV_API int32_t Qvi_DoesContainParts(int32_t parts, int32_t top);
+
+/* Buffer, hiding, undo. */
+QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts);
+QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode);
+/* -1 (reported) when the buffer is empty. */
+QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent);
+QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent);
+QV_API int32_t Qvi_CheckPartsBuffer(void);
+QV_API int32_t Qvi_HideParts(int32_t parts);
+/* The argument is ignored; the subtree shown again, -1 (not an error) when none. */
+QV_API int32_t Qvi_ShowParts(int32_t ignored);
+QV_API int32_t Qvi_BackupParts(int32_t parts);
+/* 1 restores the backup (kept), any other value discards it; the backup root as it was. */
+QV_API int32_t Qvi_RestoreParts(int32_t restore);
+
+/* Iteration over the parts outside the buffer, backup and hidden subtrees. */
+QV_API int32_t Qvi_GetPartsNum(void);
+QV_API int32_t Qvi_GetTopPartsIndex(void);
+QV_API int32_t Qvi_GetNextPartsIndex(void);
+QV_API int32_t Qvi_GetLastPartsIndex(void);
+/* 1 the buffer root, 0 another valid parts, -1 invalid; never an error. */
+QV_API int32_t Qvi_CheckPartsIndex(int32_t parts);
+
+/* Actions: state 0 idle, 1 forward, 2 waiting at the end, 3 back. */
+QV_API int32_t Qvi_QueAction(int32_t parts);
+/* Parts 0 stops every action of the tree. */
+QV_API int32_t Qvi_StopAction(int32_t parts);
+/* -1 (not an error) when the parts has no model or no action. */
+QV_API int32_t Qvi_GetActionStatus(int32_t parts);
+QV_API int32_t Qvi_NeglectActionOffset(int32_t parts);
+
+/* Sensors: kind 0 none, 1 starts the target's action, 2 shows it inside, 3 hides it inside;
+ * target -1 the sensor's own parts. */
+QV_API int32_t Qvi_GetSensorNum(int32_t parts);
+QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name,
+                             Vector3* centre, Vector3* size, int32_t kind, int32_t target);
+QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name,
+                                 Vector3* centre, Vector3* size, int32_t kind, int32_t target);
+QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
+                             Vector3* size, int32_t kind, int32_t target);
+/* -3 when n is outside 0..count-1. */
+QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
+                             Vector3* size, int32_t* kind, int32_t* target);
+/* The new count, or 65535 (not an error) when n is outside 0..count-1. */
+QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n);
+/* 0, or -1 (not an error) when either is outside 0..count-1. */
+QV_API int32_t Qvi_SwapSensor(int32_t parts, int32_t n, int32_t m);
+/* Mode 1 resets. */
+QV_API int32_t Qvi_CheckSensor(int32_t parts, Vector3* point, int32_t mode);
+QV_API int32_t Qvi_SetSelectSensor(int32_t n);
+QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, Vector3* point);
+
+/* Profile flags and action routes. */
+QV_API int32_t Qvi_CheckProfile(int32_t parts, int32_t recompute);
+QV_API int32_t Qvi_GetActionRouteNum(int32_t parts);
+QV_API int32_t Qvi_GetActionRoute(int32_t parts, int32_t n);
+QV_API int32_t Qvi_clearActionRoute(int32_t parts);
+QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target);
+QV_API int32_t Qvi_delActionRouteByIndex(int32_t parts, int32_t target);
+QV_API int32_t Qvi_delActionRouteByPosition(int32_t parts, int32_t n);
+/* 1 when a is b or is reached from b through routes, else 0. */
+QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b);
+
+/* Wizard records, search, handle and layer switches. */
+QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* name,
+                             QvBasicString* text, QvBasicString* fileName);
+QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* name,
+                             QvBasicString* text, QvBasicString* fileName);
+QV_API int32_t Qvi_GetWizardID(int32_t parts);
+/* The first direct child with that name, -1 (not an error) when none. */
+QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name);
+QV_API int32_t Qvi_SetPartsHandleControlSW(int32_t parts, int32_t move, int32_t rotate,
+                                           int32_t size);
+QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t* rotate,
+                                           int32_t* size);
+QV_API int32_t Qvi_SetPartsLayerDispSW(int32_t parts, int32_t value);
+QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value);
+
+/* Line lists: every shape's line points of the subtree under the parts' placement. The array is
+ * the engine's; give it back with Qvi_ReleaseLines. */
+QV_API int32_t Qvi_CalcPartsOffsetMatrix(int32_t parts);
+QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points);
+QV_API int32_t Qvi_ReleaseLines(int32_t ignored, Vector3* points);
+
+/* Part-tree file "PLEVEL.DAT": one or two lines a parts in pre-order. */
+QV_API int32_t Qvi_PartsDirInfFileOut(int32_t parts, QvBasicString* path);
+QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE* file);
+/* -1 when b lies below a, else 1. */
+QV_API int32_t Qvi_PartsLevelChk(int32_t a, int32_t b);
 
 /* ---- 1600 colours --------------------------------------------------------------------- */
 
@@ -414,6 +725,46 @@ QV_API int32_t Qvi_SetupPathAction(int32_t row);
  * been deleted never fires (deleting a parts frees the path actions aimed at it). */
 QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time);
 
+/* Camera moves. They act on the current camera; every routine returns 0 unless it says otherwise.
+ * Walk modes: -3 a walk step by the last slice, -2 rise or sink, -1 side step, 0 walk, 1 slide
+ * on the ground, 2 slide in the view plane, 3 orbit the target, 4 dolly, 5 look around, 6 field
+ * of view, 7 bank; another mode gives -1702. The eye, direction, field of view, bank and distance
+ * are the camera's values as the caller read them; x and y are the mouse or joystick offsets.
+ * While the drag mode is 0 a step (other than -3) only restarts the walk clock. The result is 1
+ * when the step bounced off an obstacle. */
+QV_API int32_t Qvi_WalkAlong(int32_t mode, const Vector3* eye, const Vector3* direction,
+                             float fieldOfView, float bank, float distance, float x, float y);
+/* The same step, its picks restricted to the current parts' own model and its child `parts`,
+ * with a clock of its own and inputs that do not depend on the window size. */
+QV_API int32_t Qvi_WalkAlongWithin(int32_t parts, int32_t mode, const Vector3* eye,
+                                   const Vector3* direction, float fieldOfView, float bank,
+                                   float distance, float x, float y);
+/* Seconds between the last two walk steps. */
+QV_API int32_t Qvi_GetWalkSlice(double* slice);
+/* Moves the eye from one point toward the other with collision and floor following. */
+QV_API int32_t Qvi_WalkOrthogonal(int32_t view, const Vector3* from, const Vector3* to);
+/* Turns the direction about the vertical by the angle, counter-clockwise seen from above. */
+QV_API int32_t Qvi_TurnAround(float angle);
+/* Turns the direction by amount × 0.01 radians about the axis view 0, 1 or 2 looks along (y, x,
+ * z); view 3 turns nothing; -1801 outside 0 to 3. */
+QV_API int32_t Qvi_RotateCamera(int32_t view, float amount);
+/* Drags the eye, the target or both (whichever the old point grabs) in orthographic view 0 to 2
+ * by the move from the old to the new point; -1801 for another view. */
+QV_API int32_t Qvi_MoveCamera(int32_t view, const Vector3* newPoint, const Vector3* oldPoint);
+/* Orbits the camera about the centre by the mouse offsets. */
+QV_API int32_t Qvi_RotateViewAgainstSelection(const Vector3* eye, const Vector3* direction,
+                                              float distance, const Vector3* centre, float x,
+                                              float y);
+/* The box of the selected parts or shape, or of the current parts. */
+QV_API int32_t Qvi_GetCurrentBoundary(Vector3* lo, Vector3* hi);
+/* Moves the eye back along the direction until the box of the current parts (whole 1) or of the
+ * selection fits the field of view (degrees; 0 keeps the camera's), times the factor. */
+QV_API int32_t Qvi_ViewWholePerspective(int32_t whole, float fieldOfView, float factor);
+/* Centres and zooms the orthographic views on the same box. */
+QV_API int32_t Qvi_ViewWholeOrthogonal(int32_t whole);
+/* The direction becomes the default one (-0.5, 0.5, -0.7071); the eye stays. */
+QV_API int32_t Qvi_ViewInitialize(void);
+
 /* ---- 1800 view settings --------------------------------------------------------------- */
 
 /* Bits of the grid mode word (0 to 15): snapping to the grid, grid lines drawn, the interval
@@ -503,6 +854,58 @@ QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight, float* 
 
 /* ---- 1900 lights ---------------------------------------------------------------------- */
 
+/* The light editor's record of a light, 84 bytes, field by field. On set the engine writes the
+ * ambient colour (from colour and ambient share) and the direction (from elevation and azimuth)
+ * back into the caller's record; on get the share is the largest ambient component and the
+ * angles come from the direction (azimuth -90 to 270). A spot exponent below 1.0 is derived
+ * from the spot angle. Kind 0 sun, 1 local, 2 spot. */
+typedef struct QvLightRecord {
+    float colour[3];
+    float ambient[3];
+    float direction[3];
+    float location[3];
+    float ambientShare;
+    float elevation; /* degrees */
+    float azimuth;   /* degrees */
+    float spotExponent;
+    float spotAngle; /* degrees, cut-off half-angle */
+    float attenuation[3]; /* constant, linear, quadratic */
+    int32_t kind;
+} QvLightRecord;
+
+/* A light index is valid when its entry holds a light (-2 otherwise). Light 0 is the default
+ * light; up to 16 lights are on at once. */
+QV_API int32_t Qvi_GetMaxLightNum(void); /* entries of the table, used or not */
+/* The first used entry (the iteration starts again from 0), made the current light, with its
+ * name; -1 when there is none. */
+QV_API int32_t Qvi_GetTopLightIndex(QvBasicString* name);
+/* The next used entry after the current light, made current; -1 at the end. */
+QV_API int32_t Qvi_GetNextLightIndex(QvBasicString* name);
+/* A new light (off); its index, or -17 when no entry can be had. */
+QV_API int32_t Qvi_CreateLight(void);
+QV_API int32_t Qvi_SetLight(int32_t light, QvLightRecord* record, QvBasicString* name);
+QV_API int32_t Qvi_GetLight(int32_t light, QvLightRecord* record, QvBasicString* name);
+/* Switches the light off and deletes it; the default light 0 is refused (-2). */
+QV_API int32_t Qvi_DelLight(int32_t light);
+/* Drags the light by the mouse step from previous to point (world coordinates) in view 0 to 3
+ * (-1801 otherwise, checked first). The drawing light is not updated. */
+QV_API int32_t Qvi_MoveLight(int32_t view, int32_t light, const Vector3* point,
+                             const Vector3* previous);
+/* 1 when the light is on afterwards, 0 when no drawing slot could be had (not an error). */
+QV_API int32_t Qvi_OnLight(int32_t light);
+QV_API int32_t Qvi_OffLight(int32_t light);
+QV_API int32_t Qvi_OffAllLights(void);
+/* 1: the lights that are on light the perspective view; other: all lights off for drawing. */
+QV_API int32_t Qvi_TurnLights(int32_t flag);
+QV_API int32_t Qvi_GetLightSwitch(int32_t light); /* 1 on, 0 off */
+QV_API int32_t Qvi_DrawCurrentLight(void);
+/* -1 (none) allowed; -2 outside -1 to the table's size - 1. */
+QV_API int32_t Qvi_SetCurrentLight(int32_t light);
+QV_API int32_t Qvi_GetCurrentLight(void);
+/* A camera looking from the light: field of view 60 degrees, bank 0. */
+QV_API int32_t Qvi_GetLightView(int32_t light, Vector3* eye, Vector3* direction,
+                                float* fieldOfView, float* bank, float* distance);
+
 /* ---- 2000 textures -------------------------------------------------------------------- */
 
 /* A texture joins an image file (shared and counted by file name) with a mapping: method 0 to 7
@@ -576,6 +979,54 @@ QV_API int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t
 
 /* ---- 2100 selection ------------------------------------------------------------------- */
 
+/* A pick ray (origin and direction in the start part's frame; the direction need not be a unit
+ * vector) through the part tree. Every pick clears the selection list and fills it with every
+ * hit, nearest first; the result is 0 with the nearest hit (part, model, shape, mesh, face,
+ * corner and the distance from the origin), or -1 with the outputs untouched when nothing is
+ * hit (no error). Flags other than 0 restrict the pick to models whose profile flags share a
+ * bit with them. -2 for a start part that is not a part. */
+QV_API int32_t Qvi_Select(int32_t parts, const Vector3* origin, const Vector3* direction,
+                          int32_t flags, int32_t* outParts, int32_t* outModel, int32_t* outShape,
+                          int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
+                          float* outDistance);
+/* The current part's own model and, among its children, only the given part. */
+QV_API int32_t Qvi_SelectWithin(int32_t parts, const Vector3* origin, const Vector3* direction,
+                                int32_t flags, int32_t* outParts, int32_t* outModel,
+                                int32_t* outShape, int32_t* outMesh, int32_t* outFace,
+                                int32_t* outCorner, float* outDistance);
+/* The current part's own model and every child but the given part. */
+QV_API int32_t Qvi_SelectWithout(int32_t parts, const Vector3* origin, const Vector3* direction,
+                                 int32_t flags, int32_t* outParts, int32_t* outModel,
+                                 int32_t* outShape, int32_t* outMesh, int32_t* outFace,
+                                 int32_t* outCorner, float* outDistance);
+/* The current part's tree with shape `shape` of model `model` left out of its own model. */
+QV_API int32_t Qvi_SelectWithoutShape(int32_t model, int32_t shape, const Vector3* origin,
+                                      const Vector3* direction, int32_t flags,
+                                      int32_t* outParts, int32_t* outModel, int32_t* outShape,
+                                      int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
+                                      float* outDistance);
+/* The number of hits in the selection list. */
+QV_API int32_t Qvi_SelectNum(void);
+/* The hit after (before) the one last handed out, wrapping around; -1 (reported) for an empty
+ * list. The first call after a pick gives the second (the last) hit. */
+QV_API int32_t Qvi_NextSelection(int32_t* outParts, int32_t* outModel, int32_t* outShape,
+                                 int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
+                                 float* outDistance);
+QV_API int32_t Qvi_PrevSelection(int32_t* outParts, int32_t* outModel, int32_t* outShape,
+                                 int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
+                                 float* outDistance);
+/* The sensor boxes of the current part: 0 with the nearest sensor's number, or -1 (also in the
+ * output). The list holds every sensor hit, the sensor number in the part field. */
+QV_API int32_t Qvi_SelectSensor(const Vector3* origin, const Vector3* direction,
+                                int32_t* sensor);
+/* The handles set up last (kinds: 1 move, 2 rotate, 4 size, 0 all; the box always): 0 with the
+ * handle's kind and number, or -1. Leaves the selection list alone. */
+QV_API int32_t Qvi_SelectHandle(const Vector3* origin, const Vector3* direction, int32_t kinds,
+                                int32_t* kind, int32_t* number);
+/* The box of the handles in the object's own frame and its three axes in the scene. */
+QV_API int32_t Qvi_GetHandleInfo(Vector3* min, Vector3* max, Vector3* axisX, Vector3* axisY,
+                                 Vector3* axisZ);
+
 /* ---- 2200 background image ------------------------------------------------------------ */
 
 /* The BMP picture behind the perspective view. Reading it again only when the name changed;
@@ -629,6 +1080,45 @@ QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorR
 QV_API int32_t Qvi_DXFRead(QvBasicString* fileName, int32_t faces, int32_t polygons,
                            int32_t meshes, int32_t fileUnit, int32_t parent);
 
+/* Scene files: the caller's thumbnail (offset bytes), a 64-byte product header, the comment, the
+ * format number (10, or 8 with flag 0x10), the flags word, the embedded image and sound lists
+ * (flags 1 and 2; 4 and 8 pack them as LHA archives), then the body. A save of the root part
+ * holds every light and view, of another part the default light and the current view. 0; -2 a
+ * bad part (last error -2); -11, -12, -13, -14 (last error 0 afterwards). The file keeps what it
+ * held before the save, and is replaced only when the save is complete. */
+QV_API int32_t Qvi_SaveFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
+                            int32_t offset, int32_t flags);
+/* Part -1 loads the whole scene into the root part (result 0); a part index receives the file's
+ * top part as a new child, its lengths converted to the current unit (result the child). The
+ * comment and (format 3 and later) the flags are given back; embedded files are written into the
+ * first folder of search list 0. A negative code leaves the scene as it was (last error 0
+ * afterwards, -2 a bad part, -2300 a format above 10). */
+QV_API int32_t Qvi_LoadFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
+                            int32_t offset, int32_t* flags);
+/* The format number (0 to 10) with the 64-character header text and the comment (left as it was
+ * when the file has none); -2300 for another format number, -11, -12, -14. */
+QV_API int32_t Qvi_GetFileComment(QvBasicString* fileName, int32_t offset, QvBasicString* header,
+                                  QvBasicString* comment);
+/* Copies the BMP thumbnail at the start of a scene file (as long as its size field says, or what
+ * there is) into a file of its own; 0, or -11. */
+QV_API int32_t Qvi_SaveThumbnail(QvBasicString* source, QvBasicString* target);
+
+/* Lists of the files a part subtree uses, as text files with CR LF lines. The texture list: the
+ * count, then "%6d  %s" with each used image's index and file name; the sound list: the count,
+ * then "%6d  %s" with the position and path of each sound file of the used models' actions that
+ * is switched on and found (once, case-free). 0; -2 a bad part; -11 a list cannot be written. */
+QV_API int32_t Qvi_GetUsingFileList(int32_t parts, QvBasicString* textureList,
+                                    QvBasicString* soundList);
+/* The same with a texture list for VRML worlds: the count of used images, then for each used
+ * texture whose image is not listed yet "\"file\" \"transparent 0 or 1\" \"copy name\""; with
+ * convertNames 1 a name that is not plain ASCII is copied as "qztex_<image index>.bmp". */
+QV_API int32_t Qvi_GetUsingFileListForVRML(int32_t parts, QvBasicString* textureList,
+                                           QvBasicString* soundList, int32_t convertNames);
+/* Every used image (sound) of the subtree is renamed to the folder text followed by its name's
+ * last component; sounds that are not found stay as they are. 0, or -2. */
+QV_API int32_t Qvi_ChangeTexturePath(int32_t parts, QvBasicString* folder);
+QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder);
+
 QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
                                 int32_t* paletteSize, int32_t* compression);
 QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels);
@@ -663,7 +1153,71 @@ QV_API int32_t Qvi_TerminateAVIRecording(void);
 
 /* ---- 2600 actions, sounds and time ---------------------------------------------------- */
 
+/* A model's key-frame action. Every routine that takes a model gives -2 for a bad model index
+ * and -2600 for a model without an action. Keys are numbered from 0 as unsigned 16-bit numbers;
+ * sound slots are 0 start, 1 arrival, 2 start back, 3 stop. */
+QV_API int32_t Qvi_SetActionNum(int32_t model, int32_t count);
+QV_API int32_t Qvi_GetActionNum(int32_t model);
+/* A key beyond the last (or -1) sets the last key. */
+QV_API int32_t Qvi_SetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
+                                   Vector3* rotation, Vector3* size);
+/* A key beyond the last gives the last key; 0 either way. */
+QV_API int32_t Qvi_GetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
+                                   Vector3* rotation, Vector3* size);
+QV_API int32_t Qvi_SetActionType(int32_t model, int32_t type, int32_t repeat);
+QV_API int32_t Qvi_GetActionType(int32_t model, int32_t* type, int16_t* repeat);
+QV_API int32_t Qvi_SetSoundSwitch(int32_t model, int32_t flag);
+QV_API int32_t Qvi_GetSoundSwitch(int32_t model);
+/* The slot's switch and wave file (an empty string: none); a file not found on the search paths
+ * switches the slot off. -2 for a slot outside 0-3. */
+QV_API int32_t Qvi_SetSound(int32_t model, int32_t slot, int32_t on, QvBasicString* file);
+QV_API int32_t Qvi_SetSoundForC(int32_t model, int32_t slot, int32_t on, const char* file);
+QV_API int32_t Qvi_GetSound(int32_t model, int32_t slot, int32_t* on, QvBasicString* file);
+/* Plays a wave file: flag 0 returns at once, any other flag when the sound has ended. 0 when it
+ * plays, 1 when it cannot; the last error is 0 either way. */
+QV_API int32_t Qvi_PlaySound(QvBasicString* file, int32_t flag);
+/* The clock: system time in seconds. */
+QV_API int32_t Qvi_GetCurrentTime(double* time);
+/* The display time, at which running actions are drawn, becomes the clock. */
+QV_API int32_t Qvi_SetCurrentTime(void);
+QV_API int32_t Qvi_GetDisplayTime(double* time);
+QV_API int32_t Qvi_SetDisplayTime(double* time);
+/* The action's placement at a time in seconds from its start, ignoring type and repeat. */
+QV_API int32_t Qvi_GetActionOffsetByTime(int32_t model, double time, Vector3* location,
+                                         Vector3* rotation, Vector3* size);
+
 /* ---- 2700 joystick -------------------------------------------------------------------- */
+
+/* Only the first joystick is read. Axes read 0 to 65535 with the rest position about 32768;
+ * -2700 means that no joystick answers. */
+typedef struct JoyAxisValues {
+    uint32_t x, y, z;
+} JoyAxisValues;
+typedef struct JoyAxisPosition {
+    int32_t x, y, z;
+} JoyAxisPosition;
+
+/* The number of joysticks that answer, counted from the first up to the first that does not. */
+QV_API int32_t Qvi_GetJoystickNum(void);
+/* The axis ranges and the number of buttons of the first joystick. */
+QV_API int32_t Qvi_GetJoystickCaps(JoyAxisValues* minimum, JoyAxisValues* maximum,
+                                   int16_t* buttons);
+/* The raw axis values and the button bits (bit n: button n held). */
+QV_API int32_t Qvi_GetJoystickVal(JoyAxisPosition* position, int32_t* buttons);
+/* Keeps the calibration: a dead zone is the half width of the band about the centre that reads
+ * 0; throttle not 0 reads the z axis as a throttle. */
+QV_API int32_t Qvi_SetJoyCalibrate(const JoyAxisValues* minimum, const JoyAxisValues* maximum,
+                                   const JoyAxisPosition* centre, const JoyAxisValues* deadZone,
+                                   int32_t throttle);
+QV_API int32_t Qvi_GetJoyCalibrate(JoyAxisValues* minimum, JoyAxisValues* maximum,
+                                   JoyAxisPosition* centre, JoyAxisValues* deadZone,
+                                   int32_t* throttle);
+/* The calibration from the device: its ranges, its present position as the centre, dead zones
+ * of 1024 and no throttle; 0 also without a joystick. */
+QV_API int32_t Qvi_ResetJoyCalibrate(void);
+/* The calibrated position: x and y in -1 to 1 (0 within the dead zone), the throttle 1 at the
+ * low end of z to 0 at the high end (0.5 without a throttle), and the button bits. */
+QV_API int32_t Qvi_GetJoystickPos(float* x, float* y, float* throttle, int32_t* buttons);
 
 /* ---- 2800 registry -------------------------------------------------------------------- */
 
@@ -745,6 +1299,41 @@ QV_API int32_t Qvi_Complete(const Vector3* p0, const Vector3* p1, const Vector3*
 QV_API int32_t Qvi_GetStringFromLPSTR(const char* buffer, QvBasicString* text, int32_t offset);
 
 /* ---- 5000 anchors, inlines and VRML options ------------------------------------------- */
+
+/* Anchors (a link around the geometry) and inlines (a reference to another VRML file) of a model
+ * or a shape. Through a parts they belong to the parts' model, shared by every parts showing it.
+ * -2 for a bad parts or model (and, when setting, for a parts without a model), -3 for a bad
+ * shape. Descriptions keep at most 30 bytes, urls 255. */
+QV_API int32_t Qvi_GetURLFromFile(QvBasicString* path, QvBasicString* url);
+QV_API int32_t Qvi_GetFileFromURL(QvBasicString* url, QvBasicString* path);
+QV_API int32_t Qvi_SetPartsAnchor(int32_t parts, QvBasicString* description, QvBasicString* url);
+/* -1 (last error 0, strings untouched) when there is no anchor. */
+QV_API int32_t Qvi_GetPartsAnchor(int32_t parts, QvBasicString* description, QvBasicString* url);
+QV_API int32_t Qvi_SetShapeAnchor(int32_t model, int32_t shape, QvBasicString* description,
+                                  QvBasicString* url);
+QV_API int32_t Qvi_GetShapeAnchor(int32_t model, int32_t shape, QvBasicString* description,
+                                  QvBasicString* url);
+/* Flag 1: the geometry is written into the file the url names; 0: the url names an existing
+ * world referenced in its place. */
+QV_API int32_t Qvi_SetPartsInline(int32_t parts, QvBasicString* url, int32_t flag);
+/* -1 with the flag 0 (last error 0) when there is no inline. */
+QV_API int32_t Qvi_GetPartsInline(int32_t parts, QvBasicString* url, int32_t* flag);
+QV_API int32_t Qvi_SetShapeInline(int32_t model, int32_t shape, QvBasicString* url, int32_t flag);
+QV_API int32_t Qvi_GetShapeInline(int32_t model, int32_t shape, QvBasicString* url,
+                                  int32_t* flag);
+QV_API int32_t Qvi_DeletePartsAnchor(int32_t parts);
+QV_API int32_t Qvi_DeletePartsInline(int32_t parts);
+QV_API int32_t Qvi_DeleteShapeAnchor(int32_t model, int32_t shape);
+QV_API int32_t Qvi_DeleteShapeInline(int32_t model, int32_t shape);
+/* Only with a flag that is not 0: the VRML option word (initially 0xBBEE; bit 0x200 turns the
+ * indentation on); 0. These and the LOD and url routines leave the last error as it was. */
+QV_API int32_t Qvi_SetVRMLOption(int32_t flag, int32_t word);
+QV_API int32_t Qvi_GetVRMLOption(int32_t flag, int32_t* word);
+/* Three values kept for the modeller (initially 0 and the bit patterns of 50.0f and 100.0f). */
+QV_API int32_t Qvi_SetLODInfo(int32_t a, int32_t b, int32_t c);
+QV_API int32_t Qvi_GetLODInfo(int32_t* a, int32_t* b, int32_t* c);
+/* Always 0. */
+QV_API int32_t Qvi_CheckExistURL(QvBasicString* url);
 
 /* ---- Folder dialog -------------------------------------------------------------------- */
 

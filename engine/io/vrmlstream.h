@@ -6,7 +6,11 @@
 
 #include "model/filestream.h"
 
+#include "vendra.h"
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class Qvc_VrmlStream : public Qvc_FileStream {
 public:
@@ -38,6 +42,130 @@ public:
     // text is null (no indentation text is set then).
     int32_t setIndentText(const char* text);
 
+    // ---- Behaviour nodes ----------------------------------------------------------------------
+
+    // The Sound node of sound slot `slot` of parts number `parts` (an AudioClip DEF Sound<slot>
+    // _P<parts>), its url the file's last component, with "../" in front outside the main file.
+    int32_t writeSound(int32_t slot, int32_t parts, const char* fileName);
+    // The DoAnim_P<parts> script that an action's routes address.
+    int32_t writeActionScript(int32_t parts, int32_t type, int32_t repeat);
+    // The PSwitchDisp script a show (kind 2) or hide (kind 3) sensor drives: PSwitchDisp_P<target>
+    // <sensor> for a target parts, PSwitchDisp_M<owner><sensor> for the sensor's own parts.
+    int32_t writeSwitchScript(int32_t target, int32_t owner, int32_t sensor, int32_t kind);
+
+    // ---- Routes of the parts passes ----------------------------------------------------------
+
+    // The once-per-file flags of the three script prototypes, cleared for the current parts.
+    int32_t prototypeFlags[3] = {0, 0, 0};
+    void resetPrototypeFlags() { prototypeFlags[0] = prototypeFlags[1] = prototypeFlags[2] = 0; }
+    // With the ACTION bit: the DoAnim_P<parts> script of a parts that a route or sensor starts.
+    void writeRoutedActionScript(int32_t parts);
+    // The routed-action script of every route target of the parts whose model has no action, or
+    // an action whose last key time is not positive.
+    void writeRoutedActionScripts(int32_t parts);
+    // The ROUTE lines of route number `route` of the parts to its target.
+    void writeClickRoutes(int32_t target, int32_t parts, int32_t model, int32_t route);
+    // With the PSENSOR bit and a kind other than 0: the ROUTE lines from sensor `sensor` of the
+    // parts to the switch script and switch (kinds 2 and 3) or to the target's action (kind 1).
+    void writeSensorRoutes(int32_t target, int32_t parts, int32_t model, int32_t sensor,
+                           int32_t kind);
+
+    // ---- Node lines (the geometry writers) --------------------------------------------------
+
+    // "#VRML V2.0 utf8", "#", the creator comment, the copyright comment and an empty line.
+    int32_t writeHeader();
+    // The DEF tables of this file: colours sized n + 1 (the last entry is the white material of
+    // textured shapes), textures one entry per image; every entry unused. An index past the
+    // table grows it, so that no index is ever refused or written past.
+    void setColorCount(int32_t n);
+    void setTextureCount(int32_t n);
+    void setColorDefined(int32_t index, int32_t on);
+    int32_t isColorDefined(int32_t index) const;
+    // Marks the entry and gives what it held before (1: already defined in this file).
+    int32_t markColorDefined(int32_t index);
+    int32_t markTextureDefined(int32_t index);
+
+    void beginModelDef(int32_t number, int32_t model);
+    void endModelDef();
+    void beginTransform();
+    void beginChildren();
+    void endChildren();
+    void endTransformComma();
+    void beginShape(const char* name = nullptr);
+    void endShape();
+    void beginTransformShape(const char* name = nullptr);
+    void endTransformShape();
+    void beginAppearance();
+    void endAppearance();
+    // The white material of textured shapes, numbered with the colour table's capacity.
+    void writeMaterial();
+    void writeSphere(float radius);
+    void writeBox(float x, float y, float z);
+    // Kind 2 a Cylinder, any other kind a Cone; closed 0 leaves the caps off.
+    void writeUnitCylinder(int32_t kind, int32_t closed);
+    // "solid FALSE", "convex FALSE" and "ccw FALSE" for each switch that is 0.
+    void beginIndexedFaceSet(int32_t solid, int32_t convex, int32_t ccw);
+    void endIndexedFaceSet();
+    void beginCoordinate();
+    void endCoordinate();
+    void beginCoordIndex();
+    void endCoordIndex();
+    void beginTexCoord();
+    void endTexCoord();
+    // "%.4g %.4g %.4g," and "%g %g,"; a component that is not finite or whose magnitude lies
+    // above 10000 or below 0.0001 is written as 0.
+    void writePoint3(const Vector3& p);
+    void writePoint2(float u, float v);
+    // TEXTURE_<image> defined once per file, USE after; the url is the name (relative to its
+    // search path) with the chosen image extension, "../" in front inside an inline file.
+    void writeTexture(int32_t image, const char* fileName);
+
+    // The folder that inline files are written into: the folder of the world file, handed on to
+    // every inline stream opened from it.
+    const std::string& outputFolder() const { return outputFolder_; }
+    void setOutputFolder(const std::string& folder) { outputFolder_ = folder; }
+
+    // The inline file of `url` for an owner's geometry (create 1) or for a later pass (create
+    // 0), as a new stream with the next stream number, indentation text " " and, when it was
+    // created, the header and sized DEF tables. The file is the url's last component inside the
+    // output folder (the VRML option's inline folder when bit 0x2000 is set, else this stream's
+    // output folder); an url naming no file there ("http://", "..", an empty name) gives null.
+    // A file that this export did not create is never written: null for an existing file
+    // (a symbolic link too) unless an earlier export wrote it (it begins with the header).
+    Qvc_VrmlStream* openInlineFile(const char* url, int32_t create) const;
+
 private:
+    void openLine(const char* text);
+    void closeLine(const char* text);
+
     int32_t number_ = 0;
+    std::vector<uint8_t> colorDefined_;
+    std::vector<uint8_t> textureDefined_;
+    std::string outputFolder_;
 };
+
+// ---- The export in progress ---------------------------------------------------------------------
+
+// Stream numbers: the world file has 0, every further stream opened during the save the next.
+// Resetting also forgets which inline files the export created.
+void resetVrmlExport();
+int32_t nextVrmlStreamNumber();
+// The extension written into texture urls: image format 0 ".jpg", 1 ".bmp" (initial), 2 ".gif",
+// 3 ".png".
+void setVrmlImageFormat(int32_t format);
+const char* vrmlImageExtension();
+
+// ---- Urls ---------------------------------------------------------------------------------------
+
+// An "http://" or "file:///" name stays as it is (0). A name holding ':' or beginning with two
+// backslashes becomes "file:///" and the name with ':' as '|' and '\' as '/'; any other name is
+// relative, with '\' as '/' (1).
+// A Linux absolute path (leading '/') becomes "file://" and the path.
+int32_t pathToUrl(const char* path, std::string& url);
+// An "http://" url stays as it is (0). "file:///" is taken off ('|' back to ':'; a Linux path
+// keeps its leading '/'); a relative url is put behind the first entry of search path list 0
+// (1).
+int32_t urlToPath(const char* url, std::string& path);
+// The file name's last component; with a folder, the folder (cut after the search path it lies
+// on) in front, joined with '/'.
+std::string makeRelativeUrl(const char* fileName, const char* folder);

@@ -80,7 +80,6 @@ void Qvc_DrawInfo::setDefaults() {
     selectedSensor = -1;
     partsDisplayMode = 0;
     backImage.reset();
-    keptViews.clear();
     setCurrentColorIndex(0);
 }
 

@@ -25,17 +25,6 @@ struct GuideList {
     float** entries = nullptr;
 };
 
-// The view state a parts keeps while another parts is the current one: the camera, the centre of
-// the orthographic views and their zoom. Held here by parts index, since the parts records keep
-// none of their own, with the address of the record it was kept for: a state whose slot now
-// holds another record is dropped. The defaults (a new scene) forget them all.
-struct KeptViewState {
-    const void* parts = nullptr;
-    Qvc_View camera;
-    Vector3 centre = {0.0f, 0.0f, 0.0f};
-    float unitFactor = 1.0f;
-};
-
 // Near and far clip distances of the perspective view.
 struct ClipDistances {
     float nearDistance = 0.0f;
@@ -162,9 +151,6 @@ public:
 
     // 1: x positions, 2: y positions, 3: a set drawing does not use.
     GuideList guides[3];
-
-    // Emptied with the defaults.
-    std::map<int32_t, KeptViewState> keptViews;
 };
 
 Qvc_DrawInfo& drawInfo();

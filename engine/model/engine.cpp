@@ -14,6 +14,7 @@
 #include "msgbox/msgbox.h"
 #include "oleauto/oleauto.h"
 #include "paths/paths.h"
+#include "sound/sound.h"
 #include "text/cp932.h"
 
 #include <cstdarg>
@@ -289,6 +290,7 @@ int32_t Qvi_Terminate(void) {
     lightIndex().freeAll();
     freeTextureTable();
     freeImageTable();
+    qvsound::stopAll();
     gInitialized = false;
     clearEngineError();
     return 0;

@@ -1,5 +1,7 @@
 #include "model.h"
 
+#include "action.h"
+#include "anchor.h"
 #include "attribute.h"
 #include "blockstream.h"
 #include "engine.h"
@@ -122,18 +124,50 @@ void Qvc_Model::setName(const char* text) {
     copyText(name, buffer, 31);
 }
 
-// The engine carries no action, anchor or inline records of its own yet: the slots stay empty,
-// files that hold such records are refused by the reader, and copies carry none.
 void Qvc_Model::deleteAction() {
+    delete action;
     action = nullptr;
 }
 
 void Qvc_Model::deleteAnchor() {
+    delete anchor;
     anchor = nullptr;
 }
 
 void Qvc_Model::deleteInline() {
+    delete inlineLink;
     inlineLink = nullptr;
+}
+
+int32_t Qvc_Model::actionDisplacement(double start, int32_t state, Qvc_Offset& displacement) {
+    if (!action)
+        return 0;
+    const int32_t next = action->offsetByTime(start, state, displacement);
+    if (next != 0)
+        displacement.applyToMatrix();
+    return next;
+}
+
+Qvc_Anchor* Qvc_Model::newAnchor() {
+    Qvc_Anchor* fresh = new (std::nothrow) Qvc_Anchor;
+    if (!fresh) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    delete anchor;
+    anchor = fresh;
+    return fresh;
+}
+
+Qvc_Inline* Qvc_Model::newInline() {
+    Qvc_Inline* fresh = new (std::nothrow) Qvc_Inline;
+    if (!fresh) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    delete inlineLink;
+    inlineLink = fresh;
+    return fresh;
 }
 
 int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
@@ -155,6 +189,29 @@ int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
             setAttributeOwner(n, ownIndex);
             attributeIndex = n;
         }
+    }
+    // The action, anchor and inline are copied when the source has them; a copy that cannot be
+    // made stops the copy there.
+    if (source.action) {
+        Qvc_Action* copy = source.action->clone();
+        if (!copy)
+            return kErrMemory;
+        delete action;
+        action = copy;
+    }
+    if (source.anchor) {
+        Qvc_Anchor* copy = source.anchor->clone();
+        if (!copy)
+            return kErrMemory;
+        delete anchor;
+        anchor = copy;
+    }
+    if (source.inlineLink) {
+        Qvc_Inline* copy = source.inlineLink->clone();
+        if (!copy)
+            return kErrMemory;
+        delete inlineLink;
+        inlineLink = copy;
     }
 
     freeShapes();
@@ -466,8 +523,9 @@ void Qvc_Model::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) {
     stream.writeLine(line);
 }
 
-void Qvc_Model::vrmlActionFileOut(Qvc_VrmlStream&, int32_t) {
-    // Without an action there are no routes or script calls to write.
+void Qvc_Model::vrmlActionFileOut(Qvc_VrmlStream& stream, int32_t parts) {
+    if (action)
+        action->vrmlRouteFileOut(stream, parts);
 }
 
 // ---- Scene file -------------------------------------------------------------------------------
@@ -524,12 +582,24 @@ int32_t saveModel(Qvc_Model& model, Qvc_FileStream& stream, bool framed) {
                                 : model.shapes[i].saveFilePlain(stream));
     }
 
-    keepFirst(first, writeMissingItem(stream, framed, "Qvc_Model::saveFile1_special2",
-                                      "Qvc_Model::saveFile2_special2"));
-    keepFirst(first, writeMissingItem(stream, framed, "Qvc_Model::saveFile1_special3",
-                                      "Qvc_Model::saveFile2_special3"));
-    keepFirst(first, writeMissingItem(stream, framed, "Qvc_Model::saveFile1_special4",
-                                      "Qvc_Model::saveFile2_special4"));
+    if (model.action)
+        keepFirst(first,
+                  framed ? model.action->saveFile(stream) : model.action->saveFilePlain(stream));
+    else
+        keepFirst(first, writeMissingItem(stream, framed, "Qvc_Model::saveFile1_special2",
+                                          "Qvc_Model::saveFile2_special2"));
+    if (model.anchor)
+        keepFirst(first,
+                  framed ? model.anchor->saveFile(stream) : model.anchor->saveFilePlain(stream));
+    else
+        keepFirst(first, writeMissingItem(stream, framed, "Qvc_Model::saveFile1_special3",
+                                          "Qvc_Model::saveFile2_special3"));
+    if (model.inlineLink)
+        keepFirst(first, framed ? model.inlineLink->saveFile(stream)
+                                : model.inlineLink->saveFilePlain(stream));
+    else
+        keepFirst(first, writeMissingItem(stream, framed, "Qvc_Model::saveFile1_special4",
+                                          "Qvc_Model::saveFile2_special4"));
     for (int i = 0; i < 3; ++i)
         keepFirst(first, stream.writeInt32(-1));
     if (framed) {
@@ -585,15 +655,14 @@ bool readComment(Qvc_FileStream& stream, char*& comment) {
     return true;
 }
 
-// An item this engine keeps no record of (action, anchor, inline): its first word, -1 when the
-// owner has none. Anything else cannot be read, so the record fails.
-bool readMissingItem(Qvc_FileStream& stream) {
-    stream.resync(1);
-    int32_t word = 0;
-    if (stream.readInt32(word) < 0 || word != -1)
-        return false;
-    stream.resync(1);
-    return true;
+// The action, anchor and inline records, each of which may say none; 0 or the failure's code.
+int32_t readLinkedItems(Qvc_FileStream& stream, Qvc_Model& model) {
+    int32_t result = Qvc_Action::loadFile(stream, model.action);
+    if (result >= 0)
+        result = Qvc_Anchor::loadFile(stream, model.anchor);
+    if (result >= 0)
+        result = Qvc_Inline::loadFile(stream, model.inlineLink);
+    return result < 0 ? result : 0;
 }
 
 // The model being read is dropped again with what it read.
@@ -673,9 +742,8 @@ int32_t Qvc_Model::loadFile(Qvc_FileStream& stream, int32_t parts) {
             return failModelLoad(m, fileIndex, code);
         }
     }
-    for (int item = 0; item < 3; ++item)
-        if (!readMissingItem(stream))
-            return failModelLoad(m, fileIndex, kErrRead);
+    if (const int32_t result = readLinkedItems(stream, *model); result < 0)
+        return failModelLoad(m, fileIndex, result == kErrMemory ? kErrMemory : kErrRead);
     for (int i = 0; i < 3; ++i) {
         int32_t spare = 0;
         stream.readInt32(spare);

@@ -7,6 +7,7 @@
 // shape buffer (cut, copy and paste), the hidden shape and the shape backup (undo).
 #pragma once
 
+#include "model/placement.h"
 #include "model/shape.h"
 #include "model/table.h"
 
@@ -55,7 +56,18 @@ public:
 
     // The action slot. Deleting an action leaves the model without one.
     bool hasAction() const { return action != nullptr; }
+    // A new default action in place of any former one; 0, or -16 (reported) with the former one
+    // kept when memory runs out.
+    int32_t newAction();
     void deleteAction();
+    // The action's placement at the display time for a parts started at `start` in `state`,
+    // applied to the drawing matrix while the returned state is not 0; the new state (0 without
+    // an action).
+    int32_t actionDisplacement(double start, int32_t state, Qvc_Offset& displacement);
+    // A new empty anchor or inline in place of any former one; null with -16 reported (the former
+    // one kept) when memory runs out.
+    Qvc_Anchor* newAnchor();
+    Qvc_Inline* newInline();
     void deleteAnchor();
     void deleteInline();
 

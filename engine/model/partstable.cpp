@@ -2,7 +2,9 @@
 
 #include "view/viewtable.h"
 
+#include "drawinfo.h"
 #include "engine.h"
+#include "sensor.h"
 
 PartsTable& partsTable() {
     static PartsTable table(kPartsTableStep);
@@ -45,6 +47,30 @@ void releasePartsSlot(int32_t n) {
         return;
     // A walk must never fire the action of whatever part later takes this slot.
     viewIndex().dropPathActionsOf(n);
+    // Nor may a route or a sensor reach it.
+    for (int32_t p = 0; p < partsTable().capacity(); ++p) {
+        Qvc_Parts* parts = getParts(p);
+        if (!parts || p == n)
+            continue;
+        for (int32_t before = -1; before != parts->routeCount;) {
+            before = parts->routeCount;
+            parts->removeRouteTo(n);
+        }
+        parts->disableSensorsAimedAt(n);
+    }
+    // The special indexes and the selection must not name whatever later takes the slot.
+    if (bufferRoot() == n)
+        setBufferRoot(-1);
+    if (hiddenRoot() == n)
+        setHiddenRoot(-1);
+    if (hiddenParent() == n)
+        setHiddenParent(-1);
+    if (backupRoot() == n)
+        setBackupRoot(-1);
+    if (currentPartsIndex() == n)
+        setCurrentPartsIndex(0);
+    if (drawInfo().selectedParts == n)
+        drawInfo().selectedParts = -1;
     partsTable().erase(n);
 }
 

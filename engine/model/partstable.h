@@ -40,3 +40,59 @@ bool initPartsTable(uint16_t n);
 void freePartsTable();
 // Buffer root, hidden root, hidden parent and backup root become -1.
 void clearSpecialParts();
+
+// ---- Walking the tree -------------------------------------------------------------------------
+
+// A tree read from a damaged file could hold a cycle; every recursive walk of the tree stops this
+// deep instead of recursing without end.
+constexpr int32_t kDeepestParts = 4096;
+struct PartsRecursionGuard {
+    PartsRecursionGuard() { ++depth(); }
+    ~PartsRecursionGuard() { --depth(); }
+    PartsRecursionGuard(const PartsRecursionGuard&) = delete;
+    PartsRecursionGuard& operator=(const PartsRecursionGuard&) = delete;
+    bool tooDeep() const { return depth() > kDeepestParts; }
+    static int32_t& depth() {
+        static int32_t value = 0;
+        return value;
+    }
+};
+
+// 1 when p equals r or lies below it; 0 when p reaches 0 or -1 first. So r = -1 matches every
+// parts of a detached subtree and r = 0 every parts attached under the root.
+int32_t isContainedIn(int32_t p, int32_t r);
+// True for a slot that iteration and counting pass over: empty, or inside the buffer, the backup
+// or the hidden subtree (a special root of -1 passes over every detached subtree).
+bool isSkippedParts(int32_t n);
+
+// ---- Tree operations (the bodies of the 1500 routines; errors reported) -----------------------
+
+// A new empty last child of p; its index, or -1 (-17 reported) when the table cannot grow.
+int32_t createChildParts(int32_t p);
+// c becomes the last child of p, leaving a parent it had first. Refused with -2 when either is
+// invalid, c is the root, c equals p or p lies in c's subtree. c, or the negative code.
+int32_t attachParts(int32_t p, int32_t c);
+// c leaves its parent (nothing when it has none); 0.
+int32_t divorceParts(int32_t c);
+// c and its subtree deleted: a model used by it alone goes with it, a shared one stays with the
+// other users. 0.
+int32_t deletePartsTree(int32_t c);
+// A detached copy of c's subtree: mode 0 duplicates every model, 1 shares every model, 2
+// duplicates a model with one user and shares the others. Its index, or a negative code.
+int32_t copyPartsTree(int32_t c, int32_t mode);
+// The model gets p as a user and p uses the model; 0, or -2 / -16.
+int32_t addPartsModel(int32_t p, int32_t m);
+// p leaves its model's users; the model it had, or -1 when none.
+int32_t divorcePartsModel(int32_t p);
+
+// ---- Save and load drivers ----------------------------------------------------------------------
+
+// Every index-map entry -1 (before a save or a load).
+void clearPartsIndexMap();
+// File indexes 0, 1, 2, ... (above any given outside the subtree) in the pre-order of top's
+// subtree. Qvc_Parts::saveFile does it itself for a top parts that has no file index.
+void numberPartsForSave(int32_t top);
+// After the whole file is read: the route and sensor targets of every parts read by the last
+// top-level Qvc_Parts::loadFile, held as file indexes, become table indexes. A target the file
+// does not hold drops its route and switches its sensor off. The number of parts mapped.
+int32_t mapLoadedPartsTargets();

@@ -1,4 +1,5 @@
 #include "model/shape.h"
+#include "model/anchor.h"
 
 #include "model/colour.h"
 #include "model/drawinfo.h"
@@ -19,12 +20,14 @@
 #include "geometry/shapefactory.h"
 #include "io/vrmlstream.h"
 #include "view/glbackend.h"
+#include "view/selection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -193,14 +196,36 @@ void Qvc_Shape::clear() {
     handleControl = 0x777;
 }
 
-// The engine carries no anchor or inline records of its own yet: the slots stay empty, readers
-// refuse files that hold such records, and copies carry none.
 void Qvc_Shape::deleteAnchor() {
+    delete anchor;
     anchor = nullptr;
 }
 
 void Qvc_Shape::deleteInline() {
+    delete inlineLink;
     inlineLink = nullptr;
+}
+
+Qvc_Anchor* Qvc_Shape::newAnchor() {
+    Qvc_Anchor* fresh = new (std::nothrow) Qvc_Anchor;
+    if (!fresh) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    delete anchor;
+    anchor = fresh;
+    return fresh;
+}
+
+Qvc_Inline* Qvc_Shape::newInline() {
+    Qvc_Inline* fresh = new (std::nothrow) Qvc_Inline;
+    if (!fresh) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    delete inlineLink;
+    inlineLink = fresh;
+    return fresh;
 }
 
 int32_t Qvc_Shape::createPrimitive(int32_t type) {
@@ -320,6 +345,10 @@ int32_t Qvc_Shape::copyFrom(const Qvc_Shape& other) {
             outlines[outlineCount++] = copy;
         }
     }
+    if (other.anchor && !(anchor = other.anchor->clone()))
+        return kErrMemory;
+    if (other.inlineLink && !(inlineLink = other.inlineLink->clone()))
+        return kErrMemory;
     return 0;
 }
 
@@ -464,8 +493,8 @@ Vector3 Qvc_Shape::getBoundary(int32_t corner, int32_t cheap) {
     }
 }
 
-int32_t Qvc_Shape::hitTest(const Vector3& origin, const Vector3& direction, int32_t, int32_t,
-                           int32_t, MeshHit& hit, float& distance) {
+int32_t Qvc_Shape::hitTest(const Vector3& origin, const Vector3& direction, int32_t parts,
+                           int32_t model, int32_t shapeNumber, MeshHit& hit, float& distance) {
     if (!primitive)
         return 0;
     getBoundary(0, 1);
@@ -500,6 +529,8 @@ int32_t Qvc_Shape::hitTest(const Vector3& origin, const Vector3& direction, int3
         if (!meshes[i]->hitFaces(o, d, face, corner, t))
             continue;
         t *= scaleBack;
+        // Every hit goes into the selection list, so that a pick can step through them all.
+        selectionList().addHit(parts, model, shapeNumber, i, face, corner, t);
         if (!found || t < distance) {
             hit.mesh = i;
             hit.face = face;
@@ -786,10 +817,16 @@ int32_t Qvc_Shape::saveFile(Qvc_FileStream& stream) const {
             keepFirst(first, meshes[i]->writeTexCoords(stream));
         keepFirst(first, writeBox(stream, textureBoxMin, textureBoxMax));
     }
-    keepFirst(first, writeMissingItem(stream, true, "Qvc_Shape::saveFile1_special2",
-                                      "Qvc_Shape::saveFile2_special2"));
-    keepFirst(first, writeMissingItem(stream, true, "Qvc_Shape::saveFile1_special3",
-                                      "Qvc_Shape::saveFile2_special3"));
+    if (anchor)
+        keepFirst(first, anchor->saveFile(stream));
+    else
+        keepFirst(first, writeMissingItem(stream, true, "Qvc_Shape::saveFile1_special2",
+                                          "Qvc_Shape::saveFile2_special2"));
+    if (inlineLink)
+        keepFirst(first, inlineLink->saveFile(stream));
+    else
+        keepFirst(first, writeMissingItem(stream, true, "Qvc_Shape::saveFile1_special3",
+                                          "Qvc_Shape::saveFile2_special3"));
     for (uint16_t i = 0; i < meshCount; ++i)
         keepFirst(first, saveMeshTexture(*meshes[i], stream, true));
     keepFirst(first, stream.writeInt32(int32_t(handleControl)));
@@ -820,22 +857,18 @@ int32_t Qvc_Shape::saveFilePlain(Qvc_FileStream& stream) const {
             keepFirst(first, meshes[i]->writeTexCoords(stream));
         keepFirst(first, writeBox(stream, textureBoxMin, textureBoxMax));
     }
-    keepFirst(first, stream.writeInt32(-1)); // anchor
-    keepFirst(first, stream.writeInt32(-1)); // inline
+    keepFirst(first, anchor ? anchor->saveFilePlain(stream) : stream.writeInt32(-1));
+    keepFirst(first, inlineLink ? inlineLink->saveFilePlain(stream) : stream.writeInt32(-1));
     keepFirst(first, stream.writeInt32(-1)); // read back as a handle word and ignored
     return first;
 }
 
 namespace {
 
-// An anchor or inline record: only the word of an owner without one can be read.
-bool readMissingItem(Qvc_FileStream& stream) {
-    stream.resync(1);
-    int32_t word = 0;
-    if (stream.readInt32(word) < 0 || word >= 0)
-        return false;
-    stream.resync(1);
-    return true;
+// The anchor and inline records, each of which may say none; false for a damaged record.
+bool readLinks(Qvc_FileStream& stream, Qvc_Shape& shape) {
+    return Qvc_Anchor::loadFile(stream, shape.anchor) >= 0 &&
+           Qvc_Inline::loadFile(stream, shape.inlineLink) >= 0;
 }
 
 bool readBox(Qvc_FileStream& stream, Vector3& lo, Vector3& hi, bool convert) {
@@ -1020,8 +1053,8 @@ Qvc_Shape* Qvc_Shape::loadFile(Qvc_FileStream& stream, int32_t model) {
         shape->textureMode = mode;
     }
 
-    if (!readMissingItem(stream) || !readMissingItem(stream))
-        return fail(kErrRead);
+    if (!readLinks(stream, *shape))
+        return fail(engineLastError() == kErrMemory ? kErrMemory : kErrRead);
 
     if (stream.version() > 8) {
         const uint16_t n = counted ? storedMeshes : shape->meshCount;
@@ -1040,210 +1073,4 @@ Qvc_Shape* Qvc_Shape::loadFile(Qvc_FileStream& stream, int32_t model) {
     stream.traceName("Qvc_Shape::loadFile2");
     stream.resync(1);
     return shape;
-}
-
-// ---- VRML ---------------------------------------------------------------------------------------
-
-namespace {
-
-// The node lines of a VRML world; each line that opens a node raises the depth after it, each
-// closing line lowers it first.
-void openLine(Qvc_VrmlStream& v, const char* text) {
-    v.writeLine(text);
-    v.raiseDepth();
-}
-
-void closeLine(Qvc_VrmlStream& v, const char* text) {
-    v.lowerDepth();
-    v.writeLine(text);
-}
-
-// A number the writers print: 0 unless finite and of a magnitude from 0.0001 to 10000.
-float vrmlNumber(float x) {
-    if (!std::isfinite(x) || std::fabs(x) > 10000.0f || std::fabs(x) < 0.0001f)
-        return 0.0f;
-    return x;
-}
-
-void writePoint3(Qvc_VrmlStream& v, const Vector3& p) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%.4g %.4g %.4g,\n", vrmlNumber(p.x), vrmlNumber(p.y),
-                  vrmlNumber(p.z));
-    v.writeLine(line);
-}
-
-void writePoint2(Qvc_VrmlStream& v, float u, float w) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%g %g,\n", vrmlNumber(u), vrmlNumber(w));
-    v.writeLine(line);
-}
-
-// The colour's Material node. Every node is written with its DEF, which VRML allows again
-// for a name already defined (a USE would refer to the nearest one before it anyway).
-void writeColourMaterial(Qvc_VrmlStream& v, int32_t index) {
-    const Qvc_Color* c = getColor(index);
-    if (!c)
-        c = getColor(0);
-    int32_t written = 0;
-    if (c)
-        c->vrmlFileOut(v, written);
-}
-
-// The white material of textured shapes, numbered with the colour table's capacity.
-void writeWhiteMaterial(Qvc_VrmlStream& v) {
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "material DEF COLOR_%d Material {diffuseColor 1 1 1 ambientIntensity 0.2}\n",
-                  int(colorTable().capacity()));
-    v.writeLine(line);
-}
-
-// The texture node of the texture's image: its file name after the search path entry, without a
-// leading separator.
-void writeTextureNode(Qvc_VrmlStream& v, int32_t texture) {
-    const Qvc_Texture* record = findTexture(texture);
-    const Qvc_Image* image = record ? imageTable().at(record->image) : nullptr;
-    if (!image || !image->fileName)
-        return;
-    const char* name = image->relativeFileName();
-    while (*name == '\\' || *name == '/')
-        ++name;
-    std::string line = "texture DEF TEXTURE_" + std::to_string(record->image) +
-                       " ImageTexture { url [\"" + name + "\"] }\n";
-    v.writeLine(line.c_str());
-}
-
-} // namespace
-
-void Qvc_Shape::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) {
-    if (!primitive)
-        return;
-    // Without an inline the geometry is written here (the inline switch is 2).
-    int32_t found = texture;
-    for (uint16_t i = 0; found == -1 && i < meshCount; ++i)
-        found = meshes[i]->texture();
-    const int32_t type = primitive->getType();
-    const int32_t kind = primitive->getVRMLKind();
-    if (kind > 1 && found == -1 && vrmlPrimitiveOut(stream, type, kind, true)) {
-        openLine(stream, "Transform {\n");
-        primitive->vrmlTransformFileOut(stream);
-        openLine(stream, "children [\n");
-        vrmlPrimitiveOut(stream, type, kind, false);
-        closeLine(stream, "]\n");
-        closeLine(stream, "},\n");
-        return;
-    }
-    // Face sets carry the vertices as they stand in the model, so meshes kept in the unit frame
-    // (the shape being edited) are written from a placed build and go back afterwards.
-    const bool unitFrame = meshFrame == kFrameUnit;
-    if (meshFrame != kFramePlaced)
-        buildMesh(kBuildMeshes, kFramePlaced, 0);
-    vrmlFaceSetOut(stream, type, kind, found, vrmlOptions);
-    if (unitFrame)
-        buildMesh(kBuildMeshes, kFrameUnit, 0);
-}
-
-bool Qvc_Shape::vrmlPrimitiveOut(Qvc_VrmlStream& stream, int32_t type, int32_t, bool probe) {
-    const char* geometry = nullptr;
-    if (type == kShapeSphere)
-        geometry = "geometry Sphere { radius 0.5 }\n";
-    else if (type == kShapeCube)
-        geometry = "geometry Box { size 1 1 1 }\n";
-    if (!geometry || probe)
-        return geometry != nullptr;
-    openLine(stream, "Shape {\n");
-    stream.writeLine(geometry);
-    openLine(stream, "appearance Appearance {\n");
-    writeColourMaterial(stream, colour);
-    closeLine(stream, "}\n");
-    closeLine(stream, "}\n");
-    return true;
-}
-
-void Qvc_Shape::vrmlFaceSetOut(Qvc_VrmlStream& stream, int32_t type, int32_t kind, int32_t found,
-                               int32_t vrmlOptions) {
-    const bool textures = (vrmlOptions & kVrmlOptionTexture) != 0;
-    const bool flat = type == kShapePolygon || type == kShapePull;
-    const bool solid = !flat && kind != 1;
-    char line[64];
-    for (uint16_t i = 0; i < meshCount; ++i) {
-        Qvc_Mesh& mesh = *meshes[i];
-        const int32_t own = mesh.texture() != -1 ? mesh.texture() : texture;
-        openLine(stream, "Transform {\n");
-        openLine(stream, "children [\n");
-        openLine(stream, "Shape {\n");
-        openLine(stream, "appearance Appearance {\n");
-        if (found == -1)
-            writeColourMaterial(stream, colour);
-        else
-            writeWhiteMaterial(stream);
-        if (textures && found != -1 && own != -1)
-            writeTextureNode(stream, own);
-        closeLine(stream, "}\n");
-
-        openLine(stream, "geometry IndexedFaceSet {\n");
-        if (!solid)
-            stream.writeLine("solid FALSE\n");
-        if (flat) {
-            stream.writeLine("convex FALSE\n");
-            stream.writeLine("ccw FALSE\n");
-        }
-        openLine(stream, "coord Coordinate {\n");
-        openLine(stream, "point [\n");
-        for (uint16_t k = 0; k < mesh.vertexCount(); ++k)
-            writePoint3(stream, mesh.vertexAt(k));
-        closeLine(stream, "]\n");
-        closeLine(stream, "}\n");
-
-        openLine(stream, "coordIndex [\n");
-        const int32_t entries = mesh.indexCount();
-        for (int32_t j = 0; j < entries;) {
-            const int32_t n = mesh.indexAt(j);
-            if (n <= 0 || j + n >= entries) {
-                j += n + 1;
-                continue;
-            }
-            int32_t last = mesh.indexAt(j + 1);
-            Vector3 written = mesh.vertexAt(last);
-            std::snprintf(line, sizeof line, "%d, ", int(last));
-            stream.writeLine(line);
-            int32_t following = 0;
-            for (int32_t k = 2; k <= n; ++k) {
-                last = mesh.indexAt(j + k);
-                const Vector3 p = mesh.vertexAt(last);
-                if (std::fabs(p.x - written.x) <= 1e-6f && std::fabs(p.y - written.y) <= 1e-6f &&
-                    std::fabs(p.z - written.z) <= 1e-6f)
-                    continue;
-                std::snprintf(line, sizeof line, "%d, ", int(last));
-                stream.writeLineAt(-1, line);
-                written = p;
-                ++following;
-            }
-            if (following < 3) {
-                std::snprintf(line, sizeof line, "%d, ", int(last));
-                stream.writeLineAt(-1, line);
-            }
-            stream.writeLineAt(-1, "-1,\n");
-            j += n + 1;
-        }
-        closeLine(stream, "]\n");
-
-        if (textures && own != -1) {
-            mesh.flipTexCoordV(own);
-            openLine(stream, "texCoord TextureCoordinate {\n");
-            openLine(stream, "point [\n");
-            for (uint16_t k = 0; k < mesh.vertexCount(); ++k) {
-                const Vector3 t = mesh.texCoordAt(k);
-                writePoint2(stream, t.x, t.y);
-            }
-            closeLine(stream, "]\n");
-            closeLine(stream, "}\n");
-            mesh.flipTexCoordV(own);
-        }
-        stream.writeLine("creaseAngle 0.5\n");
-        closeLine(stream, "}\n");
-        closeLine(stream, "}\n");
-        closeLine(stream, "]\n");
-        closeLine(stream, "},\n");
-    }
 }

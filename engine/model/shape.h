@@ -118,6 +118,10 @@ public:
 
     // 16 with an anchor, plus 8 with an inline.
     int32_t getLinkFlags() const;
+    // A new empty anchor or inline in place of any former one; null with -16 reported (the former
+    // one kept) when memory runs out.
+    Qvc_Anchor* newAnchor();
+    Qvc_Inline* newInline();
     void deleteAnchor();
     void deleteInline();
 
@@ -132,15 +136,19 @@ public:
     void xFileOut(Qvc_XFileStream& stream, const float* worldMatrix);
     void collectTextures();
     void collectSegments(Qvc_SegmentList& list, const float* matrix) const;
-    // A Transform around a VRML primitive node when the primitive can be written so and no
-    // texture is involved, else one face set per mesh. The option word decides the textures.
+    // (shapevrml.cpp) A Transform around a VRML primitive node when the primitive can be
+    // written so and no texture is involved, else one face set per mesh; the anchor around it,
+    // an active inline in its place or taking it into the inline's file. The option word
+    // decides the textures.
     void vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions = kVrmlDefaultOptions);
-    // The primitive node of a sphere or box (probe: only whether there is one); false for any
-    // other primitive.
-    bool vrmlPrimitiveOut(Qvc_VrmlStream& stream, int32_t type, int32_t kind, bool probe);
+    // The Sphere, Box, or (kind 2) Cylinder and (kind 3) Cone node with the appearance.
+    void vrmlPrimitiveOut(Qvc_VrmlStream& stream, int32_t type, int32_t kind);
     // One Transform, Shape and IndexedFaceSet per mesh, with the vertices as they stand.
     void vrmlFaceSetOut(Qvc_VrmlStream& stream, int32_t type, int32_t kind, int32_t found,
                         int32_t vrmlOptions);
+    // The texture node of one mesh (its own texture, else the shape's), only with the texture
+    // option and a texture found.
+    void vrmlTextureOut(Qvc_VrmlStream& stream, int32_t mesh, int32_t found, int32_t vrmlOptions);
 
     // The framed record (format 10) and the plain one (format 8); 0 or the first negative code
     // of a write (reported by the stream).

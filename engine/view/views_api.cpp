@@ -367,8 +367,10 @@ int32_t Qvi_DealWithPathAction(int32_t row, double time) {
     if (!checkLead(row))
         return kErrBadIndex;
     // Every due armed slot is disarmed here, and a slot whose parts is gone is passed over.
-    // Starting the parts' action is the parts' own operation; parts carry no actions yet.
-    viewIndex().fireDuePathActions(row, time, [](int32_t) {});
+    viewIndex().fireDuePathActions(row, time, [](int32_t parts) {
+        if (Qvc_Parts* record = getParts(parts))
+            record->queAction();
+    });
     return ok();
 }
 

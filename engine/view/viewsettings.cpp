@@ -512,26 +512,15 @@ QV_API int32_t Qvi_SetCurrentParts(int32_t parts) {
 
     Qvc_DrawInfo& info = drawInfo();
     Qvc_View* camera = viewIndex().currentCamera();
-    if (isPartsIndex(old) && camera) {
-        KeptViewState& kept = info.keptViews[old];
-        kept.parts = getParts(old);
-        kept.camera.copy(*camera);
-        kept.centre = info.centre;
-        kept.unitFactor = info.unitFactor;
-    }
+    if (Qvc_Parts* former = getParts(old); former && camera)
+        former->saveViewState(*camera, info.centre, info.unitFactor);
     setCurrentPartsIndex(parts);
 
-    const auto found = info.keptViews.find(parts);
-    if (found == info.keptViews.end())
+    Qvc_Parts* current = getParts(parts);
+    if (!camera || !current->restoreViewState(*camera, info.centre, info.unitFactor))
         return done(0);
-    // A state kept for a parts that has since been deleted is no state of the new one.
-    if (found->second.parts != getParts(parts) || !camera) {
-        info.keptViews.erase(found);
-        return done(0);
-    }
-    camera->copy(found->second.camera);
-    info.centre = found->second.centre;
-    info.unitFactor = found->second.unitFactor;
+    // The state lives until its parts is current again.
+    current->clearViewState();
     return done(1);
 }
 

@@ -5,8 +5,11 @@
 #include "openningform.h"
 
 #include "common/edition.h"
+#include "common/enginetext.h"
+#include "common/lateengine.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
+#include "common/regsettings.h"
 
 #include "vendra.h"
 
@@ -55,18 +58,33 @@ QString mainWindowTitle(const QString& productName, const QString& scenePath, in
     return title;
 }
 
+namespace {
+MainWindow* theMainWindow = nullptr;
+} // namespace
+
+MainWindow* MainWindow::current() {
+    return theMainWindow;
+}
+
 MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     setObjectName(QStringLiteral("MainWindow"));
+    theMainWindow = this;
+    setViewAreaHost(this);
     const Edition& edition = currentEdition();
     setWindowIcon(QIcon(editionPicture(edition.windowIcon, productSettings())));
-    setCentralWidget(new QWidget(this));
-    resize(800, 600);
-    engineStarted_ = Qvi_Initialize() == 0;
-    updateTitle();
+    buildWidgets();
+    buildMenus();
+    buildDrawAreas();
 
+    redrawTimer_.setObjectName(QStringLiteral("RedrawTimer"));
+    redrawTimer_.setSingleShot(true);
+    connect(&redrawTimer_, &QTimer::timeout, this, &MainWindow::RedrawTimer_Timer);
     handOverRetry_.setSingleShot(true);
     handOverRetry_.setInterval(kHandOverRetryMs);
     connect(&handOverRetry_, &QTimer::timeout, this, &MainWindow::processHandOvers);
+
+    Form_Load();
+
     if (handOver_) {
         connect(handOver_, &HandOverServer::requestReceived, this, &MainWindow::takeHandOvers);
         QTimer::singleShot(0, this, &MainWindow::takeHandOvers);
@@ -74,8 +92,28 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
 }
 
 MainWindow::~MainWindow() {
+    // A normal end: the next start offers no recovery.
+    {
+        RegKeyHandle environment("Environment");
+        if (environment.handle() != 0) {
+            EngineString name{std::string_view("SystemAbend")};
+            Qvi_RegSetValueLong(environment.handle(), name.ref(), 0);
+        }
+    }
+    if (viewAreaHost() == this)
+        setViewAreaHost(nullptr);
+    // The engine lets go of the areas' contexts before their surfaces go.
+    if (engineStarted_)
+        lateengine::terminateDraw();
+    for (QWidget*& area : areas_) {
+        delete area;
+        area = nullptr;
+    }
+    surfaces_ = {};
     if (engineStarted_)
         Qvi_Terminate();
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
 }
 
 void MainWindow::updateTitle() {

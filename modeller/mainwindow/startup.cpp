@@ -58,8 +58,10 @@ int runModeller(int argc, char** argv) {
     }
     splash->showCentred();
 
+    // The main window's load handler shows it and closes the splash, which may be gone by now.
     MainWindow window(handOver.get());
     window.show();
-    splash->close();
+    if (OpenningForm* open = OpenningForm::current())
+        open->close();
     return app.exec();
 }

@@ -3,19 +3,41 @@
 #include "modellertest.h"
 
 #include "common/qvregistclass.h"
+#include "common/redraw.h"
 #include "mainwindow/handover.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
+#include "splitctrl.h"
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace modellertest;
 using namespace std::chrono_literals;
 
 namespace {
+
+void writeUserLong(const char* key, const char* name, int32_t value) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(handle, valueName.ref(), value);
+    Qvi_RegCloseKey(handle);
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -26,6 +48,10 @@ protected:
         SceneModified = 0;
         RunOption = 0;
         InteractionMode = 0;
+        StartSwitch.clear();
+        StartFilePath.clear();
+        // The programs that other tests start may end without their shut-down.
+        writeUserLong("Environment", "SystemAbend", 0);
     }
     void TearDown() override { InteractionMode = 0; }
 
@@ -184,4 +210,446 @@ TEST_F(MainWindowTest, RequestsOfTheLoadingTimeAreTakenByTheNewWindow) {
     MainWindow window(&server);
     EXPECT_TRUE(waitUntil([&] { return ScenePath == house; }));
     EXPECT_FALSE(server.hasRequests());
+}
+
+// ---- Initialisation ------------------------------------------------------------------------
+
+namespace {
+
+// A first start on an empty user root, with no message box in the way.
+class FirstStartTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        std::remove(userRootFile().c_str());
+    }
+    int32_t environment(const char* name) {
+        int32_t value = -12345;
+        EXPECT_TRUE(readLong(1, "Environment", name, &value)) << name;
+        return value;
+    }
+};
+
+} // namespace
+
+TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
+    BoxRecorder boxes;
+    MainWindow window;
+    const struct {
+        const char* key;
+        const char* name;
+        int32_t value;
+    } longs[] = {
+        {"Environment", "SplitMode", 4},         {"Environment", "PartsDispMode", 2},
+        {"Environment", "ToolbarMode", 0},       {"Environment", "FixPersSize", 0},
+        {"Environment", "ForceModulation", 0},   {"Environment", "Unit", 0},
+        {"Environment", "Shading", 3},           {"Environment", "GridMode", 3},
+        {"Environment", "BaseSizeMode", 1},      {"Environment", "Polling", 1},
+        {"Environment", "WalkThroughMode", 1},   {"Environment", "WalkClickMode", 0},
+        {"Environment", "AutoSaveInterval", 10}, {"Environment", "AutoSaveExecTiming", 0},
+        {"Environment", "SystemAbend", 1},       {"Environment", "MainWindowTop", 0},
+        {"Environment", "MainWindowLeft", 0},    {"Environment", "WindowState", 0},
+        {"Environment", "WalkThroughPanel", 1},  {"Environment", "VRMLTextureFormat", 0},
+        {"Environment", "RunOption", 0},         {"Environment", "PalettePosition", 1},
+        {"Palette", "DefaultPaletteType", 1},    {"Palette", "DefaultPalettePos1", 1},
+        {"Palette", "DefaultPalettePos2", 1},    {"Palette", "DefaultPalettePos3", 1},
+        {"Palette", "DefaultPaletteColCfg0", 2}, {"Palette", "DefaultPaletteTexCfg0", 2},
+        {"Palette", "DefaultPaletteTexCfg1", 0}, {"Palette", "DefaultPaletteTexCfg2", 3},
+        {"Palette", "DefaultPaletteMdlCfg0", 0}, {"Palette", "DefaultDXFFace", 1},
+        {"Palette", "DefaultDXFPoly", 1},        {"Palette", "DefaultDXFMesh", 1},
+        {"Palette", "DefaultDXFUnit", 1},
+    };
+    for (const auto& v : longs) {
+        int32_t value = -12345;
+        EXPECT_TRUE(readLong(1, v.key, v.name, &value)) << v.name;
+        EXPECT_EQ(value, v.value) << v.name;
+    }
+    const struct {
+        const char* name;
+        const char* text;
+    } strings[] = {{"GridInterval", "1000"},
+                   {"BaseSize", "1000"},
+                   {"UnitDegree", "5"},
+                   {"Tall", "1500"},
+                   {"Threshold", "450"}};
+    for (const auto& v : strings) {
+        bool present = false;
+        EXPECT_EQ(readString(1, "Environment", v.name, &present), QString::fromLatin1(v.text));
+        EXPECT_TRUE(present) << v.name;
+    }
+    // Values that are read only when present stay missing.
+    for (const char* name :
+         {"SplitCrossX", "SplitCrossY", "FixPersWidth", "UseDrawFactor", "ForceRGBColor"}) {
+        int32_t value = 0;
+        EXPECT_FALSE(readLong(1, "Environment", name, &value)) << name;
+    }
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(environment("MainWindowWidth"), screen.width() >= 800 ? 800 : 640);
+    EXPECT_EQ(environment("MainWindowHeight"), screen.height() >= 600 ? 600 : 480);
+    EXPECT_EQ(window.pos(), QPoint(0, 0));
+    EXPECT_EQ(window.SplitMode, 4);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_TRUE(window.isAreaVisible(v)) << v;
+    EXPECT_EQ(ToolbarMode, 0);
+    EXPECT_EQ(window.PalettePosition, 1);
+    EXPECT_TRUE(window.splitMenu(4)->isChecked());
+    EXPECT_TRUE(boxes.boxes.empty());
+    // The engine got the settings: the guide grid added, the unit's formats.
+    EXPECT_EQ(Qvi_GetGridMode(), 3 | GRID_GUIDE);
+    EXPECT_EQ(LengthFormat, QStringLiteral("####0.0"));
+    EXPECT_FLOAT_EQ(LengthStep, 0.1f);
+    float tall = 0;
+    Qvi_GetTall(&tall);
+    EXPECT_FLOAT_EQ(tall, 1500);
+    EXPECT_EQ(window.windowTitle(), product() + QStringLiteral("  －［新規］"));
+}
+
+TEST_F(FirstStartTest, StoredValuesOutsideTheirRangesReadAsTheDefaults) {
+    struct Case {
+        int32_t splitMode;
+        int16_t expected;
+    };
+    for (const Case& c : {Case{7, 4}, Case{-1, 4}, Case{5, 5}, Case{2, 2}}) {
+        writeUserLong("Environment", "SplitMode", c.splitMode);
+        MainWindow window;
+        EXPECT_EQ(window.SplitMode, c.expected) << c.splitMode;
+        for (int v = 0; v < 4; ++v) {
+            const bool shown = c.expected == 4 || (c.expected == 5 && v >= 2) || v == c.expected;
+            EXPECT_EQ(window.isAreaVisible(v), shown) << c.splitMode << " view " << v;
+        }
+    }
+    // A grid mode of 0 gives the engine the guide grid only; bits beyond the word are dropped.
+    for (const auto& [stored, engine] : {std::pair{0, 8}, std::pair{7, 15}, std::pair{18, 10}}) {
+        writeUserLong("Environment", "GridMode", stored);
+        MainWindow window;
+        EXPECT_EQ(Qvi_GetGridMode(), engine) << stored;
+    }
+}
+
+TEST_F(FirstStartTest, UnitSetsTheLengthFormat) {
+    const struct {
+        int32_t unit;
+        const char* format;
+        float step;
+    } cases[] = {{1, "####0.00", 0.01f},
+                 {2, "####0.0000", 0.0001f},
+                 {3, "####0.00", 0.01f},
+                 {9, "####0.00", 0.01f}}; // another unit leaves both as they were
+    for (const auto& c : cases) {
+        writeUserLong("Environment", "Unit", c.unit);
+        MainWindow window;
+        EXPECT_EQ(LengthFormat, QString::fromLatin1(c.format)) << c.unit;
+        EXPECT_FLOAT_EQ(LengthStep, c.step) << c.unit;
+        if (c.unit <= 3) {
+            int32_t unit = -1;
+            Qvi_GetUnit(&unit);
+            EXPECT_EQ(unit, c.unit);
+        }
+    }
+}
+
+TEST_F(FirstStartTest, StoredWindowLargerThanTheScreenIsCut) {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    writeUserLong("Environment", "MainWindowTop", 10);
+    writeUserLong("Environment", "MainWindowLeft", 20);
+    writeUserLong("Environment", "MainWindowWidth", screen.width() + 500);
+    writeUserLong("Environment", "MainWindowHeight", 300);
+    MainWindow window;
+    EXPECT_EQ(window.width(), screen.width());
+    EXPECT_EQ(window.height(), 300);
+    EXPECT_EQ(window.pos(), QPoint(20, 10));
+}
+
+TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
+    writeUserLong("Environment", "AutoSaveInterval", 10);
+    writeUserLong("Environment", "SystemAbend", 1);
+    BoxRecorder boxes;
+    {
+        MainWindow window;
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("データの復旧"));
+        EXPECT_EQ(boxes.boxes[0].text,
+                  QStringLiteral("前回、システムの異常終了が検出されました。\n"
+                                 "自動保存されたファイルである程度、回復が可能です。"));
+        EXPECT_EQ(environment("SystemAbend"), 1);
+    }
+    EXPECT_EQ(environment("SystemAbend"), 0); // a normal end
+}
+
+TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
+    BoxRecorder boxes;
+    StartSwitch = QStringLiteral("/v");
+    {
+        MainWindow window;
+        EXPECT_EQ(window.StartMode, 1);
+        EXPECT_EQ(window.PalettePosition, 0);
+        EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("PalettePicture"))->isVisible());
+        EXPECT_FALSE(window.editingUiShown);
+        EXPECT_EQ(window.openCommandRuns, 1);
+    }
+    StartSwitch = QStringLiteral("/W");
+    {
+        MainWindow window;
+        EXPECT_EQ(window.StartMode, 0);
+        EXPECT_TRUE(window.editingUiShown);
+        EXPECT_EQ(window.openCommandRuns, 1);
+        EXPECT_EQ(window.PalettePosition, 1);
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(StartMode, ByTheSwitchTheFileAndTheStoredOption) {
+    const struct {
+        const char* switchText;
+        const char* file;
+        int16_t stored;
+        int16_t mode;
+    } cases[] = {{"", "", 2, 0},      {"/w", "/a.qzm", 0, 2}, {"/W", "", 1, 0},
+                 {"/v", "", 0, 1},    {"/V", "/a.qzm", 2, 1}, {"", "/a.qzm", 2, 2},
+                 {"", "/a.qzm", 1, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            startModeOf(QString::fromLatin1(c.switchText), QString::fromLatin1(c.file), c.stored),
+            c.mode)
+            << c.switchText << " " << c.file << " " << c.stored;
+}
+
+TEST(SettingTexts, NumberAtTheStart) {
+    const std::pair<const char*, double> cases[] = {
+        {"1000", 1000}, {" 12.5mm", 12.5}, {"-3", -3},    {"abc", 0}, {"", 0},
+        {"1,5", 1},     {".5", 0.5},       {"2e3", 2000}, {"7e", 7},  {"-", 0}};
+    for (const auto& [text, value] : cases)
+        EXPECT_DOUBLE_EQ(leadingNumber(QString::fromLatin1(text)), value) << text;
+}
+
+TEST_F(FirstStartTest, StartFileThatIsNoSceneIsRefused) {
+    BoxRecorder boxes;
+    const std::string plain = dir_.file("plain.qzm");
+    qvtest::writeText(plain, "this is not a bitmap at all, only text");
+    StartFilePath = QString::fromStdString(plain);
+    MainWindow window;
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("不正なファイル名が渡されました ") + QString::fromStdString(plain));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("起動ファイル"));
+    EXPECT_EQ(ScenePath, QString());
+}
+
+TEST_F(FirstStartTest, TemporaryFolderIsPrivateAndEmptiedWithoutFollowingLinks) {
+    // Something the modeller must never delete, reached through a link in its folder.
+    const std::string outside = dir_.file("keep.txt");
+    qvtest::writeText(outside, "keep");
+    {
+        MainWindow window;
+        ASSERT_FALSE(TempFolder.isEmpty());
+        const QFileInfo folder(TempFolder);
+        EXPECT_TRUE(folder.isDir());
+        EXPECT_TRUE(TempFolder.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+        EXPECT_EQ(folder.permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+        const std::string temp = TempFolder.toStdString();
+        qvtest::writeText(temp + "/script.qzs", "x");
+        std::filesystem::create_directories(temp + "/sub");
+        qvtest::writeText(temp + "/sub/inner.txt", "x");
+        std::filesystem::create_symlink(outside, temp + "/link.txt");
+        std::filesystem::create_directory_symlink(dir_.path(), temp + "/linkdir");
+    }
+    MainWindow window;
+    EXPECT_TRUE(QDir(TempFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+    EXPECT_EQ(qvtest::readText(outside), "keep");
+}
+
+// ---- Layouts ---------------------------------------------------------------------------------
+
+namespace {
+
+class LayoutTest : public FirstStartTest {
+protected:
+    void SetUp() override {
+        FirstStartTest::SetUp();
+        window_ = std::make_unique<MainWindow>();
+        window_->resize(800, 600);
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window_.reset();
+        MainWindowTest::TearDown();
+    }
+    QRect area(int view) { return window_->drawArea(view)->geometry(); }
+    QRect splitRect() { return window_->splitter()->geometry(); }
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace
+
+TEST_F(LayoutTest, FourViewsSitInTheSplittersPanes) {
+    MainWindow& w = *window_;
+    CSplitCtrl* split = w.splitter();
+    EXPECT_TRUE(split->DispMode());
+    EXPECT_EQ(split->DispModeEx(), 4);
+    const int B = split->Border(), CX = split->CrossX(), CY = split->CrossY();
+    const QRect s = splitRect();
+    EXPECT_EQ(s.top(), w.ViewAreaTop);
+    EXPECT_EQ(area(2), QRect(s.left(), s.top(), CX - B, CY - B)); // top view, top left
+    EXPECT_EQ(area(3), QRect(s.left() + CX + B + 1, s.top(), s.width() - CX - B - 1, CY - B));
+    EXPECT_EQ(area(0), QRect(s.left(), s.top() + CY + B + 1, CX - B, s.height() - CY - B - 1));
+    EXPECT_EQ(area(1), QRect(s.left() + CX + B + 1, s.top() + CY + B + 1, s.width() - CX - B - 1,
+                             s.height() - CY - B - 1));
+    // No area covers a bar.
+    for (int v = 0; v < 4; ++v)
+        for (int u = v + 1; u < 4; ++u)
+            EXPECT_FALSE(area(v).intersects(area(u))) << v << " " << u;
+}
+
+TEST_F(LayoutTest, EachLayoutShowsItsAreasAndChecksItsEntry) {
+    MainWindow& w = *window_;
+    const struct {
+        int16_t mode;
+        bool dispMode;
+        int dispModeEx;
+        std::vector<int> shown;
+    } cases[] = {{0, false, 1, {0}}, {1, false, 1, {1}},   {2, false, 1, {2}},
+                 {3, false, 1, {3}}, {5, true, 2, {2, 3}}, {4, true, 4, {0, 1, 2, 3}},
+                 {2, false, 1, {2}}};
+    for (const auto& c : cases) {
+        if (c.mode == 5)
+            w.SplitAMenu_Click(0);
+        else
+            w.SplitMenu_Click(c.mode);
+        EXPECT_EQ(w.SplitMode, c.mode);
+        EXPECT_EQ(w.splitter()->DispMode(), c.dispMode) << c.mode;
+        EXPECT_EQ(w.splitter()->DispModeEx(), c.dispModeEx) << c.mode;
+        for (int v = 0; v < 4; ++v) {
+            const bool shown = std::find(c.shown.begin(), c.shown.end(), v) != c.shown.end();
+            EXPECT_EQ(w.isAreaVisible(v), shown) << c.mode << " view " << v;
+        }
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(w.splitMenu(i)->isChecked(), i == c.mode) << c.mode << " entry " << i;
+        EXPECT_EQ(w.splitAMenu()->isChecked(), c.mode == 5);
+        const QRect s = splitRect();
+        if (c.shown.size() == 1) {
+            EXPECT_EQ(area(c.shown[0]), s) << c.mode;
+        } else if (c.mode == 5) {
+            const int B = w.splitter()->Border(), CX = w.splitter()->CrossX();
+            EXPECT_EQ(area(2), QRect(s.left(), s.top(), CX - B, s.height()));
+            EXPECT_EQ(area(3),
+                      QRect(s.left() + CX + B + 1, s.top(), s.width() - CX - B - 1, s.height()));
+        }
+    }
+}
+
+TEST_F(LayoutTest, ChoosingTheShownLayoutChangesOnlyTheHelp) {
+    MainWindow& w = *window_;
+    const QRect before = area(3);
+    w.setProperty("LastCommandHelp", QString());
+    w.drawArea(0)->hide(); // would be shown again by a new layout
+    w.SplitMenu_Click(4);
+    EXPECT_EQ(w.property("LastCommandHelp").toString(), QStringLiteral("AllView"));
+    EXPECT_FALSE(w.isAreaVisible(0));
+    EXPECT_EQ(area(3), before);
+}
+
+TEST_F(LayoutTest, RibbonOfTheShownLayoutStaysPressed) {
+    MainWindow& w = *window_;
+    ToolbarMode = 1;
+    w.Mai_ChangeToolbarType();
+    QToolButton* fourViews = w.splitRibbon(2);
+    EXPECT_TRUE(fourViews->isChecked());
+    fourViews->click(); // releases it; the layout stays and the ribbon is pressed again
+    EXPECT_TRUE(fourViews->isChecked());
+    EXPECT_EQ(w.SplitMode, 4);
+    w.splitRibbon(1)->click();
+    EXPECT_EQ(w.SplitMode, 5);
+    EXPECT_TRUE(w.splitRibbon(1)->isChecked());
+    EXPECT_FALSE(fourViews->isChecked());
+    w.splitRibbon(0)->click();
+    EXPECT_EQ(w.SplitMode, 3);
+    // With the control events off the ribbons do nothing.
+    ControlEventsOn = false;
+    w.SplitAMenuTB_Click(1, true);
+    ControlEventsOn = true;
+    EXPECT_EQ(w.SplitMode, 3);
+    ToolbarMode = 0;
+    w.Mai_ChangeToolbarType();
+}
+
+TEST_F(LayoutTest, ExtendedToolbarMovesTheViewsBelowAndRightOfItsBars) {
+    MainWindow& w = *window_;
+    ToolbarMode = 1;
+    w.Mai_ChangeToolbarType();
+    auto* extend = w.findChild<QToolBar*>(QStringLiteral("ExtendToolbar"));
+    auto* shapes = w.findChild<QToolBar*>(QStringLiteral("ModelingToolBar"));
+    EXPECT_EQ(w.ViewAreaTop, extend->height());
+    EXPECT_EQ(w.ViewAreaLeft, shapes->width());
+    EXPECT_EQ(splitRect().topLeft(), QPoint(shapes->width(), extend->height()));
+    EXPECT_EQ(area(2).topLeft(), splitRect().topLeft());
+    ToolbarMode = 0;
+    w.Mai_ChangeToolbarType();
+    EXPECT_EQ(w.ViewAreaLeft, 0);
+    EXPECT_EQ(splitRect().left(), 0);
+}
+
+TEST_F(LayoutTest, ResetAfterMovingTheBarsGivesFourEqualViews) {
+    MainWindow& w = *window_;
+    w.splitter()->SetCrossPoint(20, 70);
+    w.Mai_LayoutViews();
+    EXPECT_LT(area(2).width(), area(3).width() / 2);
+    w.ResetSplitMenu_Click();
+    for (int v = 1; v < 4; ++v) {
+        EXPECT_NEAR(area(v).width(), area(0).width(), 2) << v;
+        EXPECT_NEAR(area(v).height(), area(0).height(), 2) << v;
+    }
+}
+
+TEST_F(LayoutTest, BarDragHidesTheAreasAndTheDropLaysThemOutAgain) {
+    MainWindow& w = *window_;
+    emit w.splitter()->SplitMouseDown(1);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_FALSE(w.isAreaVisible(v));
+    for (int16_t& mark : ViewRedrawMark)
+        mark = 0;
+    emit w.splitter()->MoveSplit(100, 100);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_TRUE(w.isAreaVisible(v));
+        EXPECT_EQ(ViewRedrawMark[v], 1) << v;
+    }
+}
+
+TEST_F(LayoutTest, PaletteBesideAWindowNarrowerThanItKeepsTheSplittersWidth) {
+    MainWindow& w = *window_;
+    w.PalettePosition = 2;
+    w.Form_Resize();
+    auto* tabs = w.findChild<QTabBar*>(QStringLiteral("TabStrip1"));
+    EXPECT_EQ(splitRect().left(), tabs->width());
+    const int width = splitRect().width();
+    EXPECT_EQ(width, w.centralWidget()->width() - tabs->width());
+    w.centralWidget()->resize(tabs->width() - 10, w.centralWidget()->height());
+    EXPECT_EQ(splitRect().width(), width);
+    // At the bottom the palette takes the tab strip's height below the splitter.
+    w.PalettePosition = 1;
+    w.centralWidget()->resize(700, 500);
+    EXPECT_EQ(splitRect().height(),
+              500 - w.ViewAreaTop -
+                  w.findChild<QStatusBar*>(QStringLiteral("MainStatusBar"))->height() -
+                  tabs->height());
+}
+
+TEST_F(LayoutTest, DeactivationEndsTheMarkedRedraw) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    MarkedRedrawOnly = 1;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return !window_->isActiveWindow(); }));
+    EXPECT_EQ(MarkedRedrawOnly, 0);
+}
+
+TEST_F(LayoutTest, TimerRedrawsTheGroupOnceWhenPending) {
+    DeferredRedrawState = 1;
+    DeferredRedrawView = 1;
+    window_->redrawTimer().start(10);
+    EXPECT_TRUE(waitUntil([] { return DeferredRedrawState == 0; }, 2000));
+    EXPECT_FALSE(window_->redrawTimer().isActive());
 }

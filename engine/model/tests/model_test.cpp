@@ -267,7 +267,7 @@ TEST_F(Models, APrimitiveTheEngineDoesNotCarryAppendsNothing) {
     const int32_t m = modelWith({kShapeCube});
     Qvc_Model* model = getModel(m);
     for (int32_t type :
-         {int32_t(kShapeRoof), int32_t(kShapePolygonEx), 12, -1}) {
+         {12, -1}) {
         EXPECT_EQ(model->createShape(type), -1) << type;
         EXPECT_EQ(model->shapeCount, 1);
     }
@@ -300,7 +300,7 @@ TEST_F(Models, CreatingAShapeWithoutMemoryGivesMinusOneAndNoError) {
     EXPECT_EQ(engineLastError(), 0);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(getModel(m)->shapeCount, 1);
-    EXPECT_EQ(Qvi_CreateShape(m, kShapeRoof), kErrShapeType);
+    EXPECT_EQ(Qvi_CreateShape(m, 12), kErrShapeType);
     EXPECT_EQ(engineLastError(), kErrShapeType);
     EXPECT_EQ(Qvi_CreateShape(m, kShapePolygon), 1);
     EXPECT_EQ(engineLastError(), 0);

@@ -169,7 +169,8 @@ TEST_F(ModelsApi, ShapesAreCreatedOfTheTypesTheEngineCarries) {
     };
     const Case cases[] = {
         {2, 0}, {0, 1}, {12, -1401}, {-1, -1401}, {99, -1401}, {1, 2},
-        {3, 3}, {4, 4}, {5, 5},      {6, 6},      {11, -1401}, {2, 7},
+        {3, 3}, {4, 4}, {5, 5},      {6, 6},      {11, 7},     {7, 8},
+        {8, 9},      {2, 10},     {9, 11},     {10, 12},
     };
     int32_t count = 0;
     for (const Case& c : cases) {

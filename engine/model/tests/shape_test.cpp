@@ -136,7 +136,7 @@ TEST_F(Shapes, TheFactoryMakesTheCarriedPrimitivesOnly) {
     for (int32_t type = -1; type <= kShapeTypeCount; ++type) {
         int32_t error = 99;
         Qvc_ShapeDef* made = createShapeDef(type, &error);
-        const bool carried = type >= kShapePolygon && type <= kShapeRevolve;
+        const bool carried = type >= kShapePolygon && type < kShapeTypeCount;
         EXPECT_EQ(made != nullptr, carried) << type;
         EXPECT_EQ(error, carried ? 0 : kErrShapeType) << type;
         if (made) {
@@ -145,7 +145,7 @@ TEST_F(Shapes, TheFactoryMakesTheCarriedPrimitivesOnly) {
         delete made;
     }
     Qvc_Shape shape;
-    EXPECT_EQ(shape.createPrimitive(kShapeRoof), kErrShapeType);
+    EXPECT_EQ(shape.createPrimitive(12), kErrShapeType);
     EXPECT_EQ(shape.primitive, nullptr);
     qvtable::failAllocationAfter(0);
     EXPECT_EQ(shape.createPrimitive(kShapeCube), kErrMemory);

@@ -1,0 +1,239 @@
+// The 2600 family: a model's key-frame action, its sounds and the engine's clock and display
+// time; and the routine of the 1300 family that gives a model a new action.
+#include "model/action.h"
+#include "model/clock.h"
+#include "model/engine.h"
+#include "model/model.h"
+
+#include "geometry/mathutil.h"
+#include "sound/sound.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int32_t kErrNoAction = -2600;
+
+int32_t succeed(int32_t result) {
+    clearEngineError();
+    return result;
+}
+
+int32_t fail(int32_t code) {
+    return setEngineError(code);
+}
+
+// The action of a valid model, or null with the code to report: -2 for the model, -2600 when it
+// has no action.
+Qvc_Action* findAction(int32_t model, int32_t& error) {
+    Qvc_Model* record = getModel(model);
+    if (!record) {
+        error = kErrBadIndex;
+        return nullptr;
+    }
+    error = record->action ? 0 : kErrNoAction;
+    return record->action;
+}
+
+Qvc_Offset offsetOf(const Vector3* location, const Vector3* rotation, const Vector3* size) {
+    Qvc_Offset placement;
+    if (location)
+        placement.location = *location;
+    if (rotation)
+        placement.rotation = *rotation;
+    if (size)
+        placement.size = *size;
+    return placement;
+}
+
+void giveOffset(const Qvc_Offset& placement, Vector3* location, Vector3* rotation, Vector3* size) {
+    if (location)
+        *location = placement.location;
+    if (rotation)
+        *rotation = placement.rotation;
+    if (size)
+        *size = placement.size;
+}
+
+int32_t setSoundOf(int32_t model, int32_t slot, int32_t on, const char* file) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    if (slot < 0 || slot >= kActionSoundSlots)
+        return fail(kErrBadIndex);
+    action->setSlotSwitch(slot, on);
+    const int32_t result = action->setSound(slot, file && *file ? file : nullptr);
+    if (result < 0)
+        return result;
+    return succeed(0);
+}
+
+} // namespace
+
+int32_t Qvc_Model::newAction() {
+    Qvc_Action* fresh = new (std::nothrow) Qvc_Action;
+    if (!fresh || fresh->keyCount() == 0) {
+        delete fresh;
+        return setEngineError(kErrMemory);
+    }
+    delete action;
+    action = fresh;
+    return 0;
+}
+
+extern "C" {
+
+int32_t Qvi_CreateNewAction(int32_t model) {
+    Qvc_Model* record = getModel(model);
+    if (!record)
+        return fail(kErrBadIndex);
+    const int32_t result = record->newAction();
+    return result < 0 ? result : succeed(0);
+}
+
+int32_t Qvi_SetActionNum(int32_t model, int32_t count) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    const int32_t result = action->setKeyCount(uint16_t(count));
+    return result < 0 ? result : succeed(0);
+}
+
+int32_t Qvi_GetActionNum(int32_t model) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    return succeed(action->keyCount());
+}
+
+int32_t Qvi_SetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
+                            Vector3* rotation, Vector3* size) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    action->setKey(uint16_t(key), time ? *time : 0.0f, offsetOf(location, rotation, size));
+    return succeed(0);
+}
+
+int32_t Qvi_GetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
+                            Vector3* rotation, Vector3* size) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    float at = 0.0f;
+    Qvc_Offset placement;
+    action->getKey(uint16_t(key), at, placement);
+    if (time)
+        *time = at;
+    giveOffset(placement, location, rotation, size);
+    return succeed(0);
+}
+
+int32_t Qvi_SetActionType(int32_t model, int32_t type, int32_t repeat) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    action->setType(type);
+    action->setRepeat(uint16_t(repeat));
+    return succeed(0);
+}
+
+int32_t Qvi_GetActionType(int32_t model, int32_t* type, int16_t* repeat) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    if (type)
+        *type = action->type();
+    if (repeat)
+        *repeat = int16_t(action->repeat());
+    return succeed(0);
+}
+
+int32_t Qvi_SetSoundSwitch(int32_t model, int32_t flag) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    action->setSoundSwitch(flag);
+    return succeed(0);
+}
+
+int32_t Qvi_GetSoundSwitch(int32_t model) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    return succeed(action->soundSwitch());
+}
+
+int32_t Qvi_SetSound(int32_t model, int32_t slot, int32_t on, QvBasicString* file) {
+    return setSoundOf(model, slot, on, basicText(file));
+}
+
+int32_t Qvi_SetSoundForC(int32_t model, int32_t slot, int32_t on, const char* file) {
+    return setSoundOf(model, slot, on, file);
+}
+
+int32_t Qvi_GetSound(int32_t model, int32_t slot, int32_t* on, QvBasicString* file) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    if (slot < 0 || slot >= kActionSoundSlots)
+        return fail(kErrBadIndex);
+    if (on)
+        *on = action->slotSwitch(slot);
+    if (file && !setBasicString(file, action->soundFile(slot)))
+        return kErrMemory;
+    return succeed(0);
+}
+
+int32_t Qvi_PlaySound(QvBasicString* file, int32_t flag) {
+    const bool played = qvsound::playWave(basicText(file), flag != 0);
+    return succeed(played ? 0 : 1);
+}
+
+int32_t Qvi_GetCurrentTime(double* time) {
+    if (time)
+        *time = getClockSeconds();
+    return succeed(0);
+}
+
+int32_t Qvi_SetCurrentTime(void) {
+    setDisplayTimeToClock();
+    return succeed(0);
+}
+
+int32_t Qvi_GetDisplayTime(double* time) {
+    if (time)
+        *time = displayTime();
+    return succeed(0);
+}
+
+int32_t Qvi_SetDisplayTime(double* time) {
+    if (time)
+        setDisplayTime(*time);
+    return succeed(0);
+}
+
+int32_t Qvi_GetActionOffsetByTime(int32_t model, double time, Vector3* location, Vector3* rotation,
+                                  Vector3* size) {
+    int32_t error = 0;
+    Qvc_Action* action = findAction(model, error);
+    if (!action)
+        return fail(error);
+    Qvc_Offset placement;
+    action->interpolate(static_cast<float>(time), placement);
+    giveOffset(placement, location, rotation, size);
+    return succeed(0);
+}
+
+} // extern "C"

@@ -1,0 +1,19 @@
+#include "model/clock.h"
+
+#include "geometry/mathutil.h"
+
+namespace {
+double gDisplayTime = 0.0;
+}
+
+double displayTime() {
+    return gDisplayTime;
+}
+
+void setDisplayTime(double time) {
+    gDisplayTime = time;
+}
+
+void setDisplayTimeToClock() {
+    gDisplayTime = getClockSeconds();
+}

@@ -1,0 +1,867 @@
+// Families 1500 and 2500: the parts tree at the caller's disposal. Names and placements, building
+// and cutting the tree, the parts buffer, hiding, undo, iteration, actions, sensors, action
+// routes, wizard records, handle and layer switches, line lists and the part-tree file.
+#include "model/drawinfo.h"
+#include "model/engine.h"
+#include "model/model.h"
+#include "model/parts.h"
+#include "model/partstable.h"
+#include "model/sensor.h"
+#include "model/table.h"
+
+#include "geometry/outline.h"
+#include "paths/paths.h"
+#include "text/cp932.h"
+
+#include "vendra.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kSmallestPartsSize = 0.00001f;
+
+int32_t ok(int32_t result = 0) {
+    clearEngineError();
+    return result;
+}
+
+int32_t badIndex() {
+    return setEngineError(kErrBadIndex);
+}
+
+int32_t missingArgument() {
+    return setEngineError(kErrBadSubIndex);
+}
+
+// The record's operations report their own failures; a negative result passes on as it is.
+int32_t passOn(int32_t result) {
+    return result < 0 ? result : ok(result);
+}
+
+// The iteration cursor of Qvi_GetTopPartsIndex and Qvi_GetNextPartsIndex.
+int32_t gPartsCursor = 0;
+
+float notZero(float v) {
+    return v == 0.0f ? kSmallestPartsSize : v;
+}
+
+// The subtree of a special root is deleted and the root forgotten.
+void dropSpecial(int32_t (*get)(), void (*set)(int32_t)) {
+    const int32_t root = get();
+    set(-1);
+    if (isPartsIndex(root))
+        deletePartsTree(root);
+}
+
+// 1 when a is b or is reached from b by routes; each parts followed once, so a loop read from a
+// file ends.
+bool reachedByRoutes(int32_t a, int32_t b, std::vector<bool>& visited) {
+    if (a == b)
+        return true;
+    const Qvc_Parts* from = getParts(b);
+    if (!from || std::size_t(b) >= visited.size() || visited[std::size_t(b)])
+        return false;
+    visited[std::size_t(b)] = true;
+    for (int32_t i = 0; i < from->routeCount; ++i)
+        if (reachedByRoutes(a, from->routes[i], visited))
+            return true;
+    return false;
+}
+
+// The name as the part-tree file shows it: cut to 30 bytes at a character boundary.
+std::string columnName(const char* name) {
+    const std::string_view text(name);
+    return std::string(text.substr(0, qvtext::cutAtBoundary(text, 30)));
+}
+
+int32_t writeDirectoryLines(int32_t parts, int32_t firstColumn, FILE* file) {
+    PartsRecursionGuard guard;
+    const Qvc_Parts* record = getParts(parts);
+    if (!record || guard.tooDeep())
+        return 0;
+    const Qvc_Model* model = getModel(record->modelIndex);
+    const int32_t more = model || record->childCount > 0 ? 1 : 0;
+    std::fprintf(file, "P%-10d|P%-10d|%30.30s|%d\r\n", firstColumn, parts,
+                 columnName(record->name).c_str(), more);
+    if (model)
+        std::fprintf(file, "P%-10d|M%-10d|%30.30s|0\r\n", parts, record->modelIndex,
+                     columnName(model->name).c_str());
+    for (uint16_t i = 0; i < record->childCount; ++i)
+        if (record->children[i] != parts)
+            writeDirectoryLines(record->children[i], parts, file);
+    return 0;
+}
+
+// Every parts of the subtree (pre-order), each once.
+void forSubtree(int32_t top, void (*apply)(Qvc_Parts&, int32_t), int32_t value) {
+    PartsRecursionGuard guard;
+    Qvc_Parts* parts = getParts(top);
+    if (!parts || guard.tooDeep())
+        return;
+    apply(*parts, value);
+    for (uint16_t i = 0; i < parts->childCount; ++i)
+        if (parts->children[i] != top)
+            forSubtree(parts->children[i], apply, value);
+}
+
+} // namespace
+
+extern "C" {
+
+// ---- Names, placement, display --------------------------------------------------------------
+
+QV_API int32_t Qvi_GetPartsName(int32_t parts, QvBasicString* name) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!name)
+        return missingArgument();
+    setBasicString(name, record->name);
+    return ok();
+}
+
+QV_API int32_t Qvi_SetPartsName(int32_t parts, QvBasicString* name) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->setName(name && *name && **name ? *name : nullptr);
+    return ok();
+}
+
+QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
+                                  Vector3* size) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!position || !rotation || !size)
+        return missingArgument();
+    *position = record->placement.location;
+    *rotation = record->placement.rotation;
+    *size = record->placement.size;
+    return ok();
+}
+
+QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
+                                  Vector3* size) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!position || !rotation || !size)
+        return missingArgument();
+    record->placement.location = *position;
+    record->placement.rotation = *rotation;
+    record->placement.size = {notZero(size->x), notZero(size->y), notZero(size->z)};
+    record->setModified();
+    record->setupHandles();
+    return ok();
+}
+
+QV_API int32_t Qvi_GetPartsBoundary(int32_t parts, int32_t corner, Vector3* point) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (corner < 0 || corner > 3 || !point)
+        return missingArgument();
+    *point = record->getBoundary(corner, 0);
+    return ok();
+}
+
+QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!value)
+        return missingArgument();
+    *value = record->displaySwitch;
+    return ok();
+}
+
+QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) {
+    if (parts == -1) {
+        forSubtree(0, [](Qvc_Parts& p, int32_t v) { p.setDisp(v); }, value);
+        return ok();
+    }
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->setDisp(value);
+    return ok();
+}
+
+// ---- Tree -----------------------------------------------------------------------------------
+
+QV_API int32_t Qvi_CreateChildParts(int32_t parent) {
+    return passOn(createChildParts(parent));
+}
+
+QV_API int32_t Qvi_AddChildParts(int32_t parent, int32_t child) {
+    return passOn(attachParts(parent, child));
+}
+
+QV_API int32_t Qvi_DivorceParts(int32_t parts) {
+    if (!isPartsIndex(parts))
+        return badIndex();
+    return ok(divorceParts(parts));
+}
+
+QV_API int32_t Qvi_DeleteParts(int32_t parts) {
+    // The root stays: drawing, the sensor check and the stop of all actions start there.
+    if (!isPartsIndex(parts) || parts == 0)
+        return badIndex();
+    return passOn(deletePartsTree(parts));
+}
+
+QV_API int32_t Qvi_AddModel(int32_t parts, int32_t model) {
+    return passOn(addPartsModel(parts, model));
+}
+
+QV_API int32_t Qvi_DivorceModel(int32_t parts) {
+    if (!isPartsIndex(parts))
+        return badIndex();
+    const int32_t m = divorcePartsModel(parts);
+    if (m < 0)
+        return setEngineError(kErrNone);
+    return ok(m);
+}
+
+QV_API int32_t Qvi_GetParentPartsIndex(int32_t parts) {
+    if (!isPartsIndex(parts))
+        return badIndex();
+    return ok(getPartsParent(parts));
+}
+
+QV_API int32_t Qvi_GetChildPartsNum(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->childCount);
+}
+
+QV_API int32_t Qvi_GetChildPartsIndex(int32_t parts, int32_t k) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (k < 0 || k >= record->childCount)
+        return setEngineError(kErrBadSubIndex);
+    return ok(record->children[k]);
+}
+
+QV_API int32_t Qvi_GetPartsModelIndex(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->modelIndex);
+}
+
+QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    const Qvc_Model* model = getModel(record->modelIndex);
+    if (!model || model->attributeIndex < 0)
+        return setEngineError(kErrNone);
+    return ok(model->attributeIndex);
+}
+
+QV_API int32_t Qvi_MoveParts(int32_t parts, int32_t parent) {
+    if (!isPartsIndex(parts) || !isPartsIndex(parent))
+        return badIndex();
+    // attachParts refuses a cycle before anything is changed, and leaves the old parent itself.
+    return passOn(attachParts(parent, parts));
+}
+
+QV_API int32_t Qvi_SelectParts(int32_t parts) {
+    if (parts != -1 && !isPartsIndex(parts))
+        return badIndex();
+    drawInfo().selectedParts = parts;
+    drawInfo().selectedShape = -1;
+    if (Qvc_Parts* record = getParts(parts))
+        record->setupHandles();
+    return ok();
+}
+
+QV_API int32_t Qvi_CopyParts(int32_t parts, int32_t mode) {
+    if (!isPartsIndex(parts))
+        return badIndex();
+    return passOn(copyPartsTree(parts, mode));
+}
+
+QV_API int32_t Qvi_DoesContainParts(int32_t parts, int32_t top) {
+    return ok(isContainedIn(parts, top));
+}
+
+// ---- Buffer, hiding, undo -------------------------------------------------------------------
+
+QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts) {
+    if (!isPartsIndex(parts) || parts == 0)
+        return badIndex();
+    if (parts != bufferRoot())
+        dropSpecial(bufferRoot, setBufferRoot);
+    // The parts was inside the old buffer and went with it.
+    if (!isPartsIndex(parts))
+        return badIndex();
+    divorceParts(parts);
+    setBufferRoot(parts);
+    return ok();
+}
+
+QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) {
+    if (!isPartsIndex(parts))
+        return badIndex();
+    // The copy is made first, so that a parts inside the old buffer can still be copied.
+    const int32_t copy = copyPartsTree(parts, mode);
+    if (copy < 0)
+        return copy;
+    dropSpecial(bufferRoot, setBufferRoot);
+    setBufferRoot(copy);
+    return ok(copy);
+}
+
+QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) {
+    if (!isPartsIndex(parent))
+        return badIndex();
+    if (!isPartsIndex(bufferRoot()))
+        return setEngineError(kErrNone);
+    const int32_t copy = copyPartsTree(bufferRoot(), 2);
+    if (copy < 0)
+        return copy;
+    const int32_t attached = attachParts(parent, copy);
+    if (attached < 0) {
+        deletePartsTree(copy);
+        return attached;
+    }
+    return ok(copy);
+}
+
+QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) {
+    if (!isPartsIndex(parent))
+        return badIndex();
+    const int32_t root = bufferRoot();
+    if (!isPartsIndex(root))
+        return setEngineError(kErrNone);
+    const int32_t attached = attachParts(parent, root);
+    if (attached < 0)
+        return attached;
+    setBufferRoot(-1);
+    return ok(root);
+}
+
+QV_API int32_t Qvi_CheckPartsBuffer(void) {
+    return ok(isPartsIndex(bufferRoot()) ? 1 : 0);
+}
+
+QV_API int32_t Qvi_HideParts(int32_t parts) {
+    if (!isPartsIndex(parts) || parts == 0)
+        return badIndex();
+    if (parts != hiddenRoot()) {
+        dropSpecial(hiddenRoot, setHiddenRoot);
+        setHiddenParent(-1);
+    }
+    if (!isPartsIndex(parts))
+        return badIndex();
+    setHiddenParent(getPartsParent(parts));
+    divorceParts(parts);
+    setHiddenRoot(parts);
+    return ok();
+}
+
+QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) {
+    const int32_t root = hiddenRoot();
+    if (!isPartsIndex(root)) {
+        setHiddenRoot(-1);
+        setHiddenParent(-1);
+        return ok(-1);
+    }
+    // A parent deleted meanwhile takes the root in its place, so the subtree is not lost.
+    int32_t parent = hiddenParent();
+    if (!isPartsIndex(parent) || isContainedIn(parent, root))
+        parent = 0;
+    setHiddenRoot(-1);
+    setHiddenParent(-1);
+    const int32_t attached = attachParts(parent, root);
+    if (attached < 0) {
+        setHiddenRoot(root);
+        return attached;
+    }
+    return ok(root);
+}
+
+QV_API int32_t Qvi_BackupParts(int32_t parts) {
+    if (!isPartsIndex(parts))
+        return badIndex();
+    const int32_t copy = copyPartsTree(parts, 0);
+    if (copy < 0)
+        return copy;
+    dropSpecial(backupRoot, setBackupRoot);
+    setBackupRoot(copy);
+    return ok();
+}
+
+QV_API int32_t Qvi_RestoreParts(int32_t restore) {
+    const int32_t root = backupRoot();
+    if (restore != 1) {
+        dropSpecial(backupRoot, setBackupRoot);
+        return ok(root);
+    }
+    if (!isPartsIndex(root))
+        return ok(root);
+    // Pre-order over the backup: each copy gives its fields back to the parts it was taken from.
+    std::vector<int32_t> pending{root};
+    std::vector<bool> visited(partsTable().capacity(), false);
+    while (!pending.empty()) {
+        const int32_t q = pending.back();
+        pending.pop_back();
+        Qvc_Parts* copy = getParts(q);
+        if (!copy || visited[std::size_t(q)])
+            continue;
+        visited[std::size_t(q)] = true;
+        for (int32_t i = copy->childCount - 1; i >= 0; --i)
+            pending.push_back(copy->children[i]);
+        Qvc_Parts* source = getParts(copy->sourceIndex);
+        if (!source || copy->sourceIndex == q || isContainedIn(copy->sourceIndex, root))
+            continue;
+        source->takeFrom(*copy);
+        Qvc_Model* sourceModel = getModel(source->modelIndex);
+        Qvc_Model* copyModel = getModel(copy->modelIndex);
+        if (sourceModel && copyModel && sourceModel != copyModel) {
+            sourceModel->copyFrom(*copyModel);
+            sourceModel->setModified();
+        }
+    }
+    return ok(root);
+}
+
+// ---- Iteration ------------------------------------------------------------------------------
+
+QV_API int32_t Qvi_GetPartsNum(void) {
+    int32_t count = 0;
+    for (int32_t n = 0; n < partsTable().capacity(); ++n)
+        if (!isSkippedParts(n))
+            ++count;
+    return ok(count);
+}
+
+QV_API int32_t Qvi_GetTopPartsIndex(void) {
+    gPartsCursor = 0;
+    for (int32_t n = 0; n < partsTable().capacity(); ++n)
+        if (!isSkippedParts(n)) {
+            gPartsCursor = n;
+            return ok(n);
+        }
+    return ok(-1);
+}
+
+QV_API int32_t Qvi_GetNextPartsIndex(void) {
+    for (int32_t n = gPartsCursor + 1; n < partsTable().capacity(); ++n)
+        if (!isSkippedParts(n)) {
+            gPartsCursor = n;
+            return ok(n);
+        }
+    return ok(-1);
+}
+
+QV_API int32_t Qvi_GetLastPartsIndex(void) {
+    return ok(getLastPartsIndex());
+}
+
+QV_API int32_t Qvi_CheckPartsIndex(int32_t parts) {
+    if (!isPartsIndex(parts))
+        return ok(-1);
+    return ok(parts == bufferRoot() ? 1 : 0);
+}
+
+// ---- Actions --------------------------------------------------------------------------------
+
+QV_API int32_t Qvi_QueAction(int32_t parts) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->queAction();
+    return ok();
+}
+
+QV_API int32_t Qvi_StopAction(int32_t parts) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (parts == 0)
+        record->stopAllActions();
+    else
+        record->actionState = 0;
+    return ok();
+}
+
+QV_API int32_t Qvi_GetActionStatus(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->getActionStatus());
+}
+
+QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->followFlag = 0;
+    return ok();
+}
+
+// ---- Sensors --------------------------------------------------------------------------------
+
+QV_API int32_t Qvi_GetSensorNum(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->sensorCount);
+}
+
+QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name,
+                                 Vector3* centre, Vector3* size, int32_t kind, int32_t target) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!centre || !size)
+        return missingArgument();
+    const int32_t count = record->addSensor(position, name && *name ? name : nullptr, *centre,
+                                            *size, kind, target);
+    if (count < 0)
+        return engineLastError();
+    return ok(count & 0xFFFF);
+}
+
+QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name,
+                             Vector3* centre, Vector3* size, int32_t kind, int32_t target) {
+    return Qvi_AddSensorForC(parts, position, basicText(name), centre, size, kind, target);
+}
+
+QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
+                             Vector3* size, int32_t kind, int32_t target) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!centre || !size)
+        return missingArgument();
+    const char* text = basicText(name);
+    const int32_t count = record->setSensor(n, *text ? text : nullptr, *centre, *size, kind,
+                                            target);
+    if (count < 0)
+        return engineLastError();
+    return ok(count & 0xFFFF);
+}
+
+QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
+                             Vector3* size, int32_t* kind, int32_t* target) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    const Qvc_Sensor* sensor = record->getSensor(n);
+    if (!sensor || !name || !centre || !size || !kind || !target)
+        return setEngineError(kErrBadSubIndex);
+    setBasicString(name, sensor->name);
+    *centre = sensor->centre;
+    *size = sensor->size;
+    *kind = sensor->type;
+    *target = sensor->target;
+    return ok();
+}
+
+QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    const int32_t count = record->deleteSensor(n);
+    if (count < 0)
+        return ok(65535);
+    // The selected sensor of the current parts keeps naming a sensor of the list.
+    if (parts == currentPartsIndex() && drawInfo().selectedSensor >= count)
+        drawInfo().selectedSensor = -1;
+    return ok(count);
+}
+
+QV_API int32_t Qvi_SwapSensor(int32_t parts, int32_t n, int32_t m) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->swapSensors(n, m));
+}
+
+QV_API int32_t Qvi_CheckSensor(int32_t parts, Vector3* point, int32_t mode) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!point)
+        return missingArgument();
+    record->checkSensors(*point, mode);
+    return ok();
+}
+
+QV_API int32_t Qvi_SetSelectSensor(int32_t n) {
+    Qvc_Parts* current = getParts(currentPartsIndex());
+    if (!current)
+        return badIndex();
+    if (n < -1 || n >= current->sensorCount)
+        return setEngineError(kErrNone);
+    current->selectSensor(n);
+    return ok();
+}
+
+QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, Vector3* point) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    Qvc_Sensor* sensor = record->getSensor(n);
+    if (!sensor)
+        return setEngineError(kErrNone);
+    if (!point || corner < 0 || corner > 1)
+        return missingArgument();
+    *point = sensor->getCorner(corner);
+    return ok();
+}
+
+// ---- Profile and routes ---------------------------------------------------------------------
+
+QV_API int32_t Qvi_CheckProfile(int32_t parts, int32_t recompute) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->checkProfile(recompute));
+}
+
+QV_API int32_t Qvi_GetActionRouteNum(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->routeCount);
+}
+
+QV_API int32_t Qvi_GetActionRoute(int32_t parts, int32_t n) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (n < 0 || n >= record->routeCount)
+        return setEngineError(kErrNone);
+    return ok(record->routes[n]);
+}
+
+QV_API int32_t Qvi_clearActionRoute(int32_t parts) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->clearRoutes();
+    return ok();
+}
+
+QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record || !isPartsIndex(target))
+        return badIndex();
+    const int32_t before = record->routeCount;
+    const int32_t count = record->addRoute(target);
+    if (count == before && engineLastError() == kErrMemory)
+        return kErrMemory;
+    return ok(count);
+}
+
+QV_API int32_t Qvi_delActionRouteByIndex(int32_t parts, int32_t target) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record || !isPartsIndex(target))
+        return badIndex();
+    return ok(record->removeRouteTo(target));
+}
+
+QV_API int32_t Qvi_delActionRouteByPosition(int32_t parts, int32_t n) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (n < 0 || n >= record->routeCount)
+        return setEngineError(kErrNone);
+    return ok(record->removeRouteAt(n));
+}
+
+QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b) {
+    if (!isPartsIndex(a) || !isPartsIndex(b))
+        return badIndex();
+    std::vector<bool> visited(partsTable().capacity(), false);
+    return ok(reachedByRoutes(a, b, visited) ? 1 : 0);
+}
+
+// ---- Wizard, search, switches ---------------------------------------------------------------
+
+QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* name,
+                             QvBasicString* text, QvBasicString* fileName) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    const char* wizard = name && *name ? *name : nullptr;
+    const char* second = text && *text ? *text : nullptr;
+    const std::string file = qvpath::fromStored(basicText(fileName));
+    return passOn(record->setWizard(wizardId, wizard, second, file.empty() ? nullptr : file.c_str()));
+}
+
+QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* name,
+                             QvBasicString* text, QvBasicString* fileName) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!wizardId || !name || !text)
+        return missingArgument();
+    *wizardId = record->wizardId;
+    setBasicString(name, record->wizardName);
+    setBasicString(text, record->wizardText);
+    const std::string file = qvpath::fromStored(basicText(fileName));
+    if (file.empty())
+        return ok();
+    return passOn(record->getWizard(file.c_str()));
+}
+
+QV_API int32_t Qvi_GetWizardID(int32_t parts) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    return ok(record->wizardId);
+}
+
+QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    const std::string_view wanted(basicText(name));
+    for (uint16_t i = 0; i < record->childCount; ++i)
+        if (const Qvc_Parts* child = getParts(record->children[i]);
+            child && std::string_view(child->name) == wanted)
+            return ok(record->children[i]);
+    return ok(-1);
+}
+
+QV_API int32_t Qvi_SetPartsHandleControlSW(int32_t parts, int32_t move, int32_t rotate,
+                                           int32_t size) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->handleControl =
+        uint32_t(move & 7) | (uint32_t(rotate & 7) << 4) | (uint32_t(size & 7) << 8);
+    return ok();
+}
+
+QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t* rotate,
+                                           int32_t* size) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!move || !rotate || !size)
+        return missingArgument();
+    *move = int32_t(record->handleControl & 7);
+    *rotate = int32_t((record->handleControl >> 4) & 7);
+    *size = int32_t((record->handleControl >> 8) & 7);
+    return ok();
+}
+
+QV_API int32_t Qvi_SetPartsLayerDispSW(int32_t parts, int32_t value) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->layerSwitch = value;
+    return ok();
+}
+
+QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) {
+    const Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!value)
+        return missingArgument();
+    *value = record->layerSwitch;
+    return ok();
+}
+
+// ---- Lines ----------------------------------------------------------------------------------
+
+QV_API int32_t Qvi_CalcPartsOffsetMatrix(int32_t parts) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    record->calcOffsetMatrices(nullptr);
+    return ok();
+}
+
+QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return badIndex();
+    if (!count || !points)
+        return missingArgument();
+    *count = 0;
+    *points = nullptr;
+    record->calcOffsetMatrices(nullptr);
+    Qvc_SegmentList list;
+    record->collectLines(list);
+    Vector3* array = nullptr;
+    int32_t n = 0;
+    if (list.count > 0) {
+        array = static_cast<Vector3*>(std::malloc(sizeof(Vector3) * list.count));
+        if (!array) {
+            releaseSegmentList(list);
+            return setEngineError(kErrMemory);
+        }
+        for (uint16_t i = 0; i < list.capacity && n < list.count; ++i)
+            if (list.slots[i])
+                array[n++] = *list.slots[i];
+    }
+    releaseSegmentList(list);
+    *count = n;
+    *points = array;
+    return ok();
+}
+
+QV_API int32_t Qvi_ReleaseLines(int32_t /*ignored*/, Vector3* points) {
+    std::free(points);
+    return ok();
+}
+
+// ---- Part-tree file -------------------------------------------------------------------------
+
+QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE* file) {
+    if (!isPartsIndex(parts))
+        return badIndex();
+    if (!file)
+        return setEngineError(kErrOpen);
+    writeDirectoryLines(parts, firstColumn, file);
+    if (std::ferror(file))
+        return setEngineError(kErrWrite);
+    return ok();
+}
+
+// The lines are gathered first and the file written whole under a temporary name, so that the
+// reader never meets half a file and a failure leaves an earlier file as it was.
+QV_API int32_t Qvi_PartsDirInfFileOut(int32_t parts, QvBasicString* path) {
+    const std::string target = qvpath::fromStored(basicText(path));
+    if (target.empty())
+        return setEngineError(kErrOpen);
+    char* lines = nullptr;
+    std::size_t size = 0;
+    FILE* memory = open_memstream(&lines, &size);
+    if (!memory)
+        return setEngineError(kErrMemory);
+    const bool valid = isPartsIndex(parts);
+    if (valid)
+        writeDirectoryLines(parts, parts, memory);
+    const bool written = !std::ferror(memory);
+    const bool closed = std::fclose(memory) == 0;
+    const bool saved = written && closed && qvpath::writeFileAtomically(target, lines, size);
+    std::free(lines);
+    if (!saved)
+        return setEngineError(written && closed ? kErrOpen : kErrMemory);
+    return valid ? ok() : badIndex();
+}
+
+QV_API int32_t Qvi_PartsLevelChk(int32_t a, int32_t b) {
+    if (!isPartsIndex(a) || !isPartsIndex(b))
+        return badIndex();
+    return ok(a != b && isContainedIn(b, a) ? -1 : 1);
+}
+
+} // extern "C"

@@ -1,0 +1,168 @@
+// The drawing switches and colours of the interface (family 1200, beside Qvi_Draw): fog, handles,
+// sensor definition, background and line colours, and how hidden parts are drawn.
+#include "model/drawinfo.h"
+#include "model/engine.h"
+#include "model/parts.h"
+#include "model/partstable.h"
+
+#include "vendra.h"
+
+namespace {
+
+int32_t done(int32_t result = 0) {
+    clearEngineError();
+    return result;
+}
+
+int32_t missingArgument() {
+    return setEngineError(kErrBadSubIndex);
+}
+
+uint32_t& backColour(int32_t kind) {
+    Qvc_DrawInfo& info = drawInfo();
+    return kind == 4 ? info.orthoBackColor : info.perspectiveBackColor;
+}
+
+int32_t storeColour(uint32_t& target, int32_t colour) {
+    target = static_cast<uint32_t>(colour);
+    return done();
+}
+
+int32_t giveColour(uint32_t source, int32_t* colour) {
+    if (!colour)
+        return missingArgument();
+    *colour = static_cast<int32_t>(source);
+    return done();
+}
+
+} // namespace
+
+extern "C" {
+
+QV_API int32_t Qvi_SetZoomFactor(const float* x, const float* y) {
+    if (!x || !y)
+        return missingArgument();
+    Qvc_DrawInfo& info = drawInfo();
+    info.backZoomX = *x;
+    info.backZoomY = *y;
+    info.backImage.setZoom(*x);
+    return done();
+}
+
+QV_API int32_t Qvi_GetZoomFactor(float* x, float* y) {
+    if (!x || !y)
+        return missingArgument();
+    *x = drawInfo().backZoomX;
+    *y = drawInfo().backZoomY;
+    return done();
+}
+
+QV_API int32_t Qvi_SetFogMode(int32_t mode) {
+    drawInfo().fogMode = mode;
+    return done();
+}
+
+// The last error stays as it was.
+QV_API int32_t Qvi_GetFogMode(void) {
+    return drawInfo().fogMode;
+}
+
+QV_API int32_t Qvi_SetFogDensity(float density) {
+    drawInfo().fogDensity = density;
+    return done();
+}
+
+QV_API int32_t Qvi_GetFogDensity(float* density) {
+    if (!density)
+        return missingArgument();
+    *density = drawInfo().fogDensity;
+    return done();
+}
+
+QV_API int32_t Qvi_SetFogExpParam(float p1, float p2) {
+    drawInfo().fogP1 = p1;
+    drawInfo().fogP2 = p2;
+    return done();
+}
+
+QV_API int32_t Qvi_SetHandleSW(int32_t on) {
+    drawInfo().handleSwitch = on == 1 ? 1 : 0;
+    return done();
+}
+
+QV_API int32_t Qvi_SetHandleControlSW(int32_t move, int32_t rotate, int32_t size) {
+    drawInfo().handleControl =
+        static_cast<uint32_t>((move & 7) | ((rotate & 7) << 4) | ((size & 7) << 8));
+    return done();
+}
+
+QV_API int32_t Qvi_SetSensorDefineMode(int32_t mode) {
+    drawInfo().sensorDefineMode = mode != 0 ? 1 : 0;
+    if (Qvc_Parts* parts = getParts(currentPartsIndex()))
+        parts->prepareSensorDefinition();
+    return done();
+}
+
+QV_API int32_t Qvi_SetBackColor(int32_t kind, int32_t colour) {
+    Qvc_DrawInfo& info = drawInfo();
+    if (kind == 5) {
+        info.orthoBackColor = static_cast<uint32_t>(colour);
+        info.perspectiveBackColor = static_cast<uint32_t>(colour);
+        return done();
+    }
+    return storeColour(backColour(kind), colour);
+}
+
+QV_API int32_t Qvi_GetBackColor(int32_t kind, int32_t* colour) {
+    return giveColour(backColour(kind), colour);
+}
+
+QV_API int32_t Qvi_SetForceModulation(int32_t on) {
+    drawInfo().forcedModulation = on;
+    return done();
+}
+
+QV_API int32_t Qvi_UseDrawFactor(int32_t on) {
+    drawInfo().drawFactor = on;
+    return done();
+}
+
+QV_API int32_t Qvi_SetForceTrueColor(int32_t on) {
+    drawInfo().forcedTrueColor = on;
+    return done();
+}
+
+QV_API int32_t Qvi_SetPartsDispMode(int32_t mode) {
+    drawInfo().partsDisplayMode = mode >= 0 && mode <= 2 ? mode : 0;
+    return done();
+}
+
+QV_API int32_t Qvi_GetPartsDispMode(void) {
+    return done(drawInfo().partsDisplayMode);
+}
+
+QV_API int32_t Qvi_SetGridColor(int32_t colour) {
+    return storeColour(drawInfo().gridColor, colour);
+}
+
+QV_API int32_t Qvi_GetGridColor(int32_t* colour) {
+    return giveColour(drawInfo().gridColor, colour);
+}
+
+QV_API int32_t Qvi_SetAxisColor(int32_t colour) {
+    return storeColour(drawInfo().axisColor, colour);
+}
+
+QV_API int32_t Qvi_GetAxisColor(int32_t* colour) {
+    return giveColour(drawInfo().axisColor, colour);
+}
+
+QV_API int32_t Qvi_SetOrthoForeColor(int32_t colour) {
+    return storeColour(drawInfo().orthoForeColor, colour);
+}
+
+QV_API int32_t Qvi_GetOrthoForeColor(int32_t* colour) {
+    return giveColour(drawInfo().orthoForeColor, colour);
+}
+
+} // extern "C"

@@ -1,0 +1,368 @@
+// The main window's widgets and the four drawing areas: the parts of the window that the
+// layout places, the menu entries that the layout and the redraws check, and the drawing areas
+// as the redraws see them (engine frame, canvas, putting the canvas on the screen).
+#include "mainwindow.h"
+
+#include "mainstate.h"
+
+#include "common/lateengine.h"
+#include "common/redraw.h"
+
+#include "splitctrl.h"
+#include "surfacewindow.h"
+
+#include <GL/gl.h>
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Heights of the bars the frame lays out, in pixels.
+constexpr int kMainToolbarHeight = 28;
+constexpr int kExtendToolbarHeight = 44;
+constexpr int kModelingToolBarWidth = 32;
+constexpr int kWalkBarHeight = 40;
+constexpr int kStatusBarHeight = 22;
+constexpr int kTabStrip1Width = 96;
+constexpr int kTabStrip1Height = 96;
+constexpr int kTabStrip2Height = 22;
+
+// The frame of the window below the menu bar; its size changes run the window's own placement.
+class FormClient : public QWidget {
+public:
+    explicit FormClient(MainWindow* window) : QWidget(window), window_(window) {
+        setObjectName(QStringLiteral("FormClient"));
+        setMouseTracking(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        window_->Form_Resize();
+    }
+    // Over the window's own background the pointer is the arrow, and the drawing cursor is
+    // loaded again at the next move over an area.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        QWidget::mouseMoveEvent(event);
+        if (cursor().shape() != Qt::ArrowCursor) {
+            setCursor(Qt::ArrowCursor);
+            LoadedCursorCode = QStringLiteral("-1");
+        }
+    }
+
+private:
+    MainWindow* window_;
+};
+
+QToolBar* makeBar(QWidget* parent, const char* name, int width, int height) {
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    if (width > 0)
+        bar->setFixedWidth(width);
+    if (height > 0)
+        bar->setFixedHeight(height);
+    return bar;
+}
+
+QWidget* makePanel(QWidget* parent, const char* name) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    return panel;
+}
+
+// The composite frame into the window's buffer and onto the screen: the canvas drawn over the
+// whole viewport, with the engine's state kept as it was.
+void drawCanvasPixels(const QImage& canvas) {
+    const QImage rows = canvas.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    glViewport(0, 0, rows.width(), rows.height());
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelZoom(1.0f, 1.0f);
+    glRasterPos2f(-1.0f, -1.0f);
+    glDrawPixels(rows.width(), rows.height(), GL_RGBA, GL_UNSIGNED_BYTE, rows.constBits());
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+} // namespace
+
+void MainWindow::buildWidgets() {
+    client_ = new FormClient(this);
+    setCentralWidget(client_);
+    mainToolbar_ = makeBar(client_, "MainToolbar", 0, kMainToolbarHeight);
+    extendToolbar_ = makeBar(client_, "ExtendToolbar", 0, kExtendToolbarHeight);
+    modelingToolBar_ = makeBar(client_, "ModelingToolBar", kModelingToolBarWidth, 0);
+    modelingToolBar_->setOrientation(Qt::Vertical);
+    walkThroughBar_ = makePanel(client_, "WalkThroughBar");
+    walkThroughBar_->setFixedHeight(kWalkBarHeight);
+    playWalkBar_ = makePanel(client_, "PlayWalkBar");
+    playWalkBar_->setFixedHeight(kWalkBarHeight);
+    statusBar_ = new QStatusBar(client_);
+    statusBar_->setObjectName(QStringLiteral("MainStatusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setFixedHeight(kStatusBarHeight);
+
+    split_ = new CSplitCtrl(client_);
+    split_->setObjectName(QStringLiteral("Split"));
+    connect(split_, &CSplitCtrl::MoveSplit, this, [this](float, float) {
+        for (int16_t& mark : ViewRedrawMark)
+            mark = 1;
+        Mai_LayoutViews();
+    });
+    connect(split_, &CSplitCtrl::SplitMouseDown, this, [this](short) {
+        for (QWidget* area : areas_)
+            area->hide();
+    });
+
+    // The palette strip; its contents belong to the palette.
+    palettePicture_ = makePanel(client_, "PalettePicture");
+    tabStrip1_ = new QTabBar(client_);
+    tabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
+    for (int i = 0; i < 3; ++i)
+        tabStrip1_->addTab(QString());
+    tabStrip1_->setFixedSize(kTabStrip1Width, kTabStrip1Height);
+    tabStrip2_ = new QTabBar(client_);
+    tabStrip2_->setObjectName(QStringLiteral("TabStrip2"));
+    tabStrip2_->setFixedHeight(kTabStrip2Height);
+    picture1_ = makePanel(client_, "Picture1");
+    vScroll1_ = new QScrollBar(Qt::Vertical, client_);
+    vScroll1_->setObjectName(QStringLiteral("VScroll1"));
+    for (int i = 0; i < 3; ++i) {
+        picSel_[i] = makePanel(client_, "Pic_SEL");
+        picSel_[i]->setProperty("Index", i);
+        picSel_[i]->setFixedSize(kTabStrip1Width - 4, 24);
+        picSel_[i]->hide();
+    }
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    quitMenu_ = file->addAction(QStringLiteral("終了(&X)"));
+    quitMenu_->setObjectName(QStringLiteral("QuitMenu"));
+    connect(quitMenu_, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    static const char* const layouts[5] = {"正面図(&F)", "側面図(&S)", "上面図(&T)", "パース図(&P)",
+                                           "三面図(&M)"};
+    for (int i = 0; i < 5; ++i) {
+        QAction* entry = view->addAction(QString::fromUtf8(layouts[i]));
+        entry->setObjectName(QStringLiteral("SplitMenu"));
+        entry->setProperty("Index", i);
+        entry->setCheckable(true);
+        connect(entry, &QAction::triggered, this, [this, i] { SplitMenu_Click(i); });
+        splitMenu_[i] = entry;
+    }
+    splitAMenu_ = view->addAction(QStringLiteral("２面表示(&D)"));
+    splitAMenu_->setObjectName(QStringLiteral("SplitAMenu"));
+    splitAMenu_->setProperty("Index", 0);
+    splitAMenu_->setCheckable(true);
+    connect(splitAMenu_, &QAction::triggered, this, [this] { SplitAMenu_Click(0); });
+    resetSplitMenu_ = view->addAction(QStringLiteral("分割線をリセット(&R)"));
+    resetSplitMenu_->setObjectName(QStringLiteral("ResetSplitMenu"));
+    connect(resetSplitMenu_, &QAction::triggered, this, &MainWindow::ResetSplitMenu_Click);
+
+    QMenu* parts = view->addMenu(QStringLiteral("非表示パーツ(&H)"));
+    static const char* const dispModes[3] = {"すべて表示(&A)", "半透明(&T)", "非表示(&H)"};
+    for (int i = 0; i < 3; ++i) {
+        partsDispModeSelect_[i] = parts->addAction(QString::fromUtf8(dispModes[i]));
+        partsDispModeSelect_[i]->setObjectName(QStringLiteral("PartsDispModeSelect"));
+        partsDispModeSelect_[i]->setProperty("Index", i);
+        partsDispModeSelect_[i]->setCheckable(true);
+    }
+    QMenu* toolbars = view->addMenu(QStringLiteral("ツールバー(&B)"));
+    static const char* const toolbarModes[2] = {"標準(&S)", "拡張(&E)"};
+    for (int i = 0; i < 2; ++i) {
+        toolbarModeSubMenu_[i] = toolbars->addAction(QString::fromUtf8(toolbarModes[i]));
+        toolbarModeSubMenu_[i]->setObjectName(QStringLiteral("ToolbarModeSubMenu"));
+        toolbarModeSubMenu_[i]->setProperty("Index", i);
+        toolbarModeSubMenu_[i]->setCheckable(true);
+    }
+    QMenu* axes = view->addMenu(QStringLiteral("移動平面(&A)"));
+    static const char* const planes[3] = {"X-Y", "X-Z", "Y-Z"};
+    for (int i = 0; i < 3; ++i) {
+        persAxisSetMenu_[i] = axes->addAction(QString::fromLatin1(planes[i]));
+        persAxisSetMenu_[i]->setObjectName(QStringLiteral("PersAxisSetMenu"));
+        persAxisSetMenu_[i]->setProperty("Index", i);
+        persAxisSetMenu_[i]->setCheckable(true);
+    }
+
+    QMenu* create = menuBar()->addMenu(QStringLiteral("作成(&C)"));
+    static const char* const shapes[12] = {"床／天井(&F)",   "壁(&W)",       "屋根(&R)",
+                                           "球(&S)",         "直方体(&B)",   "円柱／円錐(&C)",
+                                           "角柱／角錐(&P)", "リング(&G)",   "回転体(&V)",
+                                           "押し出し(&E)",   "スイープ(&W)", "プラグイン(&L)"};
+    for (int i = 0; i < 12; ++i) {
+        modelCreate_[i] = create->addAction(QString::fromUtf8(shapes[i]));
+        modelCreate_[i]->setObjectName(QStringLiteral("ModelCreate"));
+        modelCreate_[i]->setProperty("Index", i);
+        modelCreate_[i]->setCheckable(i < 11);
+    }
+
+    // The layout ribbons of the extended toolbar stay down for the layout shown.
+    static const char* const ribbonNames[3] = {"SplitBMenuTB", "SplitAMenuTB", "SplitAMenuTB"};
+    static const int ribbonIndexes[3] = {0, 0, 1};
+    static const char* const tips[3] = {"パース図表示", "２面表示", "三面図"};
+    for (int i = 0; i < 3; ++i) {
+        auto* ribbon = new QToolButton(extendToolbar_);
+        ribbon->setObjectName(QString::fromLatin1(ribbonNames[i]));
+        ribbon->setProperty("Index", ribbonIndexes[i]);
+        ribbon->setCheckable(true);
+        ribbon->setToolTip(QString::fromUtf8(tips[i]));
+        ribbon->setText(QString::fromUtf8(tips[i]));
+        extendToolbar_->addWidget(ribbon);
+        ribbons_[i] = ribbon;
+        connect(ribbon, &QToolButton::clicked, this, [this, i](bool value) {
+            if (i == 0)
+                SplitBMenuTB_Click(0, value);
+            else
+                SplitAMenuTB_Click(ribbonIndexes[i], value);
+        });
+    }
+}
+
+void MainWindow::buildDrawAreas() {
+    for (int view = 0; view < 4; ++view) {
+        qvglqt::SurfaceWindow* surface = nullptr;
+        QWidget* area = qvglqt::createSurfaceContainer(client_, &surface);
+        area->setObjectName(QStringLiteral("DrawAreaPicture"));
+        area->setProperty("Index", view);
+        surface->setObjectName(QStringLiteral("DrawAreaSurface"));
+        area->hide();
+        surfaces_[view] = surface;
+        areas_[view] = area;
+        handles_[view] = surface->engineHandle();
+        connect(surface, &qvglqt::SurfaceWindow::redrawNeeded, this, [this, view] {
+            // The paint of a drawing area; none while the areas are moved or drawn.
+            if (!LayoutInProgress && !drawing_)
+                Qvb_RedrawView(view);
+        });
+    }
+}
+
+// The areas' windows become the engine's views 0 to 3; each frame is kept at its swap so
+// that the overlays are painted over it.
+void MainWindow::bindDrawAreas() {
+    for (int view = 0; view < 4; ++view) {
+        if (handles_[view] <= 0)
+            continue;
+        lateengine::initDraw(handles_[view], view);
+        qvSetSurfaceCapture(handles_[view], 1);
+    }
+}
+
+bool MainWindow::isWindowMinimized() const {
+    return windowState() & Qt::WindowMinimized;
+}
+
+QPoint MainWindow::windowPosition() const {
+    return pos();
+}
+
+bool MainWindow::isAreaVisible(int view) const {
+    return view >= 0 && view < 4 && areas_[view] && !areas_[view]->isHidden();
+}
+
+QSize MainWindow::areaSize(int view) const {
+    if (view < 0 || view >= 4 || !areas_[view])
+        return QSize();
+    return areas_[view]->size();
+}
+
+void MainWindow::reshowArea(int view) {
+    if (!areas_[view] || areas_[view]->isHidden())
+        return;
+    drawing_ = true;
+    areas_[view]->hide();
+    areas_[view]->show();
+    drawing_ = false;
+}
+
+int32_t MainWindow::drawEngineFrame(int view) {
+    QSize size = areaSize(view);
+    const int32_t handle = handles_[view];
+    int32_t result = kEngineRoutineMissing;
+    QImage frame;
+    if (handle > 0 && surfaces_[view]->isExposed()) {
+        drawing_ = true;
+        result = lateengine::draw(view);
+        drawing_ = false;
+        int32_t w = 0, h = 0;
+        if (result != kEngineRoutineMissing && qvGetSurfaceSize(handle, &w, &h) == 0 && w > 0 &&
+            h > 0) {
+            std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
+            if (qvReadSurfacePixels(handle, rgba.data(), int32_t(rgba.size())) == w * h * 4) {
+                frame = QImage(rgba.data(), w, h, w * 4, QImage::Format_RGBA8888)
+                            .mirrored()
+                            .convertToFormat(QImage::Format_RGB32);
+            }
+        }
+    }
+    // Without an engine frame the area shows its background alone.
+    if (frame.isNull() && size.width() > 0 && size.height() > 0) {
+        frame = QImage(size, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+    }
+    canvases_[view] = frame;
+    return result;
+}
+
+void MainWindow::presentCanvas(int view) {
+    const int32_t handle = handles_[view];
+    const QImage& image = canvases_[view];
+    if (handle <= 0 || image.isNull() || !surfaces_[view]->isExposed())
+        return;
+    if (qvMakeSurfaceCurrent(handle) != 0)
+        return;
+    drawCanvasPixels(image);
+    qvSwapSurface(handle);
+}
+
+QAction* MainWindow::createMenuEntry(int index) {
+    return index >= 0 && index < 12 ? modelCreate_[index] : nullptr;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        MarkedRedrawOnly = 0; // deactivation ends the marked redraw
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    return QMainWindow::eventFilter(watched, event);
+}

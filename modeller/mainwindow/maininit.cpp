@@ -1,0 +1,576 @@
+// The main window's initialisation: the engine started and bound to the four drawing areas, the
+// settings of the Environment and Palette keys (each missing value created with its default
+// first) handed to the engine, the search paths, the private temporary folder, the window
+// placement and the scene named on the command line.
+#include "mainwindow.h"
+
+#include "mainstate.h"
+#include "openningform.h"
+#include "uistate.h"
+
+#include "common/commandline.h"
+#include "common/edition.h"
+#include "common/enginetext.h"
+#include "common/lateengine.h"
+#include "common/messagebox.h"
+#include "common/qvregistclass.h"
+#include "common/redraw.h"
+#include "common/regsettings.h"
+
+#include "runtime/runtime.h"
+#include "splitctrl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t readLong(int32_t key, const char* name, int32_t defaultValue) {
+    int32_t value = defaultValue;
+    Qvb_GetRegLong(key, name, value, defaultValue);
+    return value;
+}
+
+// A value read only when it is present; 0 when missing.
+int32_t readLongIfPresent(int32_t key, const char* name, bool* present = nullptr) {
+    int32_t value = 0;
+    const bool found = hasRegValue(key, name);
+    if (found) {
+        EngineString valueName{std::string_view(name)};
+        if (Qvi_RegGetValueLong(key, valueName.ref(), &value) != 0)
+            value = 0;
+    }
+    if (present)
+        *present = found;
+    return value;
+}
+
+float readNumberText(int32_t key, const char* name, const char* defaultText) {
+    QString text;
+    getRegText(key, name, text, QString::fromLatin1(defaultText));
+    return float(leadingNumber(text));
+}
+
+void writeLong(int32_t key, const char* name, int32_t value) {
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(key, valueName.ref(), value);
+}
+
+void insertSearchPath(int32_t position, const QString& folder) {
+    EngineString text(QDir::toNativeSeparators(folder));
+    lateengine::setSearchPath(0, position, text.ref());
+}
+
+SavedView currentView() {
+    SavedView view;
+    Qvi_GetView(0, 0, &view.eye, &view.direction, &view.fieldOfView, &view.bank, &view.distance,
+                nullptr);
+    return view;
+}
+
+} // namespace
+
+double leadingNumber(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'+' || t[end] == u'-'))
+        ++end;
+    bool digits = false;
+    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) {
+        ++end;
+        digits = true;
+    }
+    if (end < t.size() && t[end] == u'.') {
+        ++end;
+        while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) {
+            ++end;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    // An exponent counts only when digits follow it.
+    if (end < t.size() && (t[end] == u'e' || t[end] == u'E')) {
+        qsizetype e = end + 1;
+        if (e < t.size() && (t[e] == u'+' || t[e] == u'-'))
+            ++e;
+        if (e < t.size() && t[e].isDigit() && t[e].unicode() < 128) {
+            while (e < t.size() && t[e].isDigit() && t[e].unicode() < 128)
+                ++e;
+            end = e;
+        }
+    }
+    bool ok = false;
+    const double value = t.left(end).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+bool lengthFormatOf(int32_t unit, QString& format, float& step) {
+    switch (unit) {
+    case 0:
+        format = QStringLiteral("####0.0");
+        step = 0.1f;
+        return true;
+    case 1:
+        format = QStringLiteral("####0.00");
+        step = 0.01f;
+        return true;
+    case 2:
+        format = QStringLiteral("####0.0000");
+        step = 0.0001f;
+        return true;
+    case 3:
+        format = QStringLiteral("####0.00");
+        step = 0.01f;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int16_t startModeOf(const QString& switchText, const QString& filePath, int16_t storedRunOption) {
+    if (switchText.isEmpty() && filePath.isEmpty())
+        return 0;
+    if (switchText.compare(u"/w", Qt::CaseInsensitive) == 0)
+        return filePath.isEmpty() ? 0 : 2;
+    if (switchText.compare(u"/v", Qt::CaseInsensitive) == 0)
+        return 1;
+    return storedRunOption;
+}
+
+int32_t leadingBitmapSize(const QString& path) {
+    EngineString name(path);
+    int32_t width = 0, height = 0, bits = 0, size = 0;
+    const int32_t result = lateengine::getBmpSize(name.ref(), &width, &height, &bits, &size);
+    if (result != kEngineRoutineMissing)
+        return result < 0 ? result : size;
+    // Without the engine's reader: the file header's signature and size, checked against the
+    // file's length.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -11;
+    const QByteArray header = file.read(14);
+    if (header.size() < 14)
+        return -12;
+    if (header[0] != 'B' || header[1] != 'M')
+        return -19;
+    const auto byte = [&](int i) { return uint32_t(uint8_t(header[i])); };
+    const uint32_t bfSize = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
+    if (bfSize < 14 + 40 || bfSize > uint64_t(file.size()))
+        return -12;
+    return int32_t(bfSize);
+}
+
+// ---- Initialiser --------------------------------------------------------------------------
+
+void MainWindow::readEnvironmentFirst(int32_t key) {
+    int32_t split = readLong(key, "SplitMode", 4);
+    SplitMode = split < 0 || split > 5 ? 4 : int16_t(split);
+    bool hasX = false, hasY = false;
+    const int32_t crossX = readLongIfPresent(key, "SplitCrossX", &hasX);
+    const int32_t crossY = readLongIfPresent(key, "SplitCrossY", &hasY);
+    if (hasX && hasY) {
+        PendingCrossPoint[0] = short(std::clamp(crossX, 0, 100));
+        PendingCrossPoint[1] = short(std::clamp(crossY, 0, 100));
+    } else {
+        PendingCrossPoint[0] = PendingCrossPoint[1] = 0;
+    }
+    for (QWidget* area : areas_)
+        area->hide();
+    applySplitterLayout(SplitMode);
+
+    PartsDispMode = readLong(key, "PartsDispMode", 2);
+    if (PartsDispMode < 0 || PartsDispMode > 2)
+        PartsDispMode = 0;
+    for (int i = 0; i < 3; ++i)
+        partsDispModeSelect_[i]->setChecked(i == PartsDispMode);
+    lateengine::setPartsDispMode(PartsDispMode);
+    ToolbarMode = readLong(key, "ToolbarMode", 0) != 0 ? 1 : 0;
+    for (int i = 0; i < 2; ++i)
+        toolbarModeSubMenu_[i]->setChecked(i == ToolbarMode);
+    if (ToolbarMode != 0)
+        ViewAreaTop = extendToolbar_->height();
+    const QString programDir = productSettings().ProgramDir();
+    ImageFolder =
+        programDir + (ToolbarMode != 0 ? QStringLiteral("bitmap/ex/") : QStringLiteral("bitmap/"));
+}
+
+void MainWindow::readEnvironmentEngine(int32_t key) {
+    Shading = readLong(key, "Shading", 3);
+    // The guide grid is always on at start; bits outside the grid word are dropped so that the
+    // engine is never handed a mode it refuses.
+    const int32_t grid = readLong(key, "GridMode", 3);
+    Qvi_SetGridMode((grid & 15) | GRID_GUIDE);
+    const int32_t baseSizeMode = readLong(key, "BaseSizeMode", 1);
+    Qvi_SetBaseSizeMode(baseSizeMode);
+    const float interval = readNumberText(key, "GridInterval", "1000");
+    if (interval >= 0)
+        Qvi_SetGridInterval(&interval);
+    const float baseSize = readNumberText(key, "BaseSize", "1000");
+    if (baseSize > 0 && (!currentEdition().baseSizeOnlyWhenUntied || baseSizeMode != 1))
+        Qvi_SetBaseSize(&baseSize);
+    const float degree = readNumberText(key, "UnitDegree", "5");
+    if (degree > 0)
+        Qvi_SetUnitDegree(&degree);
+    const int32_t polling = readLong(key, "Polling", 1);
+    const int32_t walkMode = readLong(key, "WalkThroughMode", 1);
+    Qvi_SetWalkThroughMode(polling, walkMode);
+    const float tall = readNumberText(key, "Tall", "1500");
+    if (tall >= 0)
+        Qvi_SetTall(&tall);
+    const float threshold = readNumberText(key, "Threshold", "450");
+    if (threshold >= 0)
+        Qvi_SetThreshold(threshold);
+    WalkClickMode = readLong(key, "WalkClickMode", 0);
+}
+
+bool MainWindow::Mai_ClearTempFolder() {
+    if (TempFolder.isEmpty())
+        return false;
+    std::error_code ec;
+    const fs::path folder(TempFolder.toStdString());
+    if (fs::is_symlink(folder, ec) || !fs::is_directory(folder, ec))
+        return false;
+    bool all = true;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        // remove_all takes a link itself away, never what it points at.
+        std::error_code removeError;
+        fs::remove_all(it->path(), removeError);
+        if (removeError)
+            all = false;
+    }
+    return all && !ec;
+}
+
+bool MainWindow::makeTempFolder() {
+    const std::string privateFolder = qvruntime::privateFolder();
+    if (privateFolder.empty()) {
+        TempFolder.clear();
+        return false;
+    }
+    TempFolder = QString::fromStdString(privateFolder) + QStringLiteral("/~qztmp");
+    std::error_code ec;
+    const fs::path folder(TempFolder.toStdString());
+    if (fs::is_symlink(folder, ec))
+        return false;
+    if (fs::is_directory(folder, ec)) {
+        Mai_ClearTempFolder();
+        return true;
+    }
+    fs::create_directory(folder, ec);
+    if (ec)
+        return false;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return true;
+}
+
+void MainWindow::Mai_InitializeMainWindow(int16_t again) {
+    const bool first = again == 0;
+    SaveFormat = 10;
+    if (first)
+        Opn_LoadStatus(10, QStringLiteral("グラフィックライブラリを初期化しています"));
+    engineStarted_ = Qvi_Initialize() == 0;
+    if (first) {
+        Opn_LoadStatus(20, QStringLiteral("描画ウィンドウを初期化しています"));
+        bindDrawAreas();
+        Opn_LoadStatus(30, QStringLiteral("描画ウィンドウを初期化しています"));
+    }
+
+    {
+        RegKeyHandle environment("Environment");
+        const int32_t key = environment.handle();
+        if (!first) {
+            lateengine::setPartsDispMode(PartsDispMode);
+        } else {
+            ToolbarSyncOn = true;
+            readEnvironmentFirst(key);
+        }
+        GraphicLibrary = Qvi_GetGraphicLibrary();
+        fixPersSize_ = readLong(key, "FixPersSize", 0);
+        if (fixPersSize_ == 1) {
+            fixPersWidth_ = readLongIfPresent(key, "FixPersWidth");
+            fixPersHeight_ = readLongIfPresent(key, "FixPersHeight");
+        }
+        lateengine::setForceModulation(readLong(key, "ForceModulation", 0));
+        bool present = false;
+        const int32_t drawFactor = readLongIfPresent(key, "UseDrawFactor", &present);
+        if (present)
+            lateengine::useDrawFactor(drawFactor);
+        const int32_t trueColour = readLongIfPresent(key, "ForceRGBColor", &present);
+        if (present)
+            lateengine::setForceTrueColor(trueColour);
+        const int32_t unit = readLong(key, "Unit", 0);
+        if (lengthFormatOf(unit, LengthFormat, LengthStep))
+            Qvi_SetUnit(unit);
+    }
+
+    if (first) {
+        split_->ResetCrossPoint();
+        if (fixPersSize_ != 0) {
+            const int B = split_->Border();
+            const int innerWidth = client_->width();
+            const int innerHeight = client_->height() - ViewAreaTop - statusBar_->height();
+            if (innerWidth - B - 50 > fixPersWidth_ && innerHeight - B - 50 > fixPersHeight_ &&
+                split_->width() > 0 && split_->height() > 0) {
+                const int x = innerWidth - B - fixPersWidth_;
+                const int y = fixPersHeight_;
+                split_->SetCrossPoint(short(std::clamp(x * 100 / split_->width(), 0, 100)),
+                                      short(std::clamp(y * 100 / split_->height(), 0, 100)));
+            } else if (PendingCrossPoint[0] != 0 && PendingCrossPoint[1] != 0) {
+                split_->SetCrossPoint(PendingCrossPoint[0], PendingCrossPoint[1]);
+            }
+        }
+        Opn_LoadStatus(35, QStringLiteral("オブジェクトを初期化しています"));
+    }
+    // The perspective move axes become X-Y after every initialisation.
+    PerspectiveAxis = 0;
+    for (int i = 0; i < 3; ++i)
+        persAxisSetMenu_[i]->setChecked(i == 0);
+
+    CurrentLayerPart = 0;
+    Qvi_SetCurrentParts(0);
+    SelectedPart = SelectedModel = SelectedShape = -1;
+    OpenShapeDialog = -1;
+
+    if (first)
+        Opn_LoadStatus(40, QStringLiteral("視線、視線を初期化しています"));
+    DeferredRedrawState = 0;
+    ViewDragMode = ViewDragModes{0, 1, 8};
+    CameraDialogKind = 0;
+    RouteOverlay = 0;
+    AxisDisplay = 1;
+
+    if (first)
+        Opn_LoadStatus(45, QStringLiteral("メニューを初期化しています"));
+    ToolbarSyncOn = true;
+    Qvb_ApplyUiState(0);
+
+    if (first)
+        Opn_LoadStatus(50, QStringLiteral("描画準備をしています"));
+    ClipboardKind = 0;
+    lateengine::viewInitialize();
+    setClippingVolumesFromAreas();
+
+    {
+        RegKeyHandle environment("Environment");
+        readEnvironmentEngine(environment.handle());
+    }
+
+    lateengine::viewWholePerspective(1, 0.0f, 1.0f);
+    lateengine::viewWholeOrthogonal(1);
+    currentViewCopy_ = currentView();
+    viewAtLoad_ = currentView();
+    InstallFolder = productSettings().InstallDir();
+
+    if (first) {
+        Opn_LoadStatus(55, QStringLiteral("パスを初期化しています"));
+        insertSearchPath(0, QDir::currentPath());
+        if (!InstallFolder.isEmpty())
+            insertSearchPath(1, InstallFolder);
+        statusBar_->showMessage(
+            QStringLiteral("Welcome to ") + QString::fromUtf8(currentEdition().productTitle) +
+            QStringLiteral(" Version ") + QString::fromLatin1(kModellerVersion));
+    }
+
+    UndoKind = LastUndoKind = 0;
+    ScenePath.clear();
+    CurrentFileComment.clear();
+    CurrentFileFlags = 0;
+    SceneModified = 0;
+    ArmedShapeEntry = -1;
+    joystickMode = 0;
+
+    if (first) {
+        Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));
+        Opn_LoadStatus(65, QStringLiteral("ファイル検索パスを初期化しています"));
+        if (!makeTempFolder()) {
+            // Later work writes scripts and parameter files here: say so instead of going on
+            // silently without it.
+            showMessageBox(
+                QStringLiteral("作業用の一時フォルダを作成できませんでした。\n") + TempFolder,
+                QString::fromUtf8(currentEdition().productTitle), QV_MB_OK | QV_MB_ICONWARNING);
+        }
+        Opn_LoadStatus(70, QStringLiteral("内部変数を初期化しています"));
+        Opn_LoadStatus(80, QStringLiteral("ツールバーを初期化しています"));
+        Opn_LoadStatus(100, QStringLiteral("ロードが終わりました．．．"));
+    }
+    updateTitle();
+}
+
+void MainWindow::Mai_LoadWindowSettings() {
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    if (!hasRegValue(key, "AutoSaveInterval")) {
+        writeLong(key, "AutoSaveInterval", 10);
+        writeLong(key, "AutoSaveExecTiming", 0);
+        writeLong(key, "SystemAbend", 0);
+    }
+    AutoSaveInterval = readLong(key, "AutoSaveInterval", 10);
+    AutoSaveExecTiming = readLong(key, "AutoSaveExecTiming", 0);
+    SystemAbendAtStart = readLong(key, "SystemAbend", 0);
+    writeLong(key, "SystemAbend", 1);
+
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
+                                                          : QSize(800, 600);
+    if (!hasRegValue(key, "MainWindowTop")) {
+        writeLong(key, "MainWindowTop", 0);
+        writeLong(key, "MainWindowLeft", 0);
+        writeLong(key, "MainWindowWidth", screen.width() >= 800 ? 800 : 640);
+        writeLong(key, "MainWindowHeight", screen.height() >= 600 ? 600 : 480);
+    }
+    const int top = readLong(key, "MainWindowTop", 0);
+    const int left = readLong(key, "MainWindowLeft", 0);
+    const int width = std::clamp(readLong(key, "MainWindowWidth", 800), 1, screen.width());
+    const int height = std::clamp(readLong(key, "MainWindowHeight", 600), 1, screen.height());
+    move(left, top);
+    resize(width, height);
+    RememberedPlacement = QRect(left, top, width, height);
+
+    const int32_t state = readLong(key, "WindowState", 0);
+    if (state == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    WalkThroughPanelSetting = readLong(key, "WalkThroughPanel", 1);
+    VRMLTextureFormat = readLong(key, "VRMLTextureFormat", 0);
+}
+
+void MainWindow::Form_Load() {
+    const Edition& edition = currentEdition();
+    hide();
+    Mai_InitializeMainWindow(0);
+
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    RunOption = int16_t(readLong(key, "RunOption", 0));
+    const bool walkOnly = StartSwitch.compare(u"/v", Qt::CaseInsensitive) == 0 ||
+                          (RunOption == 1 && !(StartSwitch.isEmpty() && StartFilePath.isEmpty()));
+    if (walkOnly) {
+        PalettePosition = 0;
+    } else {
+        const int32_t position = readLong(key, "PalettePosition", 1);
+        PalettePosition = position < 0 || position > 3 ? 0 : int16_t(position);
+    }
+    {
+        RegKeyHandle paletteKey("Palette");
+        const int32_t p = paletteKey.handle();
+        palette_.type = readLong(p, "DefaultPaletteType", 1);
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray name = "DefaultPalettePos" + QByteArray::number(i + 1);
+            palette_.position[i] = readLong(p, name.constData(), 1);
+        }
+        palette_.colourTarget = readLong(p, "DefaultPaletteColCfg0", 2);
+        palette_.textureTarget = readLong(p, "DefaultPaletteTexCfg0", 2);
+        palette_.textureAxis = readLong(p, "DefaultPaletteTexCfg1", 0);
+        palette_.textureMethod = readLong(p, "DefaultPaletteTexCfg2", 3);
+        palette_.partsFileKind = readLong(p, "DefaultPaletteMdlCfg0", 0);
+        palette_.dxfFace = readLong(p, "DefaultDXFFace", 1);
+        palette_.dxfPoly = readLong(p, "DefaultDXFPoly", 1);
+        palette_.dxfMesh = readLong(p, "DefaultDXFMesh", 1);
+        palette_.dxfUnit = readLong(p, "DefaultDXFUnit", 1);
+    }
+
+    show();
+    Mai_LoadWindowSettings();
+    Mai_ChangeToolbarType();
+    PendingCrossPoint[0] = PendingCrossPoint[1] = 0;
+    if (OpenningForm* splash = OpenningForm::current())
+        splash->close();
+
+    if (SystemAbendAtStart == 1)
+        showMessageBox(QStringLiteral("前回、システムの異常終了が検出されました。\n"
+                                      "自動保存されたファイルである程度、回復が可能です。"),
+                       QStringLiteral("データの復旧"), QV_MB_OK | QV_MB_ICONINFORMATION);
+
+    StartMode = startModeOf(StartSwitch, StartFilePath, RunOption);
+    if (!StartFilePath.isEmpty()) {
+        loadStartFile(StartFilePath);
+        if (ScenePath.isEmpty())
+            return; // refused or unreadable: the start ends with the message given
+    }
+
+    if (ScreenBitsPerPixel != 0 && ScreenBitsPerPixel < 16) {
+        showMessageBox(
+            QStringLiteral("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"),
+            QString::fromUtf8(edition.productTitle), QV_MB_OK | QV_MB_ICONINFORMATION);
+        Qvi_SetGridMode(5);
+    }
+    Qvb_ApplyUiState(InteractionMode);
+    quitMenu_->setText(QString::fromUtf8(edition.productName) + QStringLiteral("の終了(&X)"));
+    LastWindowPosition = pos();
+
+    if (StartMode == 1 || StartMode == 2) {
+        if (!StartFilePath.isEmpty())
+            ++walkThroughStarts;
+        else
+            editingUiShown = false;
+    }
+    PaletteReady = true;
+    if (palette_.type >= 1 && palette_.type <= 3)
+        tabStrip1_->setCurrentIndex(palette_.type - 1);
+
+    if (StartFilePath.isEmpty()) {
+        if (!StartSwitch.isEmpty()) {
+            setEnabled(false);
+            ++openCommandRuns;
+            setEnabled(true);
+        } else if (WizardMenuShow == 1) {
+            setEnabled(false);
+            ++newCommandRuns;
+            setEnabled(true);
+        }
+    }
+}
+
+void MainWindow::loadStartFile(const QString& path) {
+    const QString title = QStringLiteral("起動ファイル");
+    const int32_t bitmapSize = isSceneFileName(path) ? leadingBitmapSize(path) : -1;
+    if (bitmapSize <= 0) {
+        showMessageBox(QStringLiteral("不正なファイル名が渡されました ") + path, title,
+                       QV_MB_OK | QV_MB_ICONINFORMATION);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString folder = QFileInfo(path).absolutePath();
+    insertSearchPath(0, folder);
+    insertSearchPath(0, TempFolder);
+    EngineString name(path);
+    EngineString comment;
+    int32_t flags = 0;
+    const int32_t result = lateengine::loadFile(-1, name.ref(), comment.ref(), bitmapSize, &flags);
+    lateengine::deleteSearchPath(0, 0);
+    lateengine::deleteSearchPath(0, 0);
+    QApplication::restoreOverrideCursor();
+    if (result < 0 && result != kEngineRoutineMissing) {
+        Qvb_RedrawViews();
+        statusBar_->showMessage(QStringLiteral("読み込みに失敗しました"));
+        return;
+    }
+    if (result > 0) {
+        showMessageBox(QStringLiteral("不正なファイル名が渡されました ") + path, title,
+                       QV_MB_OK | QV_MB_ICONINFORMATION);
+        return;
+    }
+    ScenePath = QFileInfo(path).absoluteFilePath();
+    if (result == 0) {
+        CurrentFileComment = comment.text();
+        CurrentFileFlags = flags;
+        lateengine::turnLights(1);
+    }
+    Mai_LayoutViews();
+    viewAtLoad_ = currentView();
+    updateTitle();
+}

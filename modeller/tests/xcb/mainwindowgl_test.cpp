@@ -1,0 +1,180 @@
+// The main window on a real X server (Xvfb) with Mesa: the four drawing areas are OpenGL
+// surfaces bound to the engine, and what the redraws paint reaches the screen, area by area,
+// in every layout.
+#include "modellertest.h"
+
+#include "common/redraw.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+
+#include "splitctrl.h"
+#include "surfacewindow.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace modellertest;
+
+namespace {
+
+// The frame an area shows, read back from its surface (top row first).
+QImage screenOf(MainWindow& window, int view) {
+    const int32_t handle = window.surfaceHandle(view);
+    int32_t w = 0, h = 0;
+    if (qvGetSurfaceSize(handle, &w, &h) != 0 || w <= 0 || h <= 0)
+        return QImage();
+    std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
+    if (qvReadSurfacePixels(handle, rgba.data(), int32_t(rgba.size())) != w * h * 4)
+        return QImage();
+    return QImage(rgba.data(), w, h, w * 4, QImage::Format_RGBA8888)
+        .mirrored()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int darkPixels(const QImage& image, const QRect& within) {
+    int count = 0;
+    for (int y = within.top(); y <= within.bottom() && y < image.height(); ++y)
+        for (int x = within.left(); x <= within.right() && x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                ++count;
+    return count;
+}
+
+// Pixels whose channels differ by more than the tolerance.
+int differingPixels(const QImage& a, const QImage& b, int tolerance = 2) {
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance ||
+                std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance)
+                ++count;
+        }
+    return count;
+}
+
+class MainWindowGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        std::remove(userRootFile().c_str());
+        StartSwitch.clear();
+        StartFilePath.clear();
+        InteractionMode = 0;
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        ASSERT_TRUE(waitUntil([&] { return window_->isVisible(); }));
+    }
+    void TearDown() override { window_.reset(); }
+
+    bool exposed(const std::vector<int>& views) {
+        return waitUntil([&] {
+            for (int v : views)
+                if (!window_->surface(v)->isExposed())
+                    return false;
+            return true;
+        });
+    }
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace
+
+TEST_F(MainWindowGlTest, EveryAreaIsAnEngineSurfaceOfItsOwn) {
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_GT(window_->surfaceHandle(v), 0) << v;
+        for (int u = 0; u < v; ++u)
+            EXPECT_NE(window_->surfaceHandle(v), window_->surfaceHandle(u));
+    }
+}
+
+// What the redraw paints is what each area shows: the view's name at its top left and the
+// axis letters at its bottom left, at the area's size, for each layout.
+TEST_F(MainWindowGlTest, RedrawReachesTheScreenInEveryLayout) {
+    const struct {
+        int16_t mode;
+        std::vector<int> shown;
+    } cases[] = {{4, {0, 1, 2, 3}}, {5, {2, 3}}, {0, {0}},         {1, {1}},
+                 {2, {2}},          {3, {3}},    {4, {0, 1, 2, 3}}};
+    for (const auto& c : cases) {
+        if (c.mode == 5)
+            window_->SplitAMenu_Click(0);
+        else
+            window_->SplitMenu_Click(c.mode);
+        ASSERT_TRUE(exposed(c.shown)) << c.mode;
+        QApplication::processEvents();
+        Qvb_RedrawViews();
+        for (int v : c.shown) {
+            const QImage screen = screenOf(*window_, v);
+            ASSERT_FALSE(screen.isNull()) << c.mode << " view " << v;
+            EXPECT_EQ(screen.size(), window_->drawArea(v)->size()) << c.mode << " view " << v;
+            EXPECT_EQ(differingPixels(screen, window_->canvas(v)), 0) << c.mode << " view " << v;
+            EXPECT_GT(darkPixels(screen, QRect(0, 0, 60, 16)), 10) << c.mode << " view " << v;
+            EXPECT_GT(darkPixels(screen, QRect(0, screen.height() - 40, 60, 40)), 10)
+                << c.mode << " view " << v;
+        }
+        for (int v = 0; v < 4; ++v) {
+            const bool shown = std::find(c.shown.begin(), c.shown.end(), v) != c.shown.end();
+            EXPECT_EQ(window_->isAreaVisible(v), shown) << c.mode << " view " << v;
+        }
+    }
+}
+
+// The four views together, as the window shows them: each area's frame put at its place in the
+// splitter, the bars between them left alone.
+TEST_F(MainWindowGlTest, FourViewsComposeTheWindowsPicture) {
+    ASSERT_TRUE(exposed({0, 1, 2, 3}));
+    QApplication::processEvents();
+    Qvb_RedrawViews();
+    const QRect splitter = window_->splitter()->geometry();
+    QImage picture(splitter.size(), QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    for (int v = 0; v < 4; ++v) {
+        const QImage screen = screenOf(*window_, v);
+        ASSERT_FALSE(screen.isNull()) << v;
+        QPainter painter(&picture);
+        painter.drawImage(window_->drawArea(v)->geometry().topLeft() - splitter.topLeft(), screen);
+    }
+    // Top left the top view, top right the perspective, bottom left front, bottom right side:
+    // each quarter of the picture carries its area's label pixels at its own top left corner.
+    const int halfW = window_->splitter()->CrossX(), halfH = window_->splitter()->CrossY();
+    const QPoint corners[4] = {{0, halfH + 4}, {halfW + 4, halfH + 4}, {0, 0}, {halfW + 4, 0}};
+    for (int v = 0; v < 4; ++v)
+        EXPECT_GT(darkPixels(picture, QRect(corners[v], QSize(50, 14))), 10) << v;
+    // The crossing bars are no area's.
+    const int B = window_->splitter()->Border();
+    EXPECT_EQ(picture.pixel(halfW, halfH), QColor(Qt::gray).rgb());
+    EXPECT_EQ(picture.pixel(halfW - B + 1, 5), QColor(Qt::gray).rgb());
+}
+
+// The camera mark is drawn into the frame on the screen and taken away by drawing it again,
+// without a new engine frame.
+TEST_F(MainWindowGlTest, CameraMarkMovesWithoutRedrawingTheViews) {
+    ASSERT_TRUE(exposed({0, 1, 2, 3}));
+    QApplication::processEvents();
+    Vector3 centre{};
+    Qvi_GetTheCenter(&centre);
+    const Vector3 direction{0, 1, 0};
+    float fov = 45, bank = 0, distance = 10;
+    ASSERT_EQ(Qvi_SetView(0, 0, &centre, &direction, &fov, &bank, &distance, nullptr), 0);
+    AxisDisplay = 0;
+    Qvb_RedrawViews();
+    ASSERT_TRUE(CameraMarkRecord[2].drawn);
+    const QImage marked = screenOf(*window_, 2);
+    Qvb_EraseCameraMarks();
+    for (int v = 0; v < 3; ++v)
+        window_->presentCanvas(v);
+    const QImage clean = screenOf(*window_, 2);
+    EXPECT_GT(differingPixels(marked, clean), 10);
+    Qvb_RedrawCameraMarks();
+    EXPECT_EQ(differingPixels(screenOf(*window_, 2), marked), 0);
+    AxisDisplay = 1;
+}
