@@ -1,0 +1,474 @@
+// Scene files (".qzm", ".hsd"): the whole scene or one part subtree behind the modeller's BMP
+// thumbnail. The header, comment, format number, flags and embedded-file lists are written
+// plain; format 10 frames the body in one level-9 block, format 8 writes it unframed.
+//
+// A save goes to a temporary file beside the target (a copy of what the target holds, the
+// thumbnail) that replaces it when complete, so that a failed save leaves the file as it was. A
+// failed load leaves the scene as it was: a part load removes what it added, a whole-scene load
+// puts back the scene it started from, kept in a private snapshot file.
+#include "io/scenefile.h"
+#include "io/embeddedfiles.h"
+#include "io/fileheader.h"
+#include "io/usedfiles.h"
+
+#include "model/blockstream.h"
+#include "model/drawinfo.h"
+#include "model/engine.h"
+#include "model/filestream.h"
+#include "model/image.h"
+#include "model/light.h"
+#include "model/parts.h"
+#include "model/partstable.h"
+#include "model/sensor.h"
+#include "model/units.h"
+#include "paths/paths.h"
+#include "runtime/runtime.h"
+#include "view/viewtable.h"
+
+#include "vendra.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kErrNotScene = -2300;
+constexpr int32_t kWriteOldFormat = 0x10;
+constexpr int32_t kHighestKnownLevel = 10;
+constexpr int32_t kBodyLevel = 9;
+// Comments are a few lines of text; a longer length in a file is damage.
+constexpr int32_t kMaxCommentLength = 1 << 20;
+
+std::unique_ptr<Qvc_FileStream> openStream(const std::string& name, const char* mode, bool framed) {
+    if (framed)
+        return std::make_unique<Qvc_BlockStream>(name.c_str(), mode, kHighestKnownLevel);
+    return std::make_unique<Qvc_FileStream>(name.c_str(), mode);
+}
+
+// ---- Saving --------------------------------------------------------------------------------
+
+// The names of the image list: the used images in image-table order, then (format 10) the
+// background image when it is switched on.
+std::vector<std::string> imageListNames(bool framed) {
+    std::vector<std::string> names;
+    for (int32_t image : usedImages()) {
+        const char* name = imageTable().at(image)->fileName;
+        names.push_back(name ? name : "");
+    }
+    const Qvc_DrawInfo& info = drawInfo();
+    if (framed && info.backImageSwitch && info.backImage.fileName())
+        names.push_back(info.backImage.fileName());
+    return names;
+}
+
+int32_t writeMinusOnes(Qvc_FileStream& stream, int count) {
+    for (int k = 0; k < count; ++k)
+        if (stream.writeInt32(-1) < 0)
+            return kErrWrite;
+    return 0;
+}
+
+int32_t writeBody(Qvc_FileStream& stream, int32_t parts, bool framed) {
+    const bool whole = parts == 0;
+    int32_t result = 0;
+    if (framed && (result = stream.beginBlock(kBodyLevel)) < 0)
+        return result;
+    if ((result = stream.writeInt32(drawInfo().lengthUnit)) < 0)
+        return result;
+    setPartsWrittenCounter(0);
+    Qvc_Parts* top = getParts(parts);
+    if ((result = framed ? top->saveFile(stream) : top->saveFilePlain(stream)) < 0)
+        return result;
+    if ((result = writeMinusOnes(stream, 3)) < 0)
+        return result;
+    const Qvc_LightIndex& lights = lightIndex();
+    if (whole)
+        result = framed ? lights.saveFile(stream) : lights.saveFilePlain(stream);
+    else
+        result = framed ? lights.defaultSaveFile(stream) : lights.defaultSaveFilePlain(stream);
+    if (result < 0)
+        return result;
+    const Qvc_ViewIndex& views = viewIndex();
+    if (whole)
+        result = framed ? views.saveFile(stream) : views.saveFilePlain(stream);
+    else
+        result = framed ? views.currentSaveFile(stream) : views.currentSaveFilePlain(stream);
+    if (result < 0 || (result = writeMinusOnes(stream, 2)) < 0)
+        return result;
+    const Qvc_DrawInfo& info = drawInfo();
+    if ((result = framed ? info.saveFile(stream) : info.saveFilePlain(stream)) < 0)
+        return result;
+    if (framed && (result = stream.endBlock(kBodyLevel)) < 0)
+        return result;
+    return 0;
+}
+
+int32_t writeScene(Qvc_FileStream& stream, int32_t parts, const char* comment, int32_t offset,
+                   int32_t flags, bool framed) {
+    if (stream.seek(offset, 0) < 0)
+        return kErrSeek;
+    const auto header = currentFileHeader();
+    int32_t result = stream.write(header.data(), 1, kFileHeaderSize);
+    const int32_t length = int32_t(std::strlen(comment));
+    if (result >= 0)
+        result = stream.writeInt32(length);
+    if (result >= 0 && length > 0)
+        result = stream.write(comment, 1, length);
+    const int32_t format = framed ? 10 : 8;
+    if (result >= 0)
+        result = stream.writeInt32(format);
+    stream.setVersion(format);
+    const int32_t storedFlags = framed ? flags : flags & (kSceneImages | kSceneSounds);
+    if (result >= 0)
+        result = stream.writeInt32(storedFlags);
+    if (result < 0)
+        return result;
+    const bool pack = framed && scenePacksEntries(flags);
+    if ((flags & kSceneImages) &&
+        (result = writeEmbeddedList(stream, imageListNames(framed), framed, pack)) < 0)
+        return result;
+    if ((flags & kSceneSounds) &&
+        (result = writeEmbeddedList(stream, usedSoundFiles(false), framed, pack)) < 0)
+        return result;
+    return writeBody(stream, parts, framed);
+}
+
+// A copy of the whole file (the thumbnail the caller wrote) as the start of the temporary file;
+// false when the target exists but cannot be read or the copy cannot be made.
+bool startTemporaryCopy(const std::string& target, const std::string& temporary) {
+    FILE* out = qvpath::openFile(temporary, "wb");
+    if (!out)
+        return false;
+    bool ok = true;
+    if (FILE* in = qvpath::openFile(target, "rb")) {
+        char buffer[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            ok = ok && std::fwrite(buffer, 1, got, out) == got;
+        ok = ok && !std::ferror(in);
+        std::fclose(in);
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+std::string temporaryNameFor(const std::string& target) {
+    return target + ".~" + std::to_string(::getpid()) + ".tmp";
+}
+
+bool replaceWith(const std::string& temporary, const std::string& target) {
+    return std::rename(qvpath::toFileSystem(temporary).c_str(),
+                       qvpath::toFileSystem(target).c_str()) == 0;
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+// Routes and sensor targets of the parts read are file indexes until the whole tree is in; a
+// file index the map does not know becomes -1, a negative sensor target (the parts itself)
+// stays.
+void mapLoadedTargets(int32_t top) {
+    Qvc_Parts* parts = getParts(top);
+    if (!parts)
+        return;
+    PartsRecursionGuard guard;
+    if (guard.tooDeep())
+        return;
+    for (int32_t k = 0; k < parts->routeCount; ++k)
+        parts->routes[k] = getPartsIndexMap(parts->routes[k]);
+    for (int32_t k = 0; k < parts->sensorCount; ++k)
+        if (parts->sensors[k]->target >= 0)
+            parts->sensors[k]->target = getPartsIndexMap(parts->sensors[k]->target);
+    for (uint16_t k = 0; k < parts->childCount; ++k)
+        mapLoadedTargets(parts->children[k]);
+}
+
+struct LoadHeader {
+    int32_t format = 0;
+    int32_t flags = 0;
+    bool hasFlags = false;
+    std::string comment;
+};
+
+int32_t readHeader(Qvc_FileStream& stream, int32_t offset, LoadHeader& header) {
+    if (stream.seek(offset, 0) < 0 || stream.seek(kFileHeaderSize, 1) < 0)
+        return kErrSeek;
+    int32_t length = 0;
+    if (stream.readInt32(length) < 0)
+        return kErrRead;
+    if (length < 0 || length > kMaxCommentLength || length > stream.remainingBytes())
+        return setEngineError(kErrRead);
+    header.comment.assign(std::size_t(length), '\0');
+    if (length > 0 && stream.read(header.comment.data(), 1, length, 0) < 0)
+        return kErrRead;
+    if (stream.readInt32(header.format) < 0)
+        return kErrRead;
+    if (header.format < 0 || header.format > 10)
+        return kErrNotScene;
+    stream.setVersion(header.format);
+    if (header.format >= 3) {
+        if (stream.readInt32(header.flags) < 0)
+            return kErrRead;
+        header.hasFlags = true;
+    }
+    return 0;
+}
+
+// After the tree: three -1 words, then for a whole scene the unit, lights, views, two -1 words
+// and the drawing settings.
+int32_t readRest(Qvc_FileStream& stream, int32_t parts, int32_t unit) {
+    int32_t result = 0;
+    for (int k = 0; k < 3; ++k) {
+        int32_t ignored = 0;
+        if (stream.readInt32(ignored) < 0)
+            return kErrRead;
+    }
+    if (parts == -1) {
+        // The file's scene brings its own unit, lights, views and drawing settings.
+        if (unit <= 3)
+            drawInfo().lengthUnit = unit;
+        if ((result = lightIndex().loadFile(stream)) < 0 ||
+            (result = viewIndex().loadFile(stream)) < 0)
+            return result;
+        for (int k = 0; k < 2; ++k) {
+            int32_t ignored = 0;
+            if (stream.readInt32(ignored) < 0)
+                return kErrRead;
+        }
+        if ((result = drawInfo().loadFile(stream)) < 0)
+            return result;
+    }
+    stream.resync(1);
+    return 0;
+}
+
+int32_t readScene(Qvc_FileStream& stream, int32_t parts, int32_t offset, LoadHeader& header) {
+    int32_t result = readHeader(stream, offset, header);
+    if (result < 0)
+        return result;
+    if (header.hasFlags && (header.flags & kSceneImages) && (result = readEmbeddedList(stream)) < 0)
+        return result;
+    if (header.hasFlags && (header.flags & kSceneSounds) && (result = readEmbeddedList(stream)) < 0)
+        return result;
+    stream.resync(1);
+    int32_t unit = 0;
+    if (stream.readInt32(unit) < 0)
+        return kErrRead;
+    if (unit < 0 || unit >= kUnitCount)
+        return setEngineError(kErrRead);
+    stream.setFileUnit(unit);
+
+    setPartsWrittenCounter(0);
+    const int32_t top = Qvc_Parts::loadFile(stream, parts);
+    if (top < 0)
+        return top < -1 ? top : kErrRead;
+    if (header.format > 3)
+        mapLoadedTargets(top);
+    if ((result = readRest(stream, parts, unit)) < 0) {
+        // The tree is in but the file ends badly: what the load added goes again.
+        if (parts != -1)
+            deletePartsTree(top);
+        return result;
+    }
+    return top;
+}
+
+// The scene as it stood before a whole-scene load, to put back when the load fails.
+class SceneSnapshot {
+public:
+    SceneSnapshot() {
+        const std::string folder = qvruntime::privateSubFolder("~qztmp");
+        if (folder.empty())
+            return;
+        path_ = qvpath::join(folder, "~snapshot" + std::to_string(::getpid()) + ".qzm");
+        Qvc_BlockStream stream(path_.c_str(), "wb", kHighestKnownLevel);
+        markUsedItems(0, true);
+        saved_ = stream.isOpen() && writeScene(stream, 0, "", 0, 0, true) >= 0;
+        clearEngineError();
+    }
+    ~SceneSnapshot() {
+        if (!path_.empty())
+            qvpath::removeFile(path_);
+    }
+    SceneSnapshot(const SceneSnapshot&) = delete;
+    SceneSnapshot& operator=(const SceneSnapshot&) = delete;
+
+    bool saved() const { return saved_; }
+
+    // A fresh scene with the snapshot read back into it.
+    void restore() {
+        if (!saved_)
+            return;
+        Qvi_Initialize();
+        resetIndexMapsForLoad();
+        Qvc_BlockStream stream(path_.c_str(), "rb", kHighestKnownLevel);
+        LoadHeader header;
+        readScene(stream, -1, 0, header);
+    }
+
+private:
+    std::string path_;
+    bool saved_ = false;
+};
+
+int32_t loadInto(const std::string& name, int32_t parts, int32_t offset, LoadHeader& header) {
+    resetIndexMapsForLoad();
+    Qvc_BlockStream stream(name.c_str(), "rb", kHighestKnownLevel);
+    if (!stream.isOpen())
+        return setEngineError(kErrOpen);
+    if (parts != -1)
+        stream.setConvertLengths(1);
+    return readScene(stream, parts, offset, header);
+}
+
+} // namespace
+
+int32_t saveSceneFile(int32_t parts, const char* fileName, const char* comment, int32_t offset,
+                      int32_t flags) {
+    if (!isPartsIndex(parts))
+        return setEngineError(kErrBadIndex);
+    const bool framed = (flags & kWriteOldFormat) == 0;
+    markUsedItems(parts, framed);
+
+    const std::string target = fileName ? fileName : "";
+    const std::string temporary = temporaryNameFor(target);
+    if (target.empty() || !startTemporaryCopy(target, temporary)) {
+        qvpath::removeFile(temporary);
+        return setEngineError(kErrOpen);
+    }
+    int32_t result = 0;
+    {
+        std::unique_ptr<Qvc_FileStream> stream = openStream(temporary, "ab+", framed);
+        if (!stream->isOpen())
+            result = setEngineError(kErrOpen);
+        else
+            result = writeScene(*stream, parts, comment ? comment : "", offset, flags, framed);
+        if (result >= 0 && std::fflush(stream->file()) != 0)
+            result = setEngineError(kErrWrite);
+    }
+    if (result >= 0 && !replaceWith(temporary, target))
+        result = setEngineError(kErrWrite);
+    if (result < 0) {
+        qvpath::removeFile(temporary);
+        return result;
+    }
+    return 0;
+}
+
+int32_t loadSceneFile(int32_t parts, const char* fileName, std::string* comment, int32_t offset,
+                      int32_t* flags) {
+    if (parts != -1 && !isPartsIndex(parts))
+        return setEngineError(kErrBadIndex);
+    const std::string name = fileName ? fileName : "";
+    if (!fileExists(name.c_str()))
+        return setEngineError(kErrOpen);
+
+    std::unique_ptr<SceneSnapshot> snapshot;
+    if (parts == -1)
+        snapshot = std::make_unique<SceneSnapshot>();
+    LoadHeader header;
+    const int32_t result = loadInto(name, parts, offset, header);
+    if (result < 0) {
+        if (snapshot)
+            snapshot->restore();
+        return result;
+    }
+    if (comment)
+        *comment = header.comment;
+    if (flags && header.hasFlags)
+        *flags = header.flags;
+    return parts == -1 ? 0 : result;
+}
+
+extern "C" {
+
+QV_API int32_t Qvi_SaveFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
+                            int32_t offset, int32_t flags) {
+    const int32_t result =
+        saveSceneFile(parts, basicText(fileName), basicText(comment), offset, flags);
+    if (result != kErrBadIndex)
+        clearEngineError();
+    return result;
+}
+
+QV_API int32_t Qvi_LoadFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
+                            int32_t offset, int32_t* flags) {
+    std::string text;
+    const int32_t result = loadSceneFile(parts, basicText(fileName), &text, offset, flags);
+    if (result >= 0 && comment)
+        setBasicString(comment, text.c_str());
+    if (result != kErrBadIndex)
+        clearEngineError();
+    return result;
+}
+
+QV_API int32_t Qvi_GetFileComment(QvBasicString* fileName, int32_t offset, QvBasicString* header,
+                                  QvBasicString* comment) {
+    Qvc_FileStream stream(basicText(fileName), "rb");
+    if (!stream.isOpen())
+        return setEngineError(kErrOpen);
+    char text[kFileHeaderSize + 1] = {};
+    if (stream.seek(offset, 0) < 0) {
+        clearEngineError();
+        return kErrSeek;
+    }
+    if (stream.read(text, 1, kFileHeaderSize, 0) < 0) {
+        clearEngineError();
+        return kErrRead;
+    }
+    if (header)
+        setBasicString(header, text);
+    int32_t length = 0, format = 0;
+    if (stream.readInt32(length) < 0 || length < 0 || length > kMaxCommentLength ||
+        length > stream.remainingBytes()) {
+        clearEngineError();
+        return kErrRead;
+    }
+    if (length > 0) {
+        std::string read(std::size_t(length), '\0');
+        if (stream.read(read.data(), 1, length, 0) < 0) {
+            clearEngineError();
+            return kErrRead;
+        }
+        if (comment)
+            setBasicString(comment, read.c_str());
+    }
+    const int32_t got = stream.readInt32(format);
+    clearEngineError();
+    if (got < 0)
+        return kErrRead;
+    return uint32_t(format) <= 10 ? format : kErrNotScene;
+}
+
+QV_API int32_t Qvi_SaveThumbnail(QvBasicString* source, QvBasicString* target) {
+    FILE* in = qvpath::openFile(basicText(source), "rb");
+    if (!in)
+        return setEngineError(kErrOpen);
+    uint8_t field[4] = {};
+    const bool sized = std::fseek(in, 2, SEEK_SET) == 0 && std::fread(field, 1, 4, in) == 4;
+    std::fseek(in, 0, SEEK_SET);
+    // A thumbnail shorter than its size field says gives what there is.
+    std::vector<char> bytes;
+    if (sized) {
+        uint32_t length = loadLittleEndian32(field);
+        char buffer[1024];
+        while (length > 0) {
+            const std::size_t piece = length < sizeof buffer ? length : sizeof buffer;
+            const std::size_t got = std::fread(buffer, 1, piece, in);
+            bytes.insert(bytes.end(), buffer, buffer + got);
+            if (got < piece)
+                break;
+            length -= uint32_t(piece);
+        }
+    }
+    std::fclose(in);
+    if (!qvpath::writeFileAtomically(basicText(target), bytes.data(), bytes.size()))
+        return setEngineError(kErrOpen);
+    clearEngineError();
+    return 0;
+}
+
+} // extern "C"
