@@ -376,21 +376,17 @@ private:
 // A new child of the parent with a new model, both named; the child's index, or -1 with nothing
 // left behind.
 int32_t createChildPartsWithModel(int32_t parent, const char* name) {
-    const int32_t child = createParts();
+    const int32_t child = createChildParts(parent);
     if (child < 0)
         return -1;
-    Qvc_Parts* parts = getParts(child);
     const int32_t model = createModel();
-    if (model < 0 || getParts(parent)->addChild(child) < 0) {
+    if (model < 0 || addPartsModel(child, model) < 0) {
         if (model >= 0)
             releaseModelSlot(model);
-        releasePartsSlot(child);
+        deletePartsTree(child);
         return -1;
     }
-    setPartsParent(child, parent);
-    parts->setName(name);
-    parts->modelIndex = model;
-    addModelUser(model, child);
+    getParts(child)->setName(name);
     getModel(model)->setName(name);
     return child;
 }
