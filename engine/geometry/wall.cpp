@@ -151,7 +151,7 @@ Vector3 withX(Vector3 v, float x) {
 
 class FaceWriter {
 public:
-    FaceWriter(const Qvc_Offset& placement) : place_(placement) {}
+    explicit FaceWriter(const Qvc_Offset& placement) : place_(placement) {}
     // One face of placed points, all with the normal (already turned); false when a mesh
     // cannot grow.
     bool face(Qvc_IndexedMesh& mesh, std::initializer_list<Vector3> points,
@@ -250,10 +250,19 @@ bool buildSection(Qvc_IndexedMesh& mesh, const WallCorners& c, const FaceWriter&
         if (c.offset) {
             Vector3 cross;
             crossProduct(subtractVectors(P[q], P[r]), subtractVectors(P[8 + r], P[r]), cross);
-            n = out.place().normal(cross);
+            // An inner face of no length (a wall shorter than twice its thickness) gives no
+            // direction; the plain normal stays then.
+            const Vector3 mitred = out.place().normal(cross);
+            if (vectorLength(mitred) > 0.5f)
+                n = mitred;
         }
+        // On the bottom and the top, an opening corner that the mitred end moved on the inner
+        // face leaves only the wedge between the outer face, the reveal and the mitre.
         const bool even = q % 2 == 0;
-        if (f[4 + p] == 1) {
+        if (f[4 + p] == 1 && even && P[4 + q].x != P[12 + q].x) {
+            if (!out.face(mesh, {P[8 + q], withX(P[8 + q], P[12 + q].x), c.mitre(q)}, n))
+                return false;
+        } else if (f[4 + p] == 1) {
             const Vector3 a = even ? withX(P[8 + q], P[4 + q].x) : withZ(P[8 + q], P[4 + q].z);
             if (!out.face(mesh, {P[4 + q], P[q], P[8 + q], a}, n))
                 return false;
@@ -266,7 +275,11 @@ bool buildSection(Qvc_IndexedMesh& mesh, const WallCorners& c, const FaceWriter&
                           n))
                 return false;
         }
-        if (f[4 + r] == 1) {
+        if (f[4 + r] == 1 && even && P[4 + r].x != P[12 + r].x) {
+            const Vector3 b = withZ(withX(P[8 + r], P[12 + r].x), P[4 + r].z);
+            if (!out.face(mesh, {c.mitre(r), b, P[8 + r]}, n))
+                return false;
+        } else if (f[4 + r] == 1) {
             Vector3 b = withZ(P[8 + r], P[4 + r].z);
             if (even)
                 b.x = P[4 + r].x;

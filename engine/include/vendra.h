@@ -1123,6 +1123,52 @@ QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int
                                 int32_t* paletteSize, int32_t* compression);
 QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels);
 
+/* ---- VRML worlds ---- */
+
+/* Writes part `parts` (0 the whole scene) with its subtree as a VRML 2.0 world: the environment,
+ * viewpoints, the part tree, then the behaviour scripts and routes, as the VRML option word
+ * says. flags 0x800, 0x1000 and 0x2000 give the texture, sound and script (inline) folder of
+ * this save; each folder is kept until the next save. imageFormat selects the extension of
+ * texture urls (0 ".jpg", 1 ".bmp", 2 ".gif", 3 ".png"; others keep the last). The file is
+ * written under a temporary name and renamed when complete. 0; -2 a bad part; -11 the file
+ * cannot be created; -13 it cannot be written. */
+QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileName, int32_t flags,
+                                QvBasicString* textureFolder, QvBasicString* soundFolder,
+                                QvBasicString* scriptFolder, int32_t imageFormat);
+/* 1 turns the indentation of VRML lines on, any other value off; 0. */
+QV_API int32_t Qvi_SetIndentMode(int32_t mode);
+
+/* ---- Render files, X files and BMP exports ---- */
+
+/* Writes the render file of a part and its subtree (0: the whole scene, every view and every
+ * light that is on; another part: the current view as "現在の視点" and light 0) for pictures of
+ * width x height pixels. A name ending in ".qzb" (any case) gives the binary form with the
+ * pictures packed inside; any other the text form, whose pictures are copied into the folder
+ * named after the file without its extension. The file is written under a temporary name and
+ * replaces an existing one only when complete. 0; -2 a bad part; -11 the file cannot be created
+ * (or, text form, its name has no extension); -13 a picture folder cannot be made, a picture
+ * cannot be packed or a write failed (no file is left then). The current folder stays. */
+QV_API int32_t Qvi_RaytraceFileOut(int32_t parts, QvBasicString* fileName, int32_t width,
+                                   int32_t height);
+/* 1 while a render front-end runs (holds its mark "TolvaneRender"), else 0. */
+QV_API int32_t Qvi_IsRenderRunning(void);
+/* Writes the part and its subtree (0: the whole scene) as a DirectX X file in text form, the
+ * texture pictures copied into the folder named after the file without its extension. 0; -2 a
+ * bad part; -11 the file cannot be created or its name has no extension; -13 the picture folder
+ * cannot be made or a write failed (no file is left then). */
+QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName);
+/* The size fields of a BMP file: width, height, bits per pixel and the file size field (width,
+ * height and file size 0 on failure). 0; -11 the file cannot be opened; -19 not "BM"; -12 or -14
+ * when it is shorter than its headers. */
+QV_API int32_t Qvi_GetBmpSize(QvBasicString* fileName, int32_t* width, int32_t* height,
+                              int32_t* bitCount, int32_t* fileSize);
+/* A copy of an uncompressed 8- or 24-bit BMP reduced by n: (width + n - 1) / n by (height + n -
+ * 1) / n pixels, 8-bit rows point-sampled, 24-bit pixels the mean of their n x n block. 0; -3
+ * n = 0; -11 a file cannot be opened; -12 the source is no bitmap or shorter than it says;
+ * -2201 compressed or another depth; -2203 a side not positive or above 32767; -13 the copy
+ * cannot be written (an existing destination then stays as it was). */
+QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination, uint16_t n);
+
 /* ---- GIF and AVI ---------------------------------------------------------------------- */
 
 /* 0 for a GIF87a, 1 for a GIF89a (also the last error); -2200 not a GIF or another version,

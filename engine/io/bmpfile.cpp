@@ -2,6 +2,7 @@
 
 #include "model/engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <sys/types.h>
@@ -170,12 +171,14 @@ int32_t readBmpHeader(FILE* file, BmpHeader& header) {
     header.tableOffset = tableOffset;
     header.fileSize = size;
     // Palette images keep a colour table; deeper images may carry one that the rows follow.
+    // A colours-used field beyond what the depth can index still tells where the rows begin,
+    // but the reader keeps no more entries than a pixel can name.
     int64_t tableEntries = used;
     if (header.bitCount >= 1 && header.bitCount <= 8) {
+        const int64_t indexable = int64_t(1) << header.bitCount;
         if (used == 0)
-            tableEntries = int64_t(1) << header.bitCount;
-        header.paletteSize =
-            static_cast<int32_t>(tableEntries > INT32_MAX ? INT32_MAX : tableEntries);
+            tableEntries = indexable;
+        header.paletteSize = static_cast<int32_t>(std::min(tableEntries, indexable));
     } else if (header.bitCount >= 24) {
         tableEntries = 0;
     }

@@ -38,9 +38,22 @@ void Qvc_VrmlStream::writeIndent() {
         writeText(indentText_.c_str());
 }
 
+// The engine's texts are CP932 and the world is declared UTF-8: every text goes through here.
+void Qvc_VrmlStream::writeRaw(const char* text) {
+    if (!text)
+        return;
+    for (const char* p = text; *p; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            writeText(qvtext::toUtf8(text).c_str());
+            return;
+        }
+    }
+    writeText(text);
+}
+
 int32_t Qvc_VrmlStream::writeLine(const char* text) {
     writeIndent();
-    writeText(text);
+    writeRaw(text);
     return 0;
 }
 
@@ -50,7 +63,7 @@ int32_t Qvc_VrmlStream::writeLineAt(int32_t delta, const char* text) {
         indentDepth_ = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
         writeIndent();
     }
-    writeText(text);
+    writeRaw(text);
     return 0;
 }
 
@@ -90,45 +103,7 @@ const char* lastComponent(const char* name) {
     return last;
 }
 
-void appendFormatted(std::string& out, const char* format, int a, int b) {
-    char line[160];
-    std::snprintf(line, sizeof line, format, a, b);
-    out += line;
-}
-
 } // namespace
-
-int32_t Qvc_VrmlStream::writeSound(int32_t slot, int32_t parts, const char* fileName) {
-    const std::string url = makeRelativeUrl(fileName ? fileName : "", nullptr);
-    std::string line;
-    appendFormatted(line, "Sound { source DEF Sound%d_P%d AudioClip { url [\"", slot, parts);
-    if (number_ != 0)
-        line += "../";
-    line += url;
-    line += "\"] } maxBack 10000 maxFront 10000 minBack 10000 minFront 10000}\n";
-    return writeLine(line.c_str());
-}
-
-int32_t Qvc_VrmlStream::writeActionScript(int32_t parts, int32_t type, int32_t repeat) {
-    char line[160];
-    std::snprintf(line, sizeof line, "DEF DoAnim_P%d PLN_Action1 { actionType %d repeatNum %d }\n",
-                  static_cast<int>(parts), static_cast<int>(type), static_cast<int>(repeat));
-    return writeLine(line);
-}
-
-int32_t Qvc_VrmlStream::writeSwitchScript(int32_t target, int32_t owner, int32_t sensor,
-                                          int32_t kind) {
-    if (kind != 2 && kind != 3)
-        return 0;
-    char line[160];
-    if (target >= 0)
-        std::snprintf(line, sizeof line, "DEF PSwitchDisp_P%d%d PLN_Action2 { switchType %d }\n",
-                      static_cast<int>(target), static_cast<int>(sensor), static_cast<int>(kind));
-    else
-        std::snprintf(line, sizeof line, "DEF PSwitchDisp_M%d%d PLN_Action2 { switchType %d }\n",
-                      static_cast<int>(owner), static_cast<int>(sensor), static_cast<int>(kind));
-    return writeLine(line);
-}
 
 // ---- Urls ---------------------------------------------------------------------------------------
 
@@ -222,9 +197,11 @@ std::set<std::string> gCreatedFiles;
 const char* const kCreatorLine =
     "# This file was created by 'VRML Output Module V2.0 for Tolvane Products'\n";
 
-// A number the writers print: 0 unless finite and of a magnitude from 0.0001 to 10000.
+// A coordinate as the writers print it: 0 when it is not a number or infinite, and below 0.0001
+// in magnitude (rounding noise). Large values are kept: scenes in millimetres reach far beyond
+// 10000.
 float vrmlNumber(float x) {
-    if (!std::isfinite(x) || std::fabs(x) > 10000.0f || std::fabs(x) < 0.0001f)
+    if (!std::isfinite(x) || std::fabs(x) < 0.0001f)
         return 0.0f;
     return x;
 }
@@ -473,7 +450,7 @@ void Qvc_VrmlStream::endTexCoord() {
 
 void Qvc_VrmlStream::writePoint3(const Vector3& p) {
     char line[96];
-    std::snprintf(line, sizeof line, "%.4g %.4g %.4g,\n", double(vrmlNumber(p.x)),
+    std::snprintf(line, sizeof line, "%.6g %.6g %.6g,\n", double(vrmlNumber(p.x)),
                   double(vrmlNumber(p.y)), double(vrmlNumber(p.z)));
     writeLine(line);
 }
@@ -484,6 +461,34 @@ void Qvc_VrmlStream::writePoint2(float u, float v) {
     writeLine(line);
 }
 
+std::string Qvc_VrmlStream::pictureUrl(const char* fileName,
+                                       const std::string& generatedName) const {
+    std::string name = nameBehindSearchPath(fileName);
+    while (!name.empty() && (name[0] == '\\' || name[0] == '/'))
+        name.erase(0, 1);
+    if ((vrmlOptionWord() & 0x8000) != 0 && !isAsciiText(name.c_str()))
+        name = generatedName;
+    const char* folder = vrmlTextureFolder();
+    name = makeRelativeUrl(name.c_str(), folder[0] != '\0' ? folder : nullptr);
+    std::string url;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (qvtext::isLeadByte(c) && i + 1 < name.size()) {
+            url += name[i];
+            url += name[++i];
+        } else {
+            url += c == '\\' ? '/' : name[i];
+        }
+    }
+    // The extension (from the last '.' of the last component) becomes the chosen one.
+    const std::size_t slash = qvtext::findLast(url, '/');
+    const std::size_t dot = qvtext::findLast(url, '.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        url.erase(dot);
+    url += vrmlImageExtension();
+    return (number_ != 0 ? "../" : "") + vrmlString(url);
+}
+
 void Qvc_VrmlStream::writeTexture(int32_t image, const char* fileName) {
     char line[96];
     if (markTextureDefined(image)) {
@@ -491,26 +496,17 @@ void Qvc_VrmlStream::writeTexture(int32_t image, const char* fileName) {
         writeLine(line);
         return;
     }
-    std::string name = fileName ? fileName : "";
-    while (!name.empty() && (name[0] == '\\' || name[0] == '/'))
-        name.erase(0, 1);
-    if ((vrmlOptionWord() & 0x8000) != 0 && !isAsciiText(name.c_str()))
-        name = "qztex_" + std::to_string(image) + vrmlImageExtension();
-    for (char& c : name)
-        if (c == '\\')
-            c = '/';
-    // The extension (from the last '.' of the last component) becomes the chosen one.
-    const std::size_t slash = qvtext::findLast(name, '/');
-    const std::size_t dot = qvtext::findLast(name, '.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        name.erase(dot);
-    name += vrmlImageExtension();
+    const std::string url =
+        pictureUrl(fileName, "qztex_" + std::to_string(image) + vrmlImageExtension());
     std::snprintf(line, sizeof line, "texture DEF TEXTURE_%d ImageTexture { url [\"", int(image));
-    std::string text = line;
-    if (number_ != 0)
-        text += "../";
-    text += name + "\"] }\n";
-    writeLine(text.c_str());
+    writeLine((line + url + "\"] }\n").c_str());
+}
+
+int32_t Qvc_VrmlStream::writeBackgroundUrls(const char* fileName) {
+    const std::string url = pictureUrl(fileName, std::string("qztex_bk") + vrmlImageExtension());
+    for (const char* field : {"backUrl", "frontUrl", "leftUrl", "rightUrl"})
+        writeLine((std::string(field) + " [\"" + url + "\"]\n").c_str());
+    return 0;
 }
 
 Qvc_VrmlStream* Qvc_VrmlStream::openInlineFile(const char* url, int32_t create) const {
@@ -556,90 +552,4 @@ Qvc_VrmlStream* Qvc_VrmlStream::openInlineFile(const char* url, int32_t create) 
         stream->setTextureCount(imageTable().capacity());
     }
     return stream;
-}
-
-// ---- Routes of the parts passes -----------------------------------------------------------------
-
-namespace {
-
-// The action of a parts' model, or null.
-const Qvc_Action* actionOf(int32_t parts) {
-    const Qvc_Parts* p = getParts(parts);
-    const Qvc_Model* model = p ? getModel(p->modelIndex) : nullptr;
-    return model ? model->action : nullptr;
-}
-
-// An action that only a route or a sensor starts: its last key lies at time 0 or before.
-bool startsByRoute(const Qvc_Action* action) {
-    return action && !(action->passLength() > 0.0f);
-}
-
-void writeFormattedLine(Qvc_VrmlStream& v, const char* format, int a, int b = 0, int c = 0,
-                        int d = 0) {
-    char line[192];
-    std::snprintf(line, sizeof line, format, a, b, c, d);
-    v.writeLine(line);
-}
-
-} // namespace
-
-void Qvc_VrmlStream::writeRoutedActionScript(int32_t parts) {
-    if ((vrmlOptionWord() & kVrmlOptionAction) == 0)
-        return;
-    writeFormattedLine(*this, "DEF DoAnim_P%d PLN_Action3 { }\n", int(parts));
-}
-
-void Qvc_VrmlStream::writeRoutedActionScripts(int32_t parts) {
-    const Qvc_Parts* p = getParts(parts);
-    if (!p)
-        return;
-    for (int32_t i = 0; i < p->routeCount; ++i) {
-        const int32_t target = p->routes[i];
-        if (!getParts(target))
-            continue;
-        const Qvc_Action* action = actionOf(target);
-        if (!action || startsByRoute(action))
-            writeRoutedActionScript(target);
-    }
-}
-
-void Qvc_VrmlStream::writeClickRoutes(int32_t target, int32_t parts, int32_t, int32_t route) {
-    if (route == 0 && !actionOf(parts))
-        writeFormattedLine(*this, "ROUTE Clicker_P%d.touchTime TO DoAnim_P%d.sensorTime\n",
-                           int(parts), int(parts));
-    writeFormattedLine(*this, "ROUTE DoAnim_P%d.actionRouted TO DoAnim_P%d.routed\n", int(parts),
-                       int(target));
-    const Qvc_Action* action = actionOf(target);
-    if (startsByRoute(action) && action->slotSwitch(0) == 1)
-        writeFormattedLine(*this, "ROUTE DoAnim_P%d.routedTime TO Sound0_P%d.startTime\n",
-                           int(target), int(target));
-}
-
-void Qvc_VrmlStream::writeSensorRoutes(int32_t target, int32_t parts, int32_t, int32_t sensor,
-                                       int32_t kind) {
-    if ((vrmlOptionWord() & kVrmlOptionProximitySensor) == 0 || kind == 0)
-        return;
-    // The names the sensor, switch script and switch writers give.
-    const char side = target < 0 ? 'M' : 'P';
-    const int32_t named = target < 0 ? parts : target;
-    char sensorName[48];
-    std::snprintf(sensorName, sizeof sensorName, "PSensor_%c%d%d", side, int(named), int(sensor));
-    if (kind == 1) {
-        const int32_t started = target < 0 ? parts : target;
-        for (const char* event : {"enterTime", "exitTime"}) {
-            char text[160];
-            std::snprintf(text, sizeof text, "ROUTE %s.%s TO DoAnim_P%d.sensorTime\n", sensorName,
-                          event, int(started));
-            writeLine(text);
-        }
-        return;
-    }
-    char text[192];
-    std::snprintf(text, sizeof text, "ROUTE %s.isActive TO PSwitchDisp_%c%d%d.set_active\n",
-                  sensorName, side, int(named), int(sensor));
-    writeLine(text);
-    std::snprintf(text, sizeof text,
-                  "ROUTE PSwitchDisp_%c%d%d.choice_changed TO PSwitch_%c%d%d.set_whichChoice\n",
-                  side, int(named), int(sensor), side, int(parts), int(sensor));
-    writeLine(text);
 }

@@ -52,23 +52,21 @@ public:
     // The PSwitchDisp script a show (kind 2) or hide (kind 3) sensor drives: PSwitchDisp_P<target>
     // <sensor> for a target parts, PSwitchDisp_M<owner><sensor> for the sensor's own parts.
     int32_t writeSwitchScript(int32_t target, int32_t owner, int32_t sensor, int32_t kind);
-
-    // ---- Routes of the parts passes ----------------------------------------------------------
-
-    // The once-per-file flags of the three script prototypes, cleared for the current parts.
-    int32_t prototypeFlags[3] = {0, 0, 0};
-    void resetPrototypeFlags() { prototypeFlags[0] = prototypeFlags[1] = prototypeFlags[2] = 0; }
-    // With the ACTION bit: the DoAnim_P<parts> script of a parts that a route or sensor starts.
-    void writeRoutedActionScript(int32_t parts);
-    // The routed-action script of every route target of the parts whose model has no action, or
-    // an action whose last key time is not positive.
-    void writeRoutedActionScripts(int32_t parts);
-    // The ROUTE lines of route number `route` of the parts to its target.
-    void writeClickRoutes(int32_t target, int32_t parts, int32_t model, int32_t route);
-    // With the PSENSOR bit and a kind other than 0: the ROUTE lines from sensor `sensor` of the
-    // parts to the switch script and switch (kinds 2 and 3) or to the target's action (kind 1).
-    void writeSensorRoutes(int32_t target, int32_t parts, int32_t model, int32_t sensor,
-                           int32_t kind);
+    // The DoAnim_P<parts> script of a parts that routes or sensors start (PLN_Action3); nothing
+    // without the ACTION option, or when this stream holds that script already.
+    int32_t writeRoutedActionScript(int32_t parts);
+    // A routed script for each target of the parts' action routes that has no timed action of
+    // its own.
+    int32_t writeRoutedActionScripts(int32_t parts);
+    // The routes of action route `route` of `parts` (model `model`) to `target`.
+    int32_t writeClickRoutes(int32_t target, int32_t parts, int32_t model, int32_t route);
+    // The routes of sensor `sensor` (kind `kind`, target part or -1) of `parts`.
+    int32_t writeSensorRoutes(int32_t target, int32_t parts, int32_t model, int32_t sensor,
+                              int32_t kind);
+    // Forgets which script prototypes this stream holds (the behaviour pass at the current root).
+    void resetPrototypeFlags();
+    // backUrl, frontUrl, leftUrl and rightUrl of the background picture.
+    int32_t writeBackgroundUrls(const char* fileName);
 
     // ---- Node lines (the geometry writers) --------------------------------------------------
 
@@ -112,8 +110,8 @@ public:
     void endCoordIndex();
     void beginTexCoord();
     void endTexCoord();
-    // "%.4g %.4g %.4g," and "%g %g,"; a component that is not finite or whose magnitude lies
-    // above 10000 or below 0.0001 is written as 0.
+    // "%.6g %.6g %.6g," and "%g %g,"; a component that is not finite or whose magnitude lies
+    // below 0.0001 is written as 0.
     void writePoint3(const Vector3& p);
     void writePoint2(float u, float v);
     // TEXTURE_<image> defined once per file, USE after; the url is the name (relative to its
@@ -134,14 +132,30 @@ public:
     // (a symbolic link too) unless an earlier export wrote it (it begins with the header).
     Qvc_VrmlStream* openInlineFile(const char* url, int32_t create) const;
 
+    // Text written as it stands (no indentation), converted from CP932 to UTF-8 like every line.
+    void writeRaw(const char* text);
+
 private:
     void openLine(const char* text);
     void closeLine(const char* text);
+    // The url of a picture file: the name behind its search path, the generated name when it
+    // is not plain ASCII and the option word asks for it, the texture folder in front, the
+    // chosen image extension; escaped for a VRML string, "../" in front outside the main file.
+    std::string pictureUrl(const char* fileName, const std::string& generatedName) const;
+    // Copies prototype kind 1..3 into this stream the first time it is needed; false when its
+    // file cannot be read (the message is shown once per stream).
+    bool ensurePrototype(int32_t kind);
+    // The Script node (JAVA option) or prototype instance of a script; `fields` are the
+    // "name value" pairs of the instance.
+    void writeScriptNode(int32_t kind, const std::string& name, const std::string& fields);
 
     int32_t number_ = 0;
     std::vector<uint8_t> colorDefined_;
     std::vector<uint8_t> textureDefined_;
     std::string outputFolder_;
+    uint8_t prototypeCopied_[3] = {};
+    uint8_t prototypeFailed_[3] = {};
+    std::vector<int32_t> routedScripts_; // parts whose routed script this stream holds
 };
 
 // ---- The export in progress ---------------------------------------------------------------------
@@ -169,3 +183,19 @@ int32_t urlToPath(const char* url, std::string& path);
 // The file name's last component; with a folder, the folder (cut after the search path it lies
 // on) in front, joined with '/'.
 std::string makeRelativeUrl(const char* fileName, const char* folder);
+// As urlToPath for "http://" and "file:///" urls; any other url becomes the folder, a separator
+// and the url's last component.
+int32_t urlToPathIn(const char* url, const char* folder, std::string& path);
+// The file name behind the search path entry that begins it (and the separator after it); the
+// whole name when none does.
+std::string nameBehindSearchPath(const char* fileName);
+// A CP932 text as the inside of a VRML string: '"' and '\' escaped (trail bytes left alone).
+std::string vrmlString(const std::string& cp932);
+
+// ---- Save settings (kept from one save to the next) -------------------------------------------
+
+// The texture and sound folders of the last save ("" when it gave none); the script and inline
+// folder is the VRML options' output folder (anchor.h).
+const char* vrmlTextureFolder();
+const char* vrmlSoundFolder();
+void setVrmlSaveFolders(const char* textureFolder, const char* soundFolder);

@@ -5,11 +5,11 @@
 #include "filestream.h"
 #include "model.h"
 #include "partstable.h"
+#include "paths/paths.h"
 #include "sensor.h"
 #include "table.h"
-#include "view.h"
-#include "paths/paths.h"
 #include "text/cp932.h"
+#include "view.h"
 
 #include "geometry/mathutil.h"
 #include "geometry/outline.h"
@@ -150,7 +150,7 @@ int32_t Qvc_Parts::getActionStatus() const {
     return actionState;
 }
 
-// ---- Children -----------------------------------------------------------------------------
+// ---- Children -----------------------------------------------------------------------------------
 
 int32_t Qvc_Parts::addChild(int32_t p) {
     setModified();
@@ -184,7 +184,7 @@ int32_t Qvc_Parts::removeChild(int32_t p) {
     return 0;
 }
 
-// ---- Boundary -----------------------------------------------------------------------------
+// ---- Boundary -----------------------------------------------------------------------------------
 
 void Qvc_Parts::setModified() {
     boundaryStale = 1;
@@ -251,7 +251,7 @@ int32_t Qvc_Parts::computeBoundary(int32_t mode) {
     return found;
 }
 
-// ---- Kept view ----------------------------------------------------------------------------
+// ---- Kept view ----------------------------------------------------------------------------------
 
 int32_t Qvc_Parts::saveViewState(const Qvc_View& view, const Vector3& centre, float unitFactor) {
     Qvc_View* copy = qvtable::newRecord<Qvc_View>();
@@ -279,7 +279,7 @@ void Qvc_Parts::clearViewState() {
     keptView = nullptr;
 }
 
-// ---- Profile ------------------------------------------------------------------------------
+// ---- Profile ------------------------------------------------------------------------------------
 
 int32_t Qvc_Parts::checkProfile(int32_t recompute) {
     if (recompute != 1)
@@ -301,7 +301,7 @@ int32_t Qvc_Parts::checkProfile(int32_t recompute) {
     return flags;
 }
 
-// ---- Copies -------------------------------------------------------------------------------
+// ---- Copies -------------------------------------------------------------------------------------
 
 int32_t Qvc_Parts::copyFrom(const Qvc_Parts& source) {
     const int32_t index = ownIndex;
@@ -320,8 +320,8 @@ int32_t Qvc_Parts::copyFrom(const Qvc_Parts& source) {
     sceneMax = source.sceneMax;
     localMin = source.localMin;
     localMax = source.localMax;
-    if (source.keptView && saveViewState(*source.keptView, source.keptCentre,
-                                         source.keptUnitFactor) < 0)
+    if (source.keptView &&
+        saveViewState(*source.keptView, source.keptCentre, source.keptUnitFactor) < 0)
         return kErrMemory;
     handleControl = source.handleControl;
     layerSwitch = source.layerSwitch;
@@ -364,7 +364,7 @@ void Qvc_Parts::takeFrom(Qvc_Parts& copy) {
     setModified();
 }
 
-// ---- Wizard record --------------------------------------------------------------------------
+// ---- Wizard record ------------------------------------------------------------------------------
 
 int32_t Qvc_Parts::setWizard(int32_t id, const char* wizard, const char* text,
                              const char* fileName) {
@@ -433,7 +433,7 @@ int32_t Qvc_Parts::getWizard(const char* fileName) const {
     return 0;
 }
 
-// ---- Matrices and lines -----------------------------------------------------------------------
+// ---- Matrices and lines -------------------------------------------------------------------------
 
 void Qvc_Parts::localMatrix(float out[16]) const {
     Matrix4 m;

@@ -54,7 +54,7 @@ public:
     // -1 when the parts has no model or its model has no action, else the action state.
     int32_t getActionStatus() const;
 
-    // ---- Children -----------------------------------------------------------------------------
+    // ---- Children -------------------------------------------------------------------------------
     // Neither touches the parent array; the tree operations do.
 
     // Marks the parts modified and appends p; p's position, or -1 with -16 reported and the
@@ -75,7 +75,7 @@ public:
     // frame under the placement; the number of boxes found (0: every box 0 and still stale).
     int32_t computeBoundary(int32_t mode);
 
-    // ---- Kept view --------------------------------------------------------------------------------
+    // ---- Kept view ------------------------------------------------------------------------------
 
     // Keeps a copy of the camera with the orthographic centre and zoom while another parts is
     // the current one; 0, or -16 (reported, nothing kept) when memory runs out.
@@ -99,7 +99,7 @@ public:
     // routes, sensors and wizard record stay (a backup copy never holds them).
     void takeFrom(Qvc_Parts& copy);
 
-    // ---- Wizard record ----------------------------------------------------------------------------
+    // ---- Wizard record --------------------------------------------------------------------------
 
     // Id stored, the name (null gives "名称なし") and second text copied, and the bytes of the
     // named file kept (none without a name, empty for a file that does not exist). 0, -16 or
@@ -109,7 +109,7 @@ public:
     // The id and the texts are the fields below.
     int32_t getWizard(const char* fileName) const;
 
-    // ---- Matrices and lines -------------------------------------------------------------------------
+    // ---- Matrices and lines ---------------------------------------------------------------------
 
     // The world matrix of the subtree for line lists: own placement, then the parent's matrix
     // (none: the own placement alone).
@@ -122,7 +122,7 @@ public:
     // Scale × rotation × translation of the placement, row-vector order (16 floats).
     void localMatrix(float out[16]) const;
 
-    // ---- Scene and part files (parts_io.cpp) -----------------------------------------------------
+    // ---- Scene and part files (parts_io.cpp) ----------------------------------------------------
 
     // The record of the subtree in blocks (format 9 and 10) or plainly (format 8); 0, or the
     // first negative code of a write (reported by the stream).
@@ -135,7 +135,7 @@ public:
     // the root stays.
     static int32_t loadFile(Qvc_FileStream& stream, int32_t parent);
 
-    // ---- Export writers (partsexport.cpp) ---------------------------------------------------------
+    // ---- Export writers (partsexport.cpp) -------------------------------------------------------
 
     void vrmlFileOut(Qvc_VrmlStream& stream);
     void vrmlActionFileOut(Qvc_VrmlStream& stream);
@@ -149,7 +149,7 @@ public:
     void prepareFileOut();
     void xFileOut(Qvc_XFileStream& stream, int32_t flag);
 
-    // ---- Actions and routes (partsbehaviour.cpp) ---------------------------------------------------
+    // ---- Actions and routes (partsbehaviour.cpp) ------------------------------------------------
 
     // Queues the routed parts first, then starts, stops or runs back the model's action.
     void queAction();
@@ -167,7 +167,7 @@ public:
     int32_t getActionRoute(int32_t n) const;
     void clearRoutes();
 
-    // ---- Sensors (partsbehaviour.cpp) -------------------------------------------------------------
+    // ---- Sensors (partsbehaviour.cpp) -----------------------------------------------------------
 
     // A new sensor at the position clamped to 0..count, set as setSensor does; the count, or -1
     // (-16 reported, the list as it was) when memory runs out.
@@ -208,7 +208,7 @@ public:
     // The nearest sensor box the ray hits (every hit added to the list), or -1.
     int32_t pickSensor(const Vector3& origin, const Vector3& direction, Qvc_SelectionList& list);
 
-    // ---- Fields, in the record's order ------------------------------------------------------------
+    // ---- Fields, in the record's order ----------------------------------------------------------
 
     char name[32];
     int32_t ownIndex = -1;

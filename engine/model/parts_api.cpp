@@ -112,7 +112,7 @@ void forSubtree(int32_t top, void (*apply)(Qvc_Parts&, int32_t), int32_t value) 
 
 extern "C" {
 
-// ---- Names, placement, display --------------------------------------------------------------
+// ---- Names, placement, display ------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetPartsName(int32_t parts, QvBasicString* name) {
     const Qvc_Parts* record = getParts(parts);
@@ -182,7 +182,8 @@ QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value) {
 
 QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) {
     if (parts == -1) {
-        forSubtree(0, [](Qvc_Parts& p, int32_t v) { p.setDisp(v); }, value);
+        forSubtree(
+            0, [](Qvc_Parts& p, int32_t v) { p.setDisp(v); }, value);
         return ok();
     }
     Qvc_Parts* record = getParts(parts);
@@ -192,7 +193,7 @@ QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) {
     return ok();
 }
 
-// ---- Tree -----------------------------------------------------------------------------------
+// ---- Tree ---------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_CreateChildParts(int32_t parent) {
     return passOn(createChildParts(parent));
@@ -294,7 +295,7 @@ QV_API int32_t Qvi_DoesContainParts(int32_t parts, int32_t top) {
     return ok(isContainedIn(parts, top));
 }
 
-// ---- Buffer, hiding, undo -------------------------------------------------------------------
+// ---- Buffer, hiding, undo -----------------------------------------------------------------------
 
 QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts) {
     if (!isPartsIndex(parts) || parts == 0)
@@ -435,7 +436,7 @@ QV_API int32_t Qvi_RestoreParts(int32_t restore) {
     return ok(root);
 }
 
-// ---- Iteration ------------------------------------------------------------------------------
+// ---- Iteration ----------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetPartsNum(void) {
     int32_t count = 0;
@@ -474,7 +475,7 @@ QV_API int32_t Qvi_CheckPartsIndex(int32_t parts) {
     return ok(parts == bufferRoot() ? 1 : 0);
 }
 
-// ---- Actions --------------------------------------------------------------------------------
+// ---- Actions ------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_QueAction(int32_t parts) {
     Qvc_Parts* record = getParts(parts);
@@ -510,7 +511,7 @@ QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) {
     return ok();
 }
 
-// ---- Sensors --------------------------------------------------------------------------------
+// ---- Sensors ------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetSensorNum(int32_t parts) {
     const Qvc_Parts* record = getParts(parts);
@@ -519,22 +520,22 @@ QV_API int32_t Qvi_GetSensorNum(int32_t parts) {
     return ok(record->sensorCount);
 }
 
-QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name,
-                                 Vector3* centre, Vector3* size, int32_t kind, int32_t target) {
+QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name, Vector3* centre,
+                                 Vector3* size, int32_t kind, int32_t target) {
     Qvc_Parts* record = getParts(parts);
     if (!record)
         return badIndex();
     if (!centre || !size)
         return missingArgument();
-    const int32_t count = record->addSensor(position, name && *name ? name : nullptr, *centre,
-                                            *size, kind, target);
+    const int32_t count =
+        record->addSensor(position, name && *name ? name : nullptr, *centre, *size, kind, target);
     if (count < 0)
         return engineLastError();
     return ok(count & 0xFFFF);
 }
 
-QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name,
-                             Vector3* centre, Vector3* size, int32_t kind, int32_t target) {
+QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name, Vector3* centre,
+                             Vector3* size, int32_t kind, int32_t target) {
     return Qvi_AddSensorForC(parts, position, basicText(name), centre, size, kind, target);
 }
 
@@ -546,8 +547,8 @@ QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vect
     if (!centre || !size)
         return missingArgument();
     const char* text = basicText(name);
-    const int32_t count = record->setSensor(n, *text ? text : nullptr, *centre, *size, kind,
-                                            target);
+    const int32_t count =
+        record->setSensor(n, *text ? text : nullptr, *centre, *size, kind, target);
     if (count < 0)
         return engineLastError();
     return ok(count & 0xFFFF);
@@ -622,7 +623,7 @@ QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, V
     return ok();
 }
 
-// ---- Profile and routes ---------------------------------------------------------------------
+// ---- Profile and routes -------------------------------------------------------------------------
 
 QV_API int32_t Qvi_CheckProfile(int32_t parts, int32_t recompute) {
     Qvc_Parts* record = getParts(parts);
@@ -689,7 +690,7 @@ QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b) {
     return ok(reachedByRoutes(a, b, visited) ? 1 : 0);
 }
 
-// ---- Wizard, search, switches ---------------------------------------------------------------
+// ---- Wizard, search, switches -------------------------------------------------------------------
 
 QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* name,
                              QvBasicString* text, QvBasicString* fileName) {
@@ -699,7 +700,8 @@ QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* nam
     const char* wizard = name && *name ? *name : nullptr;
     const char* second = text && *text ? *text : nullptr;
     const std::string file = qvpath::fromStored(basicText(fileName));
-    return passOn(record->setWizard(wizardId, wizard, second, file.empty() ? nullptr : file.c_str()));
+    return passOn(
+        record->setWizard(wizardId, wizard, second, file.empty() ? nullptr : file.c_str()));
 }
 
 QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* name,
@@ -778,7 +780,7 @@ QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) {
     return ok();
 }
 
-// ---- Lines ----------------------------------------------------------------------------------
+// ---- Lines --------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_CalcPartsOffsetMatrix(int32_t parts) {
     Qvc_Parts* record = getParts(parts);
@@ -822,7 +824,7 @@ QV_API int32_t Qvi_ReleaseLines(int32_t /*ignored*/, Vector3* points) {
     return ok();
 }
 
-// ---- Part-tree file -------------------------------------------------------------------------
+// ---- Part-tree file -----------------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE* file) {
     if (!isPartsIndex(parts))

@@ -118,8 +118,8 @@ int32_t saveParts(Qvc_Parts& parts, Qvc_FileStream& stream, bool framed) {
     keepFirst(first, writeCountedText(stream, parts.name));
     keepFirst(first, writeCountedText(stream, parts.comment));
     keepFirst(first, stream.writeInt32(parts.displaySwitch));
-    keepFirst(first, framed ? parts.placement.saveFile(stream)
-                            : parts.placement.saveFilePlain(stream));
+    keepFirst(first,
+              framed ? parts.placement.saveFile(stream) : parts.placement.saveFilePlain(stream));
 
     // Only routes to parts that are written with this file can be read back.
     std::vector<int32_t> kept;
@@ -254,7 +254,8 @@ int32_t readParts(Qvc_FileStream& stream, int32_t parent) {
                 return fail(damaged());
     } else {
         int32_t count = 0;
-        if (stream.readInt32(count) < 0 || count < 0 || int64_t(count) * 4 > stream.remainingBytes())
+        if (stream.readInt32(count) < 0 || count < 0 ||
+            int64_t(count) * 4 > stream.remainingBytes())
             return fail(damaged());
         parts->clearRoutes();
         if (count > 0) {
@@ -298,8 +299,8 @@ int32_t readParts(Qvc_FileStream& stream, int32_t parent) {
         int64_t(sensorCount) * 4 > stream.remainingBytes())
         return fail(damaged());
     for (int32_t i = 0; i < sensorCount; ++i) {
-        const int32_t at = parts->addSensor(parts->sensorCount, nullptr, {0, 0, 0}, {1, 1, 1}, 0,
-                                            -1);
+        const int32_t at =
+            parts->addSensor(parts->sensorCount, nullptr, {0, 0, 0}, {1, 1, 1}, 0, -1);
         if (at < 0)
             return fail(kErrMemory);
         if (parts->sensors[parts->sensorCount - 1]->loadFile(stream) < 0)
@@ -414,8 +415,8 @@ int32_t mapLoadedPartsTargets() {
         // A route or a sensor aimed at a parts the file does not hold is dropped or switched off.
         int32_t kept = 0;
         for (int32_t i = 0; i < parts->routeCount; ++i)
-            if (const int32_t n = toTable(parts->routes[i]); n >= 0 &&
-                std::find(parts->routes, parts->routes + kept, n) == parts->routes + kept)
+            if (const int32_t n = toTable(parts->routes[i]);
+                n >= 0 && std::find(parts->routes, parts->routes + kept, n) == parts->routes + kept)
                 parts->routes[kept++] = n;
         parts->routeCount = kept;
         if (kept == 0)

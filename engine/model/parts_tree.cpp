@@ -47,11 +47,10 @@ int32_t attachParts(int32_t p, int32_t c) {
     if (!parent || !child || c == 0 || c == p || isContainedIn(p, c))
         return setEngineError(kErrBadIndex);
     const int32_t old = getPartsParent(c);
-    if (old == p)
-        return c;
     if (parent->addChild(c) < 0)
         return kErrMemory;
-    // A parts stands in one children list only.
+    // A parts stands in one children list only: it leaves its former place (under the same
+    // parent, the first of its two entries), so that a move always makes it the last child.
     if (Qvc_Parts* former = getParts(old))
         former->removeChild(c);
     setPartsParent(c, p);

@@ -10,9 +10,6 @@
 #include "sensor.h"
 #include "table.h"
 
-#include "drawinfo.h"
-
-#include "geometry/handles.h"
 #include "geometry/mathutil.h"
 
 #include <algorithm>
@@ -76,7 +73,7 @@ Vector3 intoFrame(const Qvc_Offset& offset, Vector3 point) {
 
 } // namespace
 
-// ---- Actions --------------------------------------------------------------------------------
+// ---- Actions ------------------------------------------------------------------------------------
 
 void Qvc_Parts::queAction() {
     std::vector<bool> visited(partsTable().capacity(), false);
@@ -94,7 +91,7 @@ void Qvc_Parts::stopAllActions() {
             child->stopAllActions();
 }
 
-// ---- Routes ---------------------------------------------------------------------------------
+// ---- Routes -------------------------------------------------------------------------------------
 
 int32_t Qvc_Parts::addRoute(int32_t p) {
     if (std::find(routes, routes + routeCount, p) != routes + routeCount)
@@ -146,7 +143,7 @@ void Qvc_Parts::clearRoutes() {
     routeCount = 0;
 }
 
-// ---- Sensors --------------------------------------------------------------------------------
+// ---- Sensors ------------------------------------------------------------------------------------
 
 int32_t Qvc_Parts::addSensor(int32_t position, const char* sensorName, const Vector3& centre,
                              const Vector3& size, int32_t kind, int32_t target) {
@@ -267,18 +264,4 @@ void Qvc_Parts::checkSensors(const Vector3& point, int32_t mode) {
             local = intoFrame(*child->actionDisplacement, local);
         child->checkSensors(local, mode);
     }
-}
-
-// ---- Selection defaults ---------------------------------------------------------------------
-// The drawing of a subtree (partsdraw.cpp) gives the full forms of these two; these weak ones
-// keep selection working in a build whose drawing does not define them.
-
-__attribute__((weak)) void Qvc_Parts::setupHandles() {
-    ::setupHandles(localMin, localMax, placement);
-}
-
-__attribute__((weak)) void Qvc_Parts::selectSensor(int32_t n) {
-    drawInfo().selectedSensor = n;
-    if (Qvc_Sensor* sensor = getSensor(n))
-        sensor->setupHandles();
 }

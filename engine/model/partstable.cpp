@@ -67,8 +67,10 @@ void releasePartsSlot(int32_t n) {
         setHiddenParent(-1);
     if (backupRoot() == n)
         setBackupRoot(-1);
-    if (currentPartsIndex() == n)
+    if (currentPartsIndex() == n) {
         setCurrentPartsIndex(0);
+        drawInfo().selectedSensor = -1;
+    }
     if (drawInfo().selectedParts == n)
         drawInfo().selectedParts = -1;
     partsTable().erase(n);

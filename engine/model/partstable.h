@@ -41,7 +41,7 @@ void freePartsTable();
 // Buffer root, hidden root, hidden parent and backup root become -1.
 void clearSpecialParts();
 
-// ---- Walking the tree -------------------------------------------------------------------------
+// ---- Walking the tree ---------------------------------------------------------------------------
 
 // A tree read from a damaged file could hold a cycle; every recursive walk of the tree stops this
 // deep instead of recursing without end.
@@ -65,7 +65,7 @@ int32_t isContainedIn(int32_t p, int32_t r);
 // or the hidden subtree (a special root of -1 passes over every detached subtree).
 bool isSkippedParts(int32_t n);
 
-// ---- Tree operations (the bodies of the 1500 routines; errors reported) -----------------------
+// ---- Tree operations (the bodies of the 1500 routines; errors reported) -------------------------
 
 // A new empty last child of p; its index, or -1 (-17 reported) when the table cannot grow.
 int32_t createChildParts(int32_t p);

@@ -39,8 +39,8 @@ int32_t viewInitialize() {
     return fn ? fn() : kEngineRoutineMissing;
 }
 int32_t viewWholePerspective(int32_t whole, float fieldOfView, float factor) {
-    QV_LATE_CALL("Qvi_ViewWholePerspective", int32_t(*)(int32_t, const float*, const float*), whole,
-                 &fieldOfView, &factor);
+    QV_LATE_CALL("Qvi_ViewWholePerspective", int32_t(*)(int32_t, float, float), whole, fieldOfView,
+                 factor);
 }
 int32_t viewWholeOrthogonal(int32_t whole) {
     QV_LATE_CALL("Qvi_ViewWholeOrthogonal", int32_t(*)(int32_t), whole);
@@ -64,11 +64,11 @@ int32_t turnLights(int32_t on) {
     QV_LATE_CALL("Qvi_TurnLights", int32_t(*)(int32_t), on);
 }
 int32_t setSearchPath(int32_t list, int32_t position, QvBasicString* folder) {
-    QV_LATE_CALL("Qvi_SetSearchPath", int32_t(*)(int32_t, int32_t, QvBasicString*), list, position,
-                 folder);
+    QV_LATE_CALL("Qvi_SetSearchPath", int32_t(*)(int32_t, int16_t, QvBasicString*), list,
+                 int16_t(position), folder);
 }
 int32_t deleteSearchPath(int32_t list, int32_t position) {
-    QV_LATE_CALL("Qvi_DeleteSearchPath", int32_t(*)(int32_t, int32_t), list, position);
+    QV_LATE_CALL("Qvi_DeleteSearchPath", int32_t(*)(int32_t, int16_t), list, int16_t(position));
 }
 int32_t getBmpSize(QvBasicString* path, int32_t* width, int32_t* height, int32_t* bitCount,
                    int32_t* fileSize) {

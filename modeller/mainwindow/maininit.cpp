@@ -321,20 +321,6 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
 
     if (first) {
         split_->ResetCrossPoint();
-        if (fixPersSize_ != 0) {
-            const int B = split_->Border();
-            const int innerWidth = client_->width();
-            const int innerHeight = client_->height() - ViewAreaTop - statusBar_->height();
-            if (innerWidth - B - 50 > fixPersWidth_ && innerHeight - B - 50 > fixPersHeight_ &&
-                split_->width() > 0 && split_->height() > 0) {
-                const int x = innerWidth - B - fixPersWidth_;
-                const int y = fixPersHeight_;
-                split_->SetCrossPoint(short(std::clamp(x * 100 / split_->width(), 0, 100)),
-                                      short(std::clamp(y * 100 / split_->height(), 0, 100)));
-            } else if (PendingCrossPoint[0] != 0 && PendingCrossPoint[1] != 0) {
-                split_->SetCrossPoint(PendingCrossPoint[0], PendingCrossPoint[1]);
-            }
-        }
         Opn_LoadStatus(35, QStringLiteral("オブジェクトを初期化しています"));
     }
     // The perspective move axes become X-Y after every initialisation.
@@ -412,6 +398,25 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     updateTitle();
 }
 
+// The hidden fixed size of the perspective pane (top right), applied once the window has its
+// stored size, so that the pane gets the size in pixels; a window too small for it keeps the
+// stored crossing.
+void MainWindow::applyFixedPerspectiveSize() {
+    const int B = split_->Border();
+    const int innerWidth = client_->width();
+    const int innerHeight = client_->height() - ViewAreaTop - statusBar_->height();
+    if (innerWidth - B - 50 > fixPersWidth_ && innerHeight - B - 50 > fixPersHeight_ &&
+        split_->width() > 0 && split_->height() > 0) {
+        // The crossing in pixels: the pane right of the vertical bar and above the horizontal
+        // one then has the size exactly (the splitter keeps it in proportion afterwards).
+        split_->SetCrossX(short(split_->width() - B - 1 - fixPersWidth_));
+        split_->SetCrossY(short(fixPersHeight_ + B));
+    } else if (PendingCrossPoint[0] != 0 && PendingCrossPoint[1] != 0) {
+        split_->SetCrossPoint(PendingCrossPoint[0], PendingCrossPoint[1]);
+    }
+    Mai_LayoutViews();
+}
+
 void MainWindow::Mai_LoadWindowSettings() {
     RegKeyHandle environment("Environment");
     const int32_t key = environment.handle();
@@ -486,6 +491,8 @@ void MainWindow::Form_Load() {
     show();
     Mai_LoadWindowSettings();
     Mai_ChangeToolbarType();
+    if (fixPersSize_ != 0)
+        applyFixedPerspectiveSize();
     PendingCrossPoint[0] = PendingCrossPoint[1] = 0;
     if (OpenningForm* splash = OpenningForm::current())
         splash->close();
@@ -514,9 +521,9 @@ void MainWindow::Form_Load() {
 
     if (StartMode == 1 || StartMode == 2) {
         if (!StartFilePath.isEmpty())
-            ++walkThroughStarts;
+            WalkThrough_Click();
         else
-            editingUiShown = false;
+            showEditingUi(false);
     }
     PaletteReady = true;
     if (palette_.type >= 1 && palette_.type <= 3)
@@ -525,11 +532,11 @@ void MainWindow::Form_Load() {
     if (StartFilePath.isEmpty()) {
         if (!StartSwitch.isEmpty()) {
             setEnabled(false);
-            ++openCommandRuns;
+            OpenMenu_Click();
             setEnabled(true);
         } else if (WizardMenuShow == 1) {
             setEnabled(false);
-            ++newCommandRuns;
+            InitMenu_Click();
             setEnabled(true);
         }
     }

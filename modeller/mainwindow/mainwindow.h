@@ -126,7 +126,12 @@ public:
     // The placement remembered for shut-down (pixels).
     QRect RememberedPlacement;
 
-    // Later commands the start reaches; each only counts its calls until its area is built.
+    // Commands of later areas that the start runs. Until those areas are built each of them
+    // only counts its runs (and the editing interface is only marked hidden).
+    void OpenMenu_Click() { ++openCommandRuns; }
+    void InitMenu_Click() { ++newCommandRuns; }
+    void WalkThrough_Click() { ++walkThroughStarts; }
+    void showEditingUi(bool show) { editingUiShown = show; }
     int openCommandRuns = 0;
     int newCommandRuns = 0;
     int walkThroughStarts = 0;
@@ -143,6 +148,7 @@ private:
     void bindDrawAreas();
     void Form_Load();
     void placeToolbarBand();
+    void applyFixedPerspectiveSize();
     void applySplitterLayout(int16_t mode);
     void layoutCommand(int index);
     void readEnvironmentFirst(int32_t key);

@@ -508,15 +508,22 @@ TEST_F(LayoutTest, EachLayoutShowsItsAreasAndChecksItsEntry) {
         bool dispMode;
         int dispModeEx;
         std::vector<int> shown;
-    } cases[] = {{0, false, 1, {0}}, {1, false, 1, {1}},   {2, false, 1, {2}},
-                 {3, false, 1, {3}}, {5, true, 2, {2, 3}}, {4, true, 4, {0, 1, 2, 3}},
-                 {2, false, 1, {2}}};
+    } cases[] = {{0, false, 1, {0}},        {1, false, 1, {1}},   {2, false, 1, {2}},
+                 {3, false, 1, {3}},        {5, true, 2, {2, 3}}, {2, false, 1, {2}},
+                 {4, true, 4, {0, 1, 2, 3}}};
     for (const auto& c : cases) {
         if (c.mode == 5)
             w.SplitAMenu_Click(0);
         else
             w.SplitMenu_Click(c.mode);
         EXPECT_EQ(w.SplitMode, c.mode);
+        // A new layout puts the perspective background back to its own size.
+        float zoomX = 0, zoomY = 0;
+        Qvi_GetZoomFactor(&zoomX, &zoomY);
+        EXPECT_FLOAT_EQ(zoomX, 1.0f);
+        EXPECT_FLOAT_EQ(zoomY, 1.0f);
+        const float half = 0.5f;
+        Qvi_SetZoomFactor(&half, &half);
         EXPECT_EQ(w.splitter()->DispMode(), c.dispMode) << c.mode;
         EXPECT_EQ(w.splitter()->DispModeEx(), c.dispModeEx) << c.mode;
         for (int v = 0; v < 4; ++v) {
@@ -652,4 +659,139 @@ TEST_F(LayoutTest, TimerRedrawsTheGroupOnceWhenPending) {
     window_->redrawTimer().start(10);
     EXPECT_TRUE(waitUntil([] { return DeferredRedrawState == 0; }, 2000));
     EXPECT_FALSE(window_->redrawTimer().isActive());
+}
+
+TEST_F(FirstStartTest, ReinitialisationRestartsTheEngineAndKeepsTheLayout) {
+    MainWindow window;
+    window.SplitAMenu_Click(0);
+    ScenePath = QStringLiteral("/a/house.qzm");
+    SceneModified = 1;
+    CurrentLayerPart = 3;
+    UndoKind = 2;
+    ViewDragMode = ViewDragModes{2, 2, 3};
+    PerspectiveAxis = 2;
+    ASSERT_GE(Qvi_CreateModel(), 0);
+    writeUserLong("Environment", "GridMode", 1);
+    window.Mai_InitializeMainWindow(1);
+    EXPECT_EQ(ScenePath, QString());
+    EXPECT_EQ(SceneModified, 0);
+    EXPECT_EQ(CurrentLayerPart, 0);
+    EXPECT_EQ(UndoKind, 0);
+    EXPECT_EQ(ViewDragMode.zoom, 0);
+    EXPECT_EQ(ViewDragMode.orthogonal, 1);
+    EXPECT_EQ(ViewDragMode.perspective, 8);
+    EXPECT_EQ(PerspectiveAxis, 0);
+    EXPECT_EQ(Qvi_GetGridMode(), 1 | GRID_GUIDE);
+    EXPECT_EQ(Qvi_GetShapeNum(0), -2); // the model went with the old scene
+    // The layout is not read again.
+    EXPECT_EQ(window.SplitMode, 5);
+    EXPECT_TRUE(window.isAreaVisible(2));
+    EXPECT_FALSE(window.isAreaVisible(0));
+    EXPECT_EQ(window.windowTitle(), product() + QStringLiteral("  －［新規］"));
+}
+
+TEST_F(FirstStartTest, ScreenOfFewColoursSwitchesTheGridLinesOff) {
+    BoxRecorder boxes;
+    ScreenBitsPerPixel = 8;
+    MainWindow window;
+    ScreenBitsPerPixel = 24;
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"));
+    EXPECT_EQ(Qvi_GetGridMode(), GRID_SNAP | GRID_AUTO_INTERVAL);
+}
+
+namespace {
+
+// A scene file as the modeller writes one: a small BMP thumbnail, and the engine's data behind
+// it; the scene holds one part with a box.
+QString writeSceneFile(const std::string& path) {
+    QImage thumbnail(8, 8, QImage::Format_RGB888);
+    thumbnail.fill(Qt::red);
+    thumbnail.save(QString::fromStdString(path), "BMP");
+    const int32_t bitmapSize = int32_t(QFileInfo(QString::fromStdString(path)).size());
+    EXPECT_EQ(Qvi_Initialize(), 0);
+    const int32_t model = Qvi_CreateModel();
+    Qvi_CreateShape(model, 2);
+    const int32_t parts = Qvi_CreateChildParts(0);
+    Qvi_AddModel(parts, model);
+    EngineString name(QString::fromStdString(path));
+    EngineString comment(QStringLiteral("箱"));
+    EXPECT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), bitmapSize, 0), 0);
+    Qvi_Initialize();
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
+} // namespace
+
+TEST_F(FirstStartTest, StartFileIsLoadedAndTheStoredRunOptionStartsWalking) {
+    BoxRecorder boxes;
+    const QString scene = writeSceneFile(dir_.file("house.qzm"));
+    writeUserLong("Environment", "RunOption", 2);
+    StartFilePath = scene;
+    MainWindow window;
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(ScenePath, scene);
+    EXPECT_EQ(CurrentFileComment, QStringLiteral("箱"));
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_EQ(window.StartMode, 2);
+    EXPECT_EQ(window.walkThroughStarts, 1);
+    EXPECT_EQ(window.openCommandRuns, 0);
+    EXPECT_EQ(window.windowTitle(), mainWindowTitle(product(), scene, 0, 2));
+}
+
+TEST_F(FirstStartTest, StartFileWithADamagedBodyIsNotTaken) {
+    BoxRecorder boxes;
+    const std::string path = dir_.file("broken.qzm");
+    const QString scene = writeSceneFile(path);
+    // Cut the engine's data short behind the thumbnail.
+    std::string bytes = qvtest::readText(path);
+    const std::size_t thumbnail = std::size_t(leadingBitmapSize(scene));
+    ASSERT_GT(bytes.size(), thumbnail + 20);
+    qvtest::writeText(path, bytes.substr(0, thumbnail + 20));
+    StartFilePath = scene;
+    MainWindow window;
+    EXPECT_EQ(ScenePath, QString());
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
+    EXPECT_EQ(window.findChild<QStatusBar*>(QStringLiteral("MainStatusBar"))->currentMessage(),
+              QStringLiteral("読み込みに失敗しました"));
+    EXPECT_EQ(window.walkThroughStarts, 0);
+}
+
+TEST_F(FirstStartTest, FixedPerspectiveSizeGivesThePaneItsPixels) {
+    writeUserLong("Environment", "FixPersSize", 1);
+    writeUserLong("Environment", "FixPersWidth", 300);
+    writeUserLong("Environment", "FixPersHeight", 200);
+    {
+        MainWindow window;
+        EXPECT_EQ(window.drawArea(3)->size(), QSize(300, 200));
+    }
+    // Too large for the window: the crossing stays in the middle.
+    writeUserLong("Environment", "FixPersWidth", 5000);
+    MainWindow window;
+    EXPECT_NEAR(window.drawArea(3)->width(), window.drawArea(2)->width(), 2);
+}
+
+TEST_F(LayoutTest, ResizeWhileWalkingLeavesTheWalkBarsWhereTheWalkPutThem) {
+    MainWindow& w = *window_;
+    QWidget* walkBar = w.findChild<QWidget*>(QStringLiteral("WalkThroughBar"));
+    EXPECT_LT(walkBar->y(), 0); // out of sight while not walking
+    InteractionMode = 15;
+    walkBar->move(0, 0);
+    w.resize(760, 560);
+    QApplication::processEvents();
+    EXPECT_EQ(walkBar->pos(), QPoint(0, 0));
+    InteractionMode = 0;
+    w.resize(780, 580);
+    QApplication::processEvents();
+    EXPECT_EQ(walkBar->y(), -walkBar->height());
+}
+
+TEST_F(LayoutTest, WindowTooSmallForTheBarsKeepsTheAreasWhereTheyWere) {
+    MainWindow& w = *window_;
+    const QRect before = area(3);
+    w.centralWidget()->resize(400, 30);
+    EXPECT_EQ(area(3), before);
+    w.centralWidget()->resize(700, 500);
+    EXPECT_NE(area(3), before);
 }

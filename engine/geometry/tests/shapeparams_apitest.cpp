@@ -683,4 +683,39 @@ TEST_F(ShapeParamsApi, PluginDataBelongsToPluginPolygonsOnly) {
         qvFreeBasicString(s);
 }
 
+TEST_F(ShapeParamsApi, ACopiedWallOrRoofKeepsItsParameters) {
+    const int32_t wall = shapeOf(9);
+    float w = 0.25f, h = 0.5f, l = 0.125f, d = 0.2f;
+    ASSERT_EQ(Qvi_SetWallParameter(model, wall, 2, &w, &h, &l, &d, 0, 1), 0);
+    const int32_t roof = shapeOf(10);
+    float rw = 0.5f, rh = 0.25f, t = 0.1f;
+    ASSERT_EQ(Qvi_SetRoofParameter(model, roof, 1, &rw, &rh, &t, 1), 0);
+    for (int32_t n : {wall, roof}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(Qvi_CopyShapeToBuffer(model, n), 0);
+        const int32_t copy = Qvi_PasteShapeFromBuffer(model);
+        ASSERT_GE(copy, 0);
+        EXPECT_EQ(Qvi_GetShapeType(model, copy), n == wall ? 9 : 10);
+        if (n == wall) {
+            int32_t type = 0, section = -1, offset = -1;
+            float gw = 0, gh = 0, gl = 0, gd = 0;
+            ASSERT_EQ(
+                Qvi_GetWallParameter(model, copy, &type, &gw, &gh, &gl, &gd, &section, &offset), 0);
+            EXPECT_EQ(type, 2);
+            EXPECT_EQ(gw, 0.25f);
+            EXPECT_EQ(gl, 0.125f);
+            EXPECT_EQ(section, 0);
+            EXPECT_EQ(offset, 1);
+        } else {
+            int32_t type = 0, direction = 0;
+            float gw = 0, gh = 0, gt = 0;
+            ASSERT_EQ(Qvi_GetRoofParameter(model, copy, &type, &gw, &gh, &gt, &direction), 0);
+            EXPECT_EQ(type, 1);
+            EXPECT_EQ(gh, 0.25f);
+            EXPECT_EQ(gt, 0.1f);
+            EXPECT_EQ(direction, 1);
+        }
+    }
+}
+
 } // namespace

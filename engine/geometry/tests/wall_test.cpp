@@ -368,6 +368,12 @@ TEST(WallMitre, AWallShorterThanTwiceItsThicknessHasItsInnerFaceAtTheCentre) {
     for (const auto& face : facePoints(*b.meshes[0]))
         for (const Vector3& p : face)
             EXPECT_EQ(p.x, 0.0f);
+    // A door through it: the cut section faces keep a normal of unit length.
+    auto door = makeWall({1, 0.5f, 0.8f, 0.25f, 0, 1, 1}, {0.3f, 0.2f, 1});
+    Built d;
+    door->rebuildMeshes(d.count, d.meshes);
+    ASSERT_EQ(d.count, 3);
+    EXPECT_EQ(inspect(d).nonUnitNormals, 0);
 }
 
 // Walls turned about z by 30 and by 90 degrees, mitred, with the opening reaching into the
@@ -377,8 +383,10 @@ TEST(WallMitre, MitredEndsUnderTurnedPlacements) {
     for (float turn : {0.0f, 30.0f, 90.0f}) {
         for (const Opening& o :
              {Opening{2, 0.3f, 0.4f, 0.0f, 0.3f, 1, 1}, Opening{2, 0.3f, 0.4f, 0.01f, 0.3f, 1, 1},
-              Opening{2, 0.3f, 0.4f, 0.69f, 0.3f, 1, 1},
-              Opening{1, 0.3f, 0.8f, 0.0f, 0.0f, 1, 1}}) {
+              Opening{2, 0.3f, 0.4f, 0.69f, 0.3f, 1, 1}, Opening{1, 0.3f, 0.8f, 0.0f, 0.0f, 1, 1},
+              Opening{1, 0.3f, 0.8f, 0.01f, 0.0f, 1, 1}, Opening{1, 0.3f, 0.8f, 0.69f, 0.0f, 1, 1},
+              Opening{2, 0.3f, 0.6f, 0.01f, 0.4f, 1, 1},
+              Opening{2, 0.98f, 0.4f, 0.01f, 0.3f, 1, 1}}) {
             SCOPED_TRACE(testing::Message()
                          << "turn " << turn << " type " << o.type << " left " << o.l);
             auto wall = makeWall(o, {4, 0.2f, 2.5f});

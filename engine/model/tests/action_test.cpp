@@ -616,8 +616,10 @@ TEST_F(ActionTest, NothingWithoutTheActionOptionOrKeys) {
 TEST_F(ActionTest, RoutesFollowTypeRepeatAndSounds) {
     Qvc_Action action;
     makeKeys(action, kActionStopAtEnd, 1, {{0.0f, 0.0f}, {2.0f, 6.0f}});
+    // Without the JAVA bit the script is an instance of a prototype file, which this test has
+    // not installed (the writer says so in a box); the routes are written all the same.
+    enginetest::BoxRecorder boxes;
     std::vector<std::string> lines = linesOf(vrmlOf(dir, action, true));
-    EXPECT_EQ(lines[0], "DEF DoAnim_P4 PLN_Action1 { actionType 3 repeatNum 1 }");
     EXPECT_TRUE(hasLine(lines, "ROUTE Clicker_P4.touchTime TO DoAnim_P4.startTime"));
     EXPECT_FALSE(hasLine(lines, "ROUTE Timer0_P4.cycleTime TO DoAnim_P4.set_timerEnabled"));
     EXPECT_TRUE(hasLine(lines, "ROUTE DoAnim_P4.reTime TO Timer1_P4.startTime"));
@@ -634,6 +636,8 @@ TEST_F(ActionTest, RoutesFollowTypeRepeatAndSounds) {
     action.setRepeat(2);
     setVrmlOptionWord(kVrmlOptionInitial | kVrmlOptionJava);
     lines = linesOf(vrmlOf(dir, action, true));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "DEF DoAnim_P4 Script {"); // the script the routes address comes first
     for (const char* line : {
              "ROUTE Clicker_P4.isActive TO DoAnim_P4.clicked",
              "ROUTE Timer0_P4.cycleTime TO DoAnim_P4.set_timerEnabled",

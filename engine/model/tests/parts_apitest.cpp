@@ -172,9 +172,9 @@ TEST_F(PartsApi, AttachAndMoveRefuseCyclesAndTheRoot) {
         int32_t parent, child;
     };
     const Case refused[] = {
-        {"the root under a parts", a, 0},       {"a parts under itself", b, b},
-        {"a parts under its child", c, b},      {"a parts under its grandchild", c, a},
-        {"an invalid parent", 55, b},           {"an invalid child", a, 55},
+        {"the root under a parts", a, 0},  {"a parts under itself", b, b},
+        {"a parts under its child", c, b}, {"a parts under its grandchild", c, a},
+        {"an invalid parent", 55, b},      {"an invalid child", a, 55},
         {"a negative parent", -1, b},
     };
     for (const Case& k : refused) {
@@ -311,7 +311,7 @@ TEST_F(PartsApi, ModelAttachAndDetach) {
     EXPECT_EQ(Qvi_GetPartsModelIndex(p), -1);
 }
 
-// ---- Copies -----------------------------------------------------------------------------------
+// ---- Copies -------------------------------------------------------------------------------------
 
 TEST_F(PartsApi, CopyModesDuplicateOrShareModels) {
     struct Case {
@@ -320,7 +320,7 @@ TEST_F(PartsApi, CopyModesDuplicateOrShareModels) {
         bool copySharesModel;
     };
     const Case cases[] = {
-        {0, false, false}, {0, true, false}, {1, false, true},
+        {0, false, false}, {0, true, false},  {1, false, true},
         {1, true, true},   {2, false, false}, {2, true, true},
     };
     for (const Case& k : cases) {
@@ -345,7 +345,7 @@ TEST_F(PartsApi, CopyModesDuplicateOrShareModels) {
     }
 }
 
-// ---- Buffer, hiding, undo -------------------------------------------------------------------------
+// ---- Buffer, hiding, undo -----------------------------------------------------------------------
 
 TEST_F(PartsApi, CutTakesASubtreeOutOfIterationAndRestoreBringsItBack) {
     const int32_t a = child(0);
@@ -433,6 +433,8 @@ TEST_F(PartsApi, RestoringABackupGivesBackFieldsAndKeepsRoutesSensorsAndWizard) 
     Vector3 position{1, 2, 3}, rotation{0, 0, 0}, size{1, 1, 1};
     EXPECT_EQ(Qvi_SetPartsOffset(a, &position, &rotation, &size), 0);
     EXPECT_EQ(Qvi_BackupParts(a), 0);
+    EXPECT_EQ(Qvi_GetPartsNum(), 3) << "the backup is out of sight";
+    EXPECT_EQ(iterated(), (std::vector<int32_t>{0, a, b}));
 
     rename(a, "after");
     position = {9, 9, 9};
@@ -462,7 +464,7 @@ TEST_F(PartsApi, RestoringABackupGivesBackFieldsAndKeepsRoutesSensorsAndWizard) 
     EXPECT_EQ(Qvi_GetPartsNum(), 3);
 }
 
-// ---- Search, sensors, routes, actions -------------------------------------------------------------
+// ---- Search, sensors, routes, actions -----------------------------------------------------------
 
 TEST_F(PartsApi, SearchFindsOnlyDirectChildrenFirstInOrder) {
     const int32_t a = child(0);
@@ -577,6 +579,60 @@ TEST_F(PartsApi, QueueingStartsAndStopsAnActionAlongItsRoutes) {
     EXPECT_EQ(Qvi_QueAction(77), -2);
 }
 
+TEST_F(PartsApi, AWalksPathActionStartsThePartsAction) {
+    int32_t m = -1;
+    const int32_t door = partsWithModel(0, &m);
+    EXPECT_EQ(Qvi_CreateNewAction(m), 0);
+    const int32_t row = Qvi_CreateLead();
+    ASSERT_GE(row, 2);
+    const Vector3 eye{0, 0, 1}, direction{1, 0, 0};
+    const float fov = 30, bank = 0, distance = 5;
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_EQ(Qvi_InsertViewWithTime(row, i, &eye, &direction, &fov, &bank, &distance, 1.0), 0);
+    const int32_t slot = Qvi_CreatePathAction(row);
+    ASSERT_EQ(Qvi_SetPathAction(row, slot, 0.5, door), 0);
+    ASSERT_EQ(Qvi_SetupPathAction(row), 0);
+    EXPECT_EQ(Qvi_DealWithPathAction(row, 0.2), 0);
+    EXPECT_EQ(Qvi_GetActionStatus(door), 0);
+    EXPECT_EQ(Qvi_DealWithPathAction(row, 0.6), 0);
+    EXPECT_EQ(Qvi_GetActionStatus(door), 1);
+    EXPECT_EQ(Qvi_DealWithPathAction(row, 0.9), 0); // once per setup
+    EXPECT_EQ(Qvi_GetActionStatus(door), 1);
+}
+
+TEST_F(PartsApi, EachPartsKeepsItsViewWhileAnotherIsCurrent) {
+    const int32_t a = child(0);
+    const int32_t b = child(0);
+    Vector3 eye{1, 2, 3}, direction{0, 1, 0}, target;
+    float fov = 40, bank = 0, distance = 7;
+    QvBasicString name = nullptr;
+    auto setEye = [&](float x) {
+        Vector3 e{x, 0, 0};
+        EXPECT_EQ(Qvi_SetView(0, 0, &e, &direction, &fov, &bank, &distance, &name), 0);
+    };
+    auto eyeX = [&]() {
+        Vector3 e, d;
+        float f, bk, dist;
+        EXPECT_EQ(Qvi_GetView(0, 0, &e, &d, &f, &bk, &dist, &name), 0);
+        return e.x;
+    };
+    (void)eye;
+    (void)target;
+    setEye(5);
+    EXPECT_EQ(Qvi_SetCurrentParts(a), 0); // nothing kept for a yet
+    setEye(8);
+    EXPECT_EQ(Qvi_SetCurrentParts(0), 1); // the root's view comes back
+    EXPECT_FLOAT_EQ(eyeX(), 5.0f);
+    EXPECT_EQ(Qvi_SetCurrentParts(a), 1);
+    EXPECT_FLOAT_EQ(eyeX(), 8.0f);
+    // A deleted parts takes its view along: the next parts in its slot has none.
+    EXPECT_EQ(Qvi_SetCurrentParts(b), 0);
+    EXPECT_EQ(Qvi_DeleteParts(a), 0);
+    EXPECT_EQ(child(0), a);
+    EXPECT_EQ(Qvi_SetCurrentParts(a), 0);
+    qvFreeBasicString(name);
+}
+
 TEST_F(PartsApi, SensorsCrossedByTheEyeStartActionsAndSwitchDisplay) {
     int32_t m = -1;
     const int32_t door = partsWithModel(0, &m);
@@ -610,15 +666,13 @@ TEST_F(PartsApi, SensorsCrossedByTheEyeStartActionsAndSwitchDisplay) {
     EXPECT_EQ(hiddenDisp, 1);
 }
 
-// ---- Wizard records, lines, the part-tree file -----------------------------------------------------
+// ---- Wizard records, lines, the part-tree file --------------------------------------------------
 
 TEST_F(PartsApi, WizardRecordKeepsTheParameterFile) {
     qvtest::TempDir dir;
     const std::string in = dir.file("param.dat");
     const std::string bytes("\x01\x02\x00wizard data\xff", 15);
-    {
-        std::ofstream(in, std::ios::binary) << bytes;
-    }
+    { std::ofstream(in, std::ios::binary) << bytes; }
     const int32_t p = child(0);
     EXPECT_EQ(Qvi_GetWizardID(p), -1);
     QvBasicString name = nullptr, second = basic("program"), file = basic(in);
@@ -689,9 +743,8 @@ TEST_F(PartsApi, PartTreeFileLines) {
         "P0         |P0         |" + std::string(24, ' ') + "\x83\x8B\x81\x5B\x83\x67|1\r\n" +
         "P0         |P" + std::to_string(a) + "         |" + std::string(26, ' ') + "wing|1\r\n" +
         "P" + std::to_string(a) + "         |M" + std::to_string(m) + "         |" +
-        std::string(27, ' ') + "box|0\r\n" +
-        "P0         |P" + std::to_string(leaf) + "         |" + std::string(26, ' ') +
-        "leaf|0\r\n";
+        std::string(27, ' ') + "box|0\r\n" + "P0         |P" + std::to_string(leaf) + "         |" +
+        std::string(26, ' ') + "leaf|0\r\n";
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 
     EXPECT_EQ(Qvi_PartsDirInfFileOut(88, &target), -2);
@@ -699,6 +752,61 @@ TEST_F(PartsApi, PartTreeFileLines) {
     qvFreeBasicString(target);
     QvBasicString empty = nullptr;
     EXPECT_EQ(Qvi_PartsDirInfFileOut(0, &empty), -11);
+}
+
+// A subtree through the scene file routines in both forms: its shape, shared model, routes and
+// sensors come back under the part it is read into.
+TEST_F(PartsApi, ASubtreeSurvivesASaveAndLoadInBothFormats) {
+    struct Form {
+        const char* name;
+        int32_t flags;
+    };
+    for (const Form& form : {Form{"format 10", 0}, Form{"format 8", 0x10}}) {
+        SCOPED_TRACE(form.name);
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        qvtest::TempDir dir;
+        int32_t m = -1;
+        const int32_t top = partsWithModel(0, &m);
+        const int32_t twin = child(top);
+        const int32_t trigger = child(top);
+        const int32_t outsider = child(0);
+        EXPECT_EQ(Qvi_AddModel(twin, m), 0);
+        rename(trigger, "trigger");
+        EXPECT_EQ(Qvi_addActionRoute(trigger, twin), 1);
+        EXPECT_EQ(Qvi_addActionRoute(trigger, outsider), 2);
+        EXPECT_EQ(addSensor(trigger, 2, twin), 1);
+
+        QvBasicString path = basic(dir.file("sub.qzm")), comment = basic("c");
+        ASSERT_EQ(Qvi_SaveFile(top, &path, &comment, 0, form.flags), 0);
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        const int32_t holder = child(0);
+        int32_t flags = 0;
+        QvBasicString readComment = nullptr;
+        const int32_t read = Qvi_LoadFile(holder, &path, &readComment, 0, &flags);
+        qvFreeBasicString(path);
+        qvFreeBasicString(comment);
+        qvFreeBasicString(readComment);
+        ASSERT_GT(read, 0);
+        EXPECT_EQ(Qvi_GetParentPartsIndex(read), holder);
+        ASSERT_EQ(Qvi_GetChildPartsNum(read), 2);
+        const int32_t newTwin = Qvi_GetChildPartsIndex(read, 0);
+        const int32_t newTrigger = Qvi_GetChildPartsIndex(read, 1);
+        EXPECT_EQ(nameOf(newTrigger), "trigger");
+        const int32_t model = Qvi_GetPartsModelIndex(read);
+        EXPECT_EQ(Qvi_GetPartsModelIndex(newTwin), model);
+        EXPECT_EQ(Qvi_GetParentPartsNum(model), 2);
+        EXPECT_EQ(Qvi_GetShapeNum(model), 1);
+        ASSERT_EQ(Qvi_GetActionRouteNum(newTrigger), 1);
+        EXPECT_EQ(Qvi_GetActionRoute(newTrigger, 0), newTwin);
+        QvBasicString name = nullptr;
+        Vector3 centre, size;
+        int32_t kind = -1, target = -1;
+        EXPECT_EQ(Qvi_GetSensor(newTrigger, 0, &name, &centre, &size, &kind, &target), 0);
+        qvFreeBasicString(name);
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(target, newTwin);
+        EXPECT_EQ(Qvi_GetPartsNum(), 5);
+    }
 }
 
 TEST_F(PartsApi, SelectingAPartsOrNone) {

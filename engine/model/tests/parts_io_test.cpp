@@ -249,11 +249,52 @@ TEST_F(PartsFiles, ThePlainLayoutOfABareParts) {
     std::string expected = le32(0) + le32(4) + "bare" + le32(0) + le32(1);
     for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
         expected += leFloat(f);
-    expected += le32(-1) + le32(-1);                  // the placement's spare words
-    expected += le32(0) + le32(-1);                   // no routes, no model
-    expected += std::string("\0\0", 2) + le32(0);    // no children, no sensors
+    expected += le32(-1) + le32(-1);              // the placement's spare words
+    expected += le32(0) + le32(-1);               // no routes, no model
+    expected += std::string("\0\0", 2) + le32(0); // no children, no sensors
     expected += le32(-1) + le32(-1) + le32(-1) + le32(-1);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+// The same parts in blocks: the record's block holds the placement's block and the block that
+// stands for the missing model; the child count is padded to four bytes.
+TEST_F(PartsFiles, TheBlockLayoutOfABareParts) {
+    qvtest::TempDir dir;
+    const int32_t p = child(0);
+    getParts(p)->setName("bare");
+    const std::string path = dir.file("bare.bin");
+    ASSERT_EQ(save(kForms[0], path, p), 0);
+    const auto bytes = qvtest::readFile(path);
+    std::string expected = "%KEY09AA" + le32(0) + le32(4) + "bare" + le32(0) + le32(1);
+    expected += "%KEY09AB";
+    for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+        expected += leFloat(f);
+    expected += le32(-1) + le32(-1) + "%YEK09AB";
+    expected += le32(0);                            // no routes
+    expected += "%KEY09AB" + le32(-1) + "%YEK09AB"; // no model
+    expected += std::string("\0\0__", 4) + le32(0); // no children, no sensors
+    expected += le32(-1) + le32(0x777) + le32(0) + le32(-1) + "%YEK09AA";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+TEST_F(PartsFiles, ReadingConvertsThePositionToTheCurrentUnit) {
+    qvtest::TempDir dir;
+    const int32_t p = child(0);
+    getParts(p)->placement.location = {1, 2, 3};
+    getParts(p)->placement.size = {4, 4, 4};
+    const std::string path = dir.file("unit.bin");
+    ASSERT_EQ(save(kForms[0], path, p), 0);
+    ASSERT_EQ(Qvi_Initialize(), 0);
+    prepareLoad();
+    Qvc_BlockStream in(path.c_str(), "rb", 10);
+    in.setVersion(10);
+    in.setConvertLengths(1);
+    in.setFileUnit(2); // metres, read into centimetres (the unit at start)
+    const float factor = in.lengthFactor();
+    const int32_t read = Qvc_Parts::loadFile(in, 0);
+    ASSERT_GT(read, 0);
+    EXPECT_FLOAT_EQ(getParts(read)->placement.location.y, 2.0f * factor);
+    EXPECT_FLOAT_EQ(getParts(read)->placement.size.y, 4.0f) << "sizes are factors, not lengths";
 }
 
 // Every cut of the file short of its end, and counts beyond the file, fail with -12 and leave

@@ -331,7 +331,13 @@ TEST_F(SensorTest, ProximitySensorNodes) {
     sensor.target = 3;
     sensor.type = kSensorHideInside;
     EXPECT_EQ(vrmlOf(dir, sensor, false).substr(0, 33), "DEF PSensor_P32 ProximitySensor {");
-    EXPECT_EQ(vrmlOf(dir, sensor, true), "DEF PSwitchDisp_P32 PLN_Action2 { switchType 3 }\n");
+    // The switch script of the target (as a Script node with the JAVA bit, so that no
+    // prototype file is needed).
+    setVrmlOptionWord(kVrmlOptionInitial | 0x400);
+    EXPECT_EQ(vrmlOf(dir, sensor, true).substr(0, 30), "DEF PSwitchDisp_P32 Script {\n ");
+    sensor.target = -1;
+    EXPECT_EQ(vrmlOf(dir, sensor, true).substr(0, 29), "DEF PSwitchDisp_M72 Script {\n");
+    sensor.target = 3;
     setVrmlOptionWord(kVrmlOptionInitial & ~kVrmlOptionProximitySensor);
     EXPECT_EQ(vrmlOf(dir, sensor, false), "");
     EXPECT_EQ(vrmlOf(dir, sensor, true), "");

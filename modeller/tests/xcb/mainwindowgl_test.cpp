@@ -3,6 +3,7 @@
 // in every layout.
 #include "modellertest.h"
 
+#include "common/lateengine.h"
 #include "common/redraw.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -143,6 +144,9 @@ TEST_F(MainWindowGlTest, FourViewsComposeTheWindowsPicture) {
         QPainter painter(&picture);
         painter.drawImage(window_->drawArea(v)->geometry().topLeft() - splitter.topLeft(), screen);
     }
+    // A copy to look at when asked for.
+    if (qEnvironmentVariableIsSet("QV_SCREENSHOT_DIR"))
+        picture.save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + QStringLiteral("/fourviews.png"));
     // Top left the top view, top right the perspective, bottom left front, bottom right side:
     // each quarter of the picture carries its area's label pixels at its own top left corner.
     const int halfW = window_->splitter()->CrossX(), halfH = window_->splitter()->CrossY();
@@ -177,4 +181,56 @@ TEST_F(MainWindowGlTest, CameraMarkMovesWithoutRedrawingTheViews) {
     Qvb_RedrawCameraMarks();
     EXPECT_EQ(differingPixels(screenOf(*window_, 2), marked), 0);
     AxisDisplay = 1;
+}
+
+namespace {
+
+// The four areas put together at their places in the splitter.
+QImage windowPicture(MainWindow& window) {
+    const QRect splitter = window.splitter()->geometry();
+    QImage picture(splitter.size(), QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QPainter painter(&picture);
+    for (int v = 0; v < 4; ++v)
+        if (window.isAreaVisible(v))
+            painter.drawImage(window.drawArea(v)->geometry().topLeft() - splitter.topLeft(),
+                              screenOf(window, v));
+    return picture;
+}
+
+} // namespace
+
+// A box in a part of its own, fitted into the four views, against the stored picture. Fonts and
+// rasterisation may differ a little between machines: a few per cent of the pixels may differ.
+TEST_F(MainWindowGlTest, FourViewsOfABoxMatchTheStoredPicture) {
+    window_->resize(800, 600);
+    ASSERT_TRUE(exposed({0, 1, 2, 3}));
+    const int32_t model = Qvi_CreateModel();
+    ASSERT_GE(model, 0);
+    const int32_t shape = Qvi_CreateShape(model, 2);
+    ASSERT_GE(shape, 0);
+    Vector3 location{0, 0, 0}, rotation{0, 0, 0}, size{1000, 1500, 800};
+    ASSERT_GE(Qvi_SetShapeOffset(model, shape, &location, &rotation, &size), 0);
+    const int32_t parts = Qvi_CreateChildParts(0);
+    ASSERT_GT(parts, 0);
+    ASSERT_GE(Qvi_AddModel(parts, model), 0);
+    window_->Mai_LayoutViews();
+    lateengine::viewWholePerspective(1, 0.0f, 1.0f);
+    lateengine::viewWholeOrthogonal(1);
+    QApplication::processEvents();
+    Qvb_RedrawViews();
+    const QImage picture = windowPicture(*window_);
+
+    const QString stored = QString::fromStdString(qvtest::sourceDir()) +
+                           QStringLiteral("/modeller/tests/data/fourviews-box.png");
+    if (qEnvironmentVariableIsSet("QV_UPDATE_PICTURES"))
+        picture.save(stored);
+    const QImage expected = QImage(stored).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << stored.toStdString();
+    ASSERT_EQ(picture.size(), expected.size());
+    const int differing = differingPixels(picture, expected, 24);
+    EXPECT_LT(differing, picture.width() * picture.height() * 3 / 100)
+        << "pixels off: " << differing;
+    if (differing > 0 && qEnvironmentVariableIsSet("QV_SCREENSHOT_DIR"))
+        picture.save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + QStringLiteral("/box.png"));
 }

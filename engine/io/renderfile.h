@@ -1,0 +1,41 @@
+// Helpers shared by the writers of render files and X files: the image folder beside the written
+// file, copies of the pictures into it, and the output that is written under a temporary name
+// and put in place only when complete, so that a failed export never leaves a half file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The folder of the file name (up to its last separator, relative names taken from the current
+// folder) followed by the name without its extension: "/data/room.qza" gives "/data/room". ""
+// when the name has no extension (no '.' behind its last separator) or the current folder
+// cannot be had.
+std::string exportImageFolder(const std::string& fileName);
+
+// The folder exists afterwards (made with its parents when missing); false when it cannot be.
+// The process's current folder is never changed.
+bool prepareImageFolder(const std::string& folder);
+
+// Copies the picture into the folder under its own base name, replacing a file of that name
+// through a temporary copy; a copy onto the picture itself is skipped. Failures are ignored by
+// the callers (the renderers draw no picture they cannot read), so only success is reported.
+bool copyImageInto(const std::string& imagePath, const std::string& folder);
+
+// The name of the temporary file that stands for the target while it is written: in the
+// target's folder, so that the final rename stays on one file system.
+std::string temporaryOutputName(const std::string& target);
+
+// Puts the complete temporary file in place of the target (true), or removes it (false).
+bool commitOutput(const std::string& temporary, const std::string& target);
+void discardOutput(const std::string& temporary);
+
+// An output stream (render text or binary, X file) opened for writing, with a last check that
+// everything buffered reached the file.
+template <typename Stream> class CheckedStream : public Stream {
+public:
+    explicit CheckedStream(const std::string& name) : Stream(name.c_str(), "wb") {}
+    bool flushed() {
+        return this->file_ && std::fflush(this->file_) == 0 && !std::ferror(this->file_);
+    }
+};

@@ -1,0 +1,621 @@
+// VRML worlds of small scenes, written through the exported driver and read back as lines, and
+// checked by an independent VRML reader (tovrmlx3d of view3dscene) where it is installed.
+#include "io/vrmlstream.h"
+
+#include "model/action.h"
+#include "model/anchor.h"
+#include "model/engine.h"
+#include "model/filestream.h"
+#include "model/model.h"
+#include "model/parts.h"
+#include "model/partstable.h"
+#include "model/searchpath.h"
+#include "model/sensor.h"
+#include "model/tests/enginetest_support.h"
+#include "qvtest.h"
+#include "text/cp932.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A Basic string argument for one call.
+class Basic {
+public:
+    explicit Basic(const std::string& text)
+        : s_(qvAllocBasicString(text.data(), static_cast<uint32_t>(text.size()))) {}
+    ~Basic() { qvFreeBasicString(s_); }
+    Basic(const Basic&) = delete;
+    Basic& operator=(const Basic&) = delete;
+    QvBasicString* operator&() { return &s_; }
+
+private:
+    QvBasicString s_;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        lines.push_back(start == std::string::npos ? std::string() : line.substr(start));
+    }
+    return lines;
+}
+
+int countOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The interfaces of the three script prototypes, as the program folder ships them.
+const char* const kPrototypes[3][2] = {
+    {"PLN_Action1", "eventIn SFBool clicked eventIn SFBool routed eventIn SFTime startTime "
+                    "eventIn SFTime enterTime eventIn SFTime exitTime eventIn SFTime goStopTime "
+                    "eventIn SFTime reStopTime eventIn SFTime set_timerEnabled "
+                    "eventIn SFFloat set_goStopTime eventIn SFFloat set_reStopTime "
+                    "eventOut SFTime goTime eventOut SFTime reTime eventOut SFTime goStopedTime "
+                    "eventOut SFTime reStopedTime eventOut SFBool enabled "
+                    "eventOut SFBool actionRouted field SFInt32 actionType 3 "
+                    "field SFInt32 repeatNum 1"},
+    {"PLN_Action2", "eventIn SFTime enterTime eventIn SFTime exitTime "
+                    "eventOut SFInt32 switchDisp field SFInt32 switchType 2"},
+    {"PLN_Action3", "eventIn SFBool routed eventIn SFTime sensorTime "
+                    "eventOut SFBool actionRouted eventOut SFTime routedTime"},
+};
+
+// The prototype files below <folder>/script/vs: a header comment (left out when copied) and a
+// PROTO whose body is a Script with the same interface.
+void writePrototypes(const std::string& folder) {
+    ::mkdir((folder + "/script").c_str(), 0755);
+    ::mkdir((folder + "/script/vs").c_str(), 0755);
+    for (const auto& p : kPrototypes) {
+        std::ofstream out(folder + "/script/vs/" + p[0] + ".wrl");
+        out << "#VRML V2.0 utf8\r\n# " << p[0] << " prototype\r\n";
+        out << "PROTO " << p[0] << " [ " << p[1] << " ] {\r\n";
+        out << "  Script { url \"javascript: function initialize() { }\" }\r\n}\r\n";
+    }
+}
+
+// The independent reader: true when tovrmlx3d reads the world without an error or warning.
+bool readerAvailable() {
+    return std::system("command -v tovrmlx3d >/dev/null 2>&1") == 0;
+}
+
+std::string readerComplaints(const std::string& world) {
+    const std::string log = world + ".log";
+    const std::string command = "tovrmlx3d '" + world + "' >/dev/null 2>'" + log + "'";
+    const int status = std::system(command.c_str());
+    // The reader's own messages ("tovrmlx3d: Warning: ..."); the sound library it loads may
+    // print its own complaints about a missing sound card, which say nothing of the world.
+    std::string text;
+    for (const std::string& line : linesOf(readText(log)))
+        if (line.rfind("tovrmlx3d:", 0) == 0)
+            text += line + "\n";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text = "exit status " + std::to_string(status) + ": " + text;
+    return text;
+}
+
+#define EXPECT_READER_ACCEPTS(world)                                                               \
+    do {                                                                                           \
+        if (readerAvailable()) {                                                                   \
+            EXPECT_EQ(readerComplaints(world), "") << readText(world);                             \
+        }                                                                                          \
+    } while (0)
+
+class VrmlWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        setVrmlOptionWord(kVrmlOptionInitial);
+        writePrototypes(dir_.path());
+        Basic folder(dir_.path());
+        Qvi_SetSearchPath(0, 0, &folder);
+    }
+    void TearDown() override {
+        resetVrmlOptions();
+        Qvi_Terminate();
+    }
+
+    // Saves part `parts` into world.wrl of the test folder; the result of the save.
+    int32_t save(int32_t parts = 0, int32_t flags = 0, const std::string& textures = "",
+                 const std::string& sounds = "", const std::string& scripts = "",
+                 int32_t format = 1) {
+        Basic name(world()), t(textures), s(sounds), c(scripts);
+        return Qvi_SaveVRMLFile(parts, &name, flags, &t, &s, &c, format);
+    }
+    std::string world() const { return dir_.file("world.wrl"); }
+    std::vector<std::string> lines() const { return linesOf(readText(world())); }
+
+    // A child of the root showing a new model with one box.
+    int32_t boxPart(int32_t parent = 0) {
+        const int32_t p = Qvi_CreateChildParts(parent);
+        const int32_t m = Qvi_CreateModel();
+        EXPECT_GE(Qvi_CreateShape(m, 2), 0);
+        EXPECT_EQ(Qvi_AddModel(p, m), 0);
+        return p;
+    }
+    // The model of a box part gets an action of the type with keys at the times (location x
+    // moving to 10 × the key number).
+    void giveAction(int32_t p, int32_t type, const std::vector<float>& times, int32_t repeat = 1) {
+        const int32_t m = getParts(p)->modelIndex;
+        ASSERT_EQ(Qvi_CreateNewAction(m), 0);
+        ASSERT_EQ(Qvi_SetActionNum(m, static_cast<int32_t>(times.size())), 0);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            float t = times[i];
+            Vector3 location{10.0f * static_cast<float>(i), 0, 0}, rotation{0, 0, 0}, size{1, 1, 1};
+            ASSERT_EQ(
+                Qvi_SetActionOffset(m, static_cast<int32_t>(i), &t, &location, &rotation, &size),
+                0);
+        }
+        ASSERT_EQ(Qvi_SetActionType(m, type, repeat), 0);
+    }
+
+    qvtest::TempDir dir_;
+    enginetest::ProgramFolder program_{dir_.path()};
+};
+
+} // namespace
+
+// ---- The world and its frame ----------------------------------------------------------------
+
+TEST_F(VrmlWorld, DefaultSceneHasEnvironmentViewpointAndRootFrame) {
+    boxPart();
+    ASSERT_EQ(save(), 0);
+    EXPECT_EQ(engineLastError(), 0);
+    const std::string text = readText(world());
+    const auto l = lines();
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(l[0], "#VRML V2.0 utf8");
+    EXPECT_EQ(l[1], "#");
+    EXPECT_EQ(l[2], "# This file was created by 'VRML Output Module V2.0 for Tolvane Products'");
+    EXPECT_EQ(countOf(l, "Background {"), 1);
+    EXPECT_EQ(countOf(l, "skyAngle 1.5"), 1);
+    EXPECT_EQ(occurrences(text, "NavigationInfo {"), 3);
+    EXPECT_EQ(countOf(l, "NavigationInfo { type \"FLY\" headlight FALSE }"), 1);
+    EXPECT_EQ(countOf(l, "NavigationInfo { type \"EXAMINE\" headlight FALSE }"), 1);
+    EXPECT_EQ(countOf(l, "WorldInfo { title \"VRML2.0 World (Tolvane V2.0)\" }"), 1);
+    EXPECT_GE(countOf(l, "Viewpoint {"), 1);
+    EXPECT_EQ(countOf(l, "rotation -1 0 0 1.5708"), 1);
+    EXPECT_LT(indexOf(l, "Viewpoint {"), indexOf(l, "rotation -1 0 0 1.5708"));
+    EXPECT_EQ(occurrences(text, "Inline"), 0);
+    // No temporary file is left beside the world.
+    struct stat st;
+    EXPECT_NE(::stat((world() + ".~" + std::to_string(::getpid())).c_str(), &st), 0);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, RefusesBadPartsAndUncreatableFiles) {
+    { std::ofstream(world()) << "old"; }
+    Basic name(world()), none("");
+    for (int32_t parts : {-1, 999}) {
+        EXPECT_EQ(Qvi_SaveVRMLFile(parts, &name, 0, &none, &none, &none, 1), -2);
+        EXPECT_EQ(engineLastError(), -2);
+    }
+    EXPECT_EQ(readText(world()), "old");
+
+    Basic nowhere(dir_.file("missing/world.wrl"));
+    EXPECT_EQ(Qvi_SaveVRMLFile(0, &nowhere, 0, &none, &none, &none, 1), -11);
+    EXPECT_EQ(engineLastError(), -11);
+}
+
+TEST_F(VrmlWorld, APartAloneIsWrittenInItsOwnFrame) {
+    const int32_t p = boxPart();
+    Vector3 at{1, 2, 3}, turn{0, 0, 0}, size{1, 1, 1};
+    Qvi_SetPartsOffset(p, &at, &turn, &size);
+    ASSERT_EQ(save(p), 0);
+    const auto l = lines();
+    EXPECT_EQ(countOf(l, "rotation -1 0 0 1.5708"), 0);
+    EXPECT_EQ(countOf(l, "DEF PARTS_" + std::to_string(p) + " Transform { children ["), 1);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, AModelOfTwoPartsIsDefinedOnceAndUsedAfter) {
+    const int32_t a = boxPart();
+    const int32_t b = Qvi_CreateChildParts(0);
+    const int32_t m = getParts(a)->modelIndex;
+    ASSERT_EQ(Qvi_AddModel(b, m), 0);
+    ASSERT_EQ(save(), 0);
+    const auto l = lines();
+    const std::string def = "DEF MODEL_" + std::to_string(m) + " Transform { children [";
+    const std::string use = "USE MODEL_" + std::to_string(m);
+    EXPECT_EQ(countOf(l, def), 1);
+    EXPECT_EQ(countOf(l, use), 1);
+    EXPECT_LT(indexOf(l, def), indexOf(l, use));
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, IndentationFollowsTheLaterOfIndentModeAndOption) {
+    boxPart();
+    struct Case {
+        bool modeFirst; // Qvi_SetIndentMode(1) before the option word, or after
+        int32_t word;
+        bool indented;
+    };
+    const Case cases[] = {
+        {true, kVrmlOptionInitial & ~kVrmlOptionIndent, false},
+        {true, kVrmlOptionInitial, true},
+        {false, kVrmlOptionInitial & ~kVrmlOptionIndent, true},
+    };
+    for (const Case& c : cases) {
+        if (c.modeFirst) {
+            EXPECT_EQ(Qvi_SetIndentMode(1), 0);
+            EXPECT_EQ(Qvi_SetVRMLOption(1, c.word), 0);
+        } else {
+            EXPECT_EQ(Qvi_SetVRMLOption(1, c.word), 0);
+            EXPECT_EQ(Qvi_SetIndentMode(1), 0);
+        }
+        ASSERT_EQ(save(), 0);
+        const std::string text = readText(world());
+        EXPECT_EQ(text.find("\n skyAngle 1.5\n") != std::string::npos, c.indented) << c.word;
+        // A save leaves the switch as it found it.
+        EXPECT_EQ(vrmlIndentSwitch(), c.indented ? 1 : 0);
+    }
+    EXPECT_EQ(Qvi_SetIndentMode(7), 0);
+    EXPECT_EQ(vrmlIndentSwitch(), 0);
+}
+
+TEST_F(VrmlWorld, FolderFlagsStayInTheWordButFoldersCountPerSave) {
+    boxPart();
+    ASSERT_EQ(save(0, 0x2000 | 0x800, "tex", "", dir_.path() + "/scripts"), 0);
+    int32_t word = 0;
+    Qvi_GetVRMLOption(1, &word);
+    EXPECT_EQ(word & 0x2800, 0x2800);
+    EXPECT_STREQ(vrmlTextureFolder(), "tex");
+    EXPECT_STREQ(vrmlOutputFolder(), (dir_.path() + "/scripts").c_str());
+    // The next save without the bits gives no folders, though the word keeps them.
+    ASSERT_EQ(save(0, 0, "other", "other", "other"), 0);
+    Qvi_GetVRMLOption(1, &word);
+    EXPECT_EQ(word & 0x2800, 0x2800);
+    EXPECT_STREQ(vrmlTextureFolder(), "");
+    EXPECT_STREQ(vrmlSoundFolder(), "");
+    EXPECT_STREQ(vrmlOutputFolder(), "");
+}
+
+// ---- Actions, scripts and routes ----------------------------------------------------------
+
+TEST_F(VrmlWorld, CycleActionKeysAndPrototypeCopiedOncePerFile) {
+    const int32_t a = boxPart();
+    const int32_t b = boxPart();
+    giveAction(a, 1, {0, 1, 2});
+    giveAction(b, 3, {0, 4});
+    ASSERT_EQ(save(), 0);
+    const std::string text = readText(world());
+    const auto l = lines();
+    const std::string pa = std::to_string(a), pb = std::to_string(b);
+
+    EXPECT_EQ(countOf(l, "DEF Clicker_P" + pa + " TouchSensor { }"), 1);
+    EXPECT_EQ(countOf(l, "DEF Timer0_P" + pa + " TimeSensor {"), 1);
+    EXPECT_EQ(countOf(l, "DEF Timer1_P" + pa + " TimeSensor {"), 1);
+    // Keys 0, 0.5, then the larger of 0.95 and 0.75, then 1.
+    EXPECT_GE(countOf(l, "0,0.5,0.95,1,"), 3);
+    // The prototype text once, however many parts move; its comment lines left out.
+    EXPECT_EQ(occurrences(text, "PROTO PLN_Action1 ["), 1);
+    EXPECT_EQ(occurrences(text, "PLN_Action1 prototype"), 0);
+    EXPECT_EQ(occurrences(text, "#VRML"), 1);
+    EXPECT_EQ(countOf(l, "DEF DoAnim_P" + pa + " PLN_Action1 { actionType 1 repeatNum 1 }"), 1);
+    EXPECT_EQ(countOf(l, "DEF DoAnim_P" + pb + " PLN_Action1 { actionType 3 repeatNum 1 }"), 1);
+    EXPECT_LT(indexOf(l, "DEF DoAnim_P" + pa + " PLN_Action1 { actionType 1 repeatNum 1 }"),
+              indexOf(l, "ROUTE Clicker_P" + pa + ".touchTime TO DoAnim_P" + pa + ".startTime"));
+    EXPECT_EQ(countOf(l, "ROUTE DoAnim_P" + pb + ".reTime TO Timer1_P" + pb + ".startTime"), 1);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, JavaOptionWritesScriptNodesWithClassUrls) {
+    const int32_t a = boxPart();
+    giveAction(a, 3, {0, 2}, 2);
+    setVrmlOptionWord(vrmlOptionWord() | kVrmlOptionJava);
+    const std::string pa = std::to_string(a);
+
+    ASSERT_EQ(save(), 0);
+    auto l = lines();
+    const std::size_t script = indexOf(l, "DEF DoAnim_P" + pa + " Script {");
+    ASSERT_LT(script, l.size());
+    EXPECT_EQ(l[script + 1], "eventIn  SFBool  clicked");
+    EXPECT_EQ(countOf(l, "eventOut SFBool  actionRouted"), 1);
+    EXPECT_EQ(countOf(l, "field SFInt32  actionType 3"), 1);
+    EXPECT_EQ(countOf(l, "field SFInt32  repeatNum 2"), 1);
+    EXPECT_EQ(countOf(l, "field SFInt32  repeatCnt 0"), 1);
+    EXPECT_EQ(countOf(l, "url \"PLN_Action1.class\""), 1);
+    EXPECT_EQ(countOf(l, "ROUTE Clicker_P" + pa + ".isActive TO DoAnim_P" + pa + ".clicked"), 1);
+    EXPECT_EQ(occurrences(readText(world()), "PROTO"), 0);
+    EXPECT_READER_ACCEPTS(world());
+
+    // With a script folder the url is that folder relative to the search path it lies on.
+    ASSERT_EQ(save(0, 0x2000, "", "", dir_.path() + "/java"), 0);
+    l = lines();
+    EXPECT_EQ(countOf(l, "url \"java/PLN_Action1.class\""), 1);
+}
+
+TEST_F(VrmlWorld, MissingPrototypeIsReportedOnceAndTheSaveGoesOn) {
+    enginetest::BoxRecorder boxes;
+    std::remove((dir_.path() + "/script/vs/PLN_Action1.wrl").c_str());
+    giveAction(boxPart(), 3, {0, 1});
+    giveAction(boxPart(), 3, {0, 1});
+    ASSERT_EQ(save(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Vendrax.dll");
+    EXPECT_EQ(boxes.boxes[0].text.rfind(qvtext::sj("ファイルオープンできません。"), 0), 0u);
+    EXPECT_NE(boxes.boxes[0].text.find("PLN_Action1.wrl"), std::string::npos);
+    EXPECT_EQ(occurrences(readText(world()), "PLN_Action1 {"), 0);
+}
+
+TEST_F(VrmlWorld, ZeroLengthActionStartsItsSoundFromTheTouchSensor) {
+    const int32_t a = boxPart();
+    giveAction(a, 3, {0});
+    const int32_t m = getParts(a)->modelIndex;
+    { std::ofstream(dir_.file("bell.wav")) << "RIFF"; }
+    Basic bell(dir_.file("bell.wav"));
+    ASSERT_EQ(Qvi_SetSoundSwitch(m, 1), 0);
+    ASSERT_EQ(Qvi_SetSound(m, 0, 1, &bell), 0);
+    ASSERT_EQ(save(0, 0x1000, "", "sounds"), 0);
+    const auto l = lines();
+    const std::string pa = std::to_string(a);
+    EXPECT_EQ(occurrences(readText(world()), "TimeSensor"), 0);
+    EXPECT_EQ(occurrences(readText(world()), "Interpolator"), 0);
+    EXPECT_EQ(countOf(l, "ROUTE Clicker_P" + pa + ".touchTime TO Sound0_P" + pa + ".startTime"), 1);
+    // The sound's url: the sound folder and the file's name.
+    EXPECT_EQ(countOf(l, "Sound { source DEF Sound0_P" + pa +
+                             " AudioClip { url [\"sounds/bell.wav\"] } maxBack 10000 maxFront "
+                             "10000 minBack 10000 minFront 10000}"),
+              1);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, RoutedPartsGetOneRoutedScriptEach) {
+    const int32_t a = boxPart();
+    const int32_t b = boxPart();
+    const int32_t target = boxPart();
+    giveAction(a, 3, {0, 1});
+    getParts(a)->addRoute(target);
+    getParts(b)->addRoute(target);
+    ASSERT_EQ(save(), 0);
+    const auto l = lines();
+    const std::string pt = std::to_string(target), pb = std::to_string(b);
+    EXPECT_EQ(countOf(l, "DEF DoAnim_P" + pt + " PLN_Action3 { }"), 1);
+    EXPECT_EQ(countOf(l, "DEF DoAnim_P" + pb + " PLN_Action3 { }"), 1);
+    EXPECT_EQ(countOf(l, "ROUTE DoAnim_P" + std::to_string(a) + ".actionRouted TO DoAnim_P" + pt +
+                             ".routed"),
+              1);
+    EXPECT_EQ(countOf(l, "ROUTE Clicker_P" + pb + ".touchTime TO DoAnim_P" + pb + ".sensorTime"),
+              1);
+    EXPECT_EQ(countOf(l, "ROUTE DoAnim_P" + pb + ".actionRouted TO DoAnim_P" + pt + ".routed"), 1);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, ShowAndHideSensorsSwitchTheirTargets) {
+    const int32_t owner = boxPart();
+    const int32_t shown = boxPart(owner);
+    const int32_t hidden = boxPart(owner);
+    Qvc_Parts* o = getParts(owner);
+    o->addSensor(0, "s", Vector3{0, 0, 0}, Vector3{2, 2, 2}, kSensorShowInside, shown);
+    o->addSensor(1, "h", Vector3{0, 0, 0}, Vector3{2, 2, 2}, kSensorHideInside, hidden);
+    const std::string po = std::to_string(owner), ps = std::to_string(shown),
+                      ph = std::to_string(hidden);
+
+    ASSERT_EQ(save(), 0);
+    auto l = lines();
+    EXPECT_EQ(countOf(l, "DEF PSwitch_P" + po + "0 Switch { whichChoice 0 choice ["), 1);
+    EXPECT_EQ(countOf(l, "DEF PSwitch_P" + po + "1 Switch { whichChoice 1 choice ["), 1);
+    EXPECT_EQ(countOf(l, "DEF PSensor_P" + ps + "0 ProximitySensor {"), 1);
+    EXPECT_EQ(countOf(l, "DEF PSwitchDisp_P" + ps + "0 PLN_Action2 { switchType 2 }"), 1);
+    EXPECT_EQ(countOf(l, "DEF PSwitchDisp_P" + ph + "1 PLN_Action2 { switchType 3 }"), 1);
+    EXPECT_EQ(
+        countOf(l, "ROUTE PSensor_P" + ps + "0.enterTime TO PSwitchDisp_P" + ps + "0.enterTime"),
+        1);
+    EXPECT_EQ(countOf(l, "ROUTE PSwitchDisp_P" + ph + "1.switchDisp TO PSwitch_P" + po +
+                             "1.set_whichChoice"),
+              1);
+    EXPECT_READER_ACCEPTS(world());
+
+    // Without the ACTION option no script or route, but sensors and switches stay.
+    setVrmlOptionWord(vrmlOptionWord() & ~kVrmlOptionAction);
+    ASSERT_EQ(save(), 0);
+    const std::string text = readText(world());
+    l = lines();
+    EXPECT_EQ(occurrences(text, "ROUTE"), 0);
+    EXPECT_EQ(occurrences(text, "PLN_Action1"), 0);
+    EXPECT_EQ(countOf(l, "DEF PSwitch_P" + po + "0 Switch { whichChoice 0 choice ["), 1);
+    EXPECT_EQ(countOf(l, "DEF PSensor_P" + ps + "0 ProximitySensor {"), 1);
+
+    // Without the PSENSOR option the switches are still written, and nothing else of sensors.
+    setVrmlOptionWord(vrmlOptionWord() | kVrmlOptionAction);
+    setVrmlOptionWord(vrmlOptionWord() & ~kVrmlOptionProximitySensor);
+    ASSERT_EQ(save(), 0);
+    const std::string plain = readText(world());
+    EXPECT_EQ(occurrences(plain, "PSwitch_P" + po + "0 Switch"), 1);
+    EXPECT_EQ(occurrences(plain, "ProximitySensor"), 0);
+    EXPECT_EQ(occurrences(plain, "PSwitchDisp"), 0);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, ActionSensorStartsTheTargetsAction) {
+    const int32_t owner = boxPart();
+    const int32_t mover = boxPart();
+    giveAction(mover, 3, {0, 2});
+    getParts(owner)->addSensor(0, "a", Vector3{0, 0, 0}, Vector3{1, 1, 1}, kSensorAction, mover);
+    ASSERT_EQ(save(), 0);
+    const auto l = lines();
+    const std::string pm = std::to_string(mover);
+    EXPECT_EQ(countOf(l, "ROUTE PSensor_P" + pm + "0.enterTime TO DoAnim_P" + pm + ".enterTime"),
+              1);
+    EXPECT_EQ(countOf(l, "ROUTE PSensor_P" + pm + "0.exitTime TO DoAnim_P" + pm + ".exitTime"), 1);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, JoinedSensorNumbersCanMeet) {
+    // Part 1 with sensor 12 and part 11 with sensor 2 name the same sensor "112".
+    {
+        Qvc_VrmlStream stream(world().c_str(), "w");
+        ASSERT_TRUE(stream.isOpen());
+        stream.writeSwitchScript(-1, 1, 12, 2);
+        stream.writeSwitchScript(-1, 11, 2, 3);
+    }
+    const auto l = lines();
+    EXPECT_EQ(countOf(l, "DEF PSwitchDisp_M112 PLN_Action2 { switchType 2 }"), 1);
+    EXPECT_EQ(countOf(l, "DEF PSwitchDisp_M112 PLN_Action2 { switchType 3 }"), 1);
+}
+
+// ---- Inline files ---------------------------------------------------------------------------
+
+TEST_F(VrmlWorld, InlineFilesAreWrittenOnlyInsideTheExportFolder) {
+    const int32_t p = boxPart();
+    const std::string outside = dir_.file("outside");
+    ::mkdir(outside.c_str(), 0755);
+    for (const std::string& url :
+         std::vector<std::string>{"../outside/part.wrl", "file:///" + outside + "/part.wrl"}) {
+        Basic link(url);
+        ASSERT_EQ(Qvi_SetPartsInline(p, &link, 1), 0);
+        ASSERT_EQ(save(), 0) << url;
+        struct stat st;
+        EXPECT_NE(::stat((outside + "/part.wrl").c_str(), &st), 0) << url;
+        const std::string inlined = readText(dir_.file("part.wrl"));
+        EXPECT_EQ(inlined.rfind("#VRML V2.0 utf8\n", 0), 0u) << url;
+        EXPECT_NE(inlined.find("DEF PARTS_" + std::to_string(p)), std::string::npos) << url;
+        std::remove(dir_.file("part.wrl").c_str());
+    }
+}
+
+// ---- Numbers, texts and urls ------------------------------------------------------------------
+
+class VrmlText : public ::testing::Test {
+protected:
+    void SetUp() override { setVrmlIndentSwitch(0); }
+    void TearDown() override {
+        resetVrmlOptions();
+        setVrmlImageFormat(1);
+    }
+    std::string written(const std::function<void(Qvc_VrmlStream&)>& write, int32_t number = 0) {
+        const std::string path = dir_.file("t.wrl");
+        {
+            Qvc_VrmlStream stream(path.c_str(), "w", number);
+            write(stream);
+        }
+        return readText(path);
+    }
+    qvtest::TempDir dir_;
+};
+
+TEST_F(VrmlText, PointsKeepLargeCoordinatesAndSixDigits) {
+    struct Case {
+        float x;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {12345.0f, "12345"}, {20000.0f, "20000"},         {-123456.0f, "-123456"},
+        {5e-5f, "0"},        {std::nanf(""), "0"},        {INFINITY, "0"},
+        {0.25f, "0.25"},     {1234567.0f, "1.23457e+06"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = written([&](Qvc_VrmlStream& v) { v.writePoint3({c.x, 1, 0}); });
+        EXPECT_EQ(text, std::string(c.expected) + " 1 0,\n") << c.x;
+    }
+    EXPECT_EQ(written([](Qvc_VrmlStream& v) { v.writePoint2(std::nanf(""), 0.5f); }), "0 0.5,\n");
+}
+
+TEST_F(VrmlText, LinesAreConvertedToUtf8AndStringsEscaped) {
+    const std::string japanese = qvtext::sj("テクスチャ表");
+    // "表" has the trail byte 0x5C: it must not be escaped as a backslash.
+    EXPECT_EQ(vrmlString(japanese), japanese);
+    EXPECT_EQ(vrmlString("a\"b\\c"), "a\\\"b\\\\c");
+    const std::string text = written([&](Qvc_VrmlStream& v) {
+        v.writeLine(("description \"" + vrmlString(japanese + "\"") + "\"\n").c_str());
+    });
+    EXPECT_EQ(text, "description \"テクスチャ表\\\"\"\n");
+}
+
+TEST_F(VrmlText, TextureUrlsTakeFolderGeneratedNameAndExtension) {
+    struct Case {
+        int32_t word;
+        int32_t format;
+        const char* folder;
+        std::string name;
+        int32_t number;
+        const char* expected;
+    };
+    const std::string japanese = qvtext::sj("木目") + ".bmp";
+    const Case cases[] = {
+        {0, 1, "", "wood.bmp", 0, "wood.bmp"},
+        {0, 0, "", "sub\\wood.bmp", 0, "wood.jpg"},
+        {0, 3, "tex", "wood.bmp", 1, "../tex/wood.png"},
+        {0x8000, 3, "", japanese, 0, "qztex_4.png"},
+        {0x8000, 3, "tex", japanese, 0, "tex/qztex_4.png"},
+        {0, 2, "", "a\"b.bmp", 0, "a\\\"b.gif"},
+    };
+    for (const Case& c : cases) {
+        setVrmlOptionWord(c.word);
+        setVrmlImageFormat(c.format);
+        // The texture folder comes with a save; set it as a save would.
+        const std::string text = written(
+            [&](Qvc_VrmlStream& v) {
+                v.setTextureCount(8);
+                setVrmlSaveFolders(c.folder, "");
+                v.writeTexture(4, c.name.c_str());
+                v.writeTexture(4, c.name.c_str());
+            },
+            c.number);
+        EXPECT_EQ(text, std::string("texture DEF TEXTURE_4 ImageTexture { url [\"") + c.expected +
+                            "\"] }\ntexture USE TEXTURE_4\n")
+            << c.name;
+    }
+    setVrmlSaveFolders("", "");
+}
+
+TEST_F(VrmlText, BackgroundUrlsAreFourWithTheirOwnGeneratedName) {
+    setVrmlOptionWord(0x8000);
+    setVrmlImageFormat(0);
+    const std::string text = written(
+        [](Qvc_VrmlStream& v) { v.writeBackgroundUrls((qvtext::sj("空") + ".bmp").c_str()); }, 2);
+    EXPECT_EQ(text, "backUrl [\"../qztex_bk.jpg\"]\nfrontUrl [\"../qztex_bk.jpg\"]\n"
+                    "leftUrl [\"../qztex_bk.jpg\"]\nrightUrl [\"../qztex_bk.jpg\"]\n");
+}
+
+TEST(VrmlUrls, UrlToPathInPutsTheLastComponentInTheFolder) {
+    struct Case {
+        const char* url;
+        const char* folder;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a/b/part.wrl", "C:\\out", "C:\\out\\part.wrl"},
+        {"..\\..\\part.wrl", "out", "out\\part.wrl"},
+        {"http://x/y.wrl", "out", "http://x/y.wrl"},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        urlToPathIn(c.url, c.folder, path);
+        EXPECT_EQ(path, c.expected) << c.url;
+    }
+}

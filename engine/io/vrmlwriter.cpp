@@ -1,0 +1,168 @@
+// The VRML world driver: writes the scene or one part subtree as a VRML 2.0 world. The part
+// tree writes its own nodes in three passes (geometry, scripts, routes); the driver opens the
+// world, writes the header, the environment and the viewpoints, and keeps the save settings
+// (folders, image format) that the node writers read while the save runs.
+#include "io/vrmlstream.h"
+
+#include "io/usedfiles.h"
+#include "model/anchor.h"
+#include "model/colour.h"
+#include "model/drawinfo.h"
+#include "model/engine.h"
+#include "model/filestream.h"
+#include "model/image.h"
+#include "model/parts.h"
+#include "model/partstable.h"
+#include "model/searchpath.h"
+#include "view/viewtable.h"
+
+#include "paths/paths.h"
+#include "text/cp932.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr int32_t kFlagTextureFolder = 0x800;
+constexpr int32_t kFlagSoundFolder = 0x1000;
+constexpr int32_t kFlagScriptFolder = 0x2000;
+
+std::string gTextureFolder;
+std::string gSoundFolder;
+
+int32_t succeed(int32_t result) {
+    clearEngineError();
+    return result;
+}
+
+std::string folderArgument(int32_t flags, int32_t bit, QvBasicString* folder) {
+    return (flags & bit) != 0 ? std::string(basicText(folder)) : std::string();
+}
+
+} // namespace
+
+const char* vrmlTextureFolder() {
+    return gTextureFolder.c_str();
+}
+
+const char* vrmlSoundFolder() {
+    return gSoundFolder.c_str();
+}
+
+void setVrmlSaveFolders(const char* textureFolder, const char* soundFolder) {
+    gTextureFolder = textureFolder ? textureFolder : "";
+    gSoundFolder = soundFolder ? soundFolder : "";
+}
+
+// ---- Texts and urls ---------------------------------------------------------------------------
+
+std::string vrmlString(const std::string& cp932) {
+    std::string out;
+    out.reserve(cp932.size());
+    for (std::size_t i = 0; i < cp932.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(cp932[i]);
+        if (qvtext::isLeadByte(c) && i + 1 < cp932.size()) {
+            out += cp932[i];
+            out += cp932[++i];
+            continue;
+        }
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += cp932[i];
+    }
+    return out;
+}
+
+std::string nameBehindSearchPath(const char* fileName) {
+    const std::string name = fileName ? fileName : "";
+    int32_t length = 0;
+    if (findSearchPathPrefix(name.c_str(), nullptr, nullptr, &length) != 1)
+        return name;
+    std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(length), name.size());
+    if (at < name.size() && (name[at] == '\\' || name[at] == '/'))
+        ++at;
+    return name.substr(at);
+}
+
+int32_t urlToPathIn(const char* url, const char* folder, std::string& path) {
+    const std::string text = url ? url : "";
+    if (text.find("http://") != std::string::npos || text.rfind("file:///", 0) == 0)
+        return urlToPath(url, path);
+    const std::string name = qvpath::baseName(text);
+    const std::string base = folder ? folder : "";
+    path = base.empty() ? name : base + "\\" + name;
+    return 1;
+}
+
+// ---- The driver -------------------------------------------------------------------------------
+
+extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileName, int32_t flags,
+                                           QvBasicString* textureFolder, QvBasicString* soundFolder,
+                                           QvBasicString* scriptFolder, int32_t imageFormat) {
+    Qvc_Parts* top = isPartsIndex(parts) ? getParts(parts) : nullptr;
+    if (!top)
+        return setEngineError(kErrBadIndex);
+    resetIndexMapsForSave();
+    resetVrmlExport();
+
+    // The world is written beside its final name and renamed over it when complete, so that a
+    // failed save leaves the former world as it was.
+    const std::string target = basicText(fileName);
+    if (target.empty())
+        return setEngineError(kErrOpen);
+    const std::string temporary = target + ".~" + std::to_string(static_cast<long>(::getpid()));
+    auto stream = std::unique_ptr<Qvc_VrmlStream>(new (std::nothrow)
+                                                      Qvc_VrmlStream(temporary.c_str(), "w", 0));
+    if (!stream)
+        return setEngineError(kErrMemory);
+    if (!stream->isOpen())
+        return setEngineError(kErrOpen);
+    // Inline files go beside the world, not beside its temporary name (the same folder).
+    stream->setOutputFolder(qvpath::folderOf(target));
+    stream->setIndentText(" ");
+    stream->writeHeader();
+
+    // The folders of this save replace those of the last one; the flag bits stay in the word.
+    setVrmlSaveFolders(folderArgument(flags, kFlagTextureFolder, textureFolder).c_str(),
+                       folderArgument(flags, kFlagSoundFolder, soundFolder).c_str());
+    setVrmlOutputFolder(folderArgument(flags, kFlagScriptFolder, scriptFolder).c_str());
+    // Setting the word sets the indentation switch too; a save must leave it as it was.
+    const int32_t indent = vrmlIndentSwitch();
+    setVrmlOptionWord(vrmlOptionWord() |
+                      (flags & (kFlagTextureFolder | kFlagSoundFolder | kFlagScriptFolder)));
+    setVrmlIndentSwitch(indent);
+    setVrmlImageFormat(imageFormat);
+
+    drawInfo().vrmlFileOut(*stream);
+    stream->setColorCount(colorTable().capacity());
+    stream->setTextureCount(imageTable().capacity());
+
+    if (parts == 0)
+        viewIndex().vrmlFileOut(*stream, vrmlOptionWord());
+    else
+        viewIndex().vrmlFileOutCurrent(*stream, vrmlOptionWord());
+
+    top->vrmlFileOut(*stream);
+    top->vrmlActionFileOut(*stream);
+    top->vrmlRouteFileOut(*stream);
+
+    FILE* file = stream->file();
+    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    stream.reset();
+    const std::string from = qvpath::toFileSystem(temporary);
+    if (!written || std::rename(from.c_str(), qvpath::toFileSystem(target).c_str()) != 0) {
+        std::remove(from.c_str());
+        return setEngineError(kErrWrite);
+    }
+    return succeed(0);
+}
+
+extern "C" QV_API int32_t Qvi_SetIndentMode(int32_t mode) {
+    setVrmlIndentSwitch(mode == 1 ? 1 : 0);
+    return succeed(0);
+}
