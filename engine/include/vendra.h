@@ -1119,6 +1119,16 @@ QV_API int32_t Qvi_GetUsingFileListForVRML(int32_t parts, QvBasicString* texture
 QV_API int32_t Qvi_ChangeTexturePath(int32_t parts, QvBasicString* folder);
 QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder);
 
+/* Script files (".qzs", text or binary) built into the scene. Qvi_LoadScript makes each SHAP
+ * record a new child of the part (-1: the root); Qvi_LoadWizardScript fills the part itself,
+ * after setting the house values and the grid interval to -1.0; Qvi_LoadPluginScript fills the
+ * given shape and always answers 0. 0; -2 a bad part, -11 not opened, -14 not positioned, -12 the
+ * script cannot be read (what its failed SHAP record had built is removed again). */
+QV_API int32_t Qvi_LoadScript(int32_t parts, QvBasicString* fileName, int32_t offset);
+QV_API int32_t Qvi_LoadWizardScript(int32_t parts, QvBasicString* fileName, int32_t offset);
+QV_API int32_t Qvi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape,
+                                    QvBasicString* fileName, int32_t offset);
+
 QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
                                 int32_t* paletteSize, int32_t* compression);
 QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels);

@@ -82,7 +82,7 @@ int32_t Qvc_VrmlStream::setIndentText(const char* text) {
     return static_cast<int32_t>(indentText_.size()) + 1;
 }
 
-// ---- Behaviour nodes ----------------------------------------------------------------------------
+// ---- Urls ---------------------------------------------------------------------------------------
 
 namespace {
 
@@ -104,8 +104,6 @@ const char* lastComponent(const char* name) {
 }
 
 } // namespace
-
-// ---- Urls ---------------------------------------------------------------------------------------
 
 int32_t pathToUrl(const char* path, std::string& url) {
     const std::string name = path ? path : "";

@@ -1,7 +1,8 @@
 // The VRML output stream: a file stream that writes the text of a VRML 2.0 world, line by line,
 // indented by the nesting depth of the node being written. Each stream carries its number (0
 // for the main file, a new number for each inline file opened); the writers raise the depth
-// after a line that opens a node and lower it before the line that closes it.
+// after a line that opens a node and lower it before the line that closes it. The engine's texts
+// are CP932 and a world is declared UTF-8: every text written passes the conversion once, here.
 #pragma once
 
 #include "model/filestream.h"
@@ -32,7 +33,7 @@ public:
     // The indentation text once per nesting level, when a text is set and the engine-wide
     // indentation switch is 1; nothing otherwise.
     void writeIndent();
-    // writeIndent, then the text as it stands (it carries its own line end); 0.
+    // writeIndent, then the text (it carries its own line end) in UTF-8; 0.
     int32_t writeLine(const char* text);
     // A delta of 0 or more is added to the depth (a sum below 0 becomes 0) and the indentation
     // follows; a negative delta (-1: a line already begun goes on) leaves the depth alone and
@@ -45,9 +46,12 @@ public:
     // ---- Behaviour nodes ----------------------------------------------------------------------
 
     // The Sound node of sound slot `slot` of parts number `parts` (an AudioClip DEF Sound<slot>
-    // _P<parts>), its url the file's last component, with "../" in front outside the main file.
+    // _P<parts>), its url the file's last component behind the sound folder of the save, with
+    // "../" in front outside the main file.
     int32_t writeSound(int32_t slot, int32_t parts, const char* fileName);
-    // The DoAnim_P<parts> script that an action's routes address.
+    // The DoAnim_P<parts> script that an action's routes address (PLN_Action1): a Script node
+    // naming the script class with the JAVA option, else an instance of the prototype, whose
+    // text is copied from the program folder into each file once. Nothing without ACTION.
     int32_t writeActionScript(int32_t parts, int32_t type, int32_t repeat);
     // The PSwitchDisp script a show (kind 2) or hide (kind 3) sensor drives: PSwitchDisp_P<target>
     // <sensor> for a target parts, PSwitchDisp_M<owner><sensor> for the sensor's own parts.

@@ -116,8 +116,10 @@ extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileNam
     if (target.empty())
         return setEngineError(kErrOpen);
     const std::string temporary = target + ".~" + std::to_string(static_cast<long>(::getpid()));
+    // A leftover of an earlier run goes; the new file is made here, never through a link.
+    std::remove(qvpath::toFileSystem(temporary).c_str());
     auto stream = std::unique_ptr<Qvc_VrmlStream>(new (std::nothrow)
-                                                      Qvc_VrmlStream(temporary.c_str(), "w", 0));
+                                                      Qvc_VrmlStream(temporary.c_str(), "wx", 0));
     if (!stream)
         return setEngineError(kErrMemory);
     if (!stream->isOpen())

@@ -15,8 +15,7 @@
 
 namespace {
 
-int32_t writeXFile(const std::string& temporary, const std::string& imageFolder,
-                   Qvc_Parts& top) {
+int32_t writeXFile(const std::string& temporary, const std::string& imageFolder, Qvc_Parts& top) {
     CheckedStream<Qvc_XFileStream> stream(temporary);
     if (!stream.isOpen())
         return setEngineError(kErrOpen);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/bitmap.h"
+#include "model/guidelist.h"
 #include "model/view.h"
 
 #include "vendra.h"
@@ -18,12 +19,6 @@ class Qvc_VrmlStream;
 class Qvc_RenderTextStream;
 class Qvc_RenderBinaryStream;
 
-// A list of guide-line positions: pointers to single floats, an empty entry null.
-struct GuideList {
-    uint16_t capacity = 0;
-    uint16_t count = 0;
-    float** entries = nullptr;
-};
 
 // Near and far clip distances of the perspective view.
 struct ClipDistances {

@@ -94,6 +94,8 @@ void Qvc_Parts::freeOwned() {
     delete[] wizardData;
     wizardData = nullptr;
     wizardDataLength = 0;
+    for (GuideList& list : guides)
+        clearGuideList(list);
     delete[] worldMatrix;
     worldMatrix = nullptr;
 }

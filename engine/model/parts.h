@@ -4,6 +4,7 @@
 // it. The tree operations that keep the parent array in step live in partstable.h.
 #pragma once
 
+#include "model/guidelist.h"
 #include "model/placement.h"
 
 #include "vendra.h"
@@ -246,6 +247,8 @@ public:
     int32_t wizardDataLength = 0;
     uint8_t* wizardData = nullptr; // owned
     int32_t sourceIndex = -1;
+    // Its own guide lines (x positions, y positions, a third set), as scripts give them.
+    GuideList guides[3];
 
 private:
     void freeOwned();

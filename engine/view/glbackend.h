@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Qvc_BmpImage;
 class Qvc_Color;
@@ -74,12 +75,18 @@ void applyTransform(float x, float y, float z, float angleX, float angleY, float
 
 // ---- Drawing (three floats a point; counts are taken as unsigned 16-bit) -------------------
 
-// Faces of the face list (per face an index count n and n vertex indexes), one GL_POLYGON each,
-// from client arrays; texture coordinates and vertex colours (four floats a vertex) may be
-// null. The vertex count bounds the indexes.
+// Faces of the face list (per face an index count n and n vertex indexes), drawn as GL draws
+// each face as one GL_POLYGON, but in one call: from client arrays; texture coordinates and
+// vertex colours (four floats a vertex) may be null. The vertex count bounds the indexes.
 void drawIndexedPolygons(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
                          const float* vertices, const float* normals, const float* texCoords,
                          const float* colours);
+// Appends the faces of the face list as GL_TRIANGLES indexes: each face of three or more
+// corners, all below the vertex count, as the fan GL cuts a polygon into, every triangle ending
+// on the face's first corner (the provoking corner of a flat-shaded polygon). Faces with fewer
+// corners or a corner outside the vertices are left out, as drawIndexedPolygons leaves them.
+void appendFaceTriangles(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
+                         std::vector<uint16_t>& triangles);
 // The points as one GL_POLYGON.
 void drawPolygon(uint16_t pointCount, const float* vertices, const float* normals,
                  const float* texCoords, const float* colours);

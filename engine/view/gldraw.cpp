@@ -10,6 +10,8 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 namespace {
 
 constexpr int32_t kPerspectiveView = 3;
@@ -65,7 +67,42 @@ void endArrays(const float* colours) {
         glDisableClientState(GL_COLOR_ARRAY);
 }
 
+// Reused from call to call so that a frame allocates nothing.
+std::vector<uint16_t>& scratchTriangles() {
+    static std::vector<uint16_t> triangles;
+    return triangles;
+}
+
 } // namespace
+
+void appendFaceTriangles(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
+                         std::vector<uint16_t>& triangles) {
+    if (!faceList)
+        return;
+    const uint16_t* face = faceList;
+    for (uint16_t f = 0; f < faceCount; ++f) {
+        const uint16_t n = face[0];
+        const uint16_t* indexes = face + 1;
+        face += n + 1;
+        // A face naming a vertex the arrays do not hold is not drawn: GL would read past them.
+        // Fewer than three corners make no polygon.
+        if (n < 3)
+            continue;
+        bool inside = true;
+        for (uint16_t k = 0; k < n && inside; ++k)
+            inside = indexes[k] < vertexCount;
+        if (!inside)
+            continue;
+        // The fan GL cuts a polygon into, each triangle turned so that its last corner (the one
+        // that gives a flat-shaded triangle its colour) is the polygon's first, as it is for
+        // the polygon: the same pixels as one GL_POLYGON per face.
+        for (uint16_t k = 1; k + 1 < n; ++k) {
+            triangles.push_back(indexes[k]);
+            triangles.push_back(indexes[k + 1]);
+            triangles.push_back(indexes[0]);
+        }
+    }
+}
 
 // ---- Matrices -----------------------------------------------------------------------------
 
@@ -117,19 +154,13 @@ void drawIndexedPolygons(uint16_t faceCount, const uint16_t* faceList, uint16_t 
                          const float* colours) {
     if (!faceList || !vertices || vertexCount == 0)
         return;
+    std::vector<uint16_t>& triangles = scratchTriangles();
+    triangles.clear();
+    appendFaceTriangles(faceCount, faceList, vertexCount, triangles);
+    if (triangles.empty())
+        return;
     setArrays(vertices, normals, texCoords, colours);
-    const uint16_t* face = faceList;
-    for (uint16_t f = 0; f < faceCount; ++f) {
-        const uint16_t n = face[0];
-        const uint16_t* indexes = face + 1;
-        // A face naming a vertex the arrays do not hold is not drawn: GL would read past them.
-        bool inside = true;
-        for (uint16_t k = 0; k < n && inside; ++k)
-            inside = indexes[k] < vertexCount;
-        if (inside && n > 0)
-            glDrawElements(GL_POLYGON, n, GL_UNSIGNED_SHORT, indexes);
-        face += n + 1;
-    }
+    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_SHORT, triangles.data());
     endArrays(colours);
 }
 

@@ -31,21 +31,16 @@ void Qvc_SelectionList::clear() {
         delete head_;
         head_ = next;
     }
+    tail_ = nullptr;
     cursor_ = nullptr;
     count_ = 0;
 }
 
-Qvc_HitRecord* Qvc_SelectionList::last() const {
-    Qvc_HitRecord* record = head_;
-    while (record && record->next)
-        record = record->next;
-    return record;
-}
-
 void Qvc_SelectionList::dropLast() {
-    Qvc_HitRecord* record = last();
+    Qvc_HitRecord* record = tail_;
     if (!record)
         return;
+    tail_ = record->previous;
     if (record->previous)
         record->previous->next = nullptr;
     else
@@ -62,13 +57,17 @@ void Qvc_SelectionList::addHit(int32_t parts, int32_t model, int32_t shape, int3
         return;
     distance *= frameScale_;
     if (count_ == kCapacity) {
-        const Qvc_HitRecord* farthest = last();
-        if (!(distance < farthest->distance))
+        if (!(distance < tail_->distance))
             return;
         dropLast();
     }
+    // Hits mostly come in ascending order: a hit not nearer than the last goes to the end.
     Qvc_HitRecord* before = nullptr; // the record the new one follows
     Qvc_HitRecord* after = head_;    // the first record strictly farther
+    if (tail_ && !(tail_->distance > distance)) {
+        before = tail_;
+        after = nullptr;
+    }
     while (after && !(after->distance > distance)) {
         before = after;
         after = after->next;
@@ -85,6 +84,8 @@ void Qvc_SelectionList::addHit(int32_t parts, int32_t model, int32_t shape, int3
         head_ = record;
     if (after)
         after->previous = record;
+    else
+        tail_ = record;
     ++count_;
     if (head_ == record)
         cursor_ = record;
@@ -100,7 +101,7 @@ const Qvc_HitRecord* Qvc_SelectionList::next() {
 const Qvc_HitRecord* Qvc_SelectionList::previous() {
     if (!head_)
         return nullptr;
-    cursor_ = cursor_ && cursor_->previous ? cursor_->previous : last();
+    cursor_ = cursor_ && cursor_->previous ? cursor_->previous : tail_;
     return cursor_;
 }
 

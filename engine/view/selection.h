@@ -80,10 +80,10 @@ public:
     }
 
 private:
-    Qvc_HitRecord* last() const;
     void dropLast();
 
     Qvc_HitRecord* head_ = nullptr;
+    Qvc_HitRecord* tail_ = nullptr;
     Qvc_HitRecord* cursor_ = nullptr;
     uint16_t count_ = 0;
     float frameScale_ = 1.0f;

@@ -5,6 +5,8 @@
 
 #include "mainstate.h"
 
+#include "common/edition.h"
+
 #include "common/lateengine.h"
 #include "common/redraw.h"
 
@@ -171,6 +173,9 @@ void MainWindow::buildWidgets() {
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    // Reading parts of the edition's own file kind.
+    QAction* readParts = file->addAction(QString::fromUtf8(currentEdition().readPartsCaption));
+    readParts->setObjectName(QStringLiteral("ReadQzMenu"));
     quitMenu_ = file->addAction(QStringLiteral("終了(&X)"));
     quitMenu_->setObjectName(QStringLiteral("QuitMenu"));
     connect(quitMenu_, &QAction::triggered, this, &QWidget::close);

@@ -428,6 +428,10 @@ void MainWindow::Mai_LoadWindowSettings() {
     AutoSaveInterval = readLong(key, "AutoSaveInterval", 10);
     AutoSaveExecTiming = readLong(key, "AutoSaveExecTiming", 0);
     SystemAbendAtStart = readLong(key, "SystemAbend", 0);
+    AutoSaveMinutes = 0;
+    AutoSavePending = 0;
+    if (AutoSaveInterval != 0)
+        mainTimer_.start(60000);
     writeLong(key, "SystemAbend", 1);
 
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
@@ -518,6 +522,14 @@ void MainWindow::Form_Load() {
     Qvb_ApplyUiState(InteractionMode);
     quitMenu_->setText(QString::fromUtf8(edition.productName) + QStringLiteral("の終了(&X)"));
     LastWindowPosition = pos();
+    // The walk bars wait at the top, behind the toolbar band; the layout keeps them out of
+    // sight while not walking.
+    walkThroughBar_->setGeometry(0, 0, client_->width(), walkThroughBar_->height());
+    playWalkBar_->setGeometry(0, 0, client_->width(), playWalkBar_->height());
+    for (QWidget* bar : {walkThroughBar_, playWalkBar_}) {
+        bar->show();
+        bar->lower();
+    }
 
     if (StartMode == 1 || StartMode == 2) {
         if (!StartFilePath.isEmpty())

@@ -272,5 +272,16 @@ void MainWindow::Form_Resize() {
     }
     if (windowState() == Qt::WindowNoState)
         RememberedPlacement = geometry();
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    for (const ToolWindow& tool : toolWindows_) {
+        if (!tool.window || !(tool.open && tool.open()))
+            continue;
+        tool.window->setVisible(!minimised);
+    }
     Mai_LayoutViews();
+}
+
+void MainWindow::addToolWindow(QWidget* window, std::function<bool()> open) {
+    std::erase_if(toolWindows_, [](const ToolWindow& tool) { return !tool.window; });
+    toolWindows_.push_back({window, std::move(open)});
 }

@@ -63,6 +63,8 @@ inline float LengthStep = 0.1f;
 inline int32_t SystemAbendAtStart = 0; // SystemAbend as read at start: 1 after an abnormal end
 inline int32_t AutoSaveInterval = 10;
 inline int32_t AutoSaveExecTiming = 0;
+inline int32_t AutoSaveMinutes = 0; // minutes counted since the last autosave
+inline int16_t AutoSavePending = 0;
 inline int32_t VRMLTextureFormat = 0;
 inline int32_t WalkThroughPanelSetting = 1;
 

@@ -10,10 +10,13 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class CSplitCtrl;
 class HandOverServer;
@@ -85,6 +88,10 @@ public:
     void SplitAMenuTB_Click(int index, bool value);
     void ResetSplitMenu_Click();
     void RedrawTimer_Timer();
+    // A window that follows the main window's minimised state (the hierarchy window, the open
+    // dialogs beside the main window): hidden with it while open() says it is open, and shown
+    // again when the main window is restored. Windows that go away are dropped by themselves.
+    void addToolWindow(QWidget* window, std::function<bool()> open);
     // Check marks of the layout entries and ribbons for SplitMode.
     void updateLayoutMenus();
     // The window's own placement of its bars, splitter, palette and areas for its inner size.
@@ -107,6 +114,7 @@ public:
     int32_t surfaceHandle(int view) const { return handles_[view]; }
     CSplitCtrl* splitter() const { return split_; }
     QTimer& redrawTimer() { return redrawTimer_; }
+    QTimer& mainTimer() { return mainTimer_; }
     QAction* splitMenu(int index) const { return splitMenu_[index]; }
     QAction* splitAMenu() const { return splitAMenu_; }
     QToolButton* splitRibbon(int which) const { return ribbons_[which]; }
@@ -162,6 +170,9 @@ private:
     QStringList pendingHandOvers_;
     QTimer handOverRetry_;
     QTimer redrawTimer_;
+    // Outside the walk-through the main timer ticks once a minute and counts the minutes of the
+    // autosave.
+    QTimer mainTimer_;
     bool receiving_ = false;
     bool engineStarted_ = false;
     bool drawing_ = false;
@@ -194,6 +205,11 @@ private:
     QAction* quitMenu_ = nullptr;
     // SplitBMenuTB(0), SplitAMenuTB(0), SplitAMenuTB(1)
     std::array<QToolButton*, 3> ribbons_{};
+    struct ToolWindow {
+        QPointer<QWidget> window;
+        std::function<bool()> open;
+    };
+    std::vector<ToolWindow> toolWindows_;
     PaletteDefaults palette_;
     SavedView currentViewCopy_;
     SavedView viewAtLoad_;

@@ -294,6 +294,8 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
     EXPECT_EQ(window.PalettePosition, 1);
     EXPECT_TRUE(window.splitMenu(4)->isChecked());
     EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(window.mainTimer().isActive());
+    EXPECT_EQ(window.mainTimer().interval(), 60000);
     // The engine got the settings: the guide grid added, the unit's formats.
     EXPECT_EQ(Qvi_GetGridMode(), 3 | GRID_GUIDE);
     EXPECT_EQ(LengthFormat, QStringLiteral("####0.0"));
@@ -354,7 +356,9 @@ TEST_F(FirstStartTest, StoredWindowLargerThanTheScreenIsCut) {
     writeUserLong("Environment", "MainWindowLeft", 20);
     writeUserLong("Environment", "MainWindowWidth", screen.width() + 500);
     writeUserLong("Environment", "MainWindowHeight", 300);
+    writeUserLong("Environment", "AutoSaveInterval", 0); // no autosave: no minute ticks
     MainWindow window;
+    EXPECT_FALSE(window.mainTimer().isActive());
     EXPECT_EQ(window.width(), screen.width());
     EXPECT_EQ(window.height(), 300);
     EXPECT_EQ(window.pos(), QPoint(20, 10));
@@ -775,7 +779,11 @@ TEST_F(FirstStartTest, FixedPerspectiveSizeGivesThePaneItsPixels) {
 TEST_F(LayoutTest, ResizeWhileWalkingLeavesTheWalkBarsWhereTheWalkPutThem) {
     MainWindow& w = *window_;
     QWidget* walkBar = w.findChild<QWidget*>(QStringLiteral("WalkThroughBar"));
-    EXPECT_LT(walkBar->y(), 0); // out of sight while not walking
+    // After the load the bars wait at the top, behind the others; a layout puts them out of
+    // sight while not walking.
+    EXPECT_EQ(walkBar->y(), 0);
+    w.Form_Resize();
+    EXPECT_EQ(walkBar->y(), -walkBar->height());
     InteractionMode = 15;
     walkBar->move(0, 0);
     w.resize(760, 560);
@@ -794,4 +802,58 @@ TEST_F(LayoutTest, WindowTooSmallForTheBarsKeepsTheAreasWhereTheyWere) {
     EXPECT_EQ(area(3), before);
     w.centralWidget()->resize(700, 500);
     EXPECT_NE(area(3), before);
+}
+
+TEST_F(FirstStartTest, TemporaryFolderThatIsALinkIsReportedAndLeftAlone) {
+    const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+    const std::string target = dir_.file("elsewhere");
+    std::filesystem::create_directories(target);
+    qvtest::writeText(target + "/keep.txt", "keep");
+    std::filesystem::remove_all(runtime + "/~qztmp");
+    std::filesystem::create_directory_symlink(target, runtime + "/~qztmp");
+    BoxRecorder boxes;
+    {
+        MainWindow window;
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+            QStringLiteral("作業用の一時フォルダを作成できませんでした。")));
+        EXPECT_TRUE(window.isVisible()); // the start goes on
+    }
+    EXPECT_EQ(qvtest::readText(target + "/keep.txt"), "keep");
+    std::filesystem::remove(runtime + "/~qztmp");
+}
+
+TEST_F(MainWindowTest, ReadPartsEntryNamesTheEditionsFileKind) {
+    MainWindow window;
+    QAction* entry = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->objectName() == QStringLiteral("ReadQzMenu"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QString::fromUtf8(currentEdition().readPartsCaption));
+}
+
+TEST_F(LayoutTest, ToolWindowsFollowTheMinimisedWindow) {
+    MainWindow& w = *window_;
+    w.show();
+    QWidget hierarchy, shapeDialog, closedDialog;
+    bool dialogOpen = true;
+    w.addToolWindow(&hierarchy, [] { return true; });
+    w.addToolWindow(&shapeDialog, [&] { return dialogOpen; });
+    w.addToolWindow(&closedDialog, [] { return false; });
+    hierarchy.show();
+    shapeDialog.show();
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(hierarchy.isVisible());
+    EXPECT_FALSE(shapeDialog.isVisible());
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(hierarchy.isVisible());
+    EXPECT_TRUE(shapeDialog.isVisible());
+    EXPECT_FALSE(closedDialog.isVisible()); // only what is open comes back
+    // A dialog closed meanwhile stays closed.
+    w.setWindowState(Qt::WindowMinimized);
+    dialogOpen = false;
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(shapeDialog.isVisible());
+    EXPECT_TRUE(hierarchy.isVisible());
 }

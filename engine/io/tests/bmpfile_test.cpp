@@ -159,7 +159,9 @@ TEST(BmpHeader, PaletteSizeFollowsColoursUsedAndDepth) {
         uint32_t used;
         int32_t palette;
     };
-    const Case cases[] = {{8, 16, 16}, {8, 0, 256}, {4, 0, 16}, {1, 0, 2}, {24, 0, 0}, {24, 7, 0}};
+    // A colours-used field above what the depth can index is capped at 2 to the depth.
+    const Case cases[] = {{8, 16, 16}, {8, 0, 256},   {4, 0, 16},  {1, 0, 2}, {24, 0, 0},
+                          {24, 7, 0},  {8, 300, 256}, {4, 20, 16}, {1, 5, 2}};
     for (const Case& c : cases) {
         BmpSpec s;
         s.bits = c.bits;
@@ -283,6 +285,20 @@ TEST(BmpData, AnIndexPastTheColourTableGivesBlack) {
     const Pixels p = readPixels(buildBmp(s), 8);
     ASSERT_EQ(p.result, 0);
     EXPECT_EQ(p.rgba, rgba({{60, 50, 40}, {0, 0, 0}}));
+}
+
+// A colour table longer than the depth can index: the rows still begin behind all of it, and
+// only the indexable entries are used.
+TEST(BmpData, AnOverlongColourTableIsSkippedWhole) {
+    BmpSpec s;
+    s.bits = 8;
+    s.width = 2;
+    s.colorsUsed = 300;
+    s.palette = greyPalette(300);
+    s.rows = {{1, 255}};
+    const Pixels p = readPixels(buildBmp(s), 8);
+    ASSERT_EQ(p.result, 0);
+    EXPECT_EQ(p.rgba, rgba({{1, 2, 3}, {255, 254, 253}}));
 }
 
 TEST(BmpData, SixteenAndThirtyTwoBitRows) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -266,9 +267,9 @@ protected:
         ASSERT_EQ(Qvi_SetView(0, 0, &eye, &direction, &fov, &bank, &distance, nullptr), 0);
     }
 
-    qvtest::TempDir dir;      // where the render files go
-    qvtest::TempDir pictures; // the scene's pictures
-    std::vector<QvBasicString> strings;
+    qvtest::TempDir dir;               // where the render files go
+    qvtest::TempDir pictures;          // the scene's pictures
+    std::deque<QvBasicString> strings; // stable addresses for the by-reference arguments
 };
 
 // ---- Text form --------------------------------------------------------------------------------
@@ -334,8 +335,8 @@ TEST_F(RenderFileApi, TextFormOrdersItsSectionsAndCopiesThePictures) {
 
 TEST_F(RenderFileApi, MaterialsCountTheColoursAndEndWithTheFixedTranslucentOne) {
     addShape(0, 1, {0, 0, 0}, {500, 500, 500});
-    colour(0.2f, 0.4f, 0.6f, 0.999f);     // translucent, however little
-    colour(0.5f, 0.5f, 0.5f, 0.5f, 1);    // a mirror whatever its opacity
+    colour(0.2f, 0.4f, 0.6f, 0.999f);  // translucent, however little
+    colour(0.5f, 0.5f, 0.5f, 0.5f, 1); // a mirror whatever its opacity
     ASSERT_EQ(write(0, dir.file("m.qza")), 0);
     const std::vector<std::string> lines = crlfLines(qvtest::readText(dir.file("m.qza")));
     const int head = findLine(lines, "#MATERIAL 4");
@@ -387,8 +388,8 @@ TEST_F(RenderFileApi, KeyingOfThePicturesFollowsTheirSwitches) {
     const int head = findLine(lines, "#IMAGE 5");
     ASSERT_GE(head, 0);
     for (int k = 0; k < 5; ++k) {
-        const std::string expected = "\"" + dir.path() + "/keys/" + cases[k].name +
-                                     "\" BMP T M " + cases[k].keying;
+        const std::string expected =
+            "\"" + dir.path() + "/keys/" + cases[k].name + "\" BMP T M " + cases[k].keying;
         EXPECT_EQ(lines[head + 1 + k], expected);
     }
     EXPECT_EQ(lines[head + 6], "#TEXSHADE 1");
@@ -627,9 +628,9 @@ TEST_F(RenderFileApi, TheZBufferRendererDrawsBothForms) {
     for (const char* name : {"red.qza", "red.qzb"}) {
         ASSERT_EQ(write(0, dir.file(name), 64, 48), 0) << name;
         const std::string bmp = dir.file(std::string(name) + ".bmp");
-        ASSERT_EQ(zbuffer().zMain(dir.file(name).c_str(), bmp.c_str(), 64, 48, 0, 0, 0, 255,
-                                  nullptr, 0),
-                  0)
+        ASSERT_EQ(
+            zbuffer().zMain(dir.file(name).c_str(), bmp.c_str(), 64, 48, 0, 0, 0, 255, nullptr, 0),
+            0)
             << name;
         const std::vector<uint8_t> picture = qvtest::readFile(bmp);
         const std::array<int, 3> centre = pixelAt(picture, 32, 24);
@@ -652,9 +653,9 @@ TEST_F(RenderFileApi, TheZBufferRendererFindsThePicturesOfBothForms) {
     for (const char* name : {"tex.qza", "tex.qzb"}) {
         ASSERT_EQ(write(0, dir.file(name), 64, 48), 0) << name;
         const std::string bmp = dir.file(std::string(name) + ".bmp");
-        ASSERT_EQ(zbuffer().zMain(dir.file(name).c_str(), bmp.c_str(), 64, 48, 0, 0, 0, 255,
-                                  nullptr, 0),
-                  0)
+        ASSERT_EQ(
+            zbuffer().zMain(dir.file(name).c_str(), bmp.c_str(), 64, 48, 0, 0, 0, 255, nullptr, 0),
+            0)
             << name;
         const std::array<int, 3> centre = pixelAt(qvtest::readFile(bmp), 32, 24);
         EXPECT_GT(centre[1], 100) << name; // the green picture, not the white colour

@@ -2,11 +2,18 @@
 // and switch set, numbered from 1, refused for what is not a texture with an image.
 #include "io/texmaptable.h"
 
+#include "lha/lha.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/texture.h"
+#include "qvtest.h"
+#include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,4 +105,33 @@ TEST_F(TexMapTable, RefusesWhatIsNoTextureWithAnImage) {
 
 TEST_F(TexMapTable, IsOneTableForTheEngine) {
     EXPECT_EQ(&Qvc_TexMapTable::instance(), &Qvc_TexMapTable::instance());
+}
+
+// ---- Packing for the binary render file --------------------------------------------------------
+
+TEST(TexMapTablePack, PacksOnePictureIntoTheTemporaryFolder) {
+    qvtest::TempDir dir;
+    const std::string picture = dir.file("brick.wall.bmp");
+    std::vector<uint8_t> bytes(5000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t((i * 7) % 13);
+    qvtest::writeFile(picture, bytes);
+
+    const std::string archive = Qvc_TexMapTable::packImage(picture);
+    // Everything after the last '.' becomes "lzh".
+    EXPECT_EQ(archive, qvruntime::privateSubFolder("~qztmp") + "/brick.wall.lzh");
+    ASSERT_TRUE(qvlha::isArchive(archive));
+    qvtest::TempDir out;
+    ASSERT_EQ(qvlha::extractMember(archive, "brick.wall.bmp", out.path()),
+              qvlha::ExtractResult::Ok);
+    EXPECT_EQ(qvtest::readFile(out.file("brick.wall.bmp")), bytes);
+    std::remove(archive.c_str());
+}
+
+TEST(TexMapTablePack, RefusesWhatCannotBePacked) {
+    qvtest::TempDir dir;
+    qvtest::writeText(dir.file("noextension"), "x");
+    EXPECT_EQ(Qvc_TexMapTable::packImage(dir.file("noextension")), "");
+    EXPECT_EQ(Qvc_TexMapTable::packImage(dir.file("missing.bmp")), "");
+    EXPECT_EQ(Qvc_TexMapTable::packImage(""), "");
 }

@@ -12,6 +12,7 @@
 #include "model/searchpath.h"
 #include "model/sensor.h"
 #include "model/tests/enginetest_support.h"
+#include "model/tests/texturetest_support.h"
 #include "qvtest.h"
 #include "text/cp932.h"
 
@@ -231,6 +232,18 @@ TEST_F(VrmlWorld, RefusesBadPartsAndUncreatableFiles) {
     EXPECT_EQ(engineLastError(), -11);
 }
 
+TEST_F(VrmlWorld, AWorldThatCannotTakeItsPlaceLeavesNothingBehind) {
+    // A folder of the world's name: the finished text cannot be renamed over it.
+    ::mkdir(world().c_str(), 0755);
+    boxPart();
+    EXPECT_EQ(save(), -13);
+    EXPECT_EQ(engineLastError(), -13);
+    struct stat st;
+    EXPECT_NE(::stat((world() + ".~" + std::to_string(::getpid())).c_str(), &st), 0);
+    ASSERT_EQ(::stat(world().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 TEST_F(VrmlWorld, APartAloneIsWrittenInItsOwnFrame) {
     const int32_t p = boxPart();
     Vector3 at{1, 2, 3}, turn{0, 0, 0}, size{1, 1, 1};
@@ -302,6 +315,40 @@ TEST_F(VrmlWorld, FolderFlagsStayInTheWordButFoldersCountPerSave) {
     EXPECT_STREQ(vrmlTextureFolder(), "");
     EXPECT_STREQ(vrmlSoundFolder(), "");
     EXPECT_STREQ(vrmlOutputFolder(), "");
+}
+
+TEST_F(VrmlWorld, AColourOfSeveralShapesIsDefinedOnce) {
+    boxPart();
+    boxPart();
+    ASSERT_EQ(save(), 0);
+    const auto l = lines();
+    const std::string text = readText(world());
+    EXPECT_EQ(occurrences(text, "material DEF COLOR_0 Material {"), 1);
+    EXPECT_EQ(countOf(l, "material USE COLOR_0"), 1);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, TexturedShapesNameTheirPictureInTheTextureFolder) {
+    const std::string picture = dir_.file(qvtext::toUtf8(qvtext::sj("木目")) + ".bmp");
+    texturetest::writeChecker(picture);
+    const int32_t p = boxPart();
+    const int32_t m = getParts(p)->modelIndex;
+    Basic name(qvtext::sj("木目").insert(0, dir_.path() + "/") + ".bmp");
+    const int32_t texture = Qvi_CreateTexture(&name);
+    ASSERT_GE(texture, 0);
+    ASSERT_EQ(Qvi_SetShapeTexture(m, 0, texture), 0);
+    Qvi_CalcShapeTexture(m, 0);
+    setVrmlOptionWord(vrmlOptionWord() | static_cast<int32_t>(0xFFFF8000u));
+    ASSERT_EQ(save(0, 0x800, dir_.path() + "/tex", "", "", 3), 0);
+    const std::string text = readText(world());
+    // Textured, the box is written as face sets with the white material and the picture.
+    EXPECT_EQ(occurrences(text, "geometry Box"), 0);
+    EXPECT_GE(occurrences(text, "geometry IndexedFaceSet {"), 1);
+    EXPECT_GE(occurrences(text, "texCoord TextureCoordinate {"), 1);
+    EXPECT_NE(text.find("ImageTexture { url [\"tex/qztex_"), std::string::npos) << text;
+    EXPECT_NE(text.find(".png\"] }"), std::string::npos);
+    EXPECT_EQ(occurrences(text, "diffuseColor 1 1 1 ambientIntensity 0.2"), 1);
+    EXPECT_READER_ACCEPTS(world());
 }
 
 // ---- Actions, scripts and routes ----------------------------------------------------------
@@ -461,6 +508,45 @@ TEST_F(VrmlWorld, ShowAndHideSensorsSwitchTheirTargets) {
     EXPECT_READER_ACCEPTS(world());
 }
 
+TEST_F(VrmlWorld, OwnContentSwitchAndSensorsWithoutTarget) {
+    const int32_t owner = boxPart();
+    const int32_t mover = boxPart(owner);
+    giveAction(owner, 3, {0, 2});
+    Qvc_Parts* o = getParts(owner);
+    o->addSensor(0, "show", Vector3{0, 0, 0}, Vector3{2, 2, 2}, kSensorShowInside, -1);
+    o->addSensor(1, "go", Vector3{0, 0, 0}, Vector3{2, 2, 2}, kSensorAction, -1);
+    (void)mover;
+    ASSERT_EQ(save(), 0);
+    const auto l = lines();
+    const std::string po = std::to_string(owner);
+    EXPECT_EQ(countOf(l, "DEF PSwitch_M" + po + "0 Switch { whichChoice 0 choice ["), 1);
+    EXPECT_EQ(countOf(l, "DEF PSensor_M" + po + "0 ProximitySensor {"), 1);
+    EXPECT_EQ(countOf(l, "DEF PSwitchDisp_M" + po + "0 PLN_Action2 { switchType 2 }"), 1);
+    EXPECT_EQ(countOf(l, "ROUTE PSwitchDisp_M" + po + "0.switchDisp TO PSwitch_M" + po +
+                             "0.set_whichChoice"),
+              1);
+    EXPECT_EQ(countOf(l, "ROUTE PSensor_M" + po + "1.enterTime TO DoAnim_P" + po + ".enterTime"),
+              1);
+    EXPECT_READER_ACCEPTS(world());
+}
+
+TEST_F(VrmlWorld, ScriptUrlsOfInlineFilesReachBackOneFolder) {
+    const int32_t p = boxPart();
+    giveAction(p, 2, {0, 1});
+    setVrmlOptionWord(vrmlOptionWord() | kVrmlOptionJava);
+    const std::string scripts = dir_.path() + "/scripts";
+    ::mkdir(scripts.c_str(), 0755);
+    Basic link("moving.wrl");
+    ASSERT_EQ(Qvi_SetPartsInline(p, &link, 1), 0);
+    ASSERT_EQ(save(0, 0x2000, "", "", scripts), 0);
+    const std::string inlined = readText(scripts + "/moving.wrl");
+    const auto l = linesOf(inlined);
+    EXPECT_EQ(countOf(l, "url \"../scripts/PLN_Action1.class\""), 1) << inlined;
+    // Back and forth: keys out to the middle and back, for both timers.
+    EXPECT_EQ(countOf(l, "0,0.5,0.5,1,"), 6) << inlined;
+    EXPECT_EQ(occurrences(readText(world()), "Inline { url[\"scripts/moving.wrl\"] }"), 1);
+}
+
 TEST_F(VrmlWorld, ActionSensorStartsTheTargetsAction) {
     const int32_t owner = boxPart();
     const int32_t mover = boxPart();
@@ -506,6 +592,37 @@ TEST_F(VrmlWorld, InlineFilesAreWrittenOnlyInsideTheExportFolder) {
         EXPECT_NE(inlined.find("DEF PARTS_" + std::to_string(p)), std::string::npos) << url;
         std::remove(dir_.file("part.wrl").c_str());
     }
+}
+
+TEST_F(VrmlWorld, ARichSceneReadsBackWhole) {
+    // Anchors, a referenced world, moving parts started by a touch, a route and a sensor, and a
+    // part shown by a sensor, all in one world.
+    { std::ofstream(dir_.file("tree.wrl")) << "#VRML V2.0 utf8\nShape { geometry Sphere { } }\n"; }
+    const int32_t door = boxPart();
+    const int32_t lamp = boxPart();
+    const int32_t tree = boxPart();
+    const int32_t sign = boxPart(door);
+    giveAction(door, 3, {0, 1, 3}, 1);
+    giveAction(lamp, 1, {0, 2}, 0);
+    getParts(door)->addRoute(lamp);
+    getParts(tree)->addSensor(0, "near", Vector3{0, 0, 0}, Vector3{5, 5, 5}, kSensorAction, door);
+    getParts(door)->addSensor(0, "show", Vector3{0, 0, 0}, Vector3{5, 5, 5}, kSensorShowInside,
+                              sign);
+    Basic description(qvtext::sj("玄関のドア")), url("http://example.com/door.html");
+    ASSERT_EQ(Qvi_SetPartsAnchor(door, &description, &url), 0);
+    // The tree aims its sensor outside its subtree and stays in place; the forest is inlined.
+    const int32_t forest = boxPart();
+    Basic world("tree.wrl");
+    ASSERT_EQ(Qvi_SetPartsInline(tree, &world, 0), 0);
+    ASSERT_EQ(Qvi_SetPartsInline(forest, &world, 0), 0);
+    ASSERT_EQ(save(), 0);
+    const std::string text = readText(this->world());
+    EXPECT_EQ(occurrences(text, "Anchor {"), 1);
+    EXPECT_EQ(occurrences(text, "description \"玄関のドア\""), 1); // in UTF-8
+    EXPECT_EQ(occurrences(text, "Inline { url[\"tree.wrl\"] }"), 1);
+    EXPECT_EQ(occurrences(text, "PROTO PLN_Action1"), 1);
+    EXPECT_EQ(occurrences(text, "PROTO PLN_Action2"), 1);
+    EXPECT_READER_ACCEPTS(this->world());
 }
 
 // ---- Numbers, texts and urls ------------------------------------------------------------------
@@ -554,6 +671,19 @@ TEST_F(VrmlText, LinesAreConvertedToUtf8AndStringsEscaped) {
         v.writeLine(("description \"" + vrmlString(japanese + "\"") + "\"\n").c_str());
     });
     EXPECT_EQ(text, "description \"テクスチャ表\\\"\"\n");
+}
+
+TEST_F(VrmlText, SoundUrlsAreEscapedAndReachBackFromInlineFiles) {
+    const std::string text = written(
+        [](Qvc_VrmlStream& v) {
+            setVrmlSaveFolders("", "snd");
+            v.writeSound(2, 7, "C:\\data\\say \"hi\".wav");
+            setVrmlSaveFolders("", "");
+        },
+        1);
+    EXPECT_EQ(text,
+              "Sound { source DEF Sound2_P7 AudioClip { url [\"../snd/say \\\"hi\\\".wav\"] } "
+              "maxBack 10000 maxFront 10000 minBack 10000 minFront 10000}\n");
 }
 
 TEST_F(VrmlText, TextureUrlsTakeFolderGeneratedNameAndExtension) {

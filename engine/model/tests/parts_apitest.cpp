@@ -329,8 +329,9 @@ TEST_F(PartsApi, CopyModesDuplicateOrShareModels) {
         const int32_t source = partsWithModel(0, &m);
         const int32_t sub = child(source);
         rename(source, "source");
-        if (k.sharedSource)
+        if (k.sharedSource) {
             EXPECT_EQ(Qvi_AddModel(child(0), m), 0);
+        }
         const int32_t users = Qvi_GetParentPartsNum(m);
         const int32_t copy = Qvi_CopyParts(source, k.mode);
         ASSERT_GE(copy, 0) << k.mode;

@@ -134,4 +134,33 @@ TEST_F(PartsTree, WorldMatricesStartInTheTopsFrame) {
     EXPECT_FLOAT_EQ(local[13], 5.0f);
 }
 
+TEST_F(PartsTree, BoxesFollowModelsChildrenAndPlacements) {
+    const int32_t a = Qvi_CreateChildParts(0);
+    const int32_t empty = Qvi_CreateChildParts(a);
+    EXPECT_EQ(getParts(empty)->computeBoundary(0), 0);
+    EXPECT_EQ(getParts(empty)->boundaryStale, 1) << "nothing to box: stays stale";
+    const Vector3 zero = getParts(empty)->getBoundary(1, 0);
+    EXPECT_EQ(zero.x, 0.0f);
+
+    const int32_t b = Qvi_CreateChildParts(a);
+    const int32_t m = Qvi_CreateModel();
+    ASSERT_EQ(Qvi_CreateShape(m, 2), 0);
+    ASSERT_EQ(Qvi_FixShape(m, 0), 0);
+    ASSERT_EQ(Qvi_AddModel(b, m), 0);
+    Vector3 position{10, 0, 0}, rotation{0, 0, 0}, size{1, 1, 1};
+    ASSERT_EQ(Qvi_SetPartsOffset(b, &position, &rotation, &size), 0);
+    const Vector3 localMin = getParts(b)->getBoundary(2, 0);
+    const Vector3 localMax = getParts(b)->getBoundary(3, 0);
+    ASSERT_LT(localMin.x, localMax.x);
+    const Vector3 sceneMin = getParts(b)->getBoundary(0, 0);
+    EXPECT_FLOAT_EQ(sceneMin.x, localMin.x + 10.0f);
+    // The parent's own box is its children's scene boxes; moving the child makes it stale.
+    EXPECT_EQ(getParts(a)->computeBoundary(0), 1);
+    EXPECT_FLOAT_EQ(getParts(a)->getBoundary(2, 0).x, sceneMin.x);
+    position = {20, 0, 0};
+    ASSERT_EQ(Qvi_SetPartsOffset(b, &position, &rotation, &size), 0);
+    EXPECT_EQ(getParts(a)->boundaryStale, 1);
+    EXPECT_FLOAT_EQ(getParts(a)->getBoundary(2, 0).x, localMin.x + 20.0f);
+}
+
 } // namespace
