@@ -75,6 +75,7 @@ int32_t Qvc_IndexedMesh::beginFace() {
     if (!roomForIndex())
         return kErrMemory;
     ++faceCount_;
+    trianglesMade_ = false;
     currentFaceStart_ = indexLength_;
     faceList_[indexLength_++] = 0;
     return indexLength_;
@@ -95,6 +96,7 @@ bool Qvc_IndexedMesh::roomForFaceIndex() {
 int32_t Qvc_IndexedMesh::addFaceIndex(uint16_t index) {
     if (!roomForFaceIndex())
         return kErrMemory;
+    trianglesMade_ = false;
     faceList_[indexLength_++] = index;
     ++faceList_[currentFaceStart_];
     return 0;
@@ -193,13 +195,32 @@ void Qvc_IndexedMesh::fixTexSeam(float period) {
                      std::min(vertexCount_, texCoordCapacity_), period);
 }
 
+const std::vector<uint16_t>* Qvc_IndexedMesh::drawTriangles() const {
+    if (trianglesMade_ && trianglesVertexCount_ == vertexCount_)
+        return &triangles_;
+    triangles_.clear();
+    if (!appendFaceTriangles(faceCount_, faceList_, vertexCount_, triangles_)) {
+        std::vector<uint16_t>().swap(triangles_);
+        trianglesMade_ = false;
+        return nullptr;
+    }
+    trianglesMade_ = true;
+    trianglesVertexCount_ = vertexCount_;
+    return &triangles_;
+}
+
 void Qvc_IndexedMesh::drawWith(const float* colours) {
     const bool textured =
         drawInfo().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
-    drawIndexedPolygons(faceCount_, faceList_, vertexCount_,
-                        reinterpret_cast<const float*>(vertices_),
-                        reinterpret_cast<const float*>(normals_),
-                        textured ? reinterpret_cast<const float*>(texCoords_) : nullptr, colours);
+    const auto* vertices = reinterpret_cast<const float*>(vertices_);
+    const auto* normals = reinterpret_cast<const float*>(normals_);
+    const auto* texCoords = textured ? reinterpret_cast<const float*>(texCoords_) : nullptr;
+    if (const std::vector<uint16_t>* triangles = drawTriangles())
+        drawIndexedTriangles(uint32_t(triangles->size()), triangles->data(), vertexCount_, vertices,
+                             normals, texCoords, colours);
+    else
+        drawIndexedPolygons(faceCount_, faceList_, vertexCount_, vertices, normals, texCoords,
+                            colours);
 }
 
 void Qvc_IndexedMesh::draw() {

@@ -7,6 +7,7 @@
 #include "geometry/mesh.h"
 
 #include <cstdint>
+#include <vector>
 
 class Qvc_IndexedMesh : public Qvc_Mesh {
 public:
@@ -56,10 +57,17 @@ private:
     bool roomForFaceIndex();
     template <class Visit> void forEachIndexedFace(Visit visit) const;
     void drawWith(const float* colours);
+    // The faces as a GL_TRIANGLES list for drawing (view/glbackend.h appendFaceTriangles),
+    // made at the first draw after the faces or the vertex count changed and kept until then;
+    // null when memory runs out.
+    const std::vector<uint16_t>* drawTriangles() const;
 
     int32_t indexCapacity_ = 0;
     uint16_t faceCount_ = 0;
     int32_t currentFaceStart_ = 0;
     int32_t indexLength_ = 0;
     uint16_t* faceList_ = nullptr;
+    mutable std::vector<uint16_t> triangles_;
+    mutable bool trianglesMade_ = false;        // cleared by every change of the face list
+    mutable uint16_t trianglesVertexCount_ = 0; // the vertex count they were made for
 };

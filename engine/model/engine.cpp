@@ -10,6 +10,7 @@
 #include "registry.h"
 #include "texture.h"
 #include "view/viewtable.h"
+#include "view/walk.h"
 
 #include "msgbox/msgbox.h"
 #include "oleauto/oleauto.h"
@@ -312,6 +313,8 @@ int32_t Qvi_Initialize(void) {
         return setEngineError(kErrMemory);
     }
     drawInfo().clearGuides();
+    // A new scene starts with no walk clock running and no camera drag held.
+    resetWalkState();
     gInitialized = true;
     clearEngineError();
     return 0;

@@ -10,7 +10,8 @@
 
 namespace {
 
-int32_t gVrmlIndentSwitch = 0;
+// As the initial VRML option word has its indentation bit set.
+int32_t gVrmlIndentSwitch = 1;
 
 // '\' as '/', skipping two-byte characters whole so that a trail byte 0x5C stays as it is.
 std::string withSlashes(std::string_view s) {

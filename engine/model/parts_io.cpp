@@ -298,6 +298,9 @@ int32_t readParts(Qvc_FileStream& stream, int32_t parent) {
     if (stream.readInt32(sensorCount) < 0 || sensorCount < 0 ||
         int64_t(sensorCount) * 4 > stream.remainingBytes())
         return fail(damaged());
+    // The root read again takes the file's sensors in place of its own.
+    while (index == 0 && parts->sensorCount > 0)
+        parts->deleteSensor(parts->sensorCount - 1);
     for (int32_t i = 0; i < sensorCount; ++i) {
         const int32_t at =
             parts->addSensor(parts->sensorCount, nullptr, {0, 0, 0}, {1, 1, 1}, 0, -1);

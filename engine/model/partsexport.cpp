@@ -179,7 +179,7 @@ void Qvc_Parts::vrmlFileOut(Qvc_VrmlStream& stream) {
         stream.writeLine("]}\n");
         out = nullptr;
     } else if (mode == 1) {
-        model->inlineLink->vrmlFileOut(stream);
+        stream.writeExportedInline(*model->inlineLink);
         file = openInline(*this, stream, true);
         out = file.get();
     }

@@ -104,12 +104,10 @@ void Qvc_Shape::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) {
         stream.writeLine("Transform { rotation 1 0 0 1.5708 children [\n");
         inlineLink->vrmlFileOut(stream);
         stream.writeLine("]}\n");
-    } else if (inlineLink) {
-        inlineLink->vrmlFileOut(stream);
-        if (s == 1) {
-            file.reset(stream.openInlineFile(inlineLink->url, 1));
-            target = file.get();
-        }
+    } else if (inlineLink && s == 1) {
+        stream.writeExportedInline(*inlineLink);
+        file.reset(stream.openInlineFile(inlineLink->url, 1));
+        target = file.get();
     }
 
     if (s != 0 && target) {

@@ -85,8 +85,14 @@ void drawIndexedPolygons(uint16_t faceCount, const uint16_t* faceList, uint16_t 
 // corners, all below the vertex count, as the fan GL cuts a polygon into, every triangle ending
 // on the face's first corner (the provoking corner of a flat-shaded polygon). Faces with fewer
 // corners or a corner outside the vertices are left out, as drawIndexedPolygons leaves them.
-void appendFaceTriangles(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
+// False when memory runs out (the list then holds part of the faces).
+bool appendFaceTriangles(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
                          std::vector<uint16_t>& triangles);
+// A triangle list (appendFaceTriangles) in one GL_TRIANGLES call from client arrays, as
+// drawIndexedPolygons takes them; the vertex count is the one the list was made for.
+void drawIndexedTriangles(uint32_t indexCount, const uint16_t* triangles, uint16_t vertexCount,
+                          const float* vertices, const float* normals, const float* texCoords,
+                          const float* colours);
 // The points as one GL_POLYGON.
 void drawPolygon(uint16_t pointCount, const float* vertices, const float* normals,
                  const float* texCoords, const float* colours);

@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -73,35 +74,55 @@ std::vector<uint16_t>& scratchTriangles() {
     return triangles;
 }
 
-} // namespace
-
-void appendFaceTriangles(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
-                         std::vector<uint16_t>& triangles) {
-    if (!faceList)
-        return;
+// One GL_POLYGON per face: what a face list costs when no triangle list can be had.
+void drawFacesOneByOne(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount) {
     const uint16_t* face = faceList;
     for (uint16_t f = 0; f < faceCount; ++f) {
         const uint16_t n = face[0];
         const uint16_t* indexes = face + 1;
-        face += n + 1;
-        // A face naming a vertex the arrays do not hold is not drawn: GL would read past them.
-        // Fewer than three corners make no polygon.
-        if (n < 3)
-            continue;
         bool inside = true;
         for (uint16_t k = 0; k < n && inside; ++k)
             inside = indexes[k] < vertexCount;
-        if (!inside)
-            continue;
-        // The fan GL cuts a polygon into, each triangle turned so that its last corner (the one
-        // that gives a flat-shaded triangle its colour) is the polygon's first, as it is for
-        // the polygon: the same pixels as one GL_POLYGON per face.
-        for (uint16_t k = 1; k + 1 < n; ++k) {
-            triangles.push_back(indexes[k]);
-            triangles.push_back(indexes[k + 1]);
-            triangles.push_back(indexes[0]);
-        }
+        if (inside && n > 0)
+            glDrawElements(GL_POLYGON, n, GL_UNSIGNED_SHORT, indexes);
+        face += n + 1;
     }
+}
+
+} // namespace
+
+bool appendFaceTriangles(uint16_t faceCount, const uint16_t* faceList, uint16_t vertexCount,
+                         std::vector<uint16_t>& triangles) {
+    if (!faceList)
+        return true;
+    try {
+        const uint16_t* face = faceList;
+        for (uint16_t f = 0; f < faceCount; ++f) {
+            const uint16_t n = face[0];
+            const uint16_t* indexes = face + 1;
+            face += n + 1;
+            // A face naming a vertex the arrays do not hold is not drawn: GL would read past
+            // them. Fewer than three corners make no polygon.
+            if (n < 3)
+                continue;
+            bool inside = true;
+            for (uint16_t k = 0; k < n && inside; ++k)
+                inside = indexes[k] < vertexCount;
+            if (!inside)
+                continue;
+            // The fan GL cuts a polygon into, each triangle turned so that its last corner (the
+            // one that gives a flat-shaded triangle its colour) is the polygon's first, as it
+            // is for the polygon: the same pixels as one GL_POLYGON per face.
+            for (uint16_t k = 1; k + 1 < n; ++k) {
+                triangles.push_back(indexes[k]);
+                triangles.push_back(indexes[k + 1]);
+                triangles.push_back(indexes[0]);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // ---- Matrices -----------------------------------------------------------------------------
@@ -156,11 +177,25 @@ void drawIndexedPolygons(uint16_t faceCount, const uint16_t* faceList, uint16_t 
         return;
     std::vector<uint16_t>& triangles = scratchTriangles();
     triangles.clear();
-    appendFaceTriangles(faceCount, faceList, vertexCount, triangles);
-    if (triangles.empty())
+    if (!appendFaceTriangles(faceCount, faceList, vertexCount, triangles)) {
+        triangles.clear();
+        setArrays(vertices, normals, texCoords, colours);
+        drawFacesOneByOne(faceCount, faceList, vertexCount);
+        endArrays(colours);
+        return;
+    }
+    drawIndexedTriangles(uint32_t(triangles.size()), triangles.data(), vertexCount, vertices,
+                         normals, texCoords, colours);
+}
+
+void drawIndexedTriangles(uint32_t indexCount, const uint16_t* triangles, uint16_t vertexCount,
+                          const float* vertices, const float* normals, const float* texCoords,
+                          const float* colours) {
+    if (!triangles || indexCount < 3 || !vertices || vertexCount == 0)
         return;
     setArrays(vertices, normals, texCoords, colours);
-    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_SHORT, triangles.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(indexCount - indexCount % 3), GL_UNSIGNED_SHORT,
+                   triangles);
     endArrays(colours);
 }
 
@@ -212,8 +247,12 @@ int32_t getDefaultMaterialMode() {
     return state.defaultMode;
 }
 
-void switchTextureMaterial() {
-    if (state.defaultMode == 1)
+namespace {
+
+// The two texture materials never change, so they are compiled once per context: the first
+// call in a new context of view 3 (the lists are then missing) compiles them.
+void compileTextureMaterials() {
+    if (glIsList(kWhiteTextureList) && glIsList(kGreyTextureList))
         return;
     const GLfloat white[] = {1.0f, 1.0f, 1.0f, 1.0f};
     const GLfloat grey[] = {0.7f, 0.7f, 0.7f, 1.0f};
@@ -229,6 +268,14 @@ void switchTextureMaterial() {
     glDisable(GL_CULL_FACE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     glEndList();
+}
+
+} // namespace
+
+void switchTextureMaterial() {
+    if (state.defaultMode == 1)
+        return;
+    compileTextureMaterials();
     if (!state.textureTransparent && !state.textureMix)
         return;
     if (!state.textureMaterialActive) {

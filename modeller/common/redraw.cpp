@@ -1,7 +1,5 @@
 #include "redraw.h"
 
-#include "lateengine.h"
-
 #include "mainwindow/mainstate.h"
 
 #include "vendra.h"
@@ -166,8 +164,10 @@ void Qvb_RedrawOrthoViews() {
     MarkedRedrawOnly = 0;
     if (visible(0)) {
         Qvb_DrawView(0);
-        Qvb_DrawView(1);
-        Qvb_DrawView(2);
+        if (visible(1)) {
+            Qvb_DrawView(1);
+            Qvb_DrawView(2);
+        }
     } else if (visible(1)) {
         Qvb_DrawView(1);
     } else {
@@ -504,12 +504,12 @@ void Qvb_CheckCreateMenu(int shapeType) {
 
 void Qvb_ApplyPartHandles(int32_t parts) {
     int32_t move = 7, rotate = 7, size = 7;
-    if (lateengine::getPartsHandleControlSW(parts, &move, &rotate, &size) < 0)
+    if (Qvi_GetPartsHandleControlSW(parts, &move, &rotate, &size) < 0)
         return;
     if (SizeDragEnabled == 0) {
         if (rotate > 0)
             rotate = 4;
         size = 0;
     }
-    lateengine::setHandleControlSW(move, rotate, size);
+    Qvi_SetHandleControlSW(move, rotate, size);
 }

@@ -7,7 +7,6 @@
 
 #include "common/edition.h"
 
-#include "common/lateengine.h"
 #include "common/redraw.h"
 
 #include "splitctrl.h"
@@ -284,7 +283,7 @@ void MainWindow::bindDrawAreas() {
     for (int view = 0; view < 4; ++view) {
         if (handles_[view] <= 0)
             continue;
-        lateengine::initDraw(handles_[view], view);
+        Qvi_InitDraw(handles_[view], view);
         qvSetSurfaceCapture(handles_[view], 1);
     }
 }
@@ -319,15 +318,14 @@ void MainWindow::reshowArea(int view) {
 int32_t MainWindow::drawEngineFrame(int view) {
     QSize size = areaSize(view);
     const int32_t handle = handles_[view];
-    int32_t result = kEngineRoutineMissing;
+    int32_t result = 0;
     QImage frame;
     if (handle > 0 && surfaces_[view]->isExposed()) {
         drawing_ = true;
-        result = lateengine::draw(view);
+        result = Qvi_Draw(view);
         drawing_ = false;
         int32_t w = 0, h = 0;
-        if (result != kEngineRoutineMissing && qvGetSurfaceSize(handle, &w, &h) == 0 && w > 0 &&
-            h > 0) {
+        if (result >= 0 && qvGetSurfaceSize(handle, &w, &h) == 0 && w > 0 && h > 0) {
             std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
             if (qvReadSurfacePixels(handle, rgba.data(), int32_t(rgba.size())) == w * h * 4) {
                 frame = QImage(rgba.data(), w, h, w * 4, QImage::Format_RGBA8888)
@@ -366,8 +364,4 @@ void MainWindow::changeEvent(QEvent* event) {
         MarkedRedrawOnly = 0; // deactivation ends the marked redraw
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    return QMainWindow::eventFilter(watched, event);
 }

@@ -11,7 +11,6 @@
 #include "common/commandline.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "common/lateengine.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
@@ -72,7 +71,7 @@ void writeLong(int32_t key, const char* name, int32_t value) {
 
 void insertSearchPath(int32_t position, const QString& folder) {
     EngineString text(QDir::toNativeSeparators(folder));
-    lateengine::setSearchPath(0, position, text.ref());
+    Qvi_SetSearchPath(0, int16_t(position), text.ref());
 }
 
 SavedView currentView() {
@@ -155,24 +154,13 @@ int16_t startModeOf(const QString& switchText, const QString& filePath, int16_t 
 int32_t leadingBitmapSize(const QString& path) {
     EngineString name(path);
     int32_t width = 0, height = 0, bits = 0, size = 0;
-    const int32_t result = lateengine::getBmpSize(name.ref(), &width, &height, &bits, &size);
-    if (result != kEngineRoutineMissing)
-        return result < 0 ? result : size;
-    // Without the engine's reader: the file header's signature and size, checked against the
-    // file's length.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -11;
-    const QByteArray header = file.read(14);
-    if (header.size() < 14)
+    const int32_t result = Qvi_GetBmpSize(name.ref(), &width, &height, &bits, &size);
+    if (result < 0)
+        return result;
+    // A thumbnail that claims more than the file holds leaves nothing behind it to load.
+    if (size <= 0 || size > QFileInfo(path).size())
         return -12;
-    if (header[0] != 'B' || header[1] != 'M')
-        return -19;
-    const auto byte = [&](int i) { return uint32_t(uint8_t(header[i])); };
-    const uint32_t bfSize = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
-    if (bfSize < 14 + 40 || bfSize > uint64_t(file.size()))
-        return -12;
-    return int32_t(bfSize);
+    return size;
 }
 
 // ---- Initialiser --------------------------------------------------------------------------
@@ -198,7 +186,7 @@ void MainWindow::readEnvironmentFirst(int32_t key) {
         PartsDispMode = 0;
     for (int i = 0; i < 3; ++i)
         partsDispModeSelect_[i]->setChecked(i == PartsDispMode);
-    lateengine::setPartsDispMode(PartsDispMode);
+    Qvi_SetPartsDispMode(PartsDispMode);
     ToolbarMode = readLong(key, "ToolbarMode", 0) != 0 ? 1 : 0;
     for (int i = 0; i < 2; ++i)
         toolbarModeSubMenu_[i]->setChecked(i == ToolbarMode);
@@ -295,7 +283,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
         RegKeyHandle environment("Environment");
         const int32_t key = environment.handle();
         if (!first) {
-            lateengine::setPartsDispMode(PartsDispMode);
+            Qvi_SetPartsDispMode(PartsDispMode);
         } else {
             ToolbarSyncOn = true;
             readEnvironmentFirst(key);
@@ -306,14 +294,14 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
             fixPersWidth_ = readLongIfPresent(key, "FixPersWidth");
             fixPersHeight_ = readLongIfPresent(key, "FixPersHeight");
         }
-        lateengine::setForceModulation(readLong(key, "ForceModulation", 0));
+        Qvi_SetForceModulation(readLong(key, "ForceModulation", 0));
         bool present = false;
         const int32_t drawFactor = readLongIfPresent(key, "UseDrawFactor", &present);
         if (present)
-            lateengine::useDrawFactor(drawFactor);
+            Qvi_UseDrawFactor(drawFactor);
         const int32_t trueColour = readLongIfPresent(key, "ForceRGBColor", &present);
         if (present)
-            lateengine::setForceTrueColor(trueColour);
+            Qvi_SetForceTrueColor(trueColour);
         const int32_t unit = readLong(key, "Unit", 0);
         if (lengthFormatOf(unit, LengthFormat, LengthStep))
             Qvi_SetUnit(unit);
@@ -349,7 +337,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     if (first)
         Opn_LoadStatus(50, QStringLiteral("描画準備をしています"));
     ClipboardKind = 0;
-    lateengine::viewInitialize();
+    Qvi_ViewInitialize();
     setClippingVolumesFromAreas();
 
     {
@@ -357,8 +345,8 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
         readEnvironmentEngine(environment.handle());
     }
 
-    lateengine::viewWholePerspective(1, 0.0f, 1.0f);
-    lateengine::viewWholeOrthogonal(1);
+    Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Qvi_ViewWholeOrthogonal(1);
     currentViewCopy_ = currentView();
     viewAtLoad_ = currentView();
     InstallFolder = productSettings().InstallDir();
@@ -569,11 +557,11 @@ void MainWindow::loadStartFile(const QString& path) {
     EngineString name(path);
     EngineString comment;
     int32_t flags = 0;
-    const int32_t result = lateengine::loadFile(-1, name.ref(), comment.ref(), bitmapSize, &flags);
-    lateengine::deleteSearchPath(0, 0);
-    lateengine::deleteSearchPath(0, 0);
+    const int32_t result = Qvi_LoadFile(-1, name.ref(), comment.ref(), bitmapSize, &flags);
+    Qvi_DeleteSearchPath(0, 0);
+    Qvi_DeleteSearchPath(0, 0);
     QApplication::restoreOverrideCursor();
-    if (result < 0 && result != kEngineRoutineMissing) {
+    if (result < 0) {
         Qvb_RedrawViews();
         statusBar_->showMessage(QStringLiteral("読み込みに失敗しました"));
         return;
@@ -584,11 +572,9 @@ void MainWindow::loadStartFile(const QString& path) {
         return;
     }
     ScenePath = QFileInfo(path).absoluteFilePath();
-    if (result == 0) {
-        CurrentFileComment = comment.text();
-        CurrentFileFlags = flags;
-        lateengine::turnLights(1);
-    }
+    CurrentFileComment = comment.text();
+    CurrentFileFlags = flags;
+    Qvi_TurnLights(1);
     Mai_LayoutViews();
     viewAtLoad_ = currentView();
     updateTitle();

@@ -6,7 +6,6 @@
 #include "mainstate.h"
 #include "uistate.h"
 
-#include "common/lateengine.h"
 #include "common/redraw.h"
 
 #include "splitctrl.h"
@@ -71,7 +70,8 @@ void MainWindow::layoutCommand(int index) {
     else if (SplitMode >= 0 && SplitMode < 5)
         splitMenu_[SplitMode]->setChecked(false);
     SplitMode = int16_t(index);
-    lateengine::setZoomFactor(1.0f, 1.0f);
+    const float one = 1.0f;
+    Qvi_SetZoomFactor(&one, &one);
     applySplitterLayout(SplitMode);
     Mai_LayoutViews();
     Qvb_ApplyUiState(InteractionMode);

@@ -6,7 +6,6 @@
 
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "common/lateengine.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/regsettings.h"
@@ -106,7 +105,7 @@ MainWindow::~MainWindow() {
         setViewAreaHost(nullptr);
     // The engine lets go of the areas' contexts before their surfaces go.
     if (engineStarted_)
-        lateengine::terminateDraw();
+        Qvi_TerminateDraw();
     for (QWidget*& area : areas_) {
         delete area;
         area = nullptr;

@@ -141,6 +141,11 @@ TEST_F(RedrawTest, PlanViewsAndSingleViewsDrawOnlyWhatIsShown) {
     EXPECT_EQ(drawnBy(Qvb_RedrawOrthoViews), (Views{2}));
     areas.show({1});
     EXPECT_EQ(drawnBy(Qvb_RedrawOrthoViews), (Views{1}));
+    // The front view alone with its area 0; the layout that shares area 0's place with area 2
+    // (two views) hides area 0.
+    areas.show({0});
+    EXPECT_EQ(drawnBy(Qvb_RedrawOrthoViews), (Views{0}));
+    areas.show({1});
     EXPECT_EQ(drawnBy([] { Qvb_RedrawView(0); }), Views{});
     EXPECT_EQ(drawnBy([] { Qvb_RedrawView(1); }), Views{1});
     EXPECT_EQ(drawnBy([] { Qvb_RedrawView(7); }), Views{});

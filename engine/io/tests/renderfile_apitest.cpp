@@ -191,6 +191,40 @@ std::array<int, 3> pixelAt(const std::vector<uint8_t>& bmp, int x, int y) {
     return {bmp[at + 2], bmp[at + 1], bmp[at]};
 }
 
+// The ray tracer's reader, loaded once from the staged tree: the records it fills are read by
+// their documented offsets (a view 316 bytes, a texture 260).
+struct RayTracer {
+    int32_t (*initOne)(const char*) = nullptr;
+    void (*freeObjects)() = nullptr;
+    void (*formatAll)() = nullptr;
+    int32_t (*viewCount)() = nullptr;
+    const char* (*views)() = nullptr;
+    int32_t (*textureCount)() = nullptr;
+    const char* (*textures)() = nullptr;
+    RayTracer() {
+        const std::string lib = qvtest::stageDir() + "/lib/liblustrel.so";
+        void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return;
+        initOne = reinterpret_cast<int32_t (*)(const char*)>(dlsym(h, "InitOne"));
+        freeObjects = reinterpret_cast<void (*)()>(dlsym(h, "FreeObjects"));
+        formatAll = reinterpret_cast<void (*)()>(dlsym(h, "FormatAll"));
+        viewCount = reinterpret_cast<int32_t (*)()>(dlsym(h, "GetViewCnt"));
+        views = reinterpret_cast<const char* (*)()>(dlsym(h, "GetPVP"));
+        textureCount = reinterpret_cast<int32_t (*)()>(dlsym(h, "GetNumTexture"));
+        textures = reinterpret_cast<const char* (*)()>(dlsym(h, "GetPTF"));
+    }
+    bool loaded() const {
+        return initOne && freeObjects && formatAll && viewCount && views && textureCount &&
+               textures;
+    }
+};
+
+const RayTracer& rayTracer() {
+    static const RayTracer r;
+    return r;
+}
+
 class RenderFileApi : public apitest::EngineApiTest {
 protected:
     void TearDown() override {
@@ -662,6 +696,93 @@ TEST_F(RenderFileApi, TheZBufferRendererFindsThePicturesOfBothForms) {
         EXPECT_LT(centre[0], 80) << name;
         EXPECT_LT(centre[2], 80) << name;
     }
+}
+
+TEST_F(RenderFileApi, TheRayTracerReadsBothForms) {
+    const RayTracer& tracer = rayTracer();
+    if (!tracer.loaded())
+        GTEST_SKIP() << "liblustrel.so is not staged";
+    int32_t model = -1;
+    const int32_t box = addShape(0, 2, {0, 0, 0}, {1000, 1000, 1000}, &model);
+    ASSERT_EQ(Qvi_SetShapeTexture(model, box, texture("stone.bmp", 0)), 0);
+    lookAtOrigin();
+    for (const char* name : {"trace.qza", "trace.qzb"}) {
+        ASSERT_EQ(write(0, dir.file(name), 80, 60), 0) << name;
+        tracer.freeObjects();
+        tracer.formatAll();
+        ASSERT_EQ(tracer.initOne(dir.file(name).c_str()), 0) << name;
+        ASSERT_GE(tracer.viewCount(), 1) << name;
+        const char* view = tracer.views();
+        ASSERT_NE(view, nullptr);
+        int32_t width = 0, height = 0;
+        std::memcpy(&width, view + 308, 4);
+        std::memcpy(&height, view + 312, 4);
+        EXPECT_EQ(width, 80) << name;
+        EXPECT_EQ(height, 60) << name;
+        ASSERT_EQ(tracer.textureCount(), 1) << name;
+        const char* picture = tracer.textures();
+        ASSERT_NE(picture, nullptr);
+        int32_t exists = 0;
+        std::memcpy(&exists, picture + 256, 4);
+        EXPECT_EQ(exists, 1) << name << ": " << picture;
+        EXPECT_NE(std::string(picture).find("stone.bmp"), std::string::npos) << picture;
+        tracer.freeObjects();
+    }
+}
+
+TEST_F(RenderFileApi, TheBackgroundPictureTravelsWithBothForms) {
+    addShape(0, 2, {0, 0, 0}, {100, 100, 100});
+    qvtest::writeFile(pictures.file("sky.bmp"), solidBmp(4, 4, 10, 20, 250));
+    ASSERT_EQ(Qvi_SetBackImage(str(pictures.file("sky.bmp"))), 0);
+
+    ASSERT_EQ(write(0, dir.file("sky.qza")), 0);
+    const std::vector<std::string> lines = crlfLines(qvtest::readText(dir.file("sky.qza")));
+    const int back = findLine(lines, "#BACKIMAGE");
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(lines[back + 1], "\"" + dir.path() + "/sky/sky.bmp\" ");
+    EXPECT_EQ(qvtest::readFile(dir.path() + "/sky/sky.bmp"),
+              qvtest::readFile(pictures.file("sky.bmp")));
+
+    // The binary form packs it as the last archived picture, after the textures.
+    int32_t model = Qvi_GetPartsModelIndex(0);
+    ASSERT_EQ(Qvi_SetShapeTexture(model, 0, texture("wood.bmp", 0)), 0);
+    ASSERT_EQ(write(0, dir.file("sky.qzb")), 0);
+    BinaryReader in(qvtest::readFile(dir.file("sky.qzb")));
+    EXPECT_EQ(in.bytes(4), "#RAY");
+    in.int32();
+    in.int32();
+    ASSERT_EQ(in.int32(), 2);
+    EXPECT_EQ(in.counted(), "wood.bmp");
+    in.bytes(std::size_t(in.int32()));
+    EXPECT_EQ(in.counted(), "sky.bmp");
+    const int32_t size = in.int32();
+    ASSERT_GT(size, 0);
+    in.bytes(std::size_t(size));
+    EXPECT_EQ(in.tag(), "VIEW");
+    EXPECT_TRUE(in.ok());
+}
+
+TEST_F(RenderFileApi, TheBinaryFileOfAPartCountsOneView) {
+    const int32_t child = Qvi_CreateChildParts(0);
+    addShape(child, 2, {0, 0, 0}, {100, 100, 100});
+    ASSERT_EQ(write(child, dir.file("part.qzb")), 0);
+    BinaryReader in(qvtest::readFile(dir.file("part.qzb")));
+    EXPECT_EQ(in.bytes(4), "#RAY");
+    EXPECT_EQ(in.int32(), 1);
+    EXPECT_EQ(in.int32(), 1);
+    EXPECT_EQ(in.int32(), 0); // no archived pictures
+    EXPECT_EQ(in.tag(), "VIEW");
+    EXPECT_EQ(in.counted(), "\x8c\xbb\x8d\xdd\x82\xcc\x8e\x8b\x93\x5f");
+    for (int k = 0; k < 12; ++k)
+        in.real();
+    in.int32();
+    in.int32();
+    EXPECT_EQ(in.tag(), "BACKCOLOR");
+    for (int k = 0; k < 3; ++k)
+        in.real();
+    EXPECT_EQ(in.tag(), "MATERIAL");
+    EXPECT_EQ(in.int32(), 2);
+    EXPECT_TRUE(in.ok());
 }
 
 } // namespace

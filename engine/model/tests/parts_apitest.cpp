@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -808,6 +809,110 @@ TEST_F(PartsApi, ASubtreeSurvivesASaveAndLoadInBothFormats) {
         EXPECT_EQ(target, newTwin);
         EXPECT_EQ(Qvi_GetPartsNum(), 5);
     }
+}
+
+// Every routine that takes a parts refuses one that names no parts with -2 and changes nothing;
+// the few whose answer for none is an ordinary result say so.
+TEST_F(PartsApi, EveryRoutineRefusesAnInvalidParts) {
+    const int32_t alive = child(0);
+    const int32_t gone = child(0);
+    ASSERT_EQ(Qvi_DeleteParts(gone), 0);
+    Vector3 v{1, 1, 1}, w{1, 1, 1}, x{1, 1, 1};
+    int32_t i = 0, j = 0, k = 0;
+    QvBasicString s = nullptr;
+    FILE* nowhere = nullptr;
+    struct Call {
+        const char* name;
+        std::function<int32_t(int32_t)> call;
+    };
+    const std::vector<Call> calls = {
+        {"GetPartsName", [&](int32_t p) { return Qvi_GetPartsName(p, &s); }},
+        {"SetPartsName", [&](int32_t p) { return Qvi_SetPartsName(p, &s); }},
+        {"GetPartsOffset", [&](int32_t p) { return Qvi_GetPartsOffset(p, &v, &w, &x); }},
+        {"SetPartsOffset", [&](int32_t p) { return Qvi_SetPartsOffset(p, &v, &w, &x); }},
+        {"GetPartsBoundary", [&](int32_t p) { return Qvi_GetPartsBoundary(p, 0, &v); }},
+        {"GetPartsDisp", [&](int32_t p) { return Qvi_GetPartsDisp(p, &i); }},
+        {"SetPartsDisp", [&](int32_t p) { return Qvi_SetPartsDisp(p, 1); }},
+        {"CreateChildParts", [&](int32_t p) { return Qvi_CreateChildParts(p); }},
+        {"AddChildParts parent", [&](int32_t p) { return Qvi_AddChildParts(p, alive); }},
+        {"AddChildParts child", [&](int32_t p) { return Qvi_AddChildParts(0, p); }},
+        {"DivorceParts", [&](int32_t p) { return Qvi_DivorceParts(p); }},
+        {"DeleteParts", [&](int32_t p) { return Qvi_DeleteParts(p); }},
+        {"AddModel", [&](int32_t p) { return Qvi_AddModel(p, 0); }},
+        {"DivorceModel", [&](int32_t p) { return Qvi_DivorceModel(p); }},
+        {"GetParentPartsIndex", [&](int32_t p) { return Qvi_GetParentPartsIndex(p); }},
+        {"GetChildPartsNum", [&](int32_t p) { return Qvi_GetChildPartsNum(p); }},
+        {"GetChildPartsIndex", [&](int32_t p) { return Qvi_GetChildPartsIndex(p, 0); }},
+        {"GetPartsModelIndex", [&](int32_t p) { return Qvi_GetPartsModelIndex(p); }},
+        {"GetPartsAttributeIndex", [&](int32_t p) { return Qvi_GetPartsAttributeIndex(p); }},
+        {"MoveParts", [&](int32_t p) { return Qvi_MoveParts(p, 0); }},
+        {"MoveParts parent", [&](int32_t p) { return Qvi_MoveParts(alive, p); }},
+        {"SelectParts", [&](int32_t p) { return Qvi_SelectParts(p); }},
+        {"CopyParts", [&](int32_t p) { return Qvi_CopyParts(p, 0); }},
+        {"CutPartsToBuffer", [&](int32_t p) { return Qvi_CutPartsToBuffer(p); }},
+        {"CopyPartsToBuffer", [&](int32_t p) { return Qvi_CopyPartsToBuffer(p, 0); }},
+        {"PastePartsFromBuffer", [&](int32_t p) { return Qvi_PastePartsFromBuffer(p); }},
+        {"RestorePartsFromBuffer", [&](int32_t p) { return Qvi_RestorePartsFromBuffer(p); }},
+        {"HideParts", [&](int32_t p) { return Qvi_HideParts(p); }},
+        {"BackupParts", [&](int32_t p) { return Qvi_BackupParts(p); }},
+        {"QueAction", [&](int32_t p) { return Qvi_QueAction(p); }},
+        {"StopAction", [&](int32_t p) { return Qvi_StopAction(p); }},
+        {"GetActionStatus", [&](int32_t p) { return Qvi_GetActionStatus(p); }},
+        {"NeglectActionOffset", [&](int32_t p) { return Qvi_NeglectActionOffset(p); }},
+        {"GetSensorNum", [&](int32_t p) { return Qvi_GetSensorNum(p); }},
+        {"AddSensor", [&](int32_t p) { return Qvi_AddSensor(p, 0, &s, &v, &w, 1, -1); }},
+        {"SetSensor", [&](int32_t p) { return Qvi_SetSensor(p, 0, &s, &v, &w, 1, -1); }},
+        {"GetSensor", [&](int32_t p) { return Qvi_GetSensor(p, 0, &s, &v, &w, &i, &j); }},
+        {"DelSensor", [&](int32_t p) { return Qvi_DelSensor(p, 0); }},
+        {"SwapSensor", [&](int32_t p) { return Qvi_SwapSensor(p, 0, 0); }},
+        {"CheckSensor", [&](int32_t p) { return Qvi_CheckSensor(p, &v, 0); }},
+        {"GetSensorBoundary", [&](int32_t p) { return Qvi_GetSensorBoundary(p, 0, 0, &v); }},
+        {"CheckProfile", [&](int32_t p) { return Qvi_CheckProfile(p, 1); }},
+        {"GetActionRouteNum", [&](int32_t p) { return Qvi_GetActionRouteNum(p); }},
+        {"GetActionRoute", [&](int32_t p) { return Qvi_GetActionRoute(p, 0); }},
+        {"clearActionRoute", [&](int32_t p) { return Qvi_clearActionRoute(p); }},
+        {"addActionRoute", [&](int32_t p) { return Qvi_addActionRoute(p, alive); }},
+        {"addActionRoute target", [&](int32_t p) { return Qvi_addActionRoute(alive, p); }},
+        {"delActionRouteByIndex", [&](int32_t p) { return Qvi_delActionRouteByIndex(p, alive); }},
+        {"delActionRouteByPosition", [&](int32_t p) { return Qvi_delActionRouteByPosition(p, 0); }},
+        {"checkLoopActionRoute", [&](int32_t p) { return Qvi_checkLoopActionRoute(p, alive); }},
+        {"SetWizard", [&](int32_t p) { return Qvi_SetWizard(p, 1, &s, &s, &s); }},
+        {"GetWizard", [&](int32_t p) { return Qvi_GetWizard(p, &i, &s, &s, &s); }},
+        {"GetWizardID", [&](int32_t p) { return Qvi_GetWizardID(p); }},
+        {"SearchPartsName", [&](int32_t p) { return Qvi_SearchPartsName(p, &s); }},
+        {"SetPartsHandleControlSW",
+         [&](int32_t p) { return Qvi_SetPartsHandleControlSW(p, 1, 1, 1); }},
+        {"GetPartsHandleControlSW",
+         [&](int32_t p) { return Qvi_GetPartsHandleControlSW(p, &i, &j, &k); }},
+        {"SetPartsLayerDispSW", [&](int32_t p) { return Qvi_SetPartsLayerDispSW(p, 1); }},
+        {"GetPartsLayerDispSW", [&](int32_t p) { return Qvi_GetPartsLayerDispSW(p, &i); }},
+        {"CalcPartsOffsetMatrix", [&](int32_t p) { return Qvi_CalcPartsOffsetMatrix(p); }},
+        {"GetLines",
+         [&](int32_t p) {
+             Vector3* a = nullptr;
+             return Qvi_GetLines(p, &i, &a);
+         }},
+        {"GetPartsDirectoryInf",
+         [&](int32_t p) { return Qvi_GetPartsDirectoryInf(p, 0, nowhere); }},
+        {"PartsLevelChk", [&](int32_t p) { return Qvi_PartsLevelChk(p, alive); }},
+    };
+    for (const int32_t bad : {gone, 500, -7}) {
+        for (const Call& c : calls) {
+            const int32_t count = Qvi_GetPartsNum();
+            newBoxes();
+            EXPECT_EQ(c.call(bad), -2) << c.name << " " << bad;
+            EXPECT_EQ(newBoxes(), 1) << c.name << " " << bad;
+            EXPECT_EQ(Qvi_GetPartsNum(), count) << c.name;
+        }
+    }
+    // The documented exceptions: answers, not errors.
+    newBoxes();
+    EXPECT_EQ(Qvi_DoesContainParts(gone, 0), 0);
+    EXPECT_EQ(Qvi_CheckPartsIndex(gone), -1);
+    EXPECT_EQ(Qvi_SelectParts(-1), 0);
+    EXPECT_EQ(Qvi_SetPartsDisp(-1, -1), 0);
+    EXPECT_EQ(newBoxes(), 0);
+    qvFreeBasicString(s);
 }
 
 TEST_F(PartsApi, SelectingAPartsOrNone) {

@@ -283,9 +283,8 @@ TEST(VrmlStreamLines, TexturesAreDefinedOnceWithTheChosenExtension) {
         nested.writeTexture(4, "wood.bmp");
         setVrmlImageFormat(1);
     }
-    EXPECT_EQ(qvtest::readText(path),
-              "texture DEF TEXTURE_4 ImageTexture { url [\"wood.png\"] }\n"
-              "texture USE TEXTURE_4\n");
+    EXPECT_EQ(qvtest::readText(path), "texture DEF TEXTURE_4 ImageTexture { url [\"wood.png\"] }\n"
+                                      "texture USE TEXTURE_4\n");
     EXPECT_EQ(qvtest::readText(dir.file("nested.wrl")),
               "texture DEF TEXTURE_4 ImageTexture { url [\"../wood.png\"] }\n");
 }
@@ -357,6 +356,10 @@ TEST_F(ShapeVrml, InlineFilesStayInsideTheOutputFolder) {
         }
         const std::string text = qvtest::readText(main);
         EXPECT_TRUE(contains(text, "Inline { url[")) << text;
+        // The world names the file where it was written.
+        if (c.written)
+            EXPECT_TRUE(contains(text, std::string("Inline { url[\"") + c.written + "\"] }\n"))
+                << text;
         EXPECT_FALSE(contains(text, "geometry Box")); // the geometry goes to the inline file
         if (c.written) {
             const std::string inlineText = qvtest::readText(output + "/" + c.written);

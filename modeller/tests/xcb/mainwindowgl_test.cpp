@@ -3,7 +3,6 @@
 // in every layout.
 #include "modellertest.h"
 
-#include "common/lateengine.h"
 #include "common/redraw.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -215,8 +214,8 @@ TEST_F(MainWindowGlTest, FourViewsOfABoxMatchTheStoredPicture) {
     ASSERT_GT(parts, 0);
     ASSERT_GE(Qvi_AddModel(parts, model), 0);
     window_->Mai_LayoutViews();
-    lateengine::viewWholePerspective(1, 0.0f, 1.0f);
-    lateengine::viewWholeOrthogonal(1);
+    Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Qvi_ViewWholeOrthogonal(1);
     QApplication::processEvents();
     Qvb_RedrawViews();
     const QImage picture = windowPicture(*window_);
@@ -233,4 +232,22 @@ TEST_F(MainWindowGlTest, FourViewsOfABoxMatchTheStoredPicture) {
         << "pixels off: " << differing;
     if (differing > 0 && qEnvironmentVariableIsSet("QV_SCREENSHOT_DIR"))
         picture.save(qEnvironmentVariable("QV_SCREENSHOT_DIR") + QStringLiteral("/box.png"));
+}
+
+// A new scene runs the initialiser again: the engine starts afresh and keeps drawing into the
+// same areas.
+TEST_F(MainWindowGlTest, NewSceneKeepsTheAreasBound) {
+    ASSERT_TRUE(exposed({0, 1, 2, 3}));
+    QApplication::processEvents();
+    Qvb_RedrawViews();
+    const QImage before = screenOf(*window_, 3);
+    ASSERT_FALSE(before.isNull());
+    const QRgb background = before.pixel(before.width() - 5, 5);
+    EXPECT_NE(background, qRgb(255, 255, 255)); // the engine's frame, not the bare canvas
+    window_->Mai_InitializeMainWindow(1);
+    Qvb_RedrawViews();
+    const QImage after = screenOf(*window_, 3);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.pixel(after.width() - 5, 5), background);
+    EXPECT_EQ(differingPixels(after, window_->canvas(3)), 0);
 }

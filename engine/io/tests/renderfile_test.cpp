@@ -1,0 +1,124 @@
+// The helpers of the render-file and X-file writers: the picture folder named after the file,
+// the copies into it, the temporary output, and the texture-mapping table left empty by every
+// writer.
+#include "io/renderfile.h"
+#include "io/texmaptable.h"
+#include "qvtest.h"
+
+#include "vendra.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string cwd() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+TEST(ExportImageFolder, IsTheFileNameWithoutItsExtension) {
+    struct Case {
+        std::string name, folder;
+    };
+    const std::string here = cwd();
+    ASSERT_FALSE(here.empty());
+    const Case cases[] = {{"/data/room.qza", "/data/room"},
+                          {"/data/my.room.x", "/data/my.room"},
+                          {"/room.qzb", "/room"},
+                          {"room.qza", here + "/room"},
+                          {"sub/room.qza", here + "/sub/room"},
+                          {"/data.d/room", ""},
+                          {"/data/noext", ""},
+                          {"", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(exportImageFolder(c.name), c.folder) << c.name;
+}
+
+TEST(ExportImageFolder, IsMadeWithItsParentsButNeverOverAFile) {
+    qvtest::TempDir dir;
+    EXPECT_TRUE(prepareImageFolder(dir.file("a/b/c")));
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("a/b/c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(prepareImageFolder(dir.file("a/b/c"))); // already there
+    qvtest::writeText(dir.file("file"), "x");
+    EXPECT_FALSE(prepareImageFolder(dir.file("file")));
+    EXPECT_FALSE(prepareImageFolder(""));
+}
+
+TEST(ExportImageFolder, CopiesReplaceAndSkipThePictureItself) {
+    qvtest::TempDir dir;
+    qvtest::writeText(dir.file("pic.bmp"), "new picture");
+    ASSERT_TRUE(prepareImageFolder(dir.file("out")));
+    qvtest::writeText(dir.file("out/pic.bmp"), "old");
+    EXPECT_TRUE(copyImageInto(dir.file("pic.bmp"), dir.file("out")));
+    EXPECT_EQ(qvtest::readText(dir.file("out/pic.bmp")), "new picture");
+    // Onto itself: nothing to do, the picture stays whole.
+    EXPECT_TRUE(copyImageInto(dir.file("pic.bmp"), dir.path()));
+    EXPECT_EQ(qvtest::readText(dir.file("pic.bmp")), "new picture");
+    EXPECT_FALSE(copyImageInto(dir.file("missing.bmp"), dir.file("out")));
+    EXPECT_FALSE(copyImageInto(dir.file("pic.bmp"), dir.file("no/such")));
+    EXPECT_FALSE(copyImageInto("", dir.file("out")));
+}
+
+TEST(TemporaryOutput, ReplacesTheTargetOnlyWhenCommitted) {
+    qvtest::TempDir dir;
+    const std::string target = dir.file("room.qza");
+    qvtest::writeText(target, "earlier");
+    const std::string first = temporaryOutputName(target);
+    const std::string second = temporaryOutputName(target);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(target, 0), 0u); // beside the target
+    qvtest::writeText(first, "discarded");
+    discardOutput(first);
+    EXPECT_TRUE(qvtest::readFile(first).empty());
+    EXPECT_EQ(qvtest::readText(target), "earlier");
+    qvtest::writeText(second, "complete");
+    EXPECT_TRUE(commitOutput(second, target));
+    EXPECT_EQ(qvtest::readText(target), "complete");
+    EXPECT_TRUE(qvtest::readFile(second).empty());
+    EXPECT_FALSE(commitOutput(dir.file("never-written"), target));
+    EXPECT_EQ(qvtest::readText(target), "complete");
+}
+
+// Every writer clears the table at its end, whether it succeeded or not.
+TEST(RenderWriters, LeaveTheTextureMappingTableEmpty) {
+    ASSERT_EQ(Qvi_Initialize(), 0);
+    qvtest::TempDir dir;
+    // A texture of a real picture on a box of the root's model.
+    std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
+    bmp.resize(54, 0);
+    bmp.insert(bmp.end(), {10, 20, 30, 0});
+    qvtest::writeFile(dir.file("one.bmp"), bmp);
+    auto basic = [](const std::string& s) { return qvAllocBasicString(s.data(), s.size()); };
+    QvBasicString picture = basic(dir.file("one.bmp"));
+    const int32_t texture = Qvi_CreateTexture(&picture);
+    ASSERT_GE(texture, 0);
+    const int32_t model = Qvi_CreateModel();
+    ASSERT_GE(Qvi_AddModel(0, model), 0);
+    const int32_t box = Qvi_CreateShape(model, 2);
+    ASSERT_EQ(Qvi_SetShapeTexture(model, box, texture), 0);
+
+    qvtest::writeText(dir.file("blocked"), "a file");
+    for (const char* name : {"a.qza", "a.qzb", "a.x", "blocked.qza", "blocked.x"}) {
+        QvBasicString file = basic(dir.file(name));
+        const bool blocked = std::string(name).rfind("blocked", 0) == 0;
+        const int32_t result = std::string(name).back() == 'x'
+                                   ? Qvi_XFileOut(0, &file)
+                                   : Qvi_RaytraceFileOut(0, &file, 8, 8);
+        EXPECT_EQ(result, blocked ? -13 : 0) << name;
+        EXPECT_EQ(Qvc_TexMapTable::instance().count(), 0) << name;
+        qvFreeBasicString(file);
+    }
+    qvFreeBasicString(picture);
+    Qvi_Terminate();
+}
+
+} // namespace
