@@ -19,7 +19,6 @@
 #include "model/light.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/sensor.h"
 #include "model/units.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"
@@ -167,25 +166,6 @@ bool replaceWith(const std::string& temporary, const std::string& target) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-// Routes and sensor targets of the parts read are file indexes until the whole tree is in; a
-// file index the map does not know becomes -1, a negative sensor target (the parts itself)
-// stays.
-void mapLoadedTargets(int32_t top) {
-    Qvc_Parts* parts = getParts(top);
-    if (!parts)
-        return;
-    PartsRecursionGuard guard;
-    if (guard.tooDeep())
-        return;
-    for (int32_t k = 0; k < parts->routeCount; ++k)
-        parts->routes[k] = getPartsIndexMap(parts->routes[k]);
-    for (int32_t k = 0; k < parts->sensorCount; ++k)
-        if (parts->sensors[k]->target >= 0)
-            parts->sensors[k]->target = getPartsIndexMap(parts->sensors[k]->target);
-    for (uint16_t k = 0; k < parts->childCount; ++k)
-        mapLoadedTargets(parts->children[k]);
-}
-
 struct LoadHeader {
     int32_t format = 0;
     int32_t flags = 0;
@@ -265,8 +245,9 @@ int32_t readScene(Qvc_FileStream& stream, int32_t parts, int32_t offset, LoadHea
     const int32_t top = Qvc_Parts::loadFile(stream, parts);
     if (top < 0)
         return top < -1 ? top : kErrRead;
+    // Routes and sensor targets of the parts read are file indexes until the whole tree is in.
     if (header.format > 3)
-        mapLoadedTargets(top);
+        mapLoadedPartsTargets();
     if ((result = readRest(stream, parts, unit)) < 0) {
         // The tree is in but the file ends badly: what the load added goes again.
         if (parts != -1)

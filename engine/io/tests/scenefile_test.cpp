@@ -14,6 +14,7 @@
 #include "model/partstable.h"
 #include "model/registry.h"
 #include "model/searchpath.h"
+#include "model/sensor.h"
 #include "model/shape.h"
 #include "model/texture.h"
 #include "qvtest.h"
@@ -100,8 +101,8 @@ protected:
     // The tree below p as text, for comparing scenes.
     std::string describe(int32_t p) {
         const Qvc_Parts* parts = getParts(p);
-        std::string text = std::string(parts->name) + "@" +
-                           std::to_string(int(parts->placement.location.x)) + "[";
+        std::string text =
+            std::string(parts->name) + "@" + std::to_string(int(parts->placement.location.x)) + "[";
         if (const Qvc_Model* model = getModel(parts->modelIndex)) {
             text += "model" + std::to_string(getModelUserCount(parts->modelIndex)) + ":";
             for (int32_t s = 0; s < model->shapeCount; ++s)
@@ -169,6 +170,34 @@ TEST_F(SceneFile, WholeSceneRoundTripsInBothFormats) {
         EXPECT_EQ(readFlags, 0);
         EXPECT_EQ(describe(0), before);
     }
+}
+
+TEST_F(SceneFile, RoutesAndSensorTargetsFollowTheirPartsThroughAFile) {
+    buildScene();
+    getParts(a)->addRoute(c);
+    const Vector3 centre{0, 0, 0}, size{1, 1, 1};
+    getParts(a)->addSensor(0, "door", centre, size, 1, b);
+    save(0, 0);
+    ASSERT_EQ(Qvi_Initialize(), 0);
+    createChildParts(0); // the loaded parts get other indexes than before
+    ASSERT_EQ(loadSceneFile(-1, path.c_str(), nullptr, 0, nullptr), 0);
+    int32_t walls = -1, more = -1, lamp = -1;
+    for (int32_t p = 0; p < partsTable().capacity(); ++p) {
+        const Qvc_Parts* parts = getParts(p);
+        if (!parts)
+            continue;
+        if (std::string(parts->name) == "walls")
+            walls = p;
+        else if (std::string(parts->name) == "more walls")
+            more = p;
+        else if (std::string(parts->name) == "lamp")
+            lamp = p;
+    }
+    ASSERT_GE(walls, 0);
+    ASSERT_EQ(getParts(walls)->routeCount, 1);
+    EXPECT_EQ(getParts(walls)->getActionRoute(0), lamp);
+    ASSERT_EQ(getParts(walls)->sensorCount, 1);
+    EXPECT_EQ(getParts(walls)->getSensor(0)->target, more);
 }
 
 TEST_F(SceneFile, PartFilesLoadIntoAPartWithTheUnitConverted) {
@@ -260,8 +289,8 @@ TEST_F(SceneFile, DamagedFilesLeaveTheSceneAsItWas) {
     };
     std::vector<Case> cases;
     for (std::size_t keep : {std::size_t(10), body, body + 20, good.size() / 2})
-        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() +
-                                                           std::ptrdiff_t(keep))});
+        cases.push_back(
+            {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(keep))});
     std::vector<uint8_t> longComment = good;
     const int32_t huge = 1 << 30;
     std::memcpy(&longComment[64], &huge, 4);
