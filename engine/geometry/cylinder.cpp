@@ -242,61 +242,47 @@ void Qvc_Cylinder::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc
     const Placer place(p);
     const float r = topRatio;
 
-    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
-    if (!list) {
-        setEngineError(kErrMemory);
-        return;
-    }
     const uint16_t points = room16(4 * int64_t(d) + 12);
     const uint16_t strips = room16(int64_t(d) + 6);
-    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
-    list[0] = outline;
-    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
-    auto add = [&](const Vector3& unit) {
-        const Vector3 q = place.point(unit);
-        return outline->addPoint(q.x, q.y, q.z) != 0;
-    };
+    primbuild::buildStripOutline(count, outlines, points, strips, [&](Qvc_StripOutline* outline) {
+        auto add = [&](const Vector3& unit) {
+            return primbuild::addPlacedPoint(outline, place, unit);
+        };
+        bool built = true;
 
-    // The top rim (a cone has none) and the bottom rim, from the start angle to the end.
-    for (int32_t k = 0; k < 2 && built; ++k) {
-        if (k == 0 && r == 0.0f)
-            continue;
-        const float radius = k == 0 ? 0.5f * r : 0.5f;
-        const float z = k == 0 ? 0.5f : -0.5f;
-        built = outline->beginStrip() != 0;
-        for (int32_t j = 0; j <= d && built; ++j)
-            built = add(rimPoint(radius, columns.a[j], z));
-    }
-    // The generators from the last column back, each from the top down.
-    for (int32_t j = d; j >= 0 && built; --j)
-        built = outline->beginStrip() != 0 && add(rimPoint(0.5f * r, columns.a[j], 0.5f)) &&
-                add(rimPoint(0.5f, columns.a[j], -0.5f));
-    // The edges of a closed cut: across the top and the bottom through the axis, and the axis
-    // itself unless the two cut faces lie in one plane.
-    const float sweep = endAngle - startAngle;
-    if (built && sectType == 1 && sweep < 360.0f) {
-        const Angle gs = angle(startAngle), ge = angle(endAngle);
+        // The top rim (a cone has none) and the bottom rim, from the start angle to the end.
         for (int32_t k = 0; k < 2 && built; ++k) {
             if (k == 0 && r == 0.0f)
                 continue;
             const float radius = k == 0 ? 0.5f * r : 0.5f;
             const float z = k == 0 ? 0.5f : -0.5f;
-            built = outline->beginStrip() != 0 && add(rimPoint(radius, gs, z)) &&
-                    add({0.0f, 0.0f, z}) && add(rimPoint(radius, ge, z));
+            built = outline->beginStrip() != 0;
+            for (int32_t j = 0; j <= d && built; ++j)
+                built = add(rimPoint(radius, columns.a[j], z));
         }
-        if (built && sweep != 180.0f)
-            built =
-                outline->beginStrip() != 0 && add({0.0f, 0.0f, 0.5f}) && add({0.0f, 0.0f, -0.5f});
-    }
-
-    if (!built) {
-        deleteList(list, 1);
-        setEngineError(kErrMemory);
-        return;
-    }
-    outline->compact();
-    count = 1;
-    outlines = list;
+        // The generators from the last column back, each from the top down.
+        for (int32_t j = d; j >= 0 && built; --j)
+            built = outline->beginStrip() != 0 && add(rimPoint(0.5f * r, columns.a[j], 0.5f)) &&
+                    add(rimPoint(0.5f, columns.a[j], -0.5f));
+        // The edges of a closed cut: across the top and the bottom through the axis, and the axis
+        // itself unless the two cut faces lie in one plane.
+        const float sweep = endAngle - startAngle;
+        if (built && sectType == 1 && sweep < 360.0f) {
+            const Angle gs = angle(startAngle), ge = angle(endAngle);
+            for (int32_t k = 0; k < 2 && built; ++k) {
+                if (k == 0 && r == 0.0f)
+                    continue;
+                const float radius = k == 0 ? 0.5f * r : 0.5f;
+                const float z = k == 0 ? 0.5f : -0.5f;
+                built = outline->beginStrip() != 0 && add(rimPoint(radius, gs, z)) &&
+                        add({0.0f, 0.0f, z}) && add(rimPoint(radius, ge, z));
+            }
+            if (built && sweep != 180.0f)
+                built = outline->beginStrip() != 0 && add({0.0f, 0.0f, 0.5f}) &&
+                        add({0.0f, 0.0f, -0.5f});
+        }
+        return built;
+    });
 }
 
 // ---- Scene file ---------------------------------------------------------------------------

@@ -22,40 +22,10 @@ using primbuild::bottomName;
 using primbuild::deleteList;
 using primbuild::keepFirstError;
 using primbuild::newMesh;
+using primbuild::Placer;
 using primbuild::room16;
 using primbuild::sideName;
 using primbuild::topName;
-
-// Points and normals placed under one placement: a point scaled, turned and moved; a face
-// normal divided by the size component by component (an axis of size 0 is left alone), made
-// unit length and turned.
-struct Placer {
-    const Qvc_Offset& p;
-    Matrix3 r;
-    explicit Placer(const Qvc_Offset& placement) : p(placement) {
-        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
-    }
-    Vector3 point(const Vector3& unit) const {
-        Vector3 out;
-        Qvc_ShapeDef::transformPoint(unit, p, r, out);
-        return out;
-    }
-    Vector3 normal(const Vector3& n) const {
-        const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
-                              p.size.y != 0.0f ? n.y / p.size.y : n.y,
-                              p.size.z != 0.0f ? n.z / p.size.z : n.z};
-        Vector3 unit, out;
-        normalizeVector(divided, unit);
-        transformVector(unit, r, out);
-        return out;
-    }
-    // The top's and the bottom's normals are only turned.
-    Vector3 turned(const Vector3& n) const {
-        Vector3 out;
-        transformVector(n, r, out);
-        return out;
-    }
-};
 
 // Corner i of a polygon of n corners and the radius, at angle i / n x 360 degrees (times the
 // sign: -1 walks the corners clockwise seen from above).
@@ -189,43 +159,30 @@ void Qvc_Pole::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Off
     const float r = topRatio;
     const Placer place(p);
 
-    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
-    if (!list) {
-        setEngineError(kErrMemory);
-        return;
-    }
     const uint16_t points = room16(4 * int64_t(n) + 4);
     const uint16_t strips = room16(int64_t(n) + 3);
-    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
-    list[0] = outline;
-    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
-    auto add = [&](const Vector3& unit) {
-        const Vector3 q = place.point(unit);
-        return outline->addPoint(q.x, q.y, q.z) != 0;
-    };
-    auto topCorner = [&](int32_t i) { return cornerPoint(i, n, 1.0f, 0.5f * r, 0.5f); };
-    auto bottomCorner = [&](int32_t i) { return cornerPoint(i, n, 1.0f, 0.5f, -0.5f); };
+    primbuild::buildStripOutline(count, outlines, points, strips, [&](Qvc_StripOutline* outline) {
+        auto add = [&](const Vector3& unit) {
+            return primbuild::addPlacedPoint(outline, place, unit);
+        };
+        bool built = true;
+        auto topCorner = [&](int32_t i) { return cornerPoint(i, n, 1.0f, 0.5f * r, 0.5f); };
+        auto bottomCorner = [&](int32_t i) { return cornerPoint(i, n, 1.0f, 0.5f, -0.5f); };
 
-    // The top polygon (a pyramid has none) and the bottom polygon, closed on their first corner.
-    for (int32_t k = 0; k < 2 && built; ++k) {
-        if (k == 0 && r == 0.0f)
-            continue;
-        built = outline->beginStrip() != 0;
-        for (int32_t i = 0; i <= n && built; ++i)
-            built = add(k == 0 ? topCorner(i) : bottomCorner(i));
-    }
-    // The side edges from the last corner back, each from the top (the apex) down.
-    for (int32_t i = n; i >= 0 && built; --i)
-        built = outline->beginStrip() != 0 && add(topCorner(i)) && add(bottomCorner(i));
-
-    if (!built) {
-        deleteList(list, 1);
-        setEngineError(kErrMemory);
-        return;
-    }
-    outline->compact();
-    count = 1;
-    outlines = list;
+        // The top polygon (a pyramid has none) and the bottom polygon, closed on their first
+        // corner.
+        for (int32_t k = 0; k < 2 && built; ++k) {
+            if (k == 0 && r == 0.0f)
+                continue;
+            built = outline->beginStrip() != 0;
+            for (int32_t i = 0; i <= n && built; ++i)
+                built = add(k == 0 ? topCorner(i) : bottomCorner(i));
+        }
+        // The side edges from the last corner back, each from the top (the apex) down.
+        for (int32_t i = n; i >= 0 && built; --i)
+            built = outline->beginStrip() != 0 && add(topCorner(i)) && add(bottomCorner(i));
+        return built;
+    });
 }
 
 // ---- Scene file ---------------------------------------------------------------------------

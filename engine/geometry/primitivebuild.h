@@ -1,11 +1,14 @@
 // Shared pieces of the primitive shapes' builds (cube, cylinder, pole, sphere, ring, revolve,
-// polygon): the names of their faces, the first error of a build kept, the lists they hand
-// out, the placement of unit points and normals, named meshes of a given room, and the hashed
-// index through which a corner finds the equal vertex already in a mesh.
+// polygon, pull, sweep): the names of their faces, the first error of a build kept, the lists
+// they hand out, the placement of unit points and normals, named meshes of a given room, the
+// one strip outline they draw, and the hashed index through which a corner finds the equal
+// vertex already in a mesh.
 #pragma once
 
 #include "geometry/indexedmesh.h"
 #include "geometry/mathutil.h"
+#include "geometry/meshalloc.h"
+#include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
 #include "model/engine.h"
@@ -113,6 +116,45 @@ int32_t saveFramedRecord(const Qvc_ShapeDef& shape, Qvc_FileStream& stream, cons
     return first < 0 ? first : 0;
 }
 
+// Reads of the values of a record: an int32, a float, or an array of either in order.
+inline int32_t readValue(Qvc_FileStream& stream, int32_t& value) {
+    return stream.readInt32(value);
+}
+inline int32_t readValue(Qvc_FileStream& stream, float& value) {
+    return stream.readFloat(value);
+}
+template <class T, std::size_t N> int32_t readValue(Qvc_FileStream& stream, T (&values)[N]) {
+    int32_t result = 0;
+    for (std::size_t i = 0; i < N && result >= 0; ++i)
+        result = readValue(stream, values[i]);
+    return result;
+}
+
+// Reads the values in order until a read fails; the failed read's code, or the last read's
+// result.
+template <class... Values> int32_t readValues(Qvc_FileStream& stream, Values&... values) {
+    int32_t result = 0;
+    ((result = result >= 0 ? readValue(stream, values) : result), ...);
+    return result;
+}
+
+// The framed record of a primitive read back: the shared record, then, unless it failed, the
+// primitive's own fields by readFields(stream), between the tracer's names of its start and end
+// and with the stream resynchronised on both sides; the first failed read's code, or what the
+// last read gave. The primitive changes nothing here: its fields go in once all are read.
+template <class ReadFields>
+int32_t loadFramedRecord(Qvc_ShapeDef& shape, Qvc_FileStream& stream, const char* startTrace,
+                         const char* endTrace, ReadFields readFields) {
+    stream.resync(1);
+    stream.traceName(startTrace);
+    int32_t result = shape.Qvc_ShapeDef::loadFile(stream);
+    if (result >= 0)
+        result = readFields(stream);
+    stream.traceName(endTrace);
+    stream.resync(1);
+    return result;
+}
+
 // ---- Placement -------------------------------------------------------------------------------
 
 // Points and normals placed under one placement: a point scaled, turned and moved; a normal
@@ -129,14 +171,15 @@ struct Placer {
         Qvc_ShapeDef::transformPoint(unit, p, r, out);
         return out;
     }
-    Vector3 normal(const Vector3& n) const {
+    Vector3 normal(const Vector3& n) const { return turned(unitNormal(n)); }
+    // The normal divided and made unit length, before it is turned.
+    Vector3 unitNormal(const Vector3& n) const {
         const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
                               p.size.y != 0.0f ? n.y / p.size.y : n.y,
                               p.size.z != 0.0f ? n.z / p.size.z : n.z};
-        Vector3 unit, out;
+        Vector3 unit;
         normalizeVector(divided, unit);
-        transformVector(unit, r, out);
-        return out;
+        return unit;
     }
     // A cap's normal is only turned.
     Vector3 turned(const Vector3& n) const {
@@ -165,6 +208,38 @@ Mesh* newMesh(const std::string& name, uint16_t vertices, Args... args) {
     if (mesh)
         mesh->setName(name.c_str());
     return mesh;
+}
+
+// ---- Outlines --------------------------------------------------------------------------------
+
+// The one strip outline of a primitive, with room for the points and strips asked for, drawn by
+// draw(outline) (false when a point or a strip does not fit), then compacted and handed out as a
+// list of one. On any failure nothing is handed out and -16 is recorded.
+template <class Draw>
+void buildStripOutline(uint16_t& count, Qvc_PointList**& outlines, uint16_t points, uint16_t strips,
+                       Draw draw) {
+    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
+    if (!list) {
+        setEngineError(kErrMemory);
+        return;
+    }
+    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
+    list[0] = outline;
+    if (!outline || outline->capacity() != points || outline->stripCapacity() != strips ||
+        !draw(outline)) {
+        deleteList(list, 1);
+        setEngineError(kErrMemory);
+        return;
+    }
+    outline->compact();
+    count = 1;
+    outlines = list;
+}
+
+// A unit point placed and added to the current strip; false when it does not fit.
+inline bool addPlacedPoint(Qvc_StripOutline* outline, const Placer& place, const Vector3& unit) {
+    const Vector3 q = place.point(unit);
+    return outline->addPoint(q.x, q.y, q.z) != 0;
 }
 
 // ---- Shared vertices -------------------------------------------------------------------------

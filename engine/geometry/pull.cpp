@@ -437,39 +437,26 @@ void Qvc_Pull::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Off
     const std::vector<ProfilePoint> uv = normalisedProfile(profile.points(), n);
     const primbuild::Placer place(p);
 
-    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
-    if (!list) {
-        setEngineError(kErrMemory);
-        return;
-    }
     const uint16_t points = primbuild::room16(4 * int64_t(n) + 4);
     const uint16_t strips = primbuild::room16(int64_t(n) + 6);
-    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
-    list[0] = outline;
-    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
-    auto add = [&](int32_t i, float z) {
-        const Vector3 q = place.point({uv[i].x, uv[i].y, z});
-        return outline->addPoint(q.x, q.y, q.z) != 0;
-    };
-    for (int32_t i = 0; i < n && built; ++i)
-        built = outline->beginStrip() != 0 && add(i, 0.5f) && add(i, -0.5f);
-    for (float z : {0.5f, -0.5f}) {
-        built = built && outline->beginStrip() != 0;
+    primbuild::buildStripOutline(count, outlines, points, strips, [&](Qvc_StripOutline* outline) {
+        auto add = [&](int32_t i, float z) {
+            return primbuild::addPlacedPoint(outline, place, {uv[i].x, uv[i].y, z});
+        };
+        bool built = true;
         for (int32_t i = 0; i < n && built; ++i)
-            built = add(i, z);
-    }
-    if (sectType == 1 && n > 0) {
-        for (float z : {0.5f, -0.5f})
-            built = built && outline->beginStrip() != 0 && add(0, z) && add(n - 1, z);
-    }
-    if (!built) {
-        deleteList(list, 1);
-        setEngineError(kErrMemory);
-        return;
-    }
-    outline->compact();
-    count = 1;
-    outlines = list;
+            built = outline->beginStrip() != 0 && add(i, 0.5f) && add(i, -0.5f);
+        for (float z : {0.5f, -0.5f}) {
+            built = built && outline->beginStrip() != 0;
+            for (int32_t i = 0; i < n && built; ++i)
+                built = add(i, z);
+        }
+        if (sectType == 1 && n > 0) {
+            for (float z : {0.5f, -0.5f})
+                built = built && outline->beginStrip() != 0 && add(0, z) && add(n - 1, z);
+        }
+        return built;
+    });
 }
 
 // ---- Scene file --------------------------------------------------------------------------------

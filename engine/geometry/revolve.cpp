@@ -27,38 +27,10 @@ using primbuild::addCorner;
 using primbuild::deleteList;
 using primbuild::endSectionName;
 using primbuild::keepFirstError;
+using primbuild::Placer;
 using primbuild::room16;
 using primbuild::sideName;
 using primbuild::startSectionName;
-
-// Points and normals placed under one placement: normals are divided by the size component by
-// component (an axis of size 0 is left alone), made unit length and turned.
-struct Placer {
-    const Qvc_Offset& p;
-    Matrix3 r;
-    explicit Placer(const Qvc_Offset& placement) : p(placement) {
-        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
-    }
-    Vector3 point(const Vector3& unit) const {
-        Vector3 out;
-        Qvc_ShapeDef::transformPoint(unit, p, r, out);
-        return out;
-    }
-    Vector3 unitNormal(const Vector3& n) const {
-        const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
-                              p.size.y != 0.0f ? n.y / p.size.y : n.y,
-                              p.size.z != 0.0f ? n.z / p.size.z : n.z};
-        Vector3 unit;
-        normalizeVector(divided, unit);
-        return unit;
-    }
-    Vector3 rotated(const Vector3& unit) const {
-        Vector3 out;
-        transformVector(unit, r, out);
-        return out;
-    }
-    Vector3 normal(const Vector3& n) const { return rotated(unitNormal(n)); }
-};
 
 // The profile scaled so that its widest point lies at radius 0.5 and its height range is 1 (a
 // zero width or height leaves that coordinate as it is); not shifted.
@@ -352,7 +324,7 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
         const float sg = k == 0 ? col.sinP[0] : col.sinP[s];
         const Vector3 unitNormal =
             place.unitNormal(k == 0 ? Vector3{sg, -cg, 0.0f} : Vector3{-sg, cg, 0.0f});
-        const Vector3 normal = place.rotated(unitNormal);
+        const Vector3 normal = place.turned(unitNormal);
 
         auto triangulator =
             std::unique_ptr<Qvc_Triangulator>(qvtable::newRecord<Qvc_Triangulator>());
@@ -416,47 +388,34 @@ void Qvc_Revolve::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_
     const float sweep = endAngle - startAngle;
     const bool closeCuts = n > 2 && sectType == 1 && sweep < 360.0f && !isClosed();
 
-    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
-    if (!list) {
-        setEngineError(kErrMemory);
-        return;
-    }
     const uint16_t points = room16(2 * int64_t(s + 1) * n + 8);
     const uint16_t strips = room16(int64_t(n) + s + 4);
-    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
-    list[0] = outline;
-    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
-    auto add = [&](int32_t i, int32_t j) {
-        const Vector3 q = place.point({uv[i].x * col.cosP[j], uv[i].x * col.sinP[j], uv[i].y});
-        return outline->addPoint(q.x, q.y, q.z) != 0;
-    };
+    primbuild::buildStripOutline(count, outlines, points, strips, [&](Qvc_StripOutline* outline) {
+        auto add = [&](int32_t i, int32_t j) {
+            return primbuild::addPlacedPoint(
+                outline, place, {uv[i].x * col.cosP[j], uv[i].x * col.sinP[j], uv[i].y});
+        };
+        bool built = true;
 
-    // Parallels: each profile point round the angle range.
-    for (int32_t i = 0; i < int32_t(uv.size()) && built; ++i) {
-        built = outline->beginStrip() != 0;
-        for (int32_t j = 0; j <= s && built; ++j)
-            built = add(i, j);
-    }
-    // Meridians: the profile at each column, the last first; column 0 repeats column s on a
-    // full turn. The cut planes of an open profile are closed back to its first point.
-    for (int32_t j = s; j >= 0 && built; --j) {
-        if (j == 0 && sweep == 360.0f)
-            continue;
-        built = outline->beginStrip() != 0;
-        for (int32_t i = 0; i < int32_t(uv.size()) && built; ++i)
-            built = add(i, j);
-        if (built && closeCuts && (j == 0 || j == s))
-            built = add(0, j);
-    }
-
-    if (!built) {
-        deleteList(list, 1);
-        setEngineError(kErrMemory);
-        return;
-    }
-    outline->compact();
-    count = 1;
-    outlines = list;
+        // Parallels: each profile point round the angle range.
+        for (int32_t i = 0; i < int32_t(uv.size()) && built; ++i) {
+            built = outline->beginStrip() != 0;
+            for (int32_t j = 0; j <= s && built; ++j)
+                built = add(i, j);
+        }
+        // Meridians: the profile at each column, the last first; column 0 repeats column s on a
+        // full turn. The cut planes of an open profile are closed back to its first point.
+        for (int32_t j = s; j >= 0 && built; --j) {
+            if (j == 0 && sweep == 360.0f)
+                continue;
+            built = outline->beginStrip() != 0;
+            for (int32_t i = 0; i < int32_t(uv.size()) && built; ++i)
+                built = add(i, j);
+            if (built && closeCuts && (j == 0 || j == s))
+                built = add(0, j);
+        }
+        return built;
+    });
 }
 
 // ---- Scene file ---------------------------------------------------------------------------

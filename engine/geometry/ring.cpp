@@ -26,6 +26,7 @@ using primbuild::deleteList;
 using primbuild::endSectionName;
 using primbuild::findOrAddVertex;
 using primbuild::keepFirstError;
+using primbuild::Placer;
 using primbuild::room16;
 using primbuild::sideName;
 using primbuild::startSectionName;
@@ -33,18 +34,6 @@ using primbuild::startSectionName;
 const std::string& bandName() {
     static const std::string name = qvtext::sj("断面");
     return name;
-}
-
-// The normal divided by the size component by component (an axis of size 0 is left alone),
-// made unit length and turned by the placement's rotation.
-Vector3 placedNormal(const Vector3& n, const Qvc_Offset& p, const Matrix3& r) {
-    const Vector3 divided{p.size.x != 0.0f ? n.x / p.size.x : n.x,
-                          p.size.y != 0.0f ? n.y / p.size.y : n.y,
-                          p.size.z != 0.0f ? n.z / p.size.z : n.z};
-    Vector3 unit, out;
-    normalizeVector(divided, unit);
-    transformVector(unit, r, out);
-    return out;
 }
 
 // The cross-section of the tube at one tube angle.
@@ -100,21 +89,6 @@ struct RingGrid {
             phi.push_back(column(phiDegrees.back()));
         }
     }
-};
-
-// Points and normals placed under one placement.
-struct Placer {
-    const Qvc_Offset& p;
-    Matrix3 r;
-    explicit Placer(const Qvc_Offset& placement) : p(placement) {
-        rotationMatrix(p.rotation.x, p.rotation.y, p.rotation.z, r);
-    }
-    Vector3 point(const Vector3& unit) const {
-        Vector3 out;
-        Qvc_ShapeDef::transformPoint(unit, p, r, out);
-        return out;
-    }
-    Vector3 normal(const Vector3& unit) const { return placedNormal(unit, p, r); }
 };
 
 // Meshes made with the room asked for, or null (the caller records -16).
@@ -336,45 +310,32 @@ void Qvc_Ring::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Off
     const int32_t m = g.m, n = g.n;
     const Placer place(p);
 
-    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
-    if (!list) {
-        setEngineError(kErrMemory);
-        return;
-    }
     const uint16_t points = room16(int64_t(m + 3) * (n + 1));
     const uint16_t strips = room16(int64_t(m) + 2 * n + 3);
-    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
-    list[0] = outline;
-    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
-    auto add = [&](float theta, int32_t j) {
-        const Vector3 q = place.point(ringPoint(section(theta, innerRatio), g.phi[j]));
-        return outline->addPoint(q.x, q.y, q.z) != 0;
-    };
+    primbuild::buildStripOutline(count, outlines, points, strips, [&](Qvc_StripOutline* outline) {
+        auto add = [&](float theta, int32_t j) {
+            return primbuild::addPlacedPoint(outline, place,
+                                             ringPoint(section(theta, innerRatio), g.phi[j]));
+        };
+        bool built = true;
 
-    // The tube rows round the revolution range.
-    for (int32_t i = 0; i <= m && built; ++i) {
-        built = outline->beginStrip() != 0;
-        for (int32_t j = 0; j <= n && built; ++j)
-            built = add(g.theta[i], j);
-    }
-    // The cross-section at every column, last column first.
-    for (int32_t j = n; j >= 0 && built; --j) {
-        built = outline->beginStrip() != 0;
-        for (int32_t i = 0; i <= m && built; ++i)
-            built = add(g.theta[i], j);
-    }
-    // The cut lines from the tube end to the tube start (of zero length when the tube is full).
-    for (int32_t j = n; j >= 0 && built && sectType == 1; --j)
-        built = outline->beginStrip() != 0 && add(tubeEnd, j) && add(tubeStart, j);
-
-    if (!built) {
-        deleteList(list, 1);
-        setEngineError(kErrMemory);
-        return;
-    }
-    outline->compact();
-    count = 1;
-    outlines = list;
+        // The tube rows round the revolution range.
+        for (int32_t i = 0; i <= m && built; ++i) {
+            built = outline->beginStrip() != 0;
+            for (int32_t j = 0; j <= n && built; ++j)
+                built = add(g.theta[i], j);
+        }
+        // The cross-section at every column, last column first.
+        for (int32_t j = n; j >= 0 && built; --j) {
+            built = outline->beginStrip() != 0;
+            for (int32_t i = 0; i <= m && built; ++i)
+                built = add(g.theta[i], j);
+        }
+        // The cut lines from the tube end to the tube start (of zero length when the tube is full).
+        for (int32_t j = n; j >= 0 && built && sectType == 1; --j)
+            built = outline->beginStrip() != 0 && add(tubeEnd, j) && add(tubeStart, j);
+        return built;
+    });
 }
 
 // ---- Scene file ---------------------------------------------------------------------------

@@ -74,6 +74,28 @@ Primitive* findPrimitive(int32_t model, int32_t n, int32_t type, Qvc_Shape*& sha
     return static_cast<Primitive*>(shape->primitive);
 }
 
+// The frame of every routine of one shape: body(shape) on shape n of a valid model, or the
+// failed lookup's code (-2 or -3).
+template <class Body> int32_t onShape(int32_t model, int32_t n, Body body) {
+    int32_t error = 0;
+    Qvc_Shape* shape = findShape(model, n, error);
+    if (!shape)
+        return fail(error);
+    return body(shape);
+}
+
+// The frame of every parameter routine: body(shape, primitive) when the shape's primitive is of
+// the routine's type, or the failed lookup's code (-2, -3 or -1401).
+template <class Primitive, class Body>
+int32_t onPrimitive(int32_t model, int32_t n, int32_t type, Body body) {
+    int32_t error = 0;
+    Qvc_Shape* shape = nullptr;
+    Primitive* primitive = findPrimitive<Primitive>(model, n, type, shape, error);
+    if (!primitive)
+        return fail(error);
+    return body(shape, primitive);
+}
+
 // A float by reference: the stored value when none is given.
 float valueOr(const float* value, float stored) {
     return value ? *value : stored;
@@ -194,6 +216,19 @@ template <class Primitive> auto profileFetch(const Primitive& primitive) {
     };
 }
 
+// Marks the shape changed when the incoming list differs from the stored one; 0, or -16 when
+// memory runs out.
+template <class Point, class Fetch>
+int32_t markIfDiffers(Qvc_Shape& shape, int32_t storedCount, Fetch fetch, int32_t count,
+                      const Point* points, const int32_t* flags) {
+    PointList<Point> stored;
+    if (!stored.load(storedCount, fetch))
+        return kErrMemory;
+    if (stored.differs(count, points, flags))
+        shape.changed = 1;
+    return 0;
+}
+
 // ---- Placing a shape ------------------------------------------------------------------------
 
 bool anyMeshTextured(const Qvc_Shape& shape) {
@@ -235,26 +270,23 @@ void placeShape(Qvc_Shape& shape) {
 
 // ---- Point-list setters, shared by the safe-array routines and the plain forms -------------
 
+// The path of a sweep, fetched.
+auto pathFetch(const Qvc_Sweep& sweep) {
+    return [&sweep](int32_t& n, Vector3* p, int32_t* f, int32_t capacity) {
+        sweep.getPath(n, p, f, capacity);
+    };
+}
+
 int32_t setSweepPath(Qvc_Shape& shape, Qvc_Sweep& sweep, int32_t count, const Vector3* points,
                      const int32_t* flags) {
-    PointList<Vector3> stored;
-    if (!stored.load(sweep.pathCount(), [&sweep](int32_t& n, Vector3* p, int32_t* f, int32_t c) {
-            sweep.getPath(n, p, f, c);
-        }))
-        return kErrMemory;
-    if (stored.differs(count, points, flags))
-        shape.changed = 1;
-    return sweep.setPath(count, points, flags);
+    const int32_t result =
+        markIfDiffers(shape, sweep.pathCount(), pathFetch(sweep), count, points, flags);
+    return result < 0 ? result : sweep.setPath(count, points, flags);
 }
 
 int32_t getSweepPath(const Qvc_Sweep& sweep, int32_t count, QvSafeArray* points,
                      QvSafeArray* flags) {
-    return getPoints<Vector3>(
-        sweep.pathCount(),
-        [&sweep](int32_t& c, Vector3* p, int32_t* f, int32_t capacity) {
-            sweep.getPath(c, p, f, capacity);
-        },
-        count, points, flags);
+    return getPoints<Vector3>(sweep.pathCount(), pathFetch(sweep), count, points, flags);
 }
 
 } // namespace
@@ -264,98 +296,82 @@ int32_t getSweepPath(const Qvc_Sweep& sweep, int32_t count, QvSafeArray* points,
 int32_t setRevolveParameterForC(int32_t model, int32_t n, int32_t segments, float start, float end,
                                 int32_t smoothing, int32_t sectType, int32_t count,
                                 const ProfilePoint* points, const int32_t* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    Qvc_Revolve* revolve = findPrimitive<Qvc_Revolve>(model, n, kShapeRevolve, shape, error);
-    if (!revolve)
-        return fail(error);
-    if (count < 0 || (count > 0 && !points))
-        return fail(kErrBadSubIndex);
-    if (segments != revolve->segments || start != revolve->startAngle || end != revolve->endAngle ||
-        smoothing != revolve->smoothing || sectType != revolve->sectType ||
-        count != revolve->pointCount()) {
-        shape->changed = 1;
-    } else {
-        PointList<ProfilePoint> stored;
-        if (!stored.load(revolve->pointCount(),
-                         [revolve](int32_t& c, ProfilePoint* p, int32_t* f, int32_t capacity) {
-                             revolve->getProfile(c, p, f, capacity);
-                         }))
-            return fail(kErrMemory);
-        if (stored.differs(count, points, flags))
-            shape->changed = 1;
-    }
-    revolve->setAngleRange(start, end);
-    revolve->smoothing = smoothing;
-    revolve->sectType = sectType;
-    const int32_t result = revolve->setProfile(count, points, flags);
-    // The segment limit depends on the new point count.
-    revolve->setSegments(segments);
-    return result < 0 ? fail(result) : succeed(0);
+    return onPrimitive<Qvc_Revolve>(
+        model, n, kShapeRevolve, [&](Qvc_Shape* shape, Qvc_Revolve* revolve) {
+            if (count < 0 || (count > 0 && !points))
+                return fail(kErrBadSubIndex);
+            if (segments != revolve->segments || start != revolve->startAngle ||
+                end != revolve->endAngle || smoothing != revolve->smoothing ||
+                sectType != revolve->sectType || count != revolve->pointCount()) {
+                shape->changed = 1;
+            } else {
+                const int32_t result = markIfDiffers(*shape, revolve->pointCount(),
+                                                     profileFetch(*revolve), count, points, flags);
+                if (result < 0)
+                    return fail(result);
+            }
+            revolve->setAngleRange(start, end);
+            revolve->smoothing = smoothing;
+            revolve->sectType = sectType;
+            const int32_t result = revolve->setProfile(count, points, flags);
+            // The segment limit depends on the new point count.
+            revolve->setSegments(segments);
+            return result < 0 ? fail(result) : succeed(0);
+        });
 }
 
 int32_t setPullParameterForC(int32_t model, int32_t n, int32_t sectType, int32_t count,
                              const ProfilePoint* points, const int32_t* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    Qvc_Pull* pull = findPrimitive<Qvc_Pull>(model, n, kShapePull, shape, error);
-    if (!pull)
-        return fail(error);
-    if (count < 0 || (count > 0 && !points))
-        return fail(kErrBadSubIndex);
-    if (sectType != pull->sectType || count != pull->pointCount()) {
-        shape->changed = 1;
-    } else {
-        PointList<ProfilePoint> stored;
-        if (!stored.load(pull->pointCount(), profileFetch(*pull)))
-            return fail(kErrMemory);
-        if (stored.differs(count, points, flags))
+    return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape* shape, Qvc_Pull* pull) {
+        if (count < 0 || (count > 0 && !points))
+            return fail(kErrBadSubIndex);
+        if (sectType != pull->sectType || count != pull->pointCount()) {
             shape->changed = 1;
-    }
-    pull->sectType = sectType;
-    const int32_t result = pull->setProfile(count, points, flags);
-    return result < 0 ? fail(result) : succeed(0);
+        } else {
+            const int32_t result = markIfDiffers(*shape, pull->pointCount(), profileFetch(*pull),
+                                                 count, points, flags);
+            if (result < 0)
+                return fail(result);
+        }
+        pull->sectType = sectType;
+        const int32_t result = pull->setProfile(count, points, flags);
+        return result < 0 ? fail(result) : succeed(0);
+    });
 }
 
 int32_t setSweepParameterForC(int32_t model, int32_t n, int32_t sectType, int32_t pathCount,
                               const Vector3* pathPoints, const int32_t* pathFlags,
                               int32_t profileCount, const ProfilePoint* profilePoints,
                               const int32_t* profileFlags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    Qvc_Sweep* sweep = findPrimitive<Qvc_Sweep>(model, n, kShapeSweep, shape, error);
-    if (!sweep)
-        return fail(error);
-    if (pathCount < 0 || profileCount < 0 || (pathCount > 0 && !pathPoints) ||
-        (profileCount > 0 && !profilePoints))
-        return fail(kErrBadSubIndex);
-    if (sectType != sweep->sectType || profileCount != sweep->profileCount()) {
-        shape->changed = 1;
-    } else {
-        PointList<ProfilePoint> stored;
-        if (!stored.load(sweep->profileCount(), profileFetch(*sweep)))
-            return fail(kErrMemory);
-        if (stored.differs(profileCount, profilePoints, profileFlags))
+    return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape* shape, Qvc_Sweep* sweep) {
+        if (pathCount < 0 || profileCount < 0 || (pathCount > 0 && !pathPoints) ||
+            (profileCount > 0 && !profilePoints))
+            return fail(kErrBadSubIndex);
+        if (sectType != sweep->sectType || profileCount != sweep->profileCount()) {
             shape->changed = 1;
-    }
-    sweep->sectType = sectType;
-    int32_t result = setSweepPath(*shape, *sweep, pathCount, pathPoints, pathFlags);
-    if (result >= 0)
-        result = sweep->setProfile(profileCount, profilePoints, profileFlags);
-    return result < 0 ? fail(result) : succeed(0);
+        } else {
+            const int32_t result =
+                markIfDiffers(*shape, sweep->profileCount(), profileFetch(*sweep), profileCount,
+                              profilePoints, profileFlags);
+            if (result < 0)
+                return fail(result);
+        }
+        sweep->sectType = sectType;
+        int32_t result = setSweepPath(*shape, *sweep, pathCount, pathPoints, pathFlags);
+        if (result >= 0)
+            result = sweep->setProfile(profileCount, profilePoints, profileFlags);
+        return result < 0 ? fail(result) : succeed(0);
+    });
 }
 
 int32_t setSweepPointForC(int32_t model, int32_t n, int32_t count, const Vector3* points,
                           const int32_t* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    Qvc_Sweep* sweep = findPrimitive<Qvc_Sweep>(model, n, kShapeSweep, shape, error);
-    if (!sweep)
-        return fail(error);
-    if (count < 0 || (count > 0 && !points))
-        return fail(kErrBadSubIndex);
-    const int32_t result = setSweepPath(*shape, *sweep, count, points, flags);
-    return result < 0 ? fail(result) : succeed(0);
+    return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape* shape, Qvc_Sweep* sweep) {
+        if (count < 0 || (count > 0 && !points))
+            return fail(kErrBadSubIndex);
+        const int32_t result = setSweepPath(*shape, *sweep, count, points, flags);
+        return result < 0 ? fail(result) : succeed(0);
+    });
 }
 
 extern "C" {
@@ -363,226 +379,189 @@ extern "C" {
 // ---- The shape ------------------------------------------------------------------------------
 
 int32_t Qvi_GetShapeName(int32_t model, int32_t n, QvBasicString* name) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!setBasicString(name, shape->name))
-        return engineLastError();
-    return succeed(0);
+    return onShape(model, n, [&](const Qvc_Shape* shape) {
+        if (!setBasicString(name, shape->name))
+            return engineLastError();
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetShapeName(int32_t model, int32_t n, QvBasicString* name) {
-    int32_t error = 0;
-    Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    shape->setName(name && *name && **name ? *name : nullptr);
-    return succeed(0);
+    return onShape(model, n, [&](Qvc_Shape* shape) {
+        shape->setName(name && *name && **name ? *name : nullptr);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_GetShapeType(int32_t model, int32_t n) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!shape->primitive)
-        return fail(kErrNone);
-    return succeed(shape->primitive->getType());
+    return onShape(model, n, [&](const Qvc_Shape* shape) {
+        if (!shape->primitive)
+            return fail(kErrNone);
+        return succeed(shape->primitive->getType());
+    });
 }
 
 int32_t Qvi_GetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3* rotation,
                            Vector3* size) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!shape->primitive)
-        return fail(kErrNone);
-    const Qvc_Offset& p = shape->primitive->placement;
-    const float f = shape->primitive->unitFactor;
-    put(location, Vector3{p.location.x * f, p.location.y * f, p.location.z * f});
-    put(rotation, p.rotation);
-    put(size, Vector3{p.size.x * f, p.size.y * f, p.size.z * f});
-    return succeed(0);
+    return onShape(model, n, [&](const Qvc_Shape* shape) {
+        if (!shape->primitive)
+            return fail(kErrNone);
+        const Qvc_Offset& p = shape->primitive->placement;
+        const float f = shape->primitive->unitFactor;
+        put(location, Vector3{p.location.x * f, p.location.y * f, p.location.z * f});
+        put(rotation, p.rotation);
+        put(size, Vector3{p.size.x * f, p.size.y * f, p.size.z * f});
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3* rotation,
                            Vector3* size) {
-    int32_t error = 0;
-    Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!shape->primitive)
-        return fail(kErrNone);
-    Qvc_ShapeDef& primitive = *shape->primitive;
-    Qvc_Offset& p = primitive.placement;
-    // A factor of 0 would make every length infinite; such a primitive keeps lengths as given.
-    const float f = primitive.unitFactor != 0.0f ? primitive.unitFactor : 1.0f;
-    if (location)
-        p.location = {location->x / f, location->y / f, location->z / f};
-    if (rotation)
-        p.rotation = *rotation;
-    if (size) {
-        constexpr float kSmallest = 0.00001f;
-        // NaN is not below the limit either, so it is raised too.
-        auto raised = [](float v) { return v >= kSmallest ? v : kSmallest; };
-        p.size = {raised(size->x) / f, raised(size->y) / f, raised(size->z) / f};
-    }
-    getModel(model)->setModified();
-    if (primitive.getType() == kShapeWall)
-        shape->changed = 1;
-    shape->placedBoxState = kBoxStale;
-    placeShape(*shape);
-    return succeed(0);
+    return onShape(model, n, [&](Qvc_Shape* shape) {
+        if (!shape->primitive)
+            return fail(kErrNone);
+        Qvc_ShapeDef& primitive = *shape->primitive;
+        Qvc_Offset& p = primitive.placement;
+        // A factor of 0 would make every length infinite; such a primitive keeps lengths as given.
+        const float f = primitive.unitFactor != 0.0f ? primitive.unitFactor : 1.0f;
+        if (location)
+            p.location = {location->x / f, location->y / f, location->z / f};
+        if (rotation)
+            p.rotation = *rotation;
+        if (size) {
+            constexpr float kSmallest = 0.00001f;
+            // NaN is not below the limit either, so it is raised too.
+            auto raised = [](float v) { return v >= kSmallest ? v : kSmallest; };
+            p.size = {raised(size->x) / f, raised(size->y) / f, raised(size->z) / f};
+        }
+        getModel(model)->setModified();
+        if (primitive.getType() == kShapeWall)
+            shape->changed = 1;
+        shape->placedBoxState = kBoxStale;
+        placeShape(*shape);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_GetShapeColor(int32_t model, int32_t n) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    return succeed(shape->colour);
+    return onShape(model, n, [&](const Qvc_Shape* shape) { return succeed(shape->colour); });
 }
 
 int32_t Qvi_SetShapeColor(int32_t model, int32_t n, int32_t colour) {
-    int32_t error = 0;
-    Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!isUsedColorIndex(colour))
-        return fail(kErrBadIndex);
-    shape->colour = colour;
-    return succeed(0);
+    return onShape(model, n, [&](Qvc_Shape* shape) {
+        if (!isUsedColorIndex(colour))
+            return fail(kErrBadIndex);
+        shape->colour = colour;
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_GetShapeBoundary(int32_t model, int32_t n, int32_t corner, Vector3* point) {
-    int32_t error = 0;
-    Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (corner < 0 || corner > 3)
-        return fail(kErrBadSubIndex);
-    put(point, shape->getBoundary(corner, 0));
-    return succeed(0);
+    return onShape(model, n, [&](Qvc_Shape* shape) {
+        if (corner < 0 || corner > 3)
+            return fail(kErrBadSubIndex);
+        put(point, shape->getBoundary(corner, 0));
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_GetPrimitiveListNum(int32_t model, int32_t n) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    return succeed(shape->meshCount);
+    return onShape(model, n, [&](const Qvc_Shape* shape) { return succeed(shape->meshCount); });
 }
 
 int32_t Qvi_GetPrimitiveName(int32_t model, int32_t n, int32_t mesh, QvBasicString* name) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (mesh < 0 || mesh >= shape->meshCount || !shape->meshes[mesh])
-        return fail(kErrBadSubIndex);
-    if (!setBasicString(name, shape->meshes[mesh]->name()))
-        return engineLastError();
-    return succeed(0);
+    return onShape(model, n, [&](const Qvc_Shape* shape) {
+        if (mesh < 0 || mesh >= shape->meshCount || !shape->meshes[mesh])
+            return fail(kErrBadSubIndex);
+        if (!setBasicString(name, shape->meshes[mesh]->name()))
+            return engineLastError();
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetShapeHandleControlSW(int32_t model, int32_t n, int32_t move, int32_t rotate,
                                     int32_t size) {
-    int32_t error = 0;
-    Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    shape->handleControl = uint32_t((move & 7) + ((rotate * 16) & 0x70) + ((size * 256) & 0x700));
-    return succeed(0);
+    return onShape(model, n, [&](Qvc_Shape* shape) {
+        shape->handleControl =
+            uint32_t((move & 7) + ((rotate * 16) & 0x70) + ((size * 256) & 0x700));
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_GetShapeHandleControlSW(int32_t model, int32_t n, int32_t* move, int32_t* rotate,
                                     int32_t* size) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    const uint32_t word = shape->handleControl;
-    put(move, int32_t(word & 7));
-    put(rotate, int32_t((word >> 4) & 7));
-    put(size, int32_t((word >> 8) & 7));
-    return succeed(0);
+    return onShape(model, n, [&](const Qvc_Shape* shape) {
+        const uint32_t word = shape->handleControl;
+        put(move, int32_t(word & 7));
+        put(rotate, int32_t((word >> 4) & 7));
+        put(size, int32_t((word >> 8) & 7));
+        return succeed(0);
+    });
 }
 
 // ---- Plug-in data -------------------------------------------------------------------------
 
 int32_t Qvi_SetPlugin(int32_t model, int32_t n, int32_t id, QvBasicString* name,
                       QvBasicString* secondName, QvBasicString* dataFile) {
-    int32_t error = 0;
-    Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!isOfType(shape->primitive, kShapePolygonEx))
-        return succeed(0);
-    auto textOrNone = [](const QvBasicString* s) -> const char* {
-        return s && *s && **s ? *s : nullptr;
-    };
-    auto* polygon = static_cast<Qvc_PolygonEx*>(shape->primitive);
-    const int32_t result =
-        polygon->setPlugin(id, textOrNone(name), textOrNone(secondName), textOrNone(dataFile));
-    return result < 0 ? fail(result) : succeed(0);
+    return onShape(model, n, [&](Qvc_Shape* shape) {
+        if (!isOfType(shape->primitive, kShapePolygonEx))
+            return succeed(0);
+        auto textOrNone = [](const QvBasicString* s) -> const char* {
+            return s && *s && **s ? *s : nullptr;
+        };
+        auto* polygon = static_cast<Qvc_PolygonEx*>(shape->primitive);
+        const int32_t result =
+            polygon->setPlugin(id, textOrNone(name), textOrNone(secondName), textOrNone(dataFile));
+        return result < 0 ? fail(result) : succeed(0);
+    });
 }
 
 int32_t Qvi_GetPlugin(int32_t model, int32_t n, int32_t* id, QvBasicString* name,
                       QvBasicString* secondName, QvBasicString* dataFile) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!isOfType(shape->primitive, kShapePolygonEx))
-        return succeed(0);
-    const auto* polygon = static_cast<const Qvc_PolygonEx*>(shape->primitive);
-    int32_t pluginId = -1;
-    const char* first = nullptr;
-    const char* second = nullptr;
-    const char* file = dataFile && *dataFile && **dataFile ? *dataFile : nullptr;
-    const int32_t result = polygon->getPlugin(pluginId, first, second, file);
-    put(id, pluginId);
-    if (!setBasicString(name, first) || !setBasicString(secondName, second))
-        return engineLastError();
-    return result < 0 ? fail(result) : succeed(0);
+    return onShape(model, n, [&](const Qvc_Shape* shape) {
+        if (!isOfType(shape->primitive, kShapePolygonEx))
+            return succeed(0);
+        const auto* polygon = static_cast<const Qvc_PolygonEx*>(shape->primitive);
+        int32_t pluginId = -1;
+        const char* first = nullptr;
+        const char* second = nullptr;
+        const char* file = dataFile && *dataFile && **dataFile ? *dataFile : nullptr;
+        const int32_t result = polygon->getPlugin(pluginId, first, second, file);
+        put(id, pluginId);
+        if (!setBasicString(name, first) || !setBasicString(secondName, second))
+            return engineLastError();
+        return result < 0 ? fail(result) : succeed(0);
+    });
 }
 
 int32_t Qvi_GetPluginID(int32_t model, int32_t n) {
-    int32_t error = 0;
-    const Qvc_Shape* shape = findShape(model, n, error);
-    if (!shape)
-        return fail(error);
-    if (!isOfType(shape->primitive, kShapePolygonEx))
-        return succeed(-1);
-    return succeed(static_cast<const Qvc_PolygonEx*>(shape->primitive)->pluginId);
+    return onShape(model, n, [&](const Qvc_Shape* shape) {
+        if (!isOfType(shape->primitive, kShapePolygonEx))
+            return succeed(-1);
+        return succeed(static_cast<const Qvc_PolygonEx*>(shape->primitive)->pluginId);
+    });
 }
 
 // ---- Polygon ------------------------------------------------------------------------------
 
 int32_t Qvi_GetPolygonParameter(int32_t model, int32_t n, int32_t* smooth, int32_t* backFace) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* polygon = findPrimitive<Qvc_Polygon>(model, n, kShapePolygon, shape, error);
-    if (!polygon)
-        return fail(error);
-    put(smooth, polygon->smooth);
-    put(backFace, polygon->backFace);
-    return succeed(0);
+    return onPrimitive<Qvc_Polygon>(model, n, kShapePolygon,
+                                    [&](Qvc_Shape*, const Qvc_Polygon* polygon) {
+                                        put(smooth, polygon->smooth);
+                                        put(backFace, polygon->backFace);
+                                        return succeed(0);
+                                    });
 }
 
 int32_t Qvi_SetPolygonParameter(int32_t model, int32_t n, int32_t smooth, int32_t backFace) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    auto* polygon = findPrimitive<Qvc_Polygon>(model, n, kShapePolygon, shape, error);
-    if (!polygon)
-        return fail(error);
-    if (smooth != polygon->smooth || backFace != polygon->backFace)
-        shape->changed = 1;
-    polygon->setSmooth(smooth);
-    polygon->setBackFace(backFace);
-    return succeed(0);
+    return onPrimitive<Qvc_Polygon>(
+        model, n, kShapePolygon, [&](Qvc_Shape* shape, Qvc_Polygon* polygon) {
+            if (smooth != polygon->smooth || backFace != polygon->backFace)
+                shape->changed = 1;
+            polygon->setSmooth(smooth);
+            polygon->setBackFace(backFace);
+            return succeed(0);
+        });
 }
 
 // ---- Sphere -------------------------------------------------------------------------------
@@ -590,111 +569,99 @@ int32_t Qvi_SetPolygonParameter(int32_t model, int32_t n, int32_t smooth, int32_
 int32_t Qvi_GetSphereParameter(int32_t model, int32_t n, int32_t* latitudes, int32_t* longitudes,
                                float* top, float* bottom, float* start, float* end,
                                int32_t* sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* sphere = findPrimitive<Qvc_Sphere>(model, n, kShapeSphere, shape, error);
-    if (!sphere)
-        return fail(error);
-    put(latitudes, sphere->latitudeDivisions);
-    put(longitudes, sphere->longitudeDivisions);
-    put(top, sphere->topLatitude);
-    put(bottom, sphere->bottomLatitude);
-    put(start, sphere->startLongitude);
-    put(end, sphere->endLongitude);
-    put(sectType, sphere->sectType);
-    return succeed(0);
+    return onPrimitive<Qvc_Sphere>(model, n, kShapeSphere,
+                                   [&](Qvc_Shape*, const Qvc_Sphere* sphere) {
+                                       put(latitudes, sphere->latitudeDivisions);
+                                       put(longitudes, sphere->longitudeDivisions);
+                                       put(top, sphere->topLatitude);
+                                       put(bottom, sphere->bottomLatitude);
+                                       put(start, sphere->startLongitude);
+                                       put(end, sphere->endLongitude);
+                                       put(sectType, sphere->sectType);
+                                       return succeed(0);
+                                   });
 }
 
 int32_t Qvi_SetSphereParameter(int32_t model, int32_t n, int32_t latitudes, int32_t longitudes,
                                float* top, float* bottom, float* start, float* end,
                                int32_t sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    auto* sphere = findPrimitive<Qvc_Sphere>(model, n, kShapeSphere, shape, error);
-    if (!sphere)
-        return fail(error);
-    const float t = valueOr(top, sphere->topLatitude);
-    const float b = valueOr(bottom, sphere->bottomLatitude);
-    const float s = valueOr(start, sphere->startLongitude);
-    const float e = valueOr(end, sphere->endLongitude);
-    if (latitudes != sphere->latitudeDivisions || longitudes != sphere->longitudeDivisions ||
-        t != sphere->topLatitude || b != sphere->bottomLatitude || s != sphere->startLongitude ||
-        e != sphere->endLongitude || sectType != sphere->sectType)
-        shape->changed = 1;
-    sphere->setDivision(0, latitudes);
-    sphere->setDivision(1, longitudes);
-    sphere->setLatitudeRange(t, b);
-    sphere->setLongitudeRange(s, e);
-    sphere->sectType = sectType;
-    return succeed(0);
+    return onPrimitive<Qvc_Sphere>(
+        model, n, kShapeSphere, [&](Qvc_Shape* shape, Qvc_Sphere* sphere) {
+            const float t = valueOr(top, sphere->topLatitude);
+            const float b = valueOr(bottom, sphere->bottomLatitude);
+            const float s = valueOr(start, sphere->startLongitude);
+            const float e = valueOr(end, sphere->endLongitude);
+            if (latitudes != sphere->latitudeDivisions ||
+                longitudes != sphere->longitudeDivisions || t != sphere->topLatitude ||
+                b != sphere->bottomLatitude || s != sphere->startLongitude ||
+                e != sphere->endLongitude || sectType != sphere->sectType)
+                shape->changed = 1;
+            sphere->setDivision(0, latitudes);
+            sphere->setDivision(1, longitudes);
+            sphere->setLatitudeRange(t, b);
+            sphere->setLongitudeRange(s, e);
+            sphere->sectType = sectType;
+            return succeed(0);
+        });
 }
 
 // ---- Cylinder -----------------------------------------------------------------------------
 
 int32_t Qvi_GetCylinderParameter(int32_t model, int32_t n, float* topRatio, int32_t* segments,
                                  float* start, float* end, int32_t* sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* cylinder = findPrimitive<Qvc_Cylinder>(model, n, kShapeCylinder, shape, error);
-    if (!cylinder)
-        return fail(error);
-    put(topRatio, cylinder->topRatio);
-    put(segments, cylinder->segments);
-    put(start, cylinder->startAngle);
-    put(end, cylinder->endAngle);
-    put(sectType, cylinder->sectType);
-    return succeed(0);
+    return onPrimitive<Qvc_Cylinder>(model, n, kShapeCylinder,
+                                     [&](Qvc_Shape*, const Qvc_Cylinder* cylinder) {
+                                         put(topRatio, cylinder->topRatio);
+                                         put(segments, cylinder->segments);
+                                         put(start, cylinder->startAngle);
+                                         put(end, cylinder->endAngle);
+                                         put(sectType, cylinder->sectType);
+                                         return succeed(0);
+                                     });
 }
 
 int32_t Qvi_SetCylinderParameter(int32_t model, int32_t n, float* topRatio, int32_t segments,
                                  float* start, float* end, int32_t sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    auto* cylinder = findPrimitive<Qvc_Cylinder>(model, n, kShapeCylinder, shape, error);
-    if (!cylinder)
-        return fail(error);
-    const float r = valueOr(topRatio, cylinder->topRatio);
-    const float s = valueOr(start, cylinder->startAngle);
-    const float e = valueOr(end, cylinder->endAngle);
-    if (r != cylinder->topRatio || segments != cylinder->segments || s != cylinder->startAngle ||
-        e != cylinder->endAngle || sectType != cylinder->sectType)
-        shape->changed = 1;
-    cylinder->setTopRatio(r);
-    cylinder->setSegments(segments);
-    cylinder->setAngleRange(s, e);
-    cylinder->sectType = sectType;
-    return succeed(0);
+    return onPrimitive<Qvc_Cylinder>(
+        model, n, kShapeCylinder, [&](Qvc_Shape* shape, Qvc_Cylinder* cylinder) {
+            const float r = valueOr(topRatio, cylinder->topRatio);
+            const float s = valueOr(start, cylinder->startAngle);
+            const float e = valueOr(end, cylinder->endAngle);
+            if (r != cylinder->topRatio || segments != cylinder->segments ||
+                s != cylinder->startAngle || e != cylinder->endAngle ||
+                sectType != cylinder->sectType)
+                shape->changed = 1;
+            cylinder->setTopRatio(r);
+            cylinder->setSegments(segments);
+            cylinder->setAngleRange(s, e);
+            cylinder->sectType = sectType;
+            return succeed(0);
+        });
 }
 
 // ---- Pole ---------------------------------------------------------------------------------
 
 int32_t Qvi_GetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t* sides,
                              int32_t* sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* pole = findPrimitive<Qvc_Pole>(model, n, kShapePole, shape, error);
-    if (!pole)
-        return fail(error);
-    put(topRatio, pole->topRatio);
-    put(sides, pole->sides);
-    put(sectType, pole->sectType);
-    return succeed(0);
+    return onPrimitive<Qvc_Pole>(model, n, kShapePole, [&](Qvc_Shape*, const Qvc_Pole* pole) {
+        put(topRatio, pole->topRatio);
+        put(sides, pole->sides);
+        put(sectType, pole->sectType);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t sides,
                              int32_t sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    auto* pole = findPrimitive<Qvc_Pole>(model, n, kShapePole, shape, error);
-    if (!pole)
-        return fail(error);
-    const float r = valueOr(topRatio, pole->topRatio);
-    if (r != pole->topRatio || sides != pole->sides || sectType != pole->sectType)
-        shape->changed = 1;
-    pole->setTopRatio(r);
-    pole->setSides(sides);
-    pole->sectType = sectType;
-    return succeed(0);
+    return onPrimitive<Qvc_Pole>(model, n, kShapePole, [&](Qvc_Shape* shape, Qvc_Pole* pole) {
+        const float r = valueOr(topRatio, pole->topRatio);
+        if (r != pole->topRatio || sides != pole->sides || sectType != pole->sectType)
+            shape->changed = 1;
+        pole->setTopRatio(r);
+        pole->setSides(sides);
+        pole->sectType = sectType;
+        return succeed(0);
+    });
 }
 
 // ---- Ring ---------------------------------------------------------------------------------
@@ -702,223 +669,186 @@ int32_t Qvi_SetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t 
 int32_t Qvi_GetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_t* tubeDivisions,
                              int32_t* revolutionDivisions, float* tubeStart, float* tubeEnd,
                              float* revolutionStart, float* revolutionEnd, int32_t* sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* ring = findPrimitive<Qvc_Ring>(model, n, kShapeRing, shape, error);
-    if (!ring)
-        return fail(error);
-    put(innerRatio, ring->innerRatio);
-    put(tubeDivisions, ring->tubeDivisions);
-    put(revolutionDivisions, ring->revolutionDivisions);
-    put(tubeStart, ring->tubeStart);
-    put(tubeEnd, ring->tubeEnd);
-    put(revolutionStart, ring->revolutionStart);
-    put(revolutionEnd, ring->revolutionEnd);
-    put(sectType, ring->sectType);
-    return succeed(0);
+    return onPrimitive<Qvc_Ring>(model, n, kShapeRing, [&](Qvc_Shape*, const Qvc_Ring* ring) {
+        put(innerRatio, ring->innerRatio);
+        put(tubeDivisions, ring->tubeDivisions);
+        put(revolutionDivisions, ring->revolutionDivisions);
+        put(tubeStart, ring->tubeStart);
+        put(tubeEnd, ring->tubeEnd);
+        put(revolutionStart, ring->revolutionStart);
+        put(revolutionEnd, ring->revolutionEnd);
+        put(sectType, ring->sectType);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_t tubeDivisions,
                              int32_t revolutionDivisions, float* tubeStart, float* tubeEnd,
                              float* revolutionStart, float* revolutionEnd, int32_t sectType) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    auto* ring = findPrimitive<Qvc_Ring>(model, n, kShapeRing, shape, error);
-    if (!ring)
-        return fail(error);
-    const float r = valueOr(innerRatio, ring->innerRatio);
-    const float ts = valueOr(tubeStart, ring->tubeStart);
-    const float te = valueOr(tubeEnd, ring->tubeEnd);
-    const float rs = valueOr(revolutionStart, ring->revolutionStart);
-    const float re = valueOr(revolutionEnd, ring->revolutionEnd);
-    if (r != ring->innerRatio || tubeDivisions != ring->tubeDivisions ||
-        revolutionDivisions != ring->revolutionDivisions || ts != ring->tubeStart ||
-        te != ring->tubeEnd || rs != ring->revolutionStart || re != ring->revolutionEnd ||
-        sectType != ring->sectType)
-        shape->changed = 1;
-    ring->setInnerRatio(r);
-    ring->setDivision(0, tubeDivisions);
-    ring->setDivision(1, revolutionDivisions);
-    ring->setTubeRange(ts, te);
-    ring->setRevolutionRange(rs, re);
-    ring->sectType = sectType;
-    return succeed(0);
+    return onPrimitive<Qvc_Ring>(model, n, kShapeRing, [&](Qvc_Shape* shape, Qvc_Ring* ring) {
+        const float r = valueOr(innerRatio, ring->innerRatio);
+        const float ts = valueOr(tubeStart, ring->tubeStart);
+        const float te = valueOr(tubeEnd, ring->tubeEnd);
+        const float rs = valueOr(revolutionStart, ring->revolutionStart);
+        const float re = valueOr(revolutionEnd, ring->revolutionEnd);
+        if (r != ring->innerRatio || tubeDivisions != ring->tubeDivisions ||
+            revolutionDivisions != ring->revolutionDivisions || ts != ring->tubeStart ||
+            te != ring->tubeEnd || rs != ring->revolutionStart || re != ring->revolutionEnd ||
+            sectType != ring->sectType)
+            shape->changed = 1;
+        ring->setInnerRatio(r);
+        ring->setDivision(0, tubeDivisions);
+        ring->setDivision(1, revolutionDivisions);
+        ring->setTubeRange(ts, te);
+        ring->setRevolutionRange(rs, re);
+        ring->sectType = sectType;
+        return succeed(0);
+    });
 }
 
 // ---- Solid of revolution ------------------------------------------------------------------
 
 int32_t Qvi_GetRevolvePointNum(int32_t model, int32_t n, int32_t* count) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* revolve = findPrimitive<Qvc_Revolve>(model, n, kShapeRevolve, shape, error);
-    if (!revolve)
-        return fail(error);
-    put(count, revolve->pointCount());
-    return succeed(0);
+    return onPrimitive<Qvc_Revolve>(model, n, kShapeRevolve,
+                                    [&](Qvc_Shape*, const Qvc_Revolve* revolve) {
+                                        put(count, revolve->pointCount());
+                                        return succeed(0);
+                                    });
 }
 
 int32_t Qvi_GetRevolveParameter(int32_t model, int32_t n, int32_t* segments, float* start,
                                 float* end, int32_t* smoothing, int32_t* sectType, int32_t count,
                                 QvSafeArray* points, QvSafeArray* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* revolve = findPrimitive<Qvc_Revolve>(model, n, kShapeRevolve, shape, error);
-    if (!revolve)
-        return fail(error);
-    const int32_t result = getPoints<ProfilePoint>(
-        revolve->pointCount(),
-        [revolve](int32_t& c, ProfilePoint* p, int32_t* f, int32_t capacity) {
-            revolve->getProfile(c, p, f, capacity);
-        },
-        count, points, flags);
-    if (result < 0)
-        return fail(result);
-    put(segments, revolve->segments);
-    put(start, revolve->startAngle);
-    put(end, revolve->endAngle);
-    put(smoothing, revolve->smoothing);
-    put(sectType, revolve->sectType);
-    return succeed(0);
+    return onPrimitive<Qvc_Revolve>(
+        model, n, kShapeRevolve, [&](Qvc_Shape*, const Qvc_Revolve* revolve) {
+            const int32_t result = getPoints<ProfilePoint>(
+                revolve->pointCount(), profileFetch(*revolve), count, points, flags);
+            if (result < 0)
+                return fail(result);
+            put(segments, revolve->segments);
+            put(start, revolve->startAngle);
+            put(end, revolve->endAngle);
+            put(smoothing, revolve->smoothing);
+            put(sectType, revolve->sectType);
+            return succeed(0);
+        });
 }
 
 int32_t Qvi_SetRevolveParameter(int32_t model, int32_t n, int32_t segments, float* start,
                                 float* end, int32_t smoothing, int32_t sectType, int32_t count,
                                 QvSafeArray* points, QvSafeArray* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* revolve = findPrimitive<Qvc_Revolve>(model, n, kShapeRevolve, shape, error);
-    if (!revolve)
-        return fail(error);
-    std::vector<ProfilePoint> p;
-    std::vector<int32_t> f;
-    const int32_t result = readPoints(count, points, flags, p, f);
-    if (result < 0)
-        return fail(result);
-    return setRevolveParameterForC(model, n, segments, valueOr(start, revolve->startAngle),
-                                   valueOr(end, revolve->endAngle), smoothing, sectType, count,
-                                   p.data(), f.data());
+    return onPrimitive<Qvc_Revolve>(
+        model, n, kShapeRevolve, [&](Qvc_Shape*, const Qvc_Revolve* revolve) {
+            std::vector<ProfilePoint> p;
+            std::vector<int32_t> f;
+            const int32_t result = readPoints(count, points, flags, p, f);
+            if (result < 0)
+                return fail(result);
+            return setRevolveParameterForC(model, n, segments, valueOr(start, revolve->startAngle),
+                                           valueOr(end, revolve->endAngle), smoothing, sectType,
+                                           count, p.data(), f.data());
+        });
 }
 
 // ---- Extrusion ----------------------------------------------------------------------------
 
 int32_t Qvi_GetPullPointNum(int32_t model, int32_t n, int32_t* count) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* pull = findPrimitive<Qvc_Pull>(model, n, kShapePull, shape, error);
-    if (!pull)
-        return fail(error);
-    put(count, pull->pointCount());
-    return succeed(0);
+    return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape*, const Qvc_Pull* pull) {
+        put(count, pull->pointCount());
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_GetPullParameter(int32_t model, int32_t n, int32_t* sectType, int32_t count,
                              QvSafeArray* points, QvSafeArray* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* pull = findPrimitive<Qvc_Pull>(model, n, kShapePull, shape, error);
-    if (!pull)
-        return fail(error);
-    const int32_t result =
-        getPoints<ProfilePoint>(pull->pointCount(), profileFetch(*pull), count, points, flags);
-    if (result < 0)
-        return fail(result);
-    put(sectType, pull->sectType);
-    return succeed(0);
+    return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape*, const Qvc_Pull* pull) {
+        const int32_t result =
+            getPoints<ProfilePoint>(pull->pointCount(), profileFetch(*pull), count, points, flags);
+        if (result < 0)
+            return fail(result);
+        put(sectType, pull->sectType);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetPullParameter(int32_t model, int32_t n, int32_t sectType, int32_t count,
                              QvSafeArray* points, QvSafeArray* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    if (!findPrimitive<Qvc_Pull>(model, n, kShapePull, shape, error))
-        return fail(error);
-    std::vector<ProfilePoint> p;
-    std::vector<int32_t> f;
-    const int32_t result = readPoints(count, points, flags, p, f);
-    if (result < 0)
-        return fail(result);
-    return setPullParameterForC(model, n, sectType, count, p.data(), f.data());
+    return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape*, const Qvc_Pull*) {
+        std::vector<ProfilePoint> p;
+        std::vector<int32_t> f;
+        const int32_t result = readPoints(count, points, flags, p, f);
+        if (result < 0)
+            return fail(result);
+        return setPullParameterForC(model, n, sectType, count, p.data(), f.data());
+    });
 }
 
 // ---- Sweep --------------------------------------------------------------------------------
 
 int32_t Qvi_GetSweepPointNum(int32_t model, int32_t n, int32_t* pathCount, int32_t* profileCount) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* sweep = findPrimitive<Qvc_Sweep>(model, n, kShapeSweep, shape, error);
-    if (!sweep)
-        return fail(error);
-    put(pathCount, sweep->pathCount());
-    put(profileCount, sweep->profileCount());
-    return succeed(0);
+    return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
+        put(pathCount, sweep->pathCount());
+        put(profileCount, sweep->profileCount());
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_GetSweepParameter(int32_t model, int32_t n, int32_t* sectType, int32_t pathCount,
                               QvSafeArray* pathPoints, QvSafeArray* pathFlags, int32_t profileCount,
                               QvSafeArray* profilePoints, QvSafeArray* profileFlags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* sweep = findPrimitive<Qvc_Sweep>(model, n, kShapeSweep, shape, error);
-    if (!sweep)
-        return fail(error);
-    // Both lists checked before either is written.
-    if (!holds<Vector3>(pathPoints, pathCount) || !holds<int32_t>(pathFlags, pathCount) ||
-        !holds<ProfilePoint>(profilePoints, profileCount) ||
-        !holds<int32_t>(profileFlags, profileCount))
-        return fail(kErrBadSubIndex);
-    int32_t result = getSweepPath(*sweep, pathCount, pathPoints, pathFlags);
-    if (result >= 0)
-        result = getPoints<ProfilePoint>(sweep->profileCount(), profileFetch(*sweep), profileCount,
-                                         profilePoints, profileFlags);
-    if (result < 0)
-        return fail(result);
-    put(sectType, sweep->sectType);
-    return succeed(0);
+    return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
+        // Both lists checked before either is written.
+        if (!holds<Vector3>(pathPoints, pathCount) || !holds<int32_t>(pathFlags, pathCount) ||
+            !holds<ProfilePoint>(profilePoints, profileCount) ||
+            !holds<int32_t>(profileFlags, profileCount))
+            return fail(kErrBadSubIndex);
+        int32_t result = getSweepPath(*sweep, pathCount, pathPoints, pathFlags);
+        if (result >= 0)
+            result = getPoints<ProfilePoint>(sweep->profileCount(), profileFetch(*sweep),
+                                             profileCount, profilePoints, profileFlags);
+        if (result < 0)
+            return fail(result);
+        put(sectType, sweep->sectType);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetSweepParameter(int32_t model, int32_t n, int32_t sectType, int32_t pathCount,
                               QvSafeArray* pathPoints, QvSafeArray* pathFlags, int32_t profileCount,
                               QvSafeArray* profilePoints, QvSafeArray* profileFlags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    if (!findPrimitive<Qvc_Sweep>(model, n, kShapeSweep, shape, error))
-        return fail(error);
-    std::vector<Vector3> path;
-    std::vector<int32_t> pathF;
-    std::vector<ProfilePoint> profile;
-    std::vector<int32_t> profileF;
-    int32_t result = readPoints(pathCount, pathPoints, pathFlags, path, pathF);
-    if (result >= 0)
-        result = readPoints(profileCount, profilePoints, profileFlags, profile, profileF);
-    if (result < 0)
-        return fail(result);
-    return setSweepParameterForC(model, n, sectType, pathCount, path.data(), pathF.data(),
-                                 profileCount, profile.data(), profileF.data());
+    return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep*) {
+        std::vector<Vector3> path;
+        std::vector<int32_t> pathF;
+        std::vector<ProfilePoint> profile;
+        std::vector<int32_t> profileF;
+        int32_t result = readPoints(pathCount, pathPoints, pathFlags, path, pathF);
+        if (result >= 0)
+            result = readPoints(profileCount, profilePoints, profileFlags, profile, profileF);
+        if (result < 0)
+            return fail(result);
+        return setSweepParameterForC(model, n, sectType, pathCount, path.data(), pathF.data(),
+                                     profileCount, profile.data(), profileF.data());
+    });
 }
 
 int32_t Qvi_GetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* points,
                           QvSafeArray* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* sweep = findPrimitive<Qvc_Sweep>(model, n, kShapeSweep, shape, error);
-    if (!sweep)
-        return fail(error);
-    const int32_t result = getSweepPath(*sweep, count, points, flags);
-    return result < 0 ? fail(result) : succeed(0);
+    return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
+        const int32_t result = getSweepPath(*sweep, count, points, flags);
+        return result < 0 ? fail(result) : succeed(0);
+    });
 }
 
 int32_t Qvi_SetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* points,
                           QvSafeArray* flags) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    if (!findPrimitive<Qvc_Sweep>(model, n, kShapeSweep, shape, error))
-        return fail(error);
-    std::vector<Vector3> p;
-    std::vector<int32_t> f;
-    const int32_t result = readPoints(count, points, flags, p, f);
-    if (result < 0)
-        return fail(result);
-    return setSweepPointForC(model, n, count, p.data(), f.data());
+    return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep*) {
+        std::vector<Vector3> p;
+        std::vector<int32_t> f;
+        const int32_t result = readPoints(count, points, flags, p, f);
+        if (result < 0)
+            return fail(result);
+        return setSweepPointForC(model, n, count, p.data(), f.data());
+    });
 }
 
 // ---- Wall ---------------------------------------------------------------------------------
@@ -926,83 +856,71 @@ int32_t Qvi_SetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* 
 int32_t Qvi_GetWallParameter(int32_t model, int32_t n, int32_t* openingType, float* width,
                              float* height, float* left, float* sill, int32_t* section,
                              int32_t* innerOffset) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* wall = findPrimitive<Qvc_Wall>(model, n, kShapeWall, shape, error);
-    if (!wall)
-        return fail(error);
-    put(openingType, wall->openingType);
-    put(width, wall->openingWidth);
-    put(height, wall->openingHeight);
-    put(left, wall->openingLeft);
-    put(sill, wall->openingSill);
-    put(section, wall->sectionFlag);
-    put(innerOffset, wall->innerOffsetFlag);
-    return succeed(0);
+    return onPrimitive<Qvc_Wall>(model, n, kShapeWall, [&](Qvc_Shape*, const Qvc_Wall* wall) {
+        put(openingType, wall->openingType);
+        put(width, wall->openingWidth);
+        put(height, wall->openingHeight);
+        put(left, wall->openingLeft);
+        put(sill, wall->openingSill);
+        put(section, wall->sectionFlag);
+        put(innerOffset, wall->innerOffsetFlag);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetWallParameter(int32_t model, int32_t n, int32_t openingType, float* width,
                              float* height, float* left, float* sill, int32_t section,
                              int32_t innerOffset) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    auto* wall = findPrimitive<Qvc_Wall>(model, n, kShapeWall, shape, error);
-    if (!wall)
-        return fail(error);
-    const float w = valueOr(width, wall->openingWidth);
-    const float h = valueOr(height, wall->openingHeight);
-    const float l = valueOr(left, wall->openingLeft);
-    const float d = valueOr(sill, wall->openingSill);
-    if (openingType != wall->openingType || w != wall->openingWidth || h != wall->openingHeight ||
-        l != wall->openingLeft || d != wall->openingSill || section != wall->sectionFlag ||
-        innerOffset != wall->innerOffsetFlag)
-        shape->wallChanged = 1;
-    wall->openingType = openingType;
-    wall->openingWidth = w;
-    wall->openingHeight = h;
-    wall->openingLeft = l;
-    wall->openingSill = d;
-    wall->sectionFlag = section;
-    wall->innerOffsetFlag = innerOffset;
-    return succeed(0);
+    return onPrimitive<Qvc_Wall>(model, n, kShapeWall, [&](Qvc_Shape* shape, Qvc_Wall* wall) {
+        const float w = valueOr(width, wall->openingWidth);
+        const float h = valueOr(height, wall->openingHeight);
+        const float l = valueOr(left, wall->openingLeft);
+        const float d = valueOr(sill, wall->openingSill);
+        if (openingType != wall->openingType || w != wall->openingWidth ||
+            h != wall->openingHeight || l != wall->openingLeft || d != wall->openingSill ||
+            section != wall->sectionFlag || innerOffset != wall->innerOffsetFlag)
+            shape->wallChanged = 1;
+        wall->openingType = openingType;
+        wall->openingWidth = w;
+        wall->openingHeight = h;
+        wall->openingLeft = l;
+        wall->openingSill = d;
+        wall->sectionFlag = section;
+        wall->innerOffsetFlag = innerOffset;
+        return succeed(0);
+    });
 }
 
 // ---- Roof ---------------------------------------------------------------------------------
 
 int32_t Qvi_GetRoofParameter(int32_t model, int32_t n, int32_t* type, float* width, float* height,
                              float* thickness, int32_t* direction) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    const auto* roof = findPrimitive<Qvc_Roof>(model, n, kShapeRoof, shape, error);
-    if (!roof)
-        return fail(error);
-    put(type, roof->roofType);
-    put(width, roof->width);
-    put(height, roof->height);
-    put(thickness, roof->thickness);
-    put(direction, roof->direction);
-    return succeed(0);
+    return onPrimitive<Qvc_Roof>(model, n, kShapeRoof, [&](Qvc_Shape*, const Qvc_Roof* roof) {
+        put(type, roof->roofType);
+        put(width, roof->width);
+        put(height, roof->height);
+        put(thickness, roof->thickness);
+        put(direction, roof->direction);
+        return succeed(0);
+    });
 }
 
 int32_t Qvi_SetRoofParameter(int32_t model, int32_t n, int32_t type, float* width, float* height,
                              float* thickness, int32_t direction) {
-    int32_t error = 0;
-    Qvc_Shape* shape = nullptr;
-    auto* roof = findPrimitive<Qvc_Roof>(model, n, kShapeRoof, shape, error);
-    if (!roof)
-        return fail(error);
-    const float w = valueOr(width, roof->width);
-    const float h = valueOr(height, roof->height);
-    const float t = valueOr(thickness, roof->thickness);
-    if (type != roof->roofType || w != roof->width || h != roof->height || t != roof->thickness ||
-        direction != roof->direction)
-        shape->changed = 1;
-    roof->roofType = type;
-    roof->width = w;
-    roof->height = h;
-    roof->thickness = t;
-    roof->direction = direction;
-    return succeed(0);
+    return onPrimitive<Qvc_Roof>(model, n, kShapeRoof, [&](Qvc_Shape* shape, Qvc_Roof* roof) {
+        const float w = valueOr(width, roof->width);
+        const float h = valueOr(height, roof->height);
+        const float t = valueOr(thickness, roof->thickness);
+        if (type != roof->roofType || w != roof->width || h != roof->height ||
+            t != roof->thickness || direction != roof->direction)
+            shape->changed = 1;
+        roof->roofType = type;
+        roof->width = w;
+        roof->height = h;
+        roof->thickness = t;
+        roof->direction = direction;
+        return succeed(0);
+    });
 }
 
 } // extern "C"

@@ -395,61 +395,49 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
     const int32_t m = grid.m, n = grid.n;
     const Placer place(p);
 
-    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
-    if (!list) {
-        setEngineError(kErrMemory);
-        return;
-    }
     const uint16_t points = room16(2 * int64_t(m + 1) * (n + 1) + 8);
     const uint16_t strips = room16(int64_t(m) + n + 5);
-    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
-    list[0] = outline;
-    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
-    auto add = [&](const Vector3& unit) {
-        const Vector3 q = place.point(unit);
-        return outline->addPoint(q.x, q.y, q.z) != 0;
-    };
+    primbuild::buildStripOutline(count, outlines, points, strips, [&](Qvc_StripOutline* outline) {
+        auto add = [&](const Vector3& unit) {
+            return primbuild::addPlacedPoint(outline, place, unit);
+        };
+        bool built = true;
 
-    // The parallels from the top row down, each from the start longitude to the end.
-    for (int32_t i = 0; i <= m && built; ++i) {
-        built = outline->beginStrip() != 0;
-        for (int32_t j = 0; j <= n && built; ++j)
-            built = add(spherePoint(grid.t[i], grid.g[j]));
-    }
-    // The meridians from the last column back, each from the top down.
-    for (int32_t j = n; j >= 0 && built; --j) {
-        built = outline->beginStrip() != 0;
-        for (int32_t i = 0; i <= m && built; ++i)
-            built = add(spherePoint(grid.t[i], grid.g[j]));
-    }
-    // The edges of a closed longitude cut: across each cut latitude through the axis, and the
-    // axis itself unless the two sections lie in one plane.
-    const float sweep = endLongitude - startLongitude;
-    if (built && sectType == 1 && sweep < 360.0f) {
-        const Angle gs = angle(startLongitude), ge = angle(endLongitude);
-        auto axis = [&](float latitude) { return Vector3{0.0f, 0.0f, 0.5f * angle(latitude).s}; };
-        const float cut[2] = {topLatitude, bottomLatitude};
-        const bool isCut[2] = {topLatitude<90.0f, bottomLatitude> - 90.0f};
-        for (int32_t k = 0; k < 2 && built; ++k) {
-            if (!isCut[k])
-                continue;
-            const Angle t = angle(cut[k]);
-            built = outline->beginStrip() != 0 && add(spherePoint(t, gs)) && add(axis(cut[k])) &&
-                    add(spherePoint(t, ge));
+        // The parallels from the top row down, each from the start longitude to the end.
+        for (int32_t i = 0; i <= m && built; ++i) {
+            built = outline->beginStrip() != 0;
+            for (int32_t j = 0; j <= n && built; ++j)
+                built = add(spherePoint(grid.t[i], grid.g[j]));
         }
-        if (built && sweep != 180.0f)
-            built =
-                outline->beginStrip() != 0 && add(axis(topLatitude)) && add(axis(bottomLatitude));
-    }
-
-    if (!built) {
-        deleteList(list, 1);
-        setEngineError(kErrMemory);
-        return;
-    }
-    outline->compact();
-    count = 1;
-    outlines = list;
+        // The meridians from the last column back, each from the top down.
+        for (int32_t j = n; j >= 0 && built; --j) {
+            built = outline->beginStrip() != 0;
+            for (int32_t i = 0; i <= m && built; ++i)
+                built = add(spherePoint(grid.t[i], grid.g[j]));
+        }
+        // The edges of a closed longitude cut: across each cut latitude through the axis, and the
+        // axis itself unless the two sections lie in one plane.
+        const float sweep = endLongitude - startLongitude;
+        if (built && sectType == 1 && sweep < 360.0f) {
+            const Angle gs = angle(startLongitude), ge = angle(endLongitude);
+            auto axis = [&](float latitude) {
+                return Vector3{0.0f, 0.0f, 0.5f * angle(latitude).s};
+            };
+            const float cut[2] = {topLatitude, bottomLatitude};
+            const bool isCut[2] = {topLatitude<90.0f, bottomLatitude> - 90.0f};
+            for (int32_t k = 0; k < 2 && built; ++k) {
+                if (!isCut[k])
+                    continue;
+                const Angle t = angle(cut[k]);
+                built = outline->beginStrip() != 0 && add(spherePoint(t, gs)) &&
+                        add(axis(cut[k])) && add(spherePoint(t, ge));
+            }
+            if (built && sweep != 180.0f)
+                built = outline->beginStrip() != 0 && add(axis(topLatitude)) &&
+                        add(axis(bottomLatitude));
+        }
+        return built;
+    });
 }
 
 // ---- Scene file ---------------------------------------------------------------------------

@@ -438,45 +438,32 @@ void Qvc_Sweep::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Of
         setEngineError(kErrMemory);
         return;
     }
-    Qvc_PointList** list = qvmesh::allocateZeroed<Qvc_PointList*>(1);
-    if (!list) {
-        setEngineError(kErrMemory);
-        return;
-    }
     const uint16_t points = primbuild::room16(2 * int64_t(m) * n + 4);
     const uint16_t strips = primbuild::room16(int64_t(m) + n + 4);
-    auto* outline = qvtable::newRecord<Qvc_StripOutline>(points, strips);
-    list[0] = outline;
-    bool built = outline && outline->capacity() == points && outline->stripCapacity() == strips;
-    auto add = [&](int32_t i, int32_t j) {
-        const Vector3 q = place.point(v.at(i, j));
-        return outline->addPoint(q.x, q.y, q.z) != 0;
-    };
-    // Along the path through each profile point (the last one only for an open profile).
-    for (int32_t j = 0; j < (closed ? n - 1 : n) && built; ++j) {
-        built = outline->beginStrip() != 0;
-        for (int32_t i = 0; i < m && built; ++i)
-            built = add(i, j);
-    }
-    // Each section.
-    for (int32_t i = 0; i < m && built; ++i) {
-        built = outline->beginStrip() != 0;
-        for (int32_t j = 0; j < n && built; ++j)
-            built = add(i, j);
-    }
-    // The closing edges of both end sections of an open profile.
-    if (sectType == 1 && !closed) {
-        for (int32_t i : {0, m - 1})
-            built = built && outline->beginStrip() != 0 && add(i, 0) && add(i, n - 1);
-    }
-    if (!built) {
-        deleteList(list, 1);
-        setEngineError(kErrMemory);
-        return;
-    }
-    outline->compact();
-    count = 1;
-    outlines = list;
+    primbuild::buildStripOutline(count, outlines, points, strips, [&](Qvc_StripOutline* outline) {
+        auto add = [&](int32_t i, int32_t j) {
+            return primbuild::addPlacedPoint(outline, place, v.at(i, j));
+        };
+        bool built = true;
+        // Along the path through each profile point (the last one only for an open profile).
+        for (int32_t j = 0; j < (closed ? n - 1 : n) && built; ++j) {
+            built = outline->beginStrip() != 0;
+            for (int32_t i = 0; i < m && built; ++i)
+                built = add(i, j);
+        }
+        // Each section.
+        for (int32_t i = 0; i < m && built; ++i) {
+            built = outline->beginStrip() != 0;
+            for (int32_t j = 0; j < n && built; ++j)
+                built = add(i, j);
+        }
+        // The closing edges of both end sections of an open profile.
+        if (sectType == 1 && !closed) {
+            for (int32_t i : {0, m - 1})
+                built = built && outline->beginStrip() != 0 && add(i, 0) && add(i, n - 1);
+        }
+        return built;
+    });
 }
 
 // ---- Scene file --------------------------------------------------------------------------------

@@ -423,8 +423,10 @@ void Qvc_Parts::xFileOut(Qvc_XFileStream& stream, int32_t flag) {
     stream.endLine();
     stream.putText("}");
     stream.endLine();
+    // The frames carry the placements, so the meshes stay in their own part's frame; the world
+    // matrix on top of the frame matrices would place every nested part twice.
     if (Qvc_Model* model = modelOf(*this))
-        model->xFileOut(stream, worldMatrix);
+        model->xFileOut(stream, nullptr);
     for (uint16_t i = 0; i < childCount; ++i)
         if (Qvc_Parts* child = getParts(children[i]))
             child->xFileOut(stream, flag);

@@ -98,6 +98,10 @@ void drawPolygon(uint16_t pointCount, const float* vertices, const float* normal
                  const float* texCoords, const float* colours);
 void drawLines(uint16_t pointCount, const float* points);     // GL_LINES over pairs
 void drawLineStrip(uint16_t pointCount, const float* points); // GL_LINE_STRIP
+// Consecutive strips of the points (the lengths in order; a strip reaching past the points is
+// cut there) in one call, with the pixels of one GL_LINE_STRIP per strip.
+void drawLineStrips(uint16_t stripCount, const uint16_t* stripLengths, uint32_t pointCount,
+                    const float* points);
 // Current context: the current colour from a Windows colour value (alpha not used).
 void setColor(uint32_t colour);
 // Current context: the background picture behind the perspective view's scene.

@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -220,6 +221,39 @@ void drawLineStrip(uint16_t pointCount, const float* points) {
         return;
     glVertexPointer(3, GL_FLOAT, 0, points);
     glDrawArrays(GL_LINE_STRIP, 0, pointCount);
+}
+
+void drawLineStrips(uint16_t stripCount, const uint16_t* stripLengths, uint32_t pointCount,
+                    const float* points) {
+    if (!stripLengths || !points || pointCount < 2)
+        return;
+    glVertexPointer(3, GL_FLOAT, 0, points);
+    // Reused from call to call so that a frame allocates nothing.
+    static std::vector<uint32_t> segments;
+    segments.clear();
+    try {
+        uint32_t start = 0;
+        for (uint16_t k = 0; k < stripCount && start < pointCount; ++k) {
+            const uint32_t end = std::min<uint32_t>(start + stripLengths[k], pointCount);
+            for (uint32_t p = start; p + 1 < end; ++p) {
+                segments.push_back(p);
+                segments.push_back(p + 1);
+            }
+            start = end;
+        }
+    } catch (const std::bad_alloc&) {
+        // Strip by strip, as the outline would have drawn itself.
+        segments.clear();
+        uint32_t start = 0;
+        for (uint16_t k = 0; k < stripCount && start < pointCount; ++k) {
+            const uint32_t end = std::min<uint32_t>(start + stripLengths[k], pointCount);
+            glDrawArrays(GL_LINE_STRIP, GLint(start), GLsizei(end - start));
+            start = end;
+        }
+        return;
+    }
+    if (!segments.empty())
+        glDrawElements(GL_LINES, GLsizei(segments.size()), GL_UNSIGNED_INT, segments.data());
 }
 
 void setColor(uint32_t colour) {

@@ -71,6 +71,9 @@ class PartsExport : public apitest::EngineApiTest {
 protected:
     void SetUp() override {
         apitest::EngineApiTest::SetUp();
+        // The option word outlives the engine's start and end: every test begins with the
+        // initial word.
+        setWord(0xBBEE);
         out = dir.file("out");
         ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
     }
@@ -233,7 +236,8 @@ TEST_F(PartsExport, PartInlineFilesStayInTheOutputFolderAndSpareForeignFiles) {
     const std::string above = dir.file("escape.wrl");
     const int32_t a = addBox(3);
     setInline(a, "../escape.wrl", 1);
-    save(0);
+    // The world names the file where it is written.
+    EXPECT_TRUE(contains(save(0), "Inline { url[\"escape.wrl\"] }\n"));
     EXPECT_NE(access(above.c_str(), F_OK), 0);
     EXPECT_TRUE(contains(qvtest::readText(out + "/escape.wrl"), "DEF PARTS_"));
 
@@ -273,6 +277,10 @@ TEST_F(PartsExport, TheXFileHoldsOneFramePerPartAndReadsBack) {
     const std::size_t frame = text.find("Frame part" + std::to_string(b) + " {");
     const std::string matrix = text.substr(frame, 400);
     EXPECT_TRUE(contains(matrix, "1.000000,2.000000,3.000000,1.000000;;")) << matrix;
+    // Its box stays in its own frame (x 4.5 to 5.5): the frames place it, once.
+    const std::string own = text.substr(frame);
+    EXPECT_TRUE(contains(own, "5.500000;")) << own.substr(0, 1500);
+    EXPECT_FALSE(contains(own, "13.000000;"));
     EXPECT_TRUE(balanced(text));
     if (std::system("command -v assimp >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("assimp info '" + file + "' >'" + file + ".txt' 2>&1").c_str()), 0)
@@ -301,9 +309,46 @@ TEST_F(PartsExport, HiddenPartsFollowTheDisplayModeInRenderFiles) {
     const std::string shown = polygons(0);
     const std::string styled = polygons(1);
     const std::string left = polygons(2);
+    Qvi_SetPartsDispMode(0);
     EXPECT_GT(shown.size(), left.size());
     EXPECT_EQ(shown.size() > 0 && left.size() > 0, true);
     // Mode 1 writes the hidden box too, in the hidden style.
     EXPECT_GT(styled.size(), left.size());
     EXPECT_NE(styled, shown);
+}
+
+TEST_F(PartsExport, WithAnInlineFolderTheFilesGoThere) {
+    setWord(kPlainWorld);
+    const std::string scripts = out + "/scripts";
+    ASSERT_EQ(mkdir(scripts.c_str(), 0700), 0);
+    const int32_t a = addBox(3);
+    setInline(a, "sub/piece.wrl", 1);
+    world = out + "/world.wrl";
+    QvBasicString file = basic(world), none = nullptr, folder = basic(scripts);
+    ASSERT_EQ(Qvi_SaveVRMLFile(0, &file, 0x2000, &none, &none, &folder, 1), 0);
+    qvFreeBasicString(file);
+    qvFreeBasicString(folder);
+    EXPECT_TRUE(contains(qvtest::readText(scripts + "/piece.wrl"), "DEF PARTS_"));
+    EXPECT_NE(access((out + "/piece.wrl").c_str(), F_OK), 0);
+    EXPECT_NE(access((scripts + "/sub").c_str(), F_OK), 0);
+}
+
+// The script and route passes of an inlined part append to its file, not to the world.
+TEST_F(PartsExport, TheLaterPassesOfAnInlinedPartAppendToItsFile) {
+    const int32_t a = addBox(3);
+    setInline(a, "behaving.wrl", 1);
+    Vector3 centre{0, 0, 0}, size{2, 2, 2};
+    ASSERT_GE(Qvi_AddSensorForC(a, 0, "show", &centre, &size, 2, -1), 0);
+    const std::string text = save(0);
+    EXPECT_FALSE(contains(text, "PSwitch"));
+    EXPECT_FALSE(contains(text, "PSensor"));
+    EXPECT_FALSE(contains(text, "ROUTE"));
+    const std::string file = qvtest::readText(out + "/behaving.wrl");
+    EXPECT_EQ(countOf(file, "#VRML V2.0 utf8\n"), 1u);
+    const std::string as = std::to_string(a);
+    EXPECT_TRUE(contains(file, "DEF PSwitch_M" + as + "0 Switch { whichChoice 0 choice [\n"));
+    EXPECT_TRUE(contains(file, "DEF PSensor_M" + as + "0 ProximitySensor {"));
+    EXPECT_TRUE(contains(file, "ROUTE PSensor_M" + as + "0."));
+    // The routes follow the nodes: appended after the geometry.
+    EXPECT_LT(file.find("DEF PARTS_" + as), file.find("ROUTE"));
 }

@@ -186,6 +186,7 @@ TEST_F(Selection, HiddenPartsAreSkippedInDisplayModeTwoOnly) {
     Hit hit;
     EXPECT_EQ(select(hidden, {-3, 0, 0}, kAlongX, hit), -1);
     EXPECT_EQ(Qvi_SelectNum(), 0);
+    Qvi_SetPartsDispMode(0);
 }
 
 TEST_F(Selection, WithinAndWithoutRestrictTheChildren) {

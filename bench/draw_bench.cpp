@@ -1,0 +1,356 @@
+// Frame time of Qvi_Draw on a scene of about 100,000 triangles (boxes and spheres over four
+// parts, one shape in six textured) drawn headless at 800 x 600: the perspective view alone and
+// all four views, next to a baseline in the same process and context that draws the very same
+// triangles (the meshes' faces cut into fans, under the same placements) with plain vertex
+// arrays and one glDrawElements per mesh. The summary line gives the ratio of the perspective
+// view's time to the baseline's.
+//
+// Rendering runs on Mesa's threads (llvmpipe), so every figure is wall-clock time with glFinish
+// inside the timed loop. On a busy machine compare medians of interleaved repetitions:
+//   draw_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+#include "geometry/mesh.h"
+#include "geometry/shapedef.h"
+#include "model/model.h"
+#include "model/parts.h"
+#include "model/partstable.h"
+#include "model/shape.h"
+#include "view/glbackend.h"
+
+#include "vendra.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+constexpr int kPartsCount = 4;
+constexpr int kShapesPerParts = 128;
+constexpr int kTexturedEvery = 6;
+
+int32_t surfaces[4] = {};
+
+// One mesh of the scene as the baseline draws it: the engine mesh's own arrays and its faces as
+// a triangle list.
+struct BaselineMesh {
+    const Qvc_Mesh* mesh = nullptr;
+    std::vector<uint16_t> triangles;
+};
+
+struct BaselineShape {
+    Qvc_Offset placement; // applied when the meshes are kept in the unit frame
+    bool unitFrame = false;
+    std::vector<BaselineMesh> meshes;
+};
+
+struct BaselineParts {
+    Qvc_Offset placement;
+    std::vector<BaselineShape> shapes;
+    std::vector<BaselineParts> children;
+};
+
+BaselineParts baselineRoot;
+std::size_t sceneTriangles = 0;
+int sceneMeshes = 0;
+
+std::vector<uint16_t> fanTriangles(const Qvc_Mesh& mesh) {
+    std::vector<uint16_t> out;
+    const int32_t length = mesh.indexCount();
+    for (int32_t j = 0; j < length;) {
+        const uint16_t n = mesh.indexAt(j);
+        if (j + 1 + n > length)
+            break;
+        for (uint16_t k = 2; k < n; ++k) {
+            out.push_back(mesh.indexAt(j + 1));
+            out.push_back(mesh.indexAt(j + k));
+            out.push_back(mesh.indexAt(j + k + 1));
+        }
+        j += n + 1;
+    }
+    return out;
+}
+
+void collectParts(int32_t index, BaselineParts& into, int depth = 0) {
+    Qvc_Parts* parts = getParts(index);
+    if (!parts || depth > 16)
+        return;
+    into.placement = parts->placement;
+    if (Qvc_Model* model = getModel(parts->modelIndex)) {
+        for (int32_t s = 0; s < model->shapeCount; ++s) {
+            const Qvc_Shape* shape = model->shape(s);
+            if (!shape || !shape->primitive)
+                continue;
+            BaselineShape out;
+            out.unitFrame = shape->meshFrame == kFrameUnit;
+            out.placement = shape->primitive->placement;
+            const float factor = shape->primitive->unitFactor;
+            out.placement.location.x *= factor;
+            out.placement.location.y *= factor;
+            out.placement.location.z *= factor;
+            for (uint16_t m = 0; m < shape->meshCount; ++m) {
+                BaselineMesh mesh{shape->meshes[m], fanTriangles(*shape->meshes[m])};
+                sceneTriangles += mesh.triangles.size() / 3;
+                ++sceneMeshes;
+                out.meshes.push_back(std::move(mesh));
+            }
+            into.shapes.push_back(std::move(out));
+        }
+    }
+    for (uint16_t c = 0; c < parts->childCount; ++c) {
+        into.children.emplace_back();
+        collectParts(parts->children[c], into.children.back(), depth + 1);
+    }
+}
+
+void drawBaselineParts(const BaselineParts& parts) {
+    glPushMatrix();
+    applyOffset(parts.placement);
+    for (const BaselineShape& shape : parts.shapes) {
+        if (shape.unitFrame) {
+            glPushMatrix();
+            applyOffset(shape.placement);
+        }
+        for (const BaselineMesh& mesh : shape.meshes) {
+            glVertexPointer(3, GL_FLOAT, 0, mesh.mesh->vertices());
+            glNormalPointer(GL_FLOAT, 0, mesh.mesh->normals());
+            glDrawElements(GL_TRIANGLES, GLsizei(mesh.triangles.size()), GL_UNSIGNED_SHORT,
+                           mesh.triangles.data());
+        }
+        if (shape.unitFrame)
+            glPopMatrix();
+    }
+    for (const BaselineParts& child : parts.children)
+        drawBaselineParts(child);
+    glPopMatrix();
+}
+
+// A 64 x 64 checker of red and white squares as a 24-bit BMP.
+std::string writeChecker(const std::string& folder) {
+    const int w = 64, h = 64, rowBytes = w * 3;
+    std::vector<uint8_t> b(54 + rowBytes * h, 0);
+    auto put32 = [&](int at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = uint8_t(v >> (8 * k));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, uint32_t(rowBytes * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool red = ((x / 8) + (y / 8)) % 2 == 0;
+            uint8_t* p = &b[54 + y * rowBytes + x * 3];
+            p[0] = red ? 0 : 255;
+            p[1] = red ? 0 : 255;
+            p[2] = 255;
+        }
+    const std::string path = folder + "/checker.bmp";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+int32_t makeColour(float r, float g, float b) {
+    const int32_t c = Qvi_CreateColor();
+    ColorRecord record{};
+    Qvi_GetColor(c, &record, nullptr);
+    record.object[0] = r;
+    record.object[1] = g;
+    record.object[2] = b;
+    for (int k = 0; k < 3; ++k)
+        record.ambient[k] = record.object[k] * 0.5f;
+    Qvi_SetColor(c, &record, nullptr);
+    return c;
+}
+
+int32_t makeTexture(const std::string& path, int32_t switches) {
+    QvBasicString name = qvAllocBasicString(path.c_str(), uint32_t(path.size()));
+    const int32_t texture = Qvi_CreateTexture(&name);
+    qvFreeBasicString(name);
+    if (texture >= 0)
+        Qvi_SetTextureInfo(texture, 0, 0, 1.0f, 1.0f, switches, 0, 0.0f);
+    return texture;
+}
+
+bool buildScene() {
+    if (Qvi_Initialize() != 0)
+        return false;
+    for (int v = 0; v < 4; ++v)
+        if ((surfaces[v] = qvCreateHeadlessSurface(kWidth, kHeight)) <= 0)
+            return false;
+    for (int v : {0, 1, 2, 3})
+        if (Qvi_InitDraw(surfaces[v], v) != surfaces[v])
+            return false;
+    Qvi_SetClippingVolume(kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, kWidth, kHeight);
+    Qvi_SetGridMode(0);
+
+    char folderTemplate[] = "/tmp/draw_bench.XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    if (!folder)
+        return false;
+    const std::string checker = writeChecker(folder);
+    // Plain decal pictures and pictures mixed with the lit colour (the texture material).
+    const int32_t textures[2] = {makeTexture(checker, 0), makeTexture(checker, TEXTURE_MIX)};
+    const int32_t colours[4] = {makeColour(0.9f, 0.5f, 0.1f), makeColour(0.2f, 0.4f, 1.0f),
+                                makeColour(0.3f, 0.8f, 0.3f), makeColour(0.8f, 0.8f, 0.8f)};
+    int shapeNumber = 0;
+    for (int p = 0; p < kPartsCount; ++p) {
+        const int32_t parts = Qvi_CreateChildParts(0);
+        const int32_t model = Qvi_CreateModel();
+        if (parts < 0 || model < 0 || Qvi_AddModel(parts, model) != 0)
+            return false;
+        Vector3 location{float(p % 2) * 4.0f - 2.0f, float(p / 2) * 4.0f - 2.0f, 0.0f};
+        Vector3 rotation{0.0f, 0.0f, float(p) * 10.0f}, size{1.0f, 1.0f, 1.0f};
+        Qvi_SetPartsOffset(parts, &location, &rotation, &size);
+        for (int k = 0; k < kShapesPerParts; ++k, ++shapeNumber) {
+            const int type = k % 4 == 0 ? 2 : 1; // one box in four, the rest spheres
+            const int32_t shape = Qvi_CreateShape(model, type);
+            if (shape < 0)
+                return false;
+            Vector3 at{float(k % 12) * 0.35f - 1.9f, float(k / 12) * 0.35f - 1.9f,
+                       float(k % 3) * 0.2f};
+            Vector3 turn{0.0f, 0.0f, float(k) * 7.0f}, extent{0.3f, 0.3f, 0.3f};
+            Qvi_SetShapeOffset(model, shape, &at, &turn, &extent);
+            Qvi_SetShapeColor(model, shape, colours[shapeNumber % 4]);
+            if (shapeNumber % kTexturedEvery == 0) {
+                Qvi_SetShapeTexture(model, shape, textures[(shapeNumber / kTexturedEvery) % 2]);
+                Qvi_CalcShapeTexture(model, shape);
+            }
+        }
+    }
+    Vector3 eye{9.0f, -12.0f, 8.0f}, direction{-9.0f, 12.0f, -8.0f};
+    float fieldOfView = 40.0f, bank = 0.0f, distance = 17.0f;
+    Qvi_SetView(0, 0, &eye, &direction, &fieldOfView, &bank, &distance, nullptr);
+    // The first frame builds whatever the shapes build lazily.
+    for (int v = 0; v < 4; ++v)
+        Qvi_Draw(v);
+    collectParts(0, baselineRoot);
+    return true;
+}
+
+void finish(int32_t view) {
+    qvMakeSurfaceCurrent(surfaces[view]);
+    glFinish();
+}
+
+void countFrames(benchmark::State& state) {
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = double(sceneTriangles);
+}
+
+void BM_QviDrawPerspective(benchmark::State& state) {
+    for (auto _ : state) {
+        Qvi_Draw(3);
+        finish(3);
+    }
+    countFrames(state);
+}
+BENCHMARK(BM_QviDrawPerspective)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_QviDrawFourViews(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int32_t v = 0; v < 4; ++v)
+            Qvi_Draw(v);
+        for (int32_t v = 0; v < 4; ++v)
+            finish(v);
+    }
+    countFrames(state);
+}
+BENCHMARK(BM_QviDrawFourViews)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// In view 3's context as the engine's last frame left it (projection, look-at, lights): lit,
+// depth-tested, back faces culled (the scene's boxes and spheres are one-sided), no texture, one
+// material for all.
+void BM_Baseline(benchmark::State& state) {
+    Qvi_Draw(3);
+    qvMakeSurfaceCurrent(surfaces[3]);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_FOG);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glMatrixMode(GL_MODELVIEW);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawBaselineParts(baselineRoot);
+        qvSwapSurface(surfaces[3]);
+        glFinish();
+    }
+    countFrames(state);
+}
+BENCHMARK(BM_Baseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Keeps each run's wall-clock time per frame for the summary.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    Reporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // One run's time per frame, or the median of the repetitions when there are some.
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && run.iterations > 0)
+                seconds[run.run_name.function_name] =
+                    run.real_accumulated_time / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!buildScene()) {
+        std::fprintf(stderr, "draw_bench: the scene could not be set up\n");
+        return 1;
+    }
+    std::printf("scene: %d parts, %d shapes, %d meshes, %zu triangles, %d x %d\n", kPartsCount,
+                kPartsCount * kShapesPerParts, sceneMeshes, sceneTriangles, kWidth, kHeight);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto time = [&](const char* name) {
+        const auto found = reporter.seconds.find(name);
+        return found == reporter.seconds.end() ? 0.0 : found->second;
+    };
+    const double perspective = time("BM_QviDrawPerspective");
+    const double four = time("BM_QviDrawFourViews");
+    const double baseline = time("BM_Baseline");
+    if (perspective > 0 && baseline > 0)
+        std::printf("perspective %.2f ms (%.1f fps), four views %.2f ms (%.1f fps), baseline "
+                    "%.2f ms (%.1f fps): perspective / baseline %.2f\n",
+                    perspective * 1e3, 1.0 / perspective, four * 1e3, four > 0 ? 1.0 / four : 0.0,
+                    baseline * 1e3, 1.0 / baseline, perspective / baseline);
+    Qvi_TerminateDraw();
+    Qvi_Terminate();
+    benchmark::Shutdown();
+    return 0;
+}
