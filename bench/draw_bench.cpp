@@ -6,8 +6,10 @@
 // view's time to the baseline's.
 //
 // Rendering runs on Mesa's threads (llvmpipe), so every figure is wall-clock time with glFinish
-// inside the timed loop. On a busy machine compare medians of interleaved repetitions:
-//   draw_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// inside the timed loop. On a busy machine compare medians of interleaved repetitions, and
+// LP_NUM_THREADS=0 (Mesa rasterizing on the calling thread) for the whole work of a frame:
+//   LP_NUM_THREADS=0 draw_bench --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true (one command line)
 #include "geometry/mesh.h"
 #include "geometry/shapedef.h"
 #include "model/model.h"
@@ -208,6 +210,8 @@ bool buildScene() {
     const std::string checker = writeChecker(folder);
     // Plain decal pictures and pictures mixed with the lit colour (the texture material).
     const int32_t textures[2] = {makeTexture(checker, 0), makeTexture(checker, TEXTURE_MIX)};
+    if (textures[0] < 0 || textures[1] < 0)
+        return false;
     const int32_t colours[4] = {makeColour(0.9f, 0.5f, 0.1f), makeColour(0.2f, 0.4f, 1.0f),
                                 makeColour(0.3f, 0.8f, 0.3f), makeColour(0.8f, 0.8f, 0.8f)};
     int shapeNumber = 0;
@@ -229,10 +233,11 @@ bool buildScene() {
             Vector3 turn{0.0f, 0.0f, float(k) * 7.0f}, extent{0.3f, 0.3f, 0.3f};
             Qvi_SetShapeOffset(model, shape, &at, &turn, &extent);
             Qvi_SetShapeColor(model, shape, colours[shapeNumber % 4]);
-            if (shapeNumber % kTexturedEvery == 0) {
-                Qvi_SetShapeTexture(model, shape, textures[(shapeNumber / kTexturedEvery) % 2]);
-                Qvi_CalcShapeTexture(model, shape);
-            }
+            if (shapeNumber % kTexturedEvery == 0 &&
+                (Qvi_SetShapeTexture(model, shape, textures[(shapeNumber / kTexturedEvery) % 2]) !=
+                     0 ||
+                 Qvi_CalcShapeTexture(model, shape) != 0))
+                return false;
         }
     }
     Vector3 eye{9.0f, -12.0f, 8.0f}, direction{-9.0f, 12.0f, -8.0f};

@@ -16,6 +16,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     # independent readers used by the export tests
     assimp-utils view3dscene ffmpeg giflib-tools netpbm jlha-utils
+    # runs the VRML prototype scripts in the export tests
+    nodejs
     # Japanese texts in the user interface; desktop entries and file types
     fonts-ipafont-gothic desktop-file-utils shared-mime-info
 )

@@ -289,17 +289,10 @@ int32_t Qvc_Cube::saveFile(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Cube::loadFile(Qvc_FileStream& stream) {
-    stream.resync(1);
-    stream.traceName("Qvc_Cube::loadFile1");
-    int32_t result = Qvc_ShapeDef::loadFile(stream);
-    for (int i = 0; i < 2 && result >= 0; ++i) {
-        int32_t spare = 0;
-        const int32_t read = stream.readInt32(spare);
-        if (read < 0)
-            result = read;
-    }
-    stream.traceName("Qvc_Cube::loadFile2");
-    stream.resync(1);
+    int32_t spare[2] = {};
+    const int32_t result = primbuild::loadFramedRecord(
+        *this, stream, "Qvc_Cube::loadFile1", "Qvc_Cube::loadFile2",
+        [&](Qvc_FileStream& s) { return primbuild::readValues(s, spare); });
     return result < 0 ? result : 0;
 }
 

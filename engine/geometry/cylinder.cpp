@@ -2,7 +2,6 @@
 #include "geometry/primitivebuild.h"
 
 #include "geometry/indexedmesh.h"
-#include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/sphere.h"
@@ -22,7 +21,6 @@ namespace {
 using primbuild::Angle;
 using primbuild::angle;
 using primbuild::bottomName;
-using primbuild::deleteList;
 using primbuild::endSectionName;
 using primbuild::keepFirstError;
 using primbuild::newMesh;
@@ -193,17 +191,14 @@ void Qvc_Cylinder::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p
     const int32_t d = columns.d;
     const Placer place(p);
 
-    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
-    if (!list) {
-        setEngineError(kErrMemory);
+    primbuild::MeshList list(total);
+    if (!list.ready())
         return;
-    }
-    uint16_t made = 0;
 
     // Room for what each mesh receives, so that nothing grows while it is built.
     auto* side =
         newMesh<Qvc_IndexedMesh>(sideName(), room16(2 * int64_t(d) + 2), int32_t(5 * d + 2));
-    list[made++] = side;
+    list.keep(side);
     bool built = side && buildSide(*side, columns, topRatio, place);
     for (int32_t k = 0; k < 2 && built; ++k) {
         const bool top = k == 0;
@@ -211,25 +206,18 @@ void Qvc_Cylinder::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p
             continue;
         auto* cap = newMesh<Qvc_IndexedMesh>(top ? topName() : bottomName(), room16(d + 2),
                                              int32_t(4 * d + 2));
-        list[made++] = cap;
+        list.keep(cap);
         built = cap && buildCap(*cap, *this, d, place, top);
     }
     for (int32_t k = 0; k < 2 && built && sections; ++k) {
         const bool start = k == 0;
-        auto* section = newMesh<Qvc_StripMesh>(start ? startSectionName() : endSectionName(),
-                                               uint16_t(4), uint16_t(2));
-        list[made++] = section;
-        built =
-            section && section->runCapacity() == 2 && buildSection(*section, *this, place, start);
+        auto* section = primbuild::newStripMesh(start ? startSectionName() : endSectionName(),
+                                                uint16_t(4), uint16_t(2));
+        list.keep(section);
+        built = section && buildSection(*section, *this, place, start);
     }
 
-    if (!built) {
-        deleteList(list, made);
-        setEngineError(kErrMemory);
-        return;
-    }
-    count = total;
-    meshes = list;
+    list.handOut(built, count, meshes);
 }
 
 // ---- Outlines -----------------------------------------------------------------------------
@@ -312,25 +300,13 @@ int32_t Qvc_Cylinder::saveFile(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Cylinder::loadFile(Qvc_FileStream& stream) {
-    stream.resync(1);
-    stream.traceName("Qvc_Cylinder::loadFile1");
-    int32_t result = Qvc_ShapeDef::loadFile(stream);
-    int32_t count = 0, sect = 0, spare = 0;
+    int32_t count = 0, sect = 0, spare[2] = {};
     float start = 0.0f, end = 0.0f, ratio = 0.0f;
-    if (result >= 0)
-        result = stream.readInt32(count);
-    if (result >= 0)
-        result = stream.readFloat(start);
-    if (result >= 0)
-        result = stream.readFloat(end);
-    if (result >= 0)
-        result = stream.readFloat(ratio);
-    if (result >= 0)
-        result = stream.readInt32(sect);
-    for (int i = 0; i < 2 && result >= 0; ++i)
-        result = stream.readInt32(spare);
-    stream.traceName("Qvc_Cylinder::loadFile2");
-    stream.resync(1);
+    const int32_t result = primbuild::loadFramedRecord(
+        *this, stream, "Qvc_Cylinder::loadFile1", "Qvc_Cylinder::loadFile2",
+        [&](Qvc_FileStream& s) {
+            return primbuild::readValues(s, count, start, end, ratio, sect, spare);
+        });
     if (result < 0)
         return result;
 

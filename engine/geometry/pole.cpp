@@ -1,7 +1,6 @@
 #include "geometry/pole.h"
 
 #include "geometry/indexedmesh.h"
-#include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
@@ -19,7 +18,6 @@
 namespace {
 
 using primbuild::bottomName;
-using primbuild::deleteList;
 using primbuild::keepFirstError;
 using primbuild::newMesh;
 using primbuild::Placer;
@@ -120,34 +118,25 @@ void Qvc_Pole::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     const int32_t n = std::clamp(sides, kMinSides, kMaxSides);
     const Placer place(p);
 
-    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
-    if (!list) {
-        setEngineError(kErrMemory);
+    primbuild::MeshList list(total);
+    if (!list.ready())
         return;
-    }
-    uint16_t made = 0;
 
     // Room for what each mesh receives, so that nothing grows while it is built.
     auto* side = newMesh<Qvc_IndexedMesh>(sideName(), room16(4 * int64_t(n)), int32_t(5 * n + 2));
-    list[made++] = side;
+    list.keep(side);
     bool built = side && buildSide(*side, n, r, place);
     for (int32_t k = 0; k < 2 && built; ++k) {
         const bool isTop = k == 0;
         if (!(isTop ? top : bottom))
             continue;
         auto* end =
-            newMesh<Qvc_StripMesh>(isTop ? topName() : bottomName(), room16(n), uint16_t(2));
-        list[made++] = end;
-        built = end && end->runCapacity() == 2 && buildEnd(*end, n, r, place, isTop);
+            primbuild::newStripMesh(isTop ? topName() : bottomName(), room16(n), uint16_t(2));
+        list.keep(end);
+        built = end && buildEnd(*end, n, r, place, isTop);
     }
 
-    if (!built) {
-        deleteList(list, made);
-        setEngineError(kErrMemory);
-        return;
-    }
-    count = total;
-    meshes = list;
+    list.handOut(built, count, meshes);
 }
 
 // ---- Outlines -----------------------------------------------------------------------------
@@ -209,21 +198,11 @@ int32_t Qvc_Pole::saveFile(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Pole::loadFile(Qvc_FileStream& stream) {
-    stream.resync(1);
-    stream.traceName("Qvc_Pole::loadFile1");
-    int32_t result = Qvc_ShapeDef::loadFile(stream);
-    int32_t count = 0, sect = 0, spare = 0;
+    int32_t count = 0, sect = 0, spare[2] = {};
     float ratio = 0.0f;
-    if (result >= 0)
-        result = stream.readInt32(count);
-    if (result >= 0)
-        result = stream.readFloat(ratio);
-    if (result >= 0)
-        result = stream.readInt32(sect);
-    for (int i = 0; i < 2 && result >= 0; ++i)
-        result = stream.readInt32(spare);
-    stream.traceName("Qvc_Pole::loadFile2");
-    stream.resync(1);
+    const int32_t result = primbuild::loadFramedRecord(
+        *this, stream, "Qvc_Pole::loadFile1", "Qvc_Pole::loadFile2",
+        [&](Qvc_FileStream& s) { return primbuild::readValues(s, count, ratio, sect, spare); });
     if (result < 0)
         return result;
 

@@ -11,6 +11,7 @@
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
+#include "geometry/stripmesh.h"
 #include "model/engine.h"
 #include "model/filestream.h"
 #include "model/table.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +69,46 @@ template <class List> void deleteList(List** items, uint16_t count) {
 
 inline uint16_t room16(int64_t n) {
     return uint16_t(std::clamp<int64_t>(n, 0, 65535));
+}
+
+// ---- Points with flags ----------------------------------------------------------------------
+
+// New arrays holding copies of count points and their flags (flags 0 when none are given), both
+// null for a count of 0; 0, or -16 recorded and returned with nothing allocated.
+template <class Point>
+int32_t copyFlaggedPoints(int32_t count, const Point* points, const int32_t* flags,
+                          Point*& newPoints, int32_t*& newFlags) {
+    newPoints = nullptr;
+    newFlags = nullptr;
+    if (count <= 0)
+        return 0;
+    newPoints = qvmesh::allocateZeroed<Point>(std::size_t(count));
+    newFlags = qvmesh::allocateZeroed<int32_t>(std::size_t(count));
+    if (!newPoints || !newFlags) {
+        delete[] newPoints;
+        delete[] newFlags;
+        newPoints = nullptr;
+        newFlags = nullptr;
+        return setEngineError(kErrMemory);
+    }
+    std::copy_n(points, count, newPoints);
+    if (flags)
+        std::copy_n(flags, count, newFlags);
+    return 0;
+}
+
+// count = the stored count; at most capacity of the stored points and flags are copied into the
+// caller's arrays (either may be null).
+template <class Point>
+void copyOutFlaggedPoints(int32_t storedCount, const Point* storedPoints,
+                          const int32_t* storedFlags, int32_t& count, Point* points, int32_t* flags,
+                          int32_t capacity) {
+    count = storedCount;
+    const int32_t n = std::clamp(capacity, 0, storedCount);
+    if (points && n > 0)
+        std::copy_n(storedPoints, n, points);
+    if (flags && n > 0)
+        std::copy_n(storedFlags, n, flags);
 }
 
 // ---- Copies and polygons ---------------------------------------------------------------------
@@ -141,7 +183,7 @@ template <class... Values> int32_t readValues(Qvc_FileStream& stream, Values&...
 // The framed record of a primitive read back: the shared record, then, unless it failed, the
 // primitive's own fields by readFields(stream), between the tracer's names of its start and end
 // and with the stream resynchronised on both sides; the first failed read's code, or what the
-// last read gave. The primitive changes nothing here: its fields go in once all are read.
+// last read gave. The caller stores its own fields only after all were read.
 template <class ReadFields>
 int32_t loadFramedRecord(Qvc_ShapeDef& shape, Qvc_FileStream& stream, const char* startTrace,
                          const char* endTrace, ReadFields readFields) {
@@ -209,6 +251,78 @@ Mesh* newMesh(const std::string& name, uint16_t vertices, Args... args) {
         mesh->setName(name.c_str());
     return mesh;
 }
+
+// An indexed mesh with room for its vertices and its face indexes both, named; null when a count
+// is beyond what the mesh holds or the room cannot be had (the caller records -16).
+inline Qvc_IndexedMesh* newIndexedMesh(const std::string& name, int64_t vertices, int64_t indexes) {
+    if (vertices > 65535 || indexes > INT32_MAX)
+        return nullptr;
+    auto* mesh = qvtable::newRecord<Qvc_IndexedMesh>(uint16_t(vertices), int32_t(indexes));
+    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) ||
+                 (indexes > 0 && mesh->indexCapacity() != indexes))) {
+        delete mesh;
+        return nullptr;
+    }
+    if (mesh)
+        mesh->setName(name.c_str());
+    return mesh;
+}
+
+// A strip mesh with room for its vertices and its runs both, named, or null (the caller records
+// -16).
+inline Qvc_StripMesh* newStripMesh(const std::string& name, uint16_t vertices, uint16_t runs) {
+    auto* mesh = qvtable::newRecord<Qvc_StripMesh>(vertices, runs);
+    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) || mesh->runCapacity() != runs)) {
+        delete mesh;
+        return nullptr;
+    }
+    if (mesh)
+        mesh->setName(name.c_str());
+    return mesh;
+}
+
+// ---- Mesh lists ------------------------------------------------------------------------------
+
+// The list of meshes a build hands out, with room for all of them. Each mesh is kept as soon as
+// it is made (null when it could not be), so that a failed build frees every one made; the list
+// is handed out whole or not at all, -16 recorded when it or a mesh could not be made.
+class MeshList {
+public:
+    explicit MeshList(uint16_t total)
+        : total_(total), list_(qvmesh::allocateZeroed<Qvc_Mesh*>(total)) {
+        if (!list_)
+            setEngineError(kErrMemory);
+    }
+    ~MeshList() { deleteList(list_, made_); }
+    MeshList(const MeshList&) = delete;
+    MeshList& operator=(const MeshList&) = delete;
+
+    bool ready() const { return list_ != nullptr; }
+    template <class Mesh> Mesh* keep(Mesh* mesh) {
+        list_[made_++] = mesh;
+        return mesh;
+    }
+    Qvc_Mesh* operator[](uint16_t i) const { return list_[i]; }
+    // The meshes handed out when all were built; otherwise freed, with -16 recorded.
+    void handOut(bool built, uint16_t& count, Qvc_Mesh**& meshes) {
+        if (!built) {
+            deleteList(list_, made_);
+            list_ = nullptr;
+            made_ = 0;
+            setEngineError(kErrMemory);
+            return;
+        }
+        count = total_;
+        meshes = list_;
+        list_ = nullptr;
+        made_ = 0;
+    }
+
+private:
+    uint16_t total_;
+    Qvc_Mesh** list_;
+    uint16_t made_ = 0;
+};
 
 // ---- Outlines --------------------------------------------------------------------------------
 

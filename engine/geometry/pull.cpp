@@ -1,7 +1,6 @@
 #include "geometry/pull.h"
 
 #include "geometry/indexedmesh.h"
-#include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/triangulator.h"
@@ -18,7 +17,6 @@
 #include <vector>
 
 using primbuild::addCorner;
-using primbuild::deleteList;
 using primbuild::keepFirstError;
 
 // ---- The profile store -------------------------------------------------------------------------
@@ -32,18 +30,9 @@ int32_t ProfileList::assign(int32_t count, const ProfilePoint* points, const int
         return setEngineError(kErrMemory);
     ProfilePoint* newPoints = nullptr;
     int32_t* newFlags = nullptr;
-    if (count > 0) {
-        newPoints = qvmesh::allocateZeroed<ProfilePoint>(std::size_t(count));
-        newFlags = qvmesh::allocateZeroed<int32_t>(std::size_t(count));
-        if (!newPoints || !newFlags) {
-            delete[] newPoints;
-            delete[] newFlags;
-            return setEngineError(kErrMemory);
-        }
-        std::copy_n(points, count, newPoints);
-        if (flags)
-            std::copy_n(flags, count, newFlags);
-    }
+    const int32_t result = primbuild::copyFlaggedPoints(count, points, flags, newPoints, newFlags);
+    if (result < 0)
+        return result;
     clear();
     count_ = count;
     points_ = newPoints;
@@ -53,12 +42,7 @@ int32_t ProfileList::assign(int32_t count, const ProfilePoint* points, const int
 
 void ProfileList::copyOut(int32_t& count, ProfilePoint* points, int32_t* flags,
                           int32_t capacity) const {
-    count = count_;
-    const int32_t n = std::clamp(capacity, 0, count_);
-    if (points && n > 0)
-        std::copy_n(points_, n, points);
-    if (flags && n > 0)
-        std::copy_n(flags_, n, flags);
+    primbuild::copyOutFlaggedPoints(count_, points_, flags_, count, points, flags, capacity);
 }
 
 void ProfileList::removeRepeated() {
@@ -136,12 +120,13 @@ int32_t readWords(Qvc_FileStream& stream, int32_t count, std::vector<uint32_t>& 
     return 0;
 }
 
-} // namespace
-
-int32_t readProfile(Qvc_FileStream& stream, int32_t count, std::vector<ProfilePoint>& points,
-                    std::vector<int32_t>& flags) {
-    std::vector<uint32_t> xy, f;
-    int32_t result = readWords(stream, count * 2, xy);
+// count points of kWords float words each, then count flags; makePoint(words) gives a point of
+// its words.
+template <int32_t kWords, class Point, class MakePoint>
+int32_t readFlaggedPoints(Qvc_FileStream& stream, int32_t count, std::vector<Point>& points,
+                          std::vector<int32_t>& flags, MakePoint makePoint) {
+    std::vector<uint32_t> words, f;
+    int32_t result = readWords(stream, count * kWords, words);
     if (result < 0 || (result = readWords(stream, count, f)) < 0)
         return result;
     try {
@@ -151,32 +136,27 @@ int32_t readProfile(Qvc_FileStream& stream, int32_t count, std::vector<ProfilePo
         return setEngineError(kErrMemory);
     }
     for (int32_t i = 0; i < count; ++i) {
-        points[size_t(i)] = {std::bit_cast<float>(xy[size_t(i) * 2]),
-                             std::bit_cast<float>(xy[size_t(i) * 2 + 1])};
+        points[size_t(i)] = makePoint(&words[size_t(i) * kWords]);
         flags[size_t(i)] = int32_t(f[size_t(i)]);
     }
     return 0;
 }
 
+} // namespace
+
+int32_t readProfile(Qvc_FileStream& stream, int32_t count, std::vector<ProfilePoint>& points,
+                    std::vector<int32_t>& flags) {
+    return readFlaggedPoints<2>(stream, count, points, flags, [](const uint32_t* w) {
+        return ProfilePoint{std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1])};
+    });
+}
+
 int32_t readPath(Qvc_FileStream& stream, int32_t count, std::vector<Vector3>& points,
                  std::vector<int32_t>& flags) {
-    std::vector<uint32_t> xyz, f;
-    int32_t result = readWords(stream, count * 3, xyz);
-    if (result < 0 || (result = readWords(stream, count, f)) < 0)
-        return result;
-    try {
-        points.resize(size_t(count));
-        flags.resize(size_t(count));
-    } catch (const std::bad_alloc&) {
-        return setEngineError(kErrMemory);
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        points[size_t(i)] = {std::bit_cast<float>(xyz[size_t(i) * 3]),
-                             std::bit_cast<float>(xyz[size_t(i) * 3 + 1]),
-                             std::bit_cast<float>(xyz[size_t(i) * 3 + 2])};
-        flags[size_t(i)] = int32_t(f[size_t(i)]);
-    }
-    return 0;
+    return readFlaggedPoints<3>(stream, count, points, flags, [](const uint32_t* w) {
+        return Vector3{std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1]),
+                       std::bit_cast<float>(w[2])};
+    });
 }
 
 int32_t writePath(Qvc_FileStream& stream, int32_t count, const Vector3* points,
@@ -256,21 +236,6 @@ double meanAngle(double a, double b) {
     return (a + b) * 0.5;
 }
 
-// An indexed mesh with exactly the room asked for, named; null when memory runs out.
-Qvc_IndexedMesh* namedMesh(const std::string& name, int64_t vertices, int64_t indexes) {
-    if (vertices > 65535)
-        return nullptr;
-    auto* mesh = qvtable::newRecord<Qvc_IndexedMesh>(uint16_t(vertices), int32_t(indexes));
-    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) ||
-                 (indexes > 0 && mesh->indexCapacity() != indexes))) {
-        delete mesh;
-        return nullptr;
-    }
-    if (mesh)
-        mesh->setName(name.c_str());
-    return mesh;
-}
-
 } // namespace
 
 Qvc_Pull::Qvc_Pull() {
@@ -326,17 +291,15 @@ void Qvc_Pull::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     if (caps && closed && transparentTexture != 1)
         oneSided = 1;
 
-    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
-    if (!list) {
-        setEngineError(kErrMemory);
+    primbuild::MeshList list(total);
+    if (!list.ready())
         return;
-    }
-    uint16_t made = 0;
 
     // ---- Side: one quadrilateral a side of the profile --------------------------------------
     const int64_t sides = n - 1;
-    Qvc_IndexedMesh* side = namedMesh(primbuild::sideName(), 4 * sides, 5 * sides + 2);
-    list[made++] = side;
+    Qvc_IndexedMesh* side =
+        primbuild::newIndexedMesh(primbuild::sideName(), 4 * sides, 5 * sides + 2);
+    list.keep(side);
     bool built = side != nullptr;
 
     auto smooth = [&](int32_t i) { return profile.smooth(i); };
@@ -372,12 +335,14 @@ void Qvc_Pull::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     // ---- Caps: the profile triangulated at each end -----------------------------------------
     if (built && caps) {
         const int32_t m = closed ? n - 1 : n;
-        Qvc_IndexedMesh* bottom = namedMesh(primbuild::bottomName(), m, 4 * int64_t(m) + 2);
-        list[made++] = bottom;
+        Qvc_IndexedMesh* bottom =
+            primbuild::newIndexedMesh(primbuild::bottomName(), m, 4 * int64_t(m) + 2);
+        list.keep(bottom);
         Qvc_IndexedMesh* top =
-            bottom ? namedMesh(primbuild::topName(), m, 4 * int64_t(m) + 2) : nullptr;
+            bottom ? primbuild::newIndexedMesh(primbuild::topName(), m, 4 * int64_t(m) + 2)
+                   : nullptr;
         if (bottom)
-            list[made++] = top;
+            list.keep(top);
         auto triangulator =
             std::unique_ptr<Qvc_Triangulator>(qvtable::newRecord<Qvc_Triangulator>());
         built = bottom && top && triangulator;
@@ -419,13 +384,7 @@ void Qvc_Pull::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
             triangulator->release();
     }
 
-    if (!built) {
-        deleteList(list, made);
-        setEngineError(kErrMemory);
-        return;
-    }
-    count = total;
-    meshes = list;
+    list.handOut(built, count, meshes);
 }
 
 // ---- Outlines ----------------------------------------------------------------------------------

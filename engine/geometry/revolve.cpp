@@ -24,7 +24,6 @@
 namespace {
 
 using primbuild::addCorner;
-using primbuild::deleteList;
 using primbuild::endSectionName;
 using primbuild::keepFirstError;
 using primbuild::Placer;
@@ -175,18 +174,9 @@ int32_t Qvc_Revolve::setProfile(int32_t count, const ProfilePoint* points, const
         count = 0;
     ProfilePoint* newPoints = nullptr;
     int32_t* newFlags = nullptr;
-    if (count > 0) {
-        newPoints = qvmesh::allocateZeroed<ProfilePoint>(std::size_t(count));
-        newFlags = qvmesh::allocateZeroed<int32_t>(std::size_t(count));
-        if (!newPoints || !newFlags) {
-            delete[] newPoints;
-            delete[] newFlags;
-            return setEngineError(kErrMemory);
-        }
-        std::copy_n(points, count, newPoints);
-        if (flags)
-            std::copy_n(flags, count, newFlags);
-    }
+    const int32_t result = primbuild::copyFlaggedPoints(count, points, flags, newPoints, newFlags);
+    if (result < 0)
+        return result;
     freeProfile();
     pointCount_ = count;
     points_ = newPoints;
@@ -196,12 +186,7 @@ int32_t Qvc_Revolve::setProfile(int32_t count, const ProfilePoint* points, const
 
 void Qvc_Revolve::getProfile(int32_t& count, ProfilePoint* points, int32_t* flags,
                              int32_t capacity) const {
-    count = pointCount_;
-    const int32_t n = std::clamp(capacity, 0, pointCount_);
-    if (points && n > 0)
-        std::copy_n(points_, n, points);
-    if (flags && n > 0)
-        std::copy_n(flags_, n, flags);
+    primbuild::copyOutFlaggedPoints(pointCount_, points_, flags_, count, points, flags, capacity);
 }
 
 bool Qvc_Revolve::isClosed() const {
@@ -235,31 +220,17 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
     if (sections && closed && transparentTexture != 1)
         oneSided = 1;
 
-    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
-    if (!list) {
-        setEngineError(kErrMemory);
+    primbuild::MeshList list(total);
+    if (!list.ready())
         return;
-    }
-    auto newMesh = [](const std::string& name, uint16_t vertices, int32_t indexes) {
-        auto* mesh = qvtable::newRecord<Qvc_IndexedMesh>(vertices, indexes);
-        if (mesh && ((vertices > 0 && mesh->capacity() != vertices) ||
-                     (indexes > 0 && mesh->indexCapacity() != indexes))) {
-            delete mesh;
-            mesh = nullptr;
-        }
-        if (mesh)
-            mesh->setName(name.c_str());
-        return mesh;
-    };
-    uint16_t made = 0;
 
     // ---- Side: one quadrilateral a profile segment and a column --------------------------
     // The face list gets room for every quadrilateral (a count and four indexes) at once:
     // grown by 10 entries at a time, it would be copied thousands of times for a large solid.
     const int64_t faces = int64_t(n - 1) * s;
-    Qvc_IndexedMesh* side = newMesh(sideName(), room16(4 * faces),
-                                    int32_t(std::min<int64_t>(5 * faces + 2, INT32_MAX)));
-    list[made++] = side;
+    Qvc_IndexedMesh* side = primbuild::newIndexedMesh(
+        sideName(), room16(4 * faces), int32_t(std::min<int64_t>(5 * faces + 2, INT32_MAX)));
+    list.keep(side);
     bool built = side != nullptr;
 
     // Direction angle (degrees) of each segment, from its end point back to its start point.
@@ -313,9 +284,10 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
     // ---- Sections: the profile triangulated in each cut plane ----------------------------
     const int32_t m = closed ? n - 1 : n;
     for (int32_t k = 0; k < 2 && built && sections; ++k) {
-        Qvc_IndexedMesh* mesh = newMesh(k == 0 ? startSectionName() : endSectionName(),
-                                        room16(3 * int64_t(m) - 6), std::max(2 * m - 4, 0));
-        list[made++] = mesh;
+        Qvc_IndexedMesh* mesh =
+            primbuild::newIndexedMesh(k == 0 ? startSectionName() : endSectionName(),
+                                      room16(3 * int64_t(m) - 6), std::max(2 * m - 4, 0));
+        list.keep(mesh);
         built = mesh != nullptr;
         if (!built)
             break;
@@ -366,13 +338,7 @@ void Qvc_Revolve::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p)
         list[2]->compact();
     }
 
-    if (!built) {
-        deleteList(list, made);
-        setEngineError(kErrMemory);
-        return;
-    }
-    count = total;
-    meshes = list;
+    list.handOut(built, count, meshes);
 }
 
 // ---- Outlines -----------------------------------------------------------------------------

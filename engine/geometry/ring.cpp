@@ -1,7 +1,6 @@
 #include "geometry/ring.h"
 
 #include "geometry/indexedmesh.h"
-#include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
@@ -22,10 +21,11 @@
 namespace {
 
 using primbuild::appendVertex;
-using primbuild::deleteList;
 using primbuild::endSectionName;
 using primbuild::findOrAddVertex;
 using primbuild::keepFirstError;
+using primbuild::newIndexedMesh;
+using primbuild::newStripMesh;
 using primbuild::Placer;
 using primbuild::room16;
 using primbuild::sideName;
@@ -90,30 +90,6 @@ struct RingGrid {
         }
     }
 };
-
-// Meshes made with the room asked for, or null (the caller records -16).
-Qvc_IndexedMesh* newIndexedMesh(const std::string& name, uint16_t vertices, int32_t indexes) {
-    auto* mesh = qvtable::newRecord<Qvc_IndexedMesh>(vertices, indexes);
-    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) ||
-                 (indexes > 0 && mesh->indexCapacity() != indexes))) {
-        delete mesh;
-        return nullptr;
-    }
-    if (mesh)
-        mesh->setName(name.c_str());
-    return mesh;
-}
-
-Qvc_StripMesh* newStripMesh(const std::string& name, uint16_t vertices) {
-    auto* mesh = qvtable::newRecord<Qvc_StripMesh>(vertices, uint16_t(1));
-    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) || mesh->runCapacity() != 1)) {
-        delete mesh;
-        return nullptr;
-    }
-    if (mesh)
-        mesh->setName(name.c_str());
-    return mesh;
-}
 
 // Two rows of the grid joined by quadrilaterals: the tube surface and the cut band are built
 // alike. rowPoint(k, j) gives the point and normal of row k at column j; columns below n look
@@ -232,19 +208,16 @@ void Qvc_Ring::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     const float r = innerRatio;
     const Placer place(p);
 
-    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
-    if (!list) {
-        setEngineError(kErrMemory);
+    primbuild::MeshList list(total);
+    if (!list.ready())
         return;
-    }
-    uint16_t made = 0;
     bool built = true;
 
     // The tube surface: rows from the tube start to the tube end. The face lists get room for
     // every quadrilateral (a count and four indexes) at once: grown by 10 entries at a time,
     // they would be copied over a thousand times for the largest ring.
     auto* side = newIndexedMesh(sideName(), room16(int64_t(m + 2) * (n + 1)), 5 * m * n + 2);
-    list[made++] = side;
+    list.keep(side);
     std::vector<Section> rows;
     for (int32_t i = 0; i <= m; ++i)
         rows.push_back(section(g.theta[i], r));
@@ -258,7 +231,7 @@ void Qvc_Ring::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     // cross-section plane perpendicular to the chord between the two.
     if (built && band) {
         auto* mesh = newIndexedMesh(bandName(), room16(2 * int64_t(n) + 2), 5 * n + 2);
-        list[made++] = mesh;
+        list.keep(mesh);
         const Section s = section(tubeStart, r), e = section(tubeEnd, r);
         const double alpha =
             std::atan2(0.5 * s.sinT - 0.5 * e.sinT, 0.25 * (1.0 - r) * (s.cosT - e.cosT));
@@ -276,8 +249,8 @@ void Qvc_Ring::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     // tube end down to the tube start, so that both face out of the ring.
     for (int32_t k = 0; k < 2 && built && sections; ++k) {
         const std::string& name = k == 0 ? startSectionName() : endSectionName();
-        auto* mesh = newStripMesh(name, room16(int64_t(m) + 1));
-        list[made++] = mesh;
+        auto* mesh = newStripMesh(name, room16(int64_t(m) + 1), uint16_t(1));
+        list.keep(mesh);
         built = mesh && mesh->beginFace() >= 0;
         // The cut planes lie at the surface's first and last columns exactly.
         const Column c = g.phi[k == 0 ? 0 : n];
@@ -292,13 +265,7 @@ void Qvc_Ring::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
             mesh->compact();
     }
 
-    if (!built) {
-        deleteList(list, made);
-        setEngineError(kErrMemory);
-        return;
-    }
-    count = total;
-    meshes = list;
+    list.handOut(built, count, meshes);
 }
 
 // ---- Outlines -----------------------------------------------------------------------------

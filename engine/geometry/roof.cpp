@@ -359,25 +359,11 @@ int32_t Qvc_Roof::saveFile(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Roof::loadFile(Qvc_FileStream& stream) {
-    stream.resync(1);
-    stream.traceName("Qvc_Roof::loadFile1");
-    int32_t result = Qvc_ShapeDef::loadFile(stream);
-    int32_t type = 0, dir = 0, spare = 0;
+    int32_t type = 0, dir = 0, spare[2] = {};
     float w = 0.0f, h = 0.0f, t = 0.0f;
-    if (result >= 0)
-        result = stream.readInt32(type);
-    if (result >= 0)
-        result = stream.readFloat(w);
-    if (result >= 0)
-        result = stream.readFloat(h);
-    if (result >= 0)
-        result = stream.readFloat(t);
-    if (result >= 0)
-        result = stream.readInt32(dir);
-    for (int i = 0; i < 2 && result >= 0; ++i)
-        result = stream.readInt32(spare);
-    stream.traceName("Qvc_Roof::loadFile2");
-    stream.resync(1);
+    const int32_t result = primbuild::loadFramedRecord(
+        *this, stream, "Qvc_Roof::loadFile1", "Qvc_Roof::loadFile2",
+        [&](Qvc_FileStream& s) { return primbuild::readValues(s, type, w, h, t, dir, spare); });
     if (result < 0)
         return result;
     roofType = type;

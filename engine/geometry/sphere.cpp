@@ -1,7 +1,6 @@
 #include "geometry/sphere.h"
 
 #include "geometry/indexedmesh.h"
-#include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
@@ -23,7 +22,6 @@ namespace {
 using primbuild::Angle;
 using primbuild::angle;
 using primbuild::bottomName;
-using primbuild::deleteList;
 using primbuild::endSectionName;
 using primbuild::keepFirstError;
 using primbuild::newMesh;
@@ -340,17 +338,14 @@ void Qvc_Sphere::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) 
     const int32_t m = grid.m, n = grid.n;
     const Placer place(p);
 
-    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
-    if (!list) {
-        setEngineError(kErrMemory);
+    primbuild::MeshList list(total);
+    if (!list.ready())
         return;
-    }
-    uint16_t made = 0;
 
     // Room for what each mesh receives, so that nothing grows while it is built.
     auto* side = newMesh<Qvc_IndexedMesh>(sideName(), room16(int64_t(m + 1) * (n + 1)),
                                           int32_t(5 * m * n + 2));
-    list[made++] = side;
+    list.keep(side);
     bool built = side && buildSide(*side, grid, place);
     for (int32_t k = 0; k < 2 && built; ++k) {
         const bool top = k == 0;
@@ -358,25 +353,18 @@ void Qvc_Sphere::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) 
             continue;
         auto* cap = newMesh<Qvc_IndexedMesh>(top ? topName() : bottomName(), room16(n + 2),
                                              int32_t(4 * n + 2));
-        list[made++] = cap;
+        list.keep(cap);
         built = cap && buildCap(*cap, *this, n, place, top);
     }
     for (int32_t k = 0; k < 2 && built && sections; ++k) {
         const bool start = k == 0;
-        auto* section = newMesh<Qvc_StripMesh>(start ? startSectionName() : endSectionName(),
-                                               room16(m + 3), uint16_t(2));
-        list[made++] = section;
-        built = section && section->runCapacity() == 2 &&
-                buildSection(*section, *this, m, place, start);
+        auto* section = primbuild::newStripMesh(start ? startSectionName() : endSectionName(),
+                                                room16(m + 3), uint16_t(2));
+        list.keep(section);
+        built = section && buildSection(*section, *this, m, place, start);
     }
 
-    if (!built) {
-        deleteList(list, made);
-        setEngineError(kErrMemory);
-        return;
-    }
-    count = total;
-    meshes = list;
+    list.handOut(built, count, meshes);
 }
 
 // ---- Outlines -----------------------------------------------------------------------------
@@ -466,21 +454,11 @@ int32_t Qvc_Sphere::saveFile(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Sphere::loadFile(Qvc_FileStream& stream) {
-    stream.resync(1);
-    stream.traceName("Qvc_Sphere::loadFile1");
-    int32_t result = Qvc_ShapeDef::loadFile(stream);
     int32_t divisions[2] = {}, sect = 0;
     float angles[4] = {};
-    for (int32_t& d : divisions)
-        if (result >= 0)
-            result = stream.readInt32(d);
-    for (float& a : angles)
-        if (result >= 0)
-            result = stream.readFloat(a);
-    if (result >= 0)
-        result = stream.readInt32(sect);
-    stream.traceName("Qvc_Sphere::loadFile2");
-    stream.resync(1);
+    const int32_t result = primbuild::loadFramedRecord(
+        *this, stream, "Qvc_Sphere::loadFile1", "Qvc_Sphere::loadFile2",
+        [&](Qvc_FileStream& s) { return primbuild::readValues(s, divisions, angles, sect); });
     if (result < 0)
         return result;
 

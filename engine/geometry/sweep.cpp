@@ -1,7 +1,6 @@
 #include "geometry/sweep.h"
 
 #include "geometry/indexedmesh.h"
-#include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/triangulator.h"
@@ -16,7 +15,6 @@
 #include <vector>
 
 using primbuild::addCorner;
-using primbuild::deleteList;
 using primbuild::keepFirstError;
 
 namespace {
@@ -122,20 +120,6 @@ void blend(Vector3& a, Vector3& b) {
     b = u;
 }
 
-Qvc_IndexedMesh* namedMesh(const std::string& name, int64_t vertices, int64_t indexes) {
-    if (vertices > 65535 || indexes > INT32_MAX)
-        return nullptr;
-    auto* mesh = qvtable::newRecord<Qvc_IndexedMesh>(uint16_t(vertices), int32_t(indexes));
-    if (mesh && ((vertices > 0 && mesh->capacity() != vertices) ||
-                 (indexes > 0 && mesh->indexCapacity() != indexes))) {
-        delete mesh;
-        return nullptr;
-    }
-    if (mesh)
-        mesh->setName(name.c_str());
-    return mesh;
-}
-
 } // namespace
 
 // ---- Construction and parameters -------------------------------------------------------------
@@ -197,18 +181,9 @@ int32_t Qvc_Sweep::setUnitPath(int32_t count, const Vector3* points, const int32
         return setEngineError(kErrMemory);
     Vector3* newPoints = nullptr;
     int32_t* newFlags = nullptr;
-    if (count > 0) {
-        newPoints = qvmesh::allocateZeroed<Vector3>(std::size_t(count));
-        newFlags = qvmesh::allocateZeroed<int32_t>(std::size_t(count));
-        if (!newPoints || !newFlags) {
-            delete[] newPoints;
-            delete[] newFlags;
-            return setEngineError(kErrMemory);
-        }
-        std::copy_n(points, count, newPoints);
-        if (flags)
-            std::copy_n(flags, count, newFlags);
-    }
+    const int32_t result = primbuild::copyFlaggedPoints(count, points, flags, newPoints, newFlags);
+    if (result < 0)
+        return result;
     freePath();
     pathCount_ = count;
     pathPoints_ = newPoints;
@@ -297,12 +272,9 @@ void Qvc_Sweep::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
         setEngineError(kErrMemory);
         return;
     }
-    Qvc_Mesh** list = qvmesh::allocateZeroed<Qvc_Mesh*>(total);
-    if (!list) {
-        setEngineError(kErrMemory);
+    primbuild::MeshList list(total);
+    if (!list.ready())
         return;
-    }
-    uint16_t made = 0;
 
     // ---- Corner normals, each from the two cell edges that leave it ---------------------------
     auto cell = [&](int32_t i, int32_t j) { return &normals[(size_t(i) * size_t(n - 1) + j) * 4]; };
@@ -339,8 +311,9 @@ void Qvc_Sweep::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     }
 
     // ---- Side faces ----------------------------------------------------------------------------
-    Qvc_IndexedMesh* side = namedMesh(primbuild::sideName(), 4 * cells, 5 * cells + 2);
-    list[made++] = side;
+    Qvc_IndexedMesh* side =
+        primbuild::newIndexedMesh(primbuild::sideName(), 4 * cells, 5 * cells + 2);
+    list.keep(side);
     bool built = side != nullptr;
     primbuild::VertexIndex sideIndex;
     for (int32_t i = 0; i + 1 < m && built; ++i) {
@@ -361,10 +334,10 @@ void Qvc_Sweep::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
     const int32_t k = closed ? n - 1 : n;
     for (int32_t end = 0; end < 2 && built && sections; ++end) {
         const int32_t i = end == 0 ? 0 : m - 1;
-        Qvc_IndexedMesh* mesh =
-            namedMesh(end == 0 ? primbuild::startSectionName() : primbuild::endSectionName(), k,
-                      4 * int64_t(k) + 2);
-        list[made++] = mesh;
+        Qvc_IndexedMesh* mesh = primbuild::newIndexedMesh(end == 0 ? primbuild::startSectionName()
+                                                                   : primbuild::endSectionName(),
+                                                          k, 4 * int64_t(k) + 2);
+        list.keep(mesh);
         auto triangulator =
             std::unique_ptr<Qvc_Triangulator>(qvtable::newRecord<Qvc_Triangulator>());
         built = mesh && triangulator;
@@ -398,13 +371,7 @@ void Qvc_Sweep::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
         triangulator->release();
     }
 
-    if (!built) {
-        deleteList(list, made);
-        setEngineError(kErrMemory);
-        return;
-    }
-    count = total;
-    meshes = list;
+    list.handOut(built, count, meshes);
 }
 
 // ---- Outlines ----------------------------------------------------------------------------------

@@ -483,21 +483,11 @@ int32_t Qvc_Wall::saveFile(Qvc_FileStream& stream) const {
 }
 
 int32_t Qvc_Wall::loadFile(Qvc_FileStream& stream) {
-    stream.resync(1);
-    stream.traceName("Qvc_Wall::loadFile1");
-    int32_t result = Qvc_ShapeDef::loadFile(stream);
     int32_t type = 0, section = 0, offset = 0;
     float ratios[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (result >= 0)
-        result = stream.readInt32(type);
-    for (int i = 0; i < 4 && result >= 0; ++i)
-        result = stream.readFloat(ratios[i]);
-    if (result >= 0)
-        result = stream.readInt32(section);
-    if (result >= 0)
-        result = stream.readInt32(offset);
-    stream.traceName("Qvc_Wall::loadFile2");
-    stream.resync(1);
+    const int32_t result = primbuild::loadFramedRecord(
+        *this, stream, "Qvc_Wall::loadFile1", "Qvc_Wall::loadFile2",
+        [&](Qvc_FileStream& s) { return primbuild::readValues(s, type, ratios, section, offset); });
     if (result < 0)
         return result;
 

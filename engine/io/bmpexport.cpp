@@ -2,6 +2,7 @@
 // copy of one (the thumbnail of a saved scene). Every size the file states is checked against
 // what the file holds before anything is read or allocated, and the reduced copy is written
 // under a temporary name and put in place only when complete.
+#include "bmp/bmp.h"
 #include "io/bmpfile.h"
 #include "io/renderfile.h"
 #include "model/engine.h"
@@ -18,15 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kFileHeaderBytes = 14;
 constexpr uint32_t kOutputHeaderBytes = 54;
 
-uint32_t load16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t load32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -57,50 +51,39 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& o
     return ok;
 }
 
-// What the reduction needs of the source, checked against the file's length.
-struct Source {
-    int32_t width = 0, height = 0, bits = 0;
-    uint32_t pixelOffset = 0, colorsUsed = 0, tableOffset = 0, tableEntries = 0;
-    uint64_t rowBytes = 0;
-};
+// The reduction decodes uncompressed bottom-up rows of 8 or 24 bits, keeps the colours-used
+// count of colour entries (all 256 when it is 0), and takes the rows at the pixel offset.
+constexpr qvbmp::Rules reductionRules() {
+    qvbmp::Rules rules;
+    rules.depths = qvbmp::depthBit(8) | qvbmp::depthBit(24);
+    rules.topDown = false;
+    rules.maxSide = kBmpMaxSide;
+    rules.palette = qvbmp::PaletteRule::Declared;
+    return rules;
+}
 
-int32_t parseSource(const std::vector<uint8_t>& file, Source& s) {
-    if (file.size() < kOutputHeaderBytes || file[0] != 'B' || file[1] != 'M')
-        return kErrRead;
-    s.pixelOffset = load32(&file[10]);
-    const uint32_t infoSize = load32(&file[14]);
-    const int32_t width = static_cast<int32_t>(load32(&file[18]));
-    const int32_t height = static_cast<int32_t>(load32(&file[22]));
-    s.bits = static_cast<int32_t>(load16(&file[28]));
-    const uint32_t compression = load32(&file[30]);
-    s.colorsUsed = load32(&file[46]);
-    if (infoSize < 40 || uint64_t(kFileHeaderBytes) + infoSize > file.size())
-        return kErrRead;
-    // Only what the reduction decodes: uncompressed rows of 8 or 24 bits.
-    if (compression != 0 || (s.bits != 8 && s.bits != 24))
+// What the reduction needs of the source, checked against the file's length.
+int32_t parseSource(const std::vector<uint8_t>& file, qvbmp::Layout& s) {
+    const std::size_t head = std::min<std::size_t>(file.size(), qvbmp::kHeaderBytes);
+    switch (qvbmp::parse(file.data(), head, int64_t(file.size()), reductionRules(), s)) {
+    case qvbmp::Fault::None:
+        return 0;
+    case qvbmp::Fault::Compressed:
+    case qvbmp::Fault::Depth:
         return kErrBmpCompressed;
-    if (width <= 0 || height <= 0 || width > kBmpMaxSide || height > kBmpMaxSide)
+    case qvbmp::Fault::Size:
         return kErrBmpSize;
-    s.width = width;
-    s.height = height;
-    s.tableOffset = kFileHeaderBytes + infoSize;
-    if (s.bits == 8)
-        s.tableEntries = s.colorsUsed == 0 ? 256 : std::min<uint32_t>(s.colorsUsed, 256);
-    s.rowBytes = (uint64_t(s.bits) * uint64_t(width) / 8 + 3) / 4 * 4;
-    const uint64_t usedRow = uint64_t(s.bits) * uint64_t(width) / 8;
-    if (uint64_t(s.tableOffset) + 4ull * s.tableEntries > file.size() ||
-        s.pixelOffset < s.tableOffset ||
-        uint64_t(s.pixelOffset) + s.rowBytes * uint64_t(height - 1) + usedRow > file.size())
+    default:
         return kErrRead;
-    return 0;
+    }
 }
 
 // The reduced rows, bottom row first, each padded to 4 bytes: every n-th pixel of every n-th
 // row for palette images, the mean of each n x n block (cut at the right and top edges) for
 // true colour.
-std::vector<uint8_t> reducePixels(const std::vector<uint8_t>& file, const Source& s, int32_t n,
-                                  int32_t newWidth, int32_t newHeight) {
-    const int32_t bytesPerPixel = s.bits / 8;
+std::vector<uint8_t> reducePixels(const std::vector<uint8_t>& file, const qvbmp::Layout& s,
+                                  int32_t n, int32_t newWidth, int32_t newHeight) {
+    const int32_t bytesPerPixel = s.bitCount / 8;
     const std::size_t outRow = (std::size_t(bytesPerPixel) * newWidth + 3) / 4 * 4;
     std::vector<uint8_t> out(outRow * std::size_t(newHeight), 0);
     auto pixel = [&](int32_t x, int32_t y) {
@@ -109,7 +92,7 @@ std::vector<uint8_t> reducePixels(const std::vector<uint8_t>& file, const Source
     for (int32_t oy = 0; oy < newHeight; ++oy) {
         uint8_t* row = &out[outRow * std::size_t(oy)];
         for (int32_t ox = 0; ox < newWidth; ++ox) {
-            if (s.bits == 8) {
+            if (s.bitCount == 8) {
                 row[ox] = *pixel(ox * n, oy * n);
                 continue;
             }
@@ -182,7 +165,7 @@ QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination
     bool opened = false;
     if (!readWholeFile(sourceName, file, opened))
         return setEngineError(opened ? kErrRead : kErrOpen);
-    Source s;
+    qvbmp::Layout s;
     if (const int32_t result = parseSource(file, s); result < 0)
         return setEngineError(result);
 
@@ -190,8 +173,8 @@ QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination
     const int32_t newHeight = (s.height + n - 1) / n;
     // The copy gets a plain 40-byte information header with its colour table right behind it,
     // whatever longer header the source had.
-    const uint32_t pixelOffset = kOutputHeaderBytes + 4 * s.tableEntries;
-    const uint32_t outRowBytes = (uint32_t(s.bits) * uint32_t(newWidth) / 8 + 3) / 4 * 4;
+    const uint32_t pixelOffset = kOutputHeaderBytes + 4 * s.paletteEntries;
+    const uint32_t outRowBytes = (uint32_t(s.bitCount) * uint32_t(newWidth) / 8 + 3) / 4 * 4;
     std::vector<uint8_t> out;
     try {
         out.reserve(pixelOffset + std::size_t(outRowBytes) * newHeight);
@@ -204,13 +187,13 @@ QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination
         put32(out, uint32_t(newWidth));
         put32(out, uint32_t(newHeight));
         put16(out, 1);
-        put16(out, uint32_t(s.bits));
+        put16(out, uint32_t(s.bitCount));
         for (int i = 0; i < 4; ++i)
             put32(out, 0);
-        put32(out, s.bits == 8 && s.colorsUsed != 0 ? s.tableEntries : 0);
+        put32(out, s.bitCount == 8 && s.info.clrUsed != 0 ? s.paletteEntries : 0);
         put32(out, 0);
         out.insert(out.end(), file.begin() + s.tableOffset,
-                   file.begin() + s.tableOffset + 4 * s.tableEntries);
+                   file.begin() + s.tableOffset + 4 * s.paletteEntries);
         const std::vector<uint8_t> rows = reducePixels(file, s, n, newWidth, newHeight);
         out.insert(out.end(), rows.begin(), rows.end());
     } catch (const std::bad_alloc&) {

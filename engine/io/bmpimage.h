@@ -14,32 +14,15 @@
 // the texture code treats as no texture. Loading never reports an engine error.
 #pragma once
 
+#include "bmp/bmp.h"
+
 #include <cstdint>
 
-// The 14-byte file header, as read.
-struct BmpFileHeader {
-    uint8_t type[2] = {0, 0}; // "BM"
-    uint32_t fileSize = 0;
-    uint16_t reserved1 = 0;
-    uint16_t reserved2 = 0;
-    uint32_t pixelOffset = 0;
-};
-
-// The 40-byte information header. After loading, an image size of 0 holds width x height and a
-// colours-used count of 0 holds 2 to the power of the bits per pixel (for depths below 32).
-struct BmpInfoHeader {
-    uint32_t size = 0;
-    int32_t width = 0;
-    int32_t height = 0; // negative for a file that stores its rows top row first
-    uint16_t planes = 0;
-    uint16_t bitCount = 0;
-    uint32_t compression = 0;
-    uint32_t sizeImage = 0;
-    int32_t xPelsPerMeter = 0;
-    int32_t yPelsPerMeter = 0;
-    uint32_t clrUsed = 0;
-    uint32_t clrImportant = 0;
-};
+// The two headers as the file holds them. After loading, an image size of 0 in the information
+// header holds width x height and a colours-used count of 0 holds 2 to the power of the bits per
+// pixel (for depths below 32).
+using BmpFileHeader = qvbmp::FileHeader;
+using BmpInfoHeader = qvbmp::InfoHeader;
 
 class Qvc_BmpImage {
 public:

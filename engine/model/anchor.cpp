@@ -3,6 +3,7 @@
 #include "io/vrmlstream.h"
 #include "model/engine.h"
 #include "model/filestream.h"
+#include "paths/paths.h"
 
 #include <cstdio>
 #include <cstring>
@@ -165,9 +166,9 @@ void Qvc_Anchor::vrmlBegin(Qvc_VrmlStream& stream) const {
     stream.raiseDepth();
     std::string link;
     pathToUrl(url, link);
-    stream.writeLine(("url[\"" + link + "\"]\n").c_str());
+    stream.writeLine(("url[\"" + vrmlString(link) + "\"]\n").c_str());
     if (description[0] != '\0')
-        stream.writeLine((std::string("description \"") + description + "\"\n").c_str());
+        stream.writeLine(("description \"" + vrmlString(description) + "\"\n").c_str());
     stream.writeLine("children [\n");
     stream.raiseDepth();
 }
@@ -262,9 +263,16 @@ void Qvc_Inline::vrmlFileOut(Qvc_VrmlStream& stream) const {
     if (!isActive())
         return;
     std::string link;
-    if ((vrmlOptionWord() & kVrmlOptionRelativeInline) != 0 && stream.number() == 0 && flag == 1)
-        link = makeRelativeUrl(url, vrmlOutputFolder());
-    else
+    if (flag == 1 && std::strstr(url, "http://") == nullptr) {
+        // The export writes this geometry as the url's last component inside the inline folder
+        // (or beside the world): name that file. The world file reaches the inline folder
+        // through its path relative to the search path; an inline file lies in it already.
+        link = qvpath::baseName(url);
+        if ((vrmlOptionWord() & kVrmlOptionRelativeInline) != 0 && stream.number() == 0 &&
+            vrmlOutputFolder()[0] != '\0')
+            link = makeRelativeUrl(link.c_str(), vrmlOutputFolder());
+    } else {
         pathToUrl(url, link);
-    stream.writeLine(("Inline { url[\"" + link + "\"] }\n").c_str());
+    }
+    stream.writeLine(("Inline { url[\"" + vrmlString(link) + "\"] }\n").c_str());
 }

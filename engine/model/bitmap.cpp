@@ -258,29 +258,7 @@ int32_t Qvc_Bitmap::loadFile(Qvc_FileStream& stream) {
 // ---- VRML ---------------------------------------------------------------------------------
 
 void Qvc_Bitmap::vrmlFileOut(Qvc_VrmlStream& stream) const {
-    // The url: the name behind its search path entry and the separator after it, with '/'
-    // separators; a nested world file reaches the pictures one folder up.
-    const char* relative = nameOnSearchPath(fileName_);
-    if (relative != fileName_ && (*relative == '/' || *relative == '\\'))
-        ++relative;
-    const std::string name = relative;
-    std::string url = stream.number() != 0 ? "../" : "";
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (qvtext::isLeadByte(c) && i + 1 < name.size()) {
-            url += name[i];
-            url += name[++i];
-        } else if (c == '\\') {
-            url += '/';
-        } else if (c == '"') {
-            url += "\\\"";
-        } else {
-            url += name[i];
-        }
-    }
-    static const char* const kFields[] = {"backUrl", "frontUrl", "leftUrl", "rightUrl"};
-    for (const char* field : kFields) {
-        const std::string line = std::string(field) + " [\"" + url + "\"]\n";
-        stream.writeLine(line.c_str());
-    }
+    // The background picture is named like a texture: the modeller puts it into the texture
+    // folder with the chosen image format.
+    stream.writeBackgroundUrls(fileName_);
 }

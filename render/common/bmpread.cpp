@@ -1,7 +1,9 @@
 #include "bmpread.h"
 
+#include "bmp/bmp.h"
 #include "paths/paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,15 +12,35 @@ namespace qvrender {
 
 namespace {
 
-uint32_t u32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t u16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
+// The renderers take uncompressed pictures of 1, 4, 8 or 24 bits, top-down ones too, up to
+// kMaxBmpPixels, with the colours-used count of entries bounded by the depth and by the room
+// before the pixel offset.
+constexpr qvbmp::Rules pictureRules() {
+    qvbmp::Rules rules;
+    rules.depths =
+        qvbmp::depthBit(1) | qvbmp::depthBit(4) | qvbmp::depthBit(8) | qvbmp::depthBit(24);
+    rules.maxPixels = kMaxBmpPixels;
+    rules.palette = qvbmp::PaletteRule::DeclaredAndRoom;
+    return rules;
 }
 
-constexpr std::size_t kFileHeader = 14;
-constexpr uint32_t kInfoHeader = 40;
+BmpStatus statusOf(qvbmp::Fault fault) {
+    switch (fault) {
+    case qvbmp::Fault::None:
+        return BmpStatus::Ok;
+    case qvbmp::Fault::NotBmp:
+    case qvbmp::Fault::ShortHeader:
+        return BmpStatus::NotBmp;
+    case qvbmp::Fault::CoreHeader: // the OS/2 core header has another layout
+    case qvbmp::Fault::Compressed:
+    case qvbmp::Fault::Depth:
+        return BmpStatus::Unsupported;
+    case qvbmp::Fault::TooLarge:
+        return BmpStatus::TooLarge;
+    default:
+        return BmpStatus::Damaged;
+    }
+}
 
 } // namespace
 
@@ -38,79 +60,35 @@ void BmpPicture::bgrAt(int32_t x, int32_t rowFromBottom, uint8_t out[3]) const {
 
 BmpStatus readBmpBytes(const uint8_t* data, std::size_t size, BmpPicture& out) {
     out = BmpPicture();
-    if (!data || size < kFileHeader + kInfoHeader || data[0] != 'B' || data[1] != 'M')
-        return BmpStatus::NotBmp;
-    const uint64_t pixelOffset = u32(data + 10);
-    const uint32_t infoSize = u32(data + 14);
-    if (infoSize < kInfoHeader)
-        return BmpStatus::Unsupported; // the OS/2 core header has another layout
-    if (kFileHeader + uint64_t(infoSize) > size)
-        return BmpStatus::Damaged;
-    const int32_t width = int32_t(u32(data + 18));
-    const int32_t rawHeight = int32_t(u32(data + 22));
-    const uint16_t bits = u16(data + 28);
-    const uint32_t compression = u32(data + 30);
-    const uint32_t coloursUsed = u32(data + 46);
-    if (compression != 0)
-        return BmpStatus::Unsupported;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
-        return BmpStatus::Unsupported;
-    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN)
-        return BmpStatus::Damaged;
-    const bool topDown = rawHeight < 0;
-    const int32_t height = topDown ? -rawHeight : rawHeight;
-    if (int64_t(width) * height > kMaxBmpPixels)
-        return BmpStatus::TooLarge;
-
-    // Everything the header names must lie inside the file: the palette between the info header
-    // and the pixel data, the rows behind the pixel offset (the last row may lack its padding).
-    const uint64_t paletteStart = kFileHeader + uint64_t(infoSize);
-    if (pixelOffset < paletteStart || pixelOffset > size)
-        return BmpStatus::Damaged;
-    const uint64_t fileStride = (uint64_t(bits) * uint64_t(width) + 31) / 32 * 4;
-    const uint64_t lastRowBytes = (uint64_t(bits) * uint64_t(width) + 7) / 8;
-    if (pixelOffset + fileStride * uint64_t(height - 1) + lastRowBytes > size)
-        return BmpStatus::Damaged;
+    qvbmp::Layout layout;
+    const std::size_t head = data ? std::min<std::size_t>(size, qvbmp::kHeaderBytes) : 0;
+    const BmpStatus status =
+        statusOf(qvbmp::parse(data, head, int64_t(size), pictureRules(), layout));
+    if (status != BmpStatus::Ok)
+        return status;
 
     BmpPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.sourceBitCount = bits;
-    if (bits <= 8) {
-        const uint64_t most = uint64_t(1) << bits;
-        uint64_t count = coloursUsed != 0 ? coloursUsed : most;
-        if (count > most)
-            count = most;
-        const uint64_t room = (pixelOffset - paletteStart) / 4;
-        if (count > room)
-            count = room;
-        picture.palette.assign(data + paletteStart, data + paletteStart + 4 * count);
+    picture.width = layout.width;
+    picture.height = layout.height;
+    picture.sourceBitCount = layout.bitCount;
+    if (layout.bitCount <= 8) {
+        const uint8_t* table = data + layout.tableOffset;
+        picture.palette.assign(table, table + 4 * std::size_t(layout.paletteEntries));
         picture.bitCount = 8;
-        picture.stride = int32_t((uint64_t(width) + 3) & ~uint64_t(3));
+        picture.stride = int32_t((uint64_t(layout.width) + 3) & ~uint64_t(3));
     } else {
         picture.bitCount = 24;
-        picture.stride = int32_t(fileStride);
+        picture.stride = int32_t(layout.rowBytes);
     }
-    picture.pixels.assign(std::size_t(picture.stride) * std::size_t(height), 0);
+    picture.pixels.assign(std::size_t(picture.stride) * std::size_t(layout.height), 0);
 
-    for (int32_t r = 0; r < height; ++r) {
-        const int32_t fileRow = topDown ? height - 1 - r : r;
-        const uint8_t* src = data + pixelOffset + fileStride * uint64_t(fileRow);
+    for (int32_t r = 0; r < layout.height; ++r) {
+        const uint8_t* src = data + qvbmp::rowOffset(layout, layout.height - 1 - r);
         uint8_t* dst = &picture.pixels[std::size_t(r) * std::size_t(picture.stride)];
-        switch (bits) {
-        case 24:
-        case 8:
-            std::memcpy(dst, src, std::size_t(lastRowBytes));
-            break;
-        case 4:
-            for (int32_t x = 0; x < width; ++x)
-                dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
-            break;
-        case 1:
-            for (int32_t x = 0; x < width; ++x)
-                dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-            break;
-        }
+        if (layout.bitCount == 24)
+            std::memcpy(dst, src, std::size_t(layout.rowDataBytes));
+        else
+            qvbmp::widenIndexes(src, layout.width, layout.bitCount, dst);
     }
     out = std::move(picture);
     return BmpStatus::Ok;

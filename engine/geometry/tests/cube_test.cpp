@@ -565,11 +565,7 @@ TEST(BoxRender, TwelveTriangleRecordsInTheTextFile) {
         auto box = unitBox();
         box->unitFactor = c.unitFactor;
         box->lendWorldMatrix(c.world);
-        {
-            Qvc_RenderTextStream out(path.c_str());
-            box->raytraceFileOut(out, c.colour, -1, c.translucent);
-        }
-        const std::string text = qvtest::readText(path);
+        const std::string text = primtest::renderText(*box, path, c.colour, -1, c.translucent);
         EXPECT_EQ(text, expectedSRecords(c.half, c.material, untextured));
     }
     // The first records in full, as the renderers read them.
@@ -586,11 +582,7 @@ TEST(BoxRender, WorldMatrixMovesAndTurnsTheRecords) {
     const std::string path = dir.file("turned.qza");
     auto box = unitBox();
     box->lendWorldMatrix(world);
-    {
-        Qvc_RenderTextStream out(path.c_str());
-        box->raytraceFileOut(out, 0, -1, 0);
-    }
-    const std::string text = qvtest::readText(path);
+    const std::string text = primtest::renderText(*box, path, 0, -1, 0);
     // The right face (+x) now looks along +y; its first corner (0.5, -0.5, -0.5) moves to
     // (10.5, 0.5, -0.5).
     const std::size_t right = text.find("S 1 0 0\r\n", 0);
@@ -612,10 +604,7 @@ TEST(BoxRender, TexturedFacesCarryTheirCoordinates) {
     Qvc_Cube::resetLastNormal();
     qvtest::TempDir dir;
     const std::string path = dir.file("textured.qza");
-    {
-        Qvc_RenderTextStream out(path.c_str());
-        box->raytraceFileOut(out, 0, -1, 0);
-    }
+    primtest::renderText(*box, path, 0, -1, 0);
     const int32_t mapping[6] = {1, 0, 0, 0, 0, 0};
     const float uv[6][4][2] = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
     EXPECT_EQ(qvtest::readText(path), expectedSRecords(0.5f, 1, mapping, uv));
@@ -623,11 +612,7 @@ TEST(BoxRender, TexturedFacesCarryTheirCoordinates) {
 
     // The shape's texture stands in for the faces without one of their own.
     const std::string all = dir.file("shape-textured.qza");
-    {
-        Qvc_RenderTextStream out(all.c_str());
-        box->raytraceFileOut(out, 0, t.texture, 0);
-    }
-    const std::string text = qvtest::readText(all);
+    const std::string text = primtest::renderText(*box, all, 0, t.texture, 0);
     int textured = 0;
     for (std::size_t at = text.find("S 1 1 0"); at != std::string::npos;
          at = text.find("S 1 1 0", at + 1))
@@ -641,10 +626,7 @@ TEST(BoxRender, BinaryRecordsHoldTheSameTriangles) {
     qvtest::TempDir dir;
     const std::string path = dir.file("box.qzb");
     auto box = unitBox();
-    {
-        Qvc_RenderBinaryStream out(path.c_str());
-        box->binaryFileOut(out, 6, -1, 0);
-    }
+    primtest::renderBinary(*box, path, 6, -1, 0);
     std::string expected;
     const int fan[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (int f = 0; f < 6; ++f)
@@ -669,11 +651,7 @@ TEST(BoxRender, BinaryTexturedRecordsAddTwoFloatsAVertex) {
     box->lendShapeMeshes(lent.meshes, lent.count);
     qvtest::TempDir dir;
     const std::string path = dir.file("textured.qzb");
-    {
-        Qvc_RenderBinaryStream out(path.c_str());
-        box->binaryFileOut(out, 0, t.texture, 0);
-    }
-    const std::string bytes = readBytes(path);
+    const std::string bytes = primtest::renderBinary(*box, path, 0, t.texture, 0);
     ASSERT_EQ(bytes.size(), 12u * (1 + 12 + 3 * 32));
     EXPECT_EQ(bytes.substr(0, 13), "S" + le32(1) + le32(1) + le32(0));
     // Without coordinates on the lent mesh: u 0 and 1 - v = 1.
@@ -690,11 +668,7 @@ TEST(BoxRender, AFlatWorldMatrixWritesZeroNormalsRatherThanNaN) {
     const std::string path = dir.file("flat.qza");
     auto box = unitBox();
     box->lendWorldMatrix(flat);
-    {
-        Qvc_RenderTextStream out(path.c_str());
-        box->raytraceFileOut(out, 0, -1, 0);
-    }
-    const std::string text = qvtest::readText(path);
+    const std::string text = primtest::renderText(*box, path, 0, -1, 0);
     EXPECT_EQ(text.substr(0, 32), "S 1 0 0\r\n-0.5 -0.5 0  0 0 0\r\n0.5");
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_EQ(text.find("inf"), std::string::npos);

@@ -628,8 +628,7 @@ void expectOddParameters(const Qvc_Cylinder& c) {
 TEST(CylinderFile, PlainRecordIsEightyBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("cylinder8.qzm");
-    const std::string expected = leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) +
-                                 le32(-1) + le32(-1) + kOddParameters;
+    const std::string expected = oddPlainRecord(kOddParameters);
     expectSavedRecord(*oddCylinder(), path, false, expected, 80);
     expectLoadedRecord<Qvc_Cylinder>(path, false,
                                      [](const Qvc_Cylinder& back) { expectOddParameters(back); });
@@ -638,9 +637,7 @@ TEST(CylinderFile, PlainRecordIsEightyBytes) {
 TEST(CylinderFile, FramedRecordIsTwoHundredAndFourBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("cylinder10.qzm");
-    const std::string offset = leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-    const std::string expected =
-        "%KEY09AA" + framedShapeDef(offset, 2.0f) + kOddParameters + "%YEK09AA";
+    const std::string expected = oddFramedRecord(kOddParameters);
     expectSavedRecord(*oddCylinder(), path, true, expected, 204);
     expectLoadedRecord<Qvc_Cylinder>(path, true,
                                      [](const Qvc_Cylinder& back) { expectOddParameters(back); });
@@ -673,9 +670,8 @@ TEST(CylinderFile, LoadingHoldsTheValuesToTheSettersLimits) {
             const std::string parameters = le32(c.segments) + leFloats({c.start, c.end, c.ratio}) +
                                            le32(1) + le32(-1) + le32(-1);
             const std::string offset = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-            writeBytes(path,
-                       framed ? "%KEY09AA" + framedShapeDef(offset, 1.0f) + parameters + "%YEK09AA"
-                              : offset + le32(-1) + le32(-1) + parameters);
+            writeBytes(path, framed ? framedRecord(offset, 1.0f, parameters)
+                                    : offset + le32(-1) + le32(-1) + parameters);
             Qvc_BlockStream in(path.c_str(), "rb", 10);
             in.setVersion(framed ? 10 : 8);
             Qvc_Cylinder back;
@@ -703,15 +699,9 @@ TEST(CylinderFile, ACylinderSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
     cylinder->segments = 0;
     cylinder->topRatio = 3.0f;
     cylinder->endAngle = 900.0f;
-    {
-        Qvc_BlockStream out(path.c_str(), "wb", 10);
-        out.setVersion(10);
-        ASSERT_EQ(cylinder->saveFile(out), 0);
-    }
-    Qvc_BlockStream in(path.c_str(), "rb", 10);
-    in.setVersion(10);
+    ASSERT_NO_FATAL_FAILURE(save(*cylinder, path, true));
     Qvc_Cylinder back;
-    ASSERT_EQ(back.loadFile(in), 0);
+    ASSERT_EQ(load(back, path, true), 0);
     EXPECT_EQ(back.segments, 2);
     EXPECT_EQ(back.topRatio, 1.0f);
     EXPECT_EQ(back.endAngle, 180.0f);
@@ -720,17 +710,13 @@ TEST(CylinderFile, ACylinderSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
 TEST(CylinderFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
     qvtest::TempDir dir;
     const std::string path = dir.file("short.qzm");
-    const std::string full = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1) +
-                             le32(-1) + le32(-1) + kOddParameters;
+    const std::string full = plainUnitShapeDef() + kOddParameters;
     QuietMessages quiet;
     for (size_t cut : {size_t(56), size_t(66), size_t(72), size_t(76)}) {
         SCOPED_TRACE(cut);
-        writeBytes(path, full.substr(0, cut));
-        Qvc_BlockStream in(path.c_str(), "rb", 10);
-        in.setVersion(8);
         Qvc_Cylinder back;
         clearEngineError();
-        EXPECT_EQ(back.loadFile(in), kErrRead);
+        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
         EXPECT_EQ(engineLastError(), kErrRead);
         EXPECT_EQ(back.segments, 16);
         EXPECT_EQ(back.topRatio, 1.0f);
@@ -753,24 +739,14 @@ TEST(CylinderRender, OneRecordAMeshUnderTheScaledPlacement) {
     ASSERT_EQ(reference.count, 3);
 
     const std::string text = dir.file("cylinder.qza");
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        cylinder->raytraceFileOut(out, 2, -1, 0);
-    }
-    const std::string written = qvtest::readText(text);
+    const std::string written = renderText(*cylinder, text, 2, -1, 0);
     // The first vertex: the top rim at 0 degrees, (1, 0, 1) with the unit factor 2.
     EXPECT_EQ(written.substr(0, 20), "M 3 0 0\r\n10\r\n1 0 1  ");
-    int records = 0;
-    for (size_t at = written.find("M 3 0 0\r\n"); at != std::string::npos;
-         at = written.find("M 3 0 0\r\n", at + 1))
-        ++records;
+    const int records = occurrences(written, "M 3 0 0\r\n");
     EXPECT_EQ(records, 3);
 
     const std::string binary = dir.file("cylinder.qzb");
-    {
-        Qvc_RenderBinaryStream out(binary.c_str());
-        cylinder->binaryFileOut(out, 2, -1, 0);
-    }
+    renderBinary(*cylinder, binary, 2, -1, 0);
     // Side: 10 vertices, 8 triangles; each cap: 6 vertices, 4 triangles.
     EXPECT_EQ(readBytes(binary).size(), size_t((21 + 240 + 96) + 2 * (21 + 144 + 48)));
 }

@@ -492,8 +492,7 @@ void expectOddParameters(const Qvc_Pole& p) {
 TEST(PoleFile, PlainRecordIsSeventyTwoBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("pole8.qzm");
-    const std::string expected = leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) +
-                                 le32(-1) + le32(-1) + kOddParameters;
+    const std::string expected = oddPlainRecord(kOddParameters);
     expectSavedRecord(*oddPole(), path, false, expected, 72);
     expectLoadedRecord<Qvc_Pole>(path, false,
                                  [](const Qvc_Pole& back) { expectOddParameters(back); });
@@ -502,9 +501,7 @@ TEST(PoleFile, PlainRecordIsSeventyTwoBytes) {
 TEST(PoleFile, FramedRecordIsOneHundredAndNinetySixBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("pole10.qzm");
-    const std::string offset = leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-    const std::string expected =
-        "%KEY09AA" + framedShapeDef(offset, 2.0f) + kOddParameters + "%YEK09AA";
+    const std::string expected = oddFramedRecord(kOddParameters);
     expectSavedRecord(*oddPole(), path, true, expected, 196);
     expectLoadedRecord<Qvc_Pole>(path, true,
                                  [](const Qvc_Pole& back) { expectOddParameters(back); });
@@ -530,9 +527,8 @@ TEST(PoleFile, LoadingHoldsTheValuesToTheSettersLimits) {
             const std::string parameters =
                 le32(c.sides) + leFloats({c.ratio}) + le32(1) + le32(-1) + le32(-1);
             const std::string offset = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-            writeBytes(path,
-                       framed ? "%KEY09AA" + framedShapeDef(offset, 1.0f) + parameters + "%YEK09AA"
-                              : offset + le32(-1) + le32(-1) + parameters);
+            writeBytes(path, framed ? framedRecord(offset, 1.0f, parameters)
+                                    : offset + le32(-1) + le32(-1) + parameters);
             Qvc_BlockStream in(path.c_str(), "rb", 10);
             in.setVersion(framed ? 10 : 8);
             Qvc_Pole back;
@@ -555,15 +551,9 @@ TEST(PoleFile, APoleSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
     auto pole = makePole({});
     pole->sides = 0;
     pole->topRatio = -3.0f;
-    {
-        Qvc_BlockStream out(path.c_str(), "wb", 10);
-        out.setVersion(10);
-        ASSERT_EQ(pole->saveFile(out), 0);
-    }
-    Qvc_BlockStream in(path.c_str(), "rb", 10);
-    in.setVersion(10);
+    ASSERT_NO_FATAL_FAILURE(save(*pole, path, true));
     Qvc_Pole back;
-    ASSERT_EQ(back.loadFile(in), 0);
+    ASSERT_EQ(load(back, path, true), 0);
     EXPECT_EQ(back.sides, 3);
     EXPECT_EQ(back.topRatio, 0.0f);
 }
@@ -571,17 +561,13 @@ TEST(PoleFile, APoleSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
 TEST(PoleFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
     qvtest::TempDir dir;
     const std::string path = dir.file("short.qzm");
-    const std::string full = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1) +
-                             le32(-1) + le32(-1) + kOddParameters;
+    const std::string full = plainUnitShapeDef() + kOddParameters;
     QuietMessages quiet;
     for (size_t cut : {size_t(50), size_t(56), size_t(62), size_t(68)}) {
         SCOPED_TRACE(cut);
-        writeBytes(path, full.substr(0, cut));
-        Qvc_BlockStream in(path.c_str(), "rb", 10);
-        in.setVersion(8);
         Qvc_Pole back;
         clearEngineError();
-        EXPECT_EQ(back.loadFile(in), kErrRead);
+        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
         EXPECT_EQ(engineLastError(), kErrRead);
         EXPECT_EQ(back.sides, 8);
         EXPECT_EQ(back.topRatio, 1.0f);
@@ -599,26 +585,16 @@ TEST(PoleRender, OneRecordAMeshUnderTheScaledPlacement) {
     pole->unitFactor = 2.0f;
 
     const std::string text = dir.file("pole.qza");
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        pole->raytraceFileOut(out, 0, -1, 0);
-    }
-    const std::string written = qvtest::readText(text);
+    const std::string written = renderText(*pole, text, 0, -1, 0);
     // The first vertex: the top corner on +X, (1, 0, 1) with the unit factor 2.
     EXPECT_EQ(written.substr(0, 20), "M 1 0 0\r\n12\r\n1 0 1  ");
-    int records = 0;
-    for (size_t at = written.find("M 1 0 0\r\n"); at != std::string::npos;
-         at = written.find("M 1 0 0\r\n", at + 1))
-        ++records;
+    const int records = occurrences(written, "M 1 0 0\r\n");
     EXPECT_EQ(records, 3);
     // The side's six triangles, then one each for top and bottom.
     EXPECT_NE(written.find("\r\n6\r\n"), std::string::npos);
 
     const std::string binary = dir.file("pole.qzb");
-    {
-        Qvc_RenderBinaryStream out(binary.c_str());
-        pole->binaryFileOut(out, 0, -1, 0);
-    }
+    renderBinary(*pole, binary, 0, -1, 0);
     // Side: 12 vertices and 6 triangles; top and bottom: 3 vertices and 1 triangle each.
     EXPECT_EQ(readBytes(binary).size(), size_t((21 + 288 + 72) + 2 * (21 + 72 + 12)));
 }

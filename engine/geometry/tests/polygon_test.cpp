@@ -928,10 +928,7 @@ TEST(PolygonRender, TextRecordOfOneTriangle) {
         auto polygon = oneTriangle(false);
         polygon->unitFactor = c.unitFactor;
         polygon->lendWorldMatrix(c.world);
-        {
-            Qvc_RenderTextStream out(path.c_str());
-            polygon->raytraceFileOut(out, 2, -1, c.translucent);
-        }
+        primtest::renderText(*polygon, path, 2, -1, c.translucent);
         EXPECT_EQ(qvtest::readText(path), c.expected);
     }
 }
@@ -941,10 +938,7 @@ TEST(PolygonRender, BinaryRecordOfOneTriangle) {
     qvtest::TempDir dir;
     const std::string path = dir.file("polygon.qzb");
     auto polygon = oneTriangle(true);
-    {
-        Qvc_RenderBinaryStream out(path.c_str());
-        polygon->binaryFileOut(out, 0, -1, 0);
-    }
+    primtest::renderBinary(*polygon, path, 0, -1, 0);
     const std::string expected = "M" + le32(1) + le32(0) + le32(0) + le32(3) +
                                  leFloats({0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1}) +
                                  le32(1) + le32(3) + le32(1) + le32(2);

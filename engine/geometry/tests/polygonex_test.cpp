@@ -358,28 +358,13 @@ TEST(PolygonExRender, OneMeshRecordPerMeshInBothRenderFiles) {
     }
     ASSERT_EQ(b.count, 1);
     const std::string binary = dir.file("shape.qzb"), text = dir.file("shape.qza");
-    {
-        Qvc_RenderBinaryStream out(binary.c_str());
-        shape->binaryFileOut(out, 0, -1, 0);
-    }
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        shape->raytraceFileOut(out, 0, -1, 0);
-    }
-    size_t bytes = 0;
-    for (uint16_t i = 0; i < b.count; ++i) {
-        int32_t triangles = 0;
-        for (const auto& face : facesOf(*b.meshes[i]))
-            triangles += int32_t(face.size()) - 2;
-        bytes += 21 + 24 * size_t(b.meshes[i]->vertexCount()) + 12 * size_t(triangles);
-    }
+    primtest::renderBinary(*shape, binary, 0, -1, 0);
+    primtest::renderText(*shape, text, 0, -1, 0);
+    const size_t bytes = primtest::binaryRenderBytes(b);
     EXPECT_EQ(qvtest::readFile(binary).size(), bytes);
     const std::string written = qvtest::readText(text);
     EXPECT_TRUE(written.starts_with("M 1 0 0\r\n"));
-    size_t records = 0;
-    for (size_t at = written.find("M 1 0 0"); at != std::string::npos;
-         at = written.find("M 1 0 0", at + 1))
-        ++records;
+    const size_t records = primtest::occurrences(written, "M 1 0 0");
     EXPECT_EQ(records, b.count);
 }
 

@@ -1,7 +1,7 @@
 // Shared pieces of the primitive-shape tests (cube, cylinder, pole, sphere, ring, revolve,
-// polygon): little-endian bytes of the scene file, the shared framed record, meshes and
-// outlines freed with their holder, allocation failures and quiet message boxes, and two
-// independent checks of the solid a set of meshes forms.
+// polygon, pull, sweep, roof, wall): little-endian bytes of the scene file, the shared framed
+// record, meshes and outlines freed with their holder, allocation failures and quiet message
+// boxes, two independent checks of the solid a set of meshes forms, and the render files.
 #pragma once
 
 #include "geometry/mathutil.h"
@@ -9,9 +9,11 @@
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
+#include "io/renderstream.h"
 #include "model/blockstream.h"
 #include "model/engine.h"
 #include "model/table.h"
+#include "text/cp932.h"
 
 #include "qvtest.h"
 #include "vendra.h"
@@ -76,6 +78,16 @@ inline std::string framedRecord(const std::string& offset, float factor,
     return "%KEY09AA" + framedShapeDef(offset, factor) + fields + "%YEK09AA";
 }
 
+// The records of the odd shape (see expectSavedRecord) ahead of the primitive's own fields:
+// plain, with the factor 2 folded into the placement, or framed, with the factor kept.
+inline std::string oddPlainRecord(const std::string& fields) {
+    return leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) + le32(-1) + le32(-1) +
+           fields;
+}
+inline std::string oddFramedRecord(const std::string& fields) {
+    return framedRecord(leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1), 2.0f, fields);
+}
+
 // A record saved in the framed (version 10) or the plain (version 8) form, and loaded back.
 inline void save(const Qvc_ShapeDef& shape, const std::string& path, bool framed) {
     Qvc_BlockStream out(path.c_str(), "wb", 10);
@@ -87,6 +99,19 @@ inline int32_t load(Qvc_ShapeDef& shape, const std::string& path, bool framed) {
     Qvc_BlockStream in(path.c_str(), "rb", 10);
     in.setVersion(framed ? 10 : 8);
     return shape.loadFile(in);
+}
+
+// The plain shared record of a shape at the origin with size 1: the placement and four spare
+// words.
+inline std::string plainUnitShapeDef() {
+    return leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1) + le32(-1) + le32(-1);
+}
+
+// The first `cut` bytes of a plain record written and loaded into the shape.
+inline int32_t loadTruncated(Qvc_ShapeDef& shape, const std::string& path,
+                             const std::string& record, size_t cut) {
+    writeBytes(path, record.substr(0, cut));
+    return load(shape, path, false);
 }
 
 // ---- Built meshes and outlines, freed with the object ---------------------------------------
@@ -373,6 +398,80 @@ inline GridSolid inspect(const Built& b) {
             s.unmatchedEdges += count - partners;
     }
     return s;
+}
+
+// The solid the meshes form: every normal of unit length and pointing out, and closed round a
+// positive volume or open, as expected; handed back for further checks.
+inline GridSolid expectClosedOrOpen(const Built& b, bool closed) {
+    const GridSolid solid = inspect(b);
+    EXPECT_EQ(solid.nonUnitNormals, 0);
+    EXPECT_EQ(solid.inwardNormals, 0);
+    if (closed) {
+        EXPECT_EQ(solid.unmatchedEdges, 0);
+        EXPECT_GT(solid.volume, 0.0);
+    } else {
+        EXPECT_GT(solid.unmatchedEdges, 0);
+    }
+    return solid;
+}
+
+// Each mesh's name (given in UTF-8), face count and vertex count, as a table of cases gives
+// them.
+inline void expectMeshTable(const Built& b, const std::vector<const char*>& names,
+                            const std::vector<int>& faces, const std::vector<int>& vertices) {
+    for (uint16_t i = 0; i < b.count; ++i) {
+        EXPECT_EQ(std::string(b.meshes[i]->name()), qvtext::sj(names[i]));
+        EXPECT_EQ(int(facesOf(*b.meshes[i]).size()), faces[i]);
+        EXPECT_EQ(b.meshes[i]->vertexCount(), vertices[i]);
+    }
+}
+
+// ---- Render files ---------------------------------------------------------------------------
+
+// The shape's text render file written and read back.
+inline std::string renderText(Qvc_ShapeDef& shape, const std::string& path, int32_t colour,
+                              int32_t texture = -1, int32_t translucent = 0) {
+    {
+        Qvc_RenderTextStream out(path.c_str());
+        shape.raytraceFileOut(out, colour, texture, translucent);
+    }
+    return qvtest::readText(path);
+}
+
+// The shape's binary render file written and read back.
+inline std::string renderBinary(Qvc_ShapeDef& shape, const std::string& path, int32_t colour,
+                                int32_t texture = -1, int32_t translucent = 0) {
+    {
+        Qvc_RenderBinaryStream out(path.c_str());
+        shape.binaryFileOut(out, colour, texture, translucent);
+    }
+    return readBytes(path);
+}
+
+// How many times the text stands in what was written (overlapping places counted).
+inline size_t occurrences(const std::string& written, const std::string& text) {
+    size_t count = 0;
+    for (size_t at = written.find(text); at != std::string::npos; at = written.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The triangles of a mesh's faces, each face a fan.
+inline int32_t triangleCount(const Qvc_Mesh& mesh) {
+    int32_t triangles = 0;
+    for (const auto& face : facesOf(mesh))
+        triangles += int32_t(face.size()) - 2;
+    return triangles;
+}
+
+// The size of the binary render file of the meshes: a record a mesh of 21 bytes of header and
+// counts, 24 a vertex and 12 a triangle.
+inline size_t binaryRenderBytes(const Built& b) {
+    size_t bytes = 0;
+    for (uint16_t i = 0; i < b.count; ++i)
+        bytes +=
+            21 + 24 * size_t(b.meshes[i]->vertexCount()) + 12 * size_t(triangleCount(*b.meshes[i]));
+    return bytes;
 }
 
 // Every allocation of a mesh build made to fail in turn (a new shape from makeShape each

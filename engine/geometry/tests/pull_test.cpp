@@ -152,20 +152,8 @@ TEST(PullMeshes, NamesCountsClosednessAndNormalsForEveryProfile) {
         Built b;
         pull->rebuildMeshes(b.count, b.meshes);
         ASSERT_EQ(b.count, c.meshNames.size());
-        for (uint16_t i = 0; i < b.count; ++i) {
-            EXPECT_EQ(meshName(b, i), qvtext::sj(c.meshNames[i]));
-            EXPECT_EQ(int(facesOf(*b.meshes[i]).size()), c.faces[i]);
-            EXPECT_EQ(b.meshes[i]->vertexCount(), c.vertices[i]);
-        }
-        const auto solid = inspect(b);
-        EXPECT_EQ(solid.nonUnitNormals, 0);
-        EXPECT_EQ(solid.inwardNormals, 0);
-        if (c.closedSolid) {
-            EXPECT_EQ(solid.unmatchedEdges, 0);
-            EXPECT_GT(solid.volume, 0.0);
-        } else {
-            EXPECT_GT(solid.unmatchedEdges, 0);
-        }
+        primtest::expectMeshTable(b, c.meshNames, c.faces, c.vertices);
+        primtest::expectClosedOrOpen(b, c.closedSolid);
         EXPECT_EQ(pull->oneSided, c.oneSided);
         EXPECT_EQ(pull->getVRMLKind(), c.sectType == 0 ? 1 : 0);
 
@@ -492,28 +480,13 @@ TEST(PullRender, OneMeshRecordPerMeshInBothRenderFiles) {
     }
     ASSERT_EQ(b.count, 3);
     const std::string binary = dir.file("shape.qzb"), text = dir.file("shape.qza");
-    {
-        Qvc_RenderBinaryStream out(binary.c_str());
-        shape->binaryFileOut(out, 0, -1, 0);
-    }
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        shape->raytraceFileOut(out, 0, -1, 0);
-    }
-    size_t bytes = 0;
-    for (uint16_t i = 0; i < b.count; ++i) {
-        int32_t triangles = 0;
-        for (const auto& face : facesOf(*b.meshes[i]))
-            triangles += int32_t(face.size()) - 2;
-        bytes += 21 + 24 * size_t(b.meshes[i]->vertexCount()) + 12 * size_t(triangles);
-    }
+    primtest::renderBinary(*shape, binary, 0, -1, 0);
+    primtest::renderText(*shape, text, 0, -1, 0);
+    const size_t bytes = primtest::binaryRenderBytes(b);
     EXPECT_EQ(qvtest::readFile(binary).size(), bytes);
     const std::string written = qvtest::readText(text);
     EXPECT_TRUE(written.starts_with("M 1 0 0\r\n"));
-    size_t records = 0;
-    for (size_t at = written.find("M 1 0 0"); at != std::string::npos;
-         at = written.find("M 1 0 0", at + 1))
-        ++records;
+    const size_t records = primtest::occurrences(written, "M 1 0 0");
     EXPECT_EQ(records, b.count);
 }
 

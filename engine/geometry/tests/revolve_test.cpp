@@ -385,15 +385,7 @@ TEST(RevolveMeshes, NamesCountsClosednessAndNormalsForEveryProfile) {
                 }
             }
         }
-        const Solid solid = inspect(b);
-        EXPECT_EQ(solid.nonUnitNormals, 0);
-        EXPECT_EQ(solid.inwardNormals, 0);
-        if (c.closedSolid) {
-            EXPECT_EQ(solid.unmatchedEdges, 0);
-            EXPECT_GT(solid.volume, 0.0);
-        } else {
-            EXPECT_GT(solid.unmatchedEdges, 0);
-        }
+        const Solid solid = primtest::expectClosedOrOpen(b, c.closedSolid);
         if (c.volume > 0) {
             EXPECT_NEAR(solid.volume, c.volume, c.volume * c.tolerance);
         }
@@ -989,21 +981,9 @@ TEST(RevolveRender, OneMeshRecordPerMeshInTheBinaryFile) {
     r->rebuildMeshes(b.count, b.meshes);
     ASSERT_EQ(b.count, 3);
     const std::string binary = dir.file("revolve.qzb"), text = dir.file("revolve.qza");
-    {
-        Qvc_RenderBinaryStream out(binary.c_str());
-        r->binaryFileOut(out, 0, -1, 0);
-    }
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        r->raytraceFileOut(out, 0, -1, 0);
-    }
-    size_t bytes = 0;
-    for (uint16_t i = 0; i < b.count; ++i) {
-        int32_t triangles = 0;
-        for (const auto& face : facesOf(*b.meshes[i]))
-            triangles += int32_t(face.size()) - 2;
-        bytes += 21 + 24 * size_t(b.meshes[i]->vertexCount()) + 12 * size_t(triangles);
-    }
+    primtest::renderBinary(*r, binary, 0, -1, 0);
+    primtest::renderText(*r, text, 0, -1, 0);
+    const size_t bytes = primtest::binaryRenderBytes(b);
     EXPECT_EQ(qvtest::readFile(binary).size(), bytes);
     EXPECT_TRUE(qvtest::readText(text).starts_with("M 1 0 0\r\n"));
 }

@@ -729,14 +729,8 @@ TEST(RingRender, OneMeshRecordPerMeshInBothRenderFiles) {
     }
     ASSERT_EQ(b.count, 4);
     const std::string text = dir.file("ring.qza"), binary = dir.file("ring.qzb");
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        ring->raytraceFileOut(out, 2, -1, 0);
-    }
-    {
-        Qvc_RenderBinaryStream out(binary.c_str());
-        ring->binaryFileOut(out, 2, -1, 0);
-    }
+    primtest::renderText(*ring, text, 2, -1, 0);
+    primtest::renderBinary(*ring, binary, 2, -1, 0);
     // Each record: "M 3 0 0", the vertex count, the vertices, the triangle count, the
     // triangles; in the binary file 21 bytes of header and counts, 24 a vertex, 12 a triangle.
     std::string expectedHead;

@@ -338,8 +338,7 @@ void expectOddFields(const Qvc_Roof& r) {
 TEST(RoofFile, PlainRecordIsEightyBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("roof8.qzm");
-    const std::string expected = leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) +
-                                 le32(-1) + le32(-1) + kOddFields;
+    const std::string expected = oddPlainRecord(kOddFields);
     expectSavedRecord(*oddRoof(), path, false, expected, 80);
     expectLoadedRecord<Qvc_Roof>(path, false, expectOddFields);
 }
@@ -347,9 +346,7 @@ TEST(RoofFile, PlainRecordIsEightyBytes) {
 TEST(RoofFile, FramedRecord) {
     qvtest::TempDir dir;
     const std::string path = dir.file("roof10.qzm");
-    const std::string offset = leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-    const std::string expected =
-        "%KEY09AA" + framedShapeDef(offset, 2.0f) + kOddFields + "%YEK09AA";
+    const std::string expected = oddFramedRecord(kOddFields);
     expectSavedRecord(*oddRoof(), path, true, expected, expected.size());
     expectLoadedRecord<Qvc_Roof>(path, true, expectOddFields);
 }
@@ -357,16 +354,12 @@ TEST(RoofFile, FramedRecord) {
 TEST(RoofFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
     qvtest::TempDir dir;
     const std::string path = dir.file("short.qzm");
-    const std::string full = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1) +
-                             le32(-1) + le32(-1) + kOddFields;
+    const std::string full = plainUnitShapeDef() + kOddFields;
     QuietMessages quiet;
     for (size_t cut : {size_t(50), size_t(54), size_t(60), size_t(70), size_t(76)}) {
         SCOPED_TRACE(cut);
-        writeBytes(path, full.substr(0, cut));
-        Qvc_BlockStream in(path.c_str(), "rb", 10);
-        in.setVersion(8);
         Qvc_Roof back;
-        EXPECT_EQ(back.loadFile(in), kErrRead);
+        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
         EXPECT_EQ(back.roofType, 0);
         EXPECT_EQ(back.width, 0.0f);
         EXPECT_EQ(back.thickness, 0.05f);
@@ -381,15 +374,8 @@ TEST(RoofRender, OneRecordAMeshUnderTheScaledPlacement) {
     auto roof = makeRoof({0, 0, 0});
     roof->unitFactor = 2.0f;
     const std::string text = dir.file("roof.qza");
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        roof->raytraceFileOut(out, 0, -1, 0);
-    }
-    const std::string written = qvtest::readText(text);
-    int records = 0;
-    for (size_t at = written.find("M 1 0 0\r\n"); at != std::string::npos;
-         at = written.find("M 1 0 0\r\n", at + 1))
-        ++records;
+    const std::string written = renderText(*roof, text, 0, -1, 0);
+    const int records = occurrences(written, "M 1 0 0\r\n");
     EXPECT_EQ(records, 5);
     // The front face's first corner, (-0.5, -0.5, -0.5) doubled.
     EXPECT_EQ(written.substr(0, 20), "M 1 0 0\r\n3\r\n-1 -1 -1");

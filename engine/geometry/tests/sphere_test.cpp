@@ -713,8 +713,7 @@ void expectOddParameters(const Qvc_Sphere& s) {
 TEST(SphereFile, PlainRecordIsEightyBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("sphere8.qzm");
-    const std::string expected = leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) +
-                                 le32(-1) + le32(-1) + kOddParameters;
+    const std::string expected = oddPlainRecord(kOddParameters);
     expectSavedRecord(*oddSphere(), path, false, expected, 80);
     expectLoadedRecord<Qvc_Sphere>(path, false,
                                    [](const Qvc_Sphere& back) { expectOddParameters(back); });
@@ -723,9 +722,7 @@ TEST(SphereFile, PlainRecordIsEightyBytes) {
 TEST(SphereFile, FramedRecordIsTwoHundredAndFourBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("sphere10.qzm");
-    const std::string offset = leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-    const std::string expected =
-        "%KEY09AA" + framedShapeDef(offset, 2.0f) + kOddParameters + "%YEK09AA";
+    const std::string expected = oddFramedRecord(kOddParameters);
     expectSavedRecord(*oddSphere(), path, true, expected, 204);
     expectLoadedRecord<Qvc_Sphere>(path, true, [](const Qvc_Sphere& back) {
         expectOddParameters(back);
@@ -759,9 +756,8 @@ TEST(SphereFile, LoadingHoldsTheValuesToTheSettersLimits) {
             const std::string parameters = le32(c.latitude) + le32(c.longitude) +
                                            leFloats({c.top, c.bottom, c.start, c.end}) + le32(1);
             const std::string offset = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-            writeBytes(path,
-                       framed ? "%KEY09AA" + framedShapeDef(offset, 1.0f) + parameters + "%YEK09AA"
-                              : offset + le32(-1) + le32(-1) + parameters);
+            writeBytes(path, framed ? framedRecord(offset, 1.0f, parameters)
+                                    : offset + le32(-1) + le32(-1) + parameters);
             Qvc_BlockStream in(path.c_str(), "rb", 10);
             in.setVersion(framed ? 10 : 8);
             Qvc_Sphere back;
@@ -788,15 +784,9 @@ TEST(SphereFile, ASphereSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
     auto sphere = makeSphere({});
     sphere->latitudeDivisions = 0;
     sphere->longitudeDivisions = 100000;
-    {
-        Qvc_BlockStream out(path.c_str(), "wb", 10);
-        out.setVersion(10);
-        ASSERT_EQ(sphere->saveFile(out), 0);
-    }
-    Qvc_BlockStream in(path.c_str(), "rb", 10);
-    in.setVersion(10);
+    ASSERT_NO_FATAL_FAILURE(save(*sphere, path, true));
     Qvc_Sphere back;
-    ASSERT_EQ(back.loadFile(in), 0);
+    ASSERT_EQ(load(back, path, true), 0);
     EXPECT_EQ(back.latitudeDivisions, 2);
     EXPECT_EQ(back.longitudeDivisions, 80);
 }
@@ -804,17 +794,13 @@ TEST(SphereFile, ASphereSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
 TEST(SphereFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
     qvtest::TempDir dir;
     const std::string path = dir.file("short.qzm");
-    const std::string full = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1) +
-                             le32(-1) + le32(-1) + kOddParameters;
+    const std::string full = plainUnitShapeDef() + kOddParameters;
     QuietMessages quiet;
     for (size_t cut : {size_t(60), size_t(70), size_t(76)}) {
         SCOPED_TRACE(cut);
-        writeBytes(path, full.substr(0, cut));
-        Qvc_BlockStream in(path.c_str(), "rb", 10);
-        in.setVersion(8);
         Qvc_Sphere back;
         clearEngineError();
-        EXPECT_EQ(back.loadFile(in), kErrRead);
+        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
         EXPECT_EQ(engineLastError(), kErrRead);
         EXPECT_EQ(back.latitudeDivisions, 8);
         EXPECT_EQ(back.longitudeDivisions, 16);
@@ -837,29 +823,19 @@ TEST(SphereRender, OneRecordAMeshUnderTheScaledPlacement) {
     ASSERT_EQ(reference.count, 2);
 
     const std::string text = dir.file("sphere.qza");
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        sphere->raytraceFileOut(out, 0, -1, 0);
-    }
-    const std::string written = qvtest::readText(text);
+    const std::string written = renderText(*sphere, text, 0, -1, 0);
     // "M 1 0 0", the vertex count, then the first vertex: the north pole at z = 1 (unit factor 2).
     const std::string head =
         "M 1 0 0\r\n" + std::to_string(reference.meshes[0]->vertexCount()) + "\r\n";
     EXPECT_EQ(written.substr(0, head.size()), head);
     EXPECT_NE(written.find(" 1  "), std::string::npos);
-    int records = 0;
-    for (size_t at = written.find("M 1 0 0\r\n"); at != std::string::npos;
-         at = written.find("M 1 0 0\r\n", at + 1))
-        ++records;
+    const int records = occurrences(written, "M 1 0 0\r\n");
     EXPECT_EQ(records, 2);
 
     // Binary: tag, three int32, the vertex count, 24 bytes a vertex, the triangle count and 12
     // bytes a triangle.
     const std::string binary = dir.file("sphere.qzb");
-    {
-        Qvc_RenderBinaryStream out(binary.c_str());
-        sphere->binaryFileOut(out, 0, -1, 0);
-    }
+    renderBinary(*sphere, binary, 0, -1, 0);
     size_t size = 0;
     for (uint16_t i = 0; i < reference.count; ++i) {
         int32_t triangles = 0;

@@ -519,8 +519,7 @@ void expectOddFields(const Qvc_Wall& w) {
 TEST(WallFile, PlainRecordIsEightyBytes) {
     qvtest::TempDir dir;
     const std::string path = dir.file("wall8.qzm");
-    const std::string expected = leFloats({2, 0, 0, 0, 0, 0, 2, 2, 2}) + le32(-1) + le32(-1) +
-                                 le32(-1) + le32(-1) + kOddFields;
+    const std::string expected = oddPlainRecord(kOddFields);
     expectSavedRecord(*oddWall(), path, false, expected, 80);
     expectLoadedRecord<Qvc_Wall>(path, false, expectOddFields);
 }
@@ -528,9 +527,7 @@ TEST(WallFile, PlainRecordIsEightyBytes) {
 TEST(WallFile, FramedRecord) {
     qvtest::TempDir dir;
     const std::string path = dir.file("wall10.qzm");
-    const std::string offset = leFloats({1, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1);
-    const std::string expected =
-        "%KEY09AA" + framedShapeDef(offset, 2.0f) + kOddFields + "%YEK09AA";
+    const std::string expected = oddFramedRecord(kOddFields);
     expectSavedRecord(*oddWall(), path, true, expected, expected.size());
     expectLoadedRecord<Qvc_Wall>(path, true, expectOddFields);
 }
@@ -568,16 +565,12 @@ TEST(WallFile, OldFilesHoldTheOpeningAsLengths) {
 TEST(WallFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
     qvtest::TempDir dir;
     const std::string path = dir.file("short.qzm");
-    const std::string full = leFloats({0, 0, 0, 0, 0, 0, 1, 1, 1}) + le32(-1) + le32(-1) +
-                             le32(-1) + le32(-1) + kOddFields;
+    const std::string full = plainUnitShapeDef() + kOddFields;
     QuietMessages quiet;
     for (size_t cut : {size_t(50), size_t(54), size_t(62), size_t(72), size_t(78)}) {
         SCOPED_TRACE(cut);
-        writeBytes(path, full.substr(0, cut));
-        Qvc_BlockStream in(path.c_str(), "rb", 10);
-        in.setVersion(8);
         Qvc_Wall back;
-        EXPECT_EQ(back.loadFile(in), kErrRead);
+        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
         EXPECT_EQ(back.openingType, 0);
         EXPECT_EQ(back.openingWidth, 0.0f);
         EXPECT_EQ(back.sectionFlag, 1);
@@ -592,15 +585,8 @@ TEST(WallRender, OneRecordAMeshUnderTheScaledPlacement) {
     auto wall = makeWall({});
     wall->unitFactor = 2.0f;
     const std::string text = dir.file("wall.qza");
-    {
-        Qvc_RenderTextStream out(text.c_str());
-        wall->raytraceFileOut(out, 0, -1, 0);
-    }
-    const std::string written = qvtest::readText(text);
-    int records = 0;
-    for (size_t at = written.find("M 1 0 0\r\n"); at != std::string::npos;
-         at = written.find("M 1 0 0\r\n", at + 1))
-        ++records;
+    const std::string written = renderText(*wall, text, 0, -1, 0);
+    const int records = occurrences(written, "M 1 0 0\r\n");
     EXPECT_EQ(records, 3);
     // The first vertex: the inner face's corner (-0.5, -0.5, -0.5) doubled.
     EXPECT_EQ(written.substr(0, 20), "M 1 0 0\r\n5\r\n-1 -1 -1");

@@ -430,16 +430,18 @@ TEST_F(AnchorTest, InlineLineAndWhenItIsActive) {
     // component alone.
     EXPECT_EQ(vrmlOf(dir, 0, [&](Qvc_VrmlStream& s) { link.vrmlFileOut(s); }),
               "Inline { url[\"kitchen.wrl\"] }\n");
+    // A written inline lies beside the world as the url's last component: it is named so.
     setVrmlOptionWord(kVrmlOptionInitial & ~kVrmlOptionRelativeInline);
     EXPECT_EQ(vrmlOf(dir, 0, [&](Qvc_VrmlStream& s) { link.vrmlFileOut(s); }),
-              "Inline { url[\"rooms/kitchen.wrl\"] }\n");
+              "Inline { url[\"kitchen.wrl\"] }\n");
     // With the relative-inline bit, in the main file, a written inline is named by the folder.
     setVrmlOptionWord(kVrmlOptionInitial | kVrmlOptionRelativeInline);
     setVrmlOutputFolder("inl");
     EXPECT_EQ(vrmlOf(dir, 0, [&](Qvc_VrmlStream& s) { link.vrmlFileOut(s); }),
               "Inline { url[\"inl/kitchen.wrl\"] }\n");
+    // An inline file lies in the inline folder itself: the inline files it names are beside it.
     EXPECT_EQ(vrmlOf(dir, 1, [&](Qvc_VrmlStream& s) { link.vrmlFileOut(s); }),
-              "Inline { url[\"rooms/kitchen.wrl\"] }\n");
+              "Inline { url[\"kitchen.wrl\"] }\n");
     link.flag = 0;
     EXPECT_EQ(vrmlOf(dir, 0, [&](Qvc_VrmlStream& s) { link.vrmlFileOut(s); }),
               "Inline { url[\"rooms/kitchen.wrl\"] }\n");

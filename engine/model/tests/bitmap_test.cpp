@@ -363,15 +363,17 @@ TEST_F(BitmapTest, VrmlUrlsAreRelativeToTheSearchPath) {
         Qvc_VrmlStream out(world.c_str(), "w");
         bitmap.vrmlFileOut(out);
     }
-    EXPECT_EQ(qvtest::readText(world), "backUrl [\"sky/clouds.bmp\"]\n"
-                                       "frontUrl [\"sky/clouds.bmp\"]\n"
-                                       "leftUrl [\"sky/clouds.bmp\"]\n"
-                                       "rightUrl [\"sky/clouds.bmp\"]\n");
+    // Named like a texture: the picture goes into the texture folder (none given here), so the
+    // url is its last component.
+    EXPECT_EQ(qvtest::readText(world), "backUrl [\"clouds.bmp\"]\n"
+                                       "frontUrl [\"clouds.bmp\"]\n"
+                                       "leftUrl [\"clouds.bmp\"]\n"
+                                       "rightUrl [\"clouds.bmp\"]\n");
     {
         Qvc_VrmlStream out(world.c_str(), "w", 3);
         bitmap.vrmlFileOut(out);
     }
-    EXPECT_EQ(qvtest::readText(world).substr(0, 30), "backUrl [\"../sky/clouds.bmp\"]\n");
+    EXPECT_EQ(qvtest::readText(world).substr(0, 26), "backUrl [\"../clouds.bmp\"]\n");
 }
 
 // ---- The 2200 routines --------------------------------------------------------------------

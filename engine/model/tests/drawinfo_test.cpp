@@ -392,7 +392,8 @@ TEST_F(DrawInfoTest, VrmlEnvironmentNodes) {
         info.vrmlFileOut(out);
     }
     const std::string text = qvtest::readText(path);
-    EXPECT_NE(text.find("skyColor [0.5 0.5 1, 0.5 0.5 1]\n backUrl [\"/pictures/sky.bmp\"]\n"),
+    // The picture is named like a texture: its last component (no texture folder given).
+    EXPECT_NE(text.find("skyColor [0.5 0.5 1, 0.5 0.5 1]\n backUrl [\"sky.bmp\"]\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nFog {\n color 0.501961 0.501961 1\n}\n"), std::string::npos) << text;
