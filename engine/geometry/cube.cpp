@@ -5,6 +5,7 @@
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
+#include "geometry/xfilelines.h"
 #include "io/renderstream.h"
 #include "io/texmaptable.h"
 #include "io/xfilestream.h"
@@ -119,27 +120,9 @@ void putVertexLine(Qvc_RenderTextStream& stream, const Vector3& p, const Vector3
 
 // ---- X file -------------------------------------------------------------------------------
 
-// "x;y;z;" followed by "," or, on the last line, ";".
-void putXVector(Qvc_XFileStream& stream, const Vector3& v, bool last) {
-    const float values[3] = {v.x, v.y, v.z};
-    for (float value : values) {
-        stream.putReal(value);
-        stream.putText(";");
-    }
-    stream.putText(last ? ";" : ",");
-    stream.endLine();
-}
-
-void putXLine(Qvc_XFileStream& stream, const char* text) {
-    stream.putText(text);
-    stream.endLine();
-}
-
-void putXCount(Qvc_XFileStream& stream, int32_t count) {
-    stream.putInt(count);
-    stream.putText(";");
-    stream.endLine();
-}
+using xfilelines::putXCount;
+using xfilelines::putXLine;
+using xfilelines::putXVector;
 
 // "3;a,b,c;," for every triangle of unshared vertices, the last ending ";;".
 void putXTriangles(Qvc_XFileStream& stream, int32_t triangles) {
@@ -307,8 +290,9 @@ void Qvc_Cube::vrmlPrimitiveFileOut(Qvc_VrmlStream&) const {}
 
 // ---- Render files -------------------------------------------------------------------------
 
-void Qvc_Cube::raytraceFileOut(Qvc_RenderTextStream& stream, int32_t colour, int32_t texture,
-                               int32_t translucent) {
+template <class Triangle, class Corner>
+void Qvc_Cube::forEachRenderCorner(int32_t colour, int32_t texture, int32_t translucent,
+                                   Triangle triangle, Corner corner) {
     uint16_t count = 0;
     Qvc_Mesh** meshes = nullptr;
     buildMeshes(count, meshes, scaledPlacement());
@@ -319,61 +303,61 @@ void Qvc_Cube::raytraceFileOut(Qvc_RenderTextStream& stream, int32_t colour, int
         const bool textured =
             renderMaterial(colour, lentTexture(i, texture), translucent, material, mapping);
         for (int32_t k = 0; k < kTrianglesPerFace; ++k) {
-            stream.putText("S ");
-            stream.putInt(material);
-            stream.putChar(' ');
-            stream.putInt(mapping);
-            stream.putText(" 0");
-            stream.endLine();
+            triangle(material, mapping);
             for (int32_t j : kTriangleCorner[k]) {
                 Vector3 position, normal;
                 renderVertex(worldMatrix, *meshes[i], j, position, normal);
-                putVertexLine(stream, position, normal);
-                if (textured) {
-                    float u = 0.0f, v = 0.0f;
+                float u = 0.0f, v = 0.0f;
+                if (textured)
                     renderTexCoord(lentMesh(i), j, u, v);
-                    stream.putReal(u);
-                    stream.putChar(' ');
-                    stream.putReal(v);
-                    stream.endLine();
-                }
+                corner(position, normal, textured, u, v);
             }
         }
     }
     deleteMeshes(meshes, count);
 }
 
+void Qvc_Cube::raytraceFileOut(Qvc_RenderTextStream& stream, int32_t colour, int32_t texture,
+                               int32_t translucent) {
+    forEachRenderCorner(
+        colour, texture, translucent,
+        [&](int32_t material, int32_t mapping) {
+            stream.putText("S ");
+            stream.putInt(material);
+            stream.putChar(' ');
+            stream.putInt(mapping);
+            stream.putText(" 0");
+            stream.endLine();
+        },
+        [&](const Vector3& position, const Vector3& normal, bool textured, float u, float v) {
+            putVertexLine(stream, position, normal);
+            if (textured) {
+                stream.putReal(u);
+                stream.putChar(' ');
+                stream.putReal(v);
+                stream.endLine();
+            }
+        });
+}
+
 void Qvc_Cube::binaryFileOut(Qvc_RenderBinaryStream& stream, int32_t colour, int32_t texture,
                              int32_t translucent) {
-    uint16_t count = 0;
-    Qvc_Mesh** meshes = nullptr;
-    buildMeshes(count, meshes, scaledPlacement());
-    if (!meshes)
-        return;
-    for (uint16_t i = 0; i < count; ++i) {
-        int32_t material = 0, mapping = 0;
-        const bool textured =
-            renderMaterial(colour, lentTexture(i, texture), translucent, material, mapping);
-        for (int32_t k = 0; k < kTrianglesPerFace; ++k) {
+    forEachRenderCorner(
+        colour, texture, translucent,
+        [&](int32_t material, int32_t mapping) {
             stream.putByte('S');
             stream.writeInt32(material);
             stream.writeInt32(mapping);
             stream.writeInt32(0);
-            for (int32_t j : kTriangleCorner[k]) {
-                Vector3 position, normal;
-                renderVertex(worldMatrix, *meshes[i], j, position, normal);
-                stream.writeVector(position);
-                stream.writeVector(normal);
-                if (textured) {
-                    float u = 0.0f, v = 0.0f;
-                    renderTexCoord(lentMesh(i), j, u, v);
-                    stream.writeFloat(u);
-                    stream.writeFloat(v);
-                }
+        },
+        [&](const Vector3& position, const Vector3& normal, bool textured, float u, float v) {
+            stream.writeVector(position);
+            stream.writeVector(normal);
+            if (textured) {
+                stream.writeFloat(u);
+                stream.writeFloat(v);
             }
-        }
-    }
-    deleteMeshes(meshes, count);
+        });
 }
 
 void Qvc_Cube::collectTextures(int32_t defaultTexture) {

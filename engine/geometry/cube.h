@@ -54,4 +54,12 @@ public:
     // The box's own last non-zero normal, shared by its three writers and kept for the life of
     // the engine; it starts as (0, 0, -1). Only tests set it back.
     static void resetLastNormal();
+
+private:
+    // The frame both render files share: the faces built under the placement scaled by the unit
+    // factor; each face's two triangles begun by triangle(material, mapping), then each of their
+    // corners in the scene handed to corner(position, normal, textured, u, v).
+    template <class Triangle, class Corner>
+    void forEachRenderCorner(int32_t colour, int32_t texture, int32_t translucent,
+                             Triangle triangle, Corner corner);
 };

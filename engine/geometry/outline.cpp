@@ -318,15 +318,9 @@ int32_t Qvc_StripOutline::stripLength(int32_t strip) const {
     return stripLengths_[strip];
 }
 
+// Every strip in one call: an outline of many short strips would otherwise cost a call each.
 void Qvc_StripOutline::draw() const {
-    uint32_t start = 0;
-    for (uint16_t k = 0; k < stripCount_ && start < pointCount_; ++k) {
-        const uint32_t length = std::min<uint32_t>(stripLengths_[k], pointCount_ - start);
-        forEachStripPiece(start, length, [&](uint32_t first, uint32_t points) {
-            drawLineStrip(uint16_t(points), points_ + size_t(first) * 3);
-        });
-        start += length;
-    }
+    drawLineStrips(stripCount_, stripLengths_, pointCount_, points_);
 }
 
 void Qvc_StripOutline::collectSegments(Qvc_SegmentList& list, const float* matrix) const {

@@ -434,8 +434,7 @@ int32_t Qvc_Revolve::loadFile(Qvc_FileStream& stream) {
     // Everything is read and checked before the solid changes.
     int32_t newSegments = 0, n = 0;
     float start = 0.0f, end = 0.0f;
-    if ((result = stream.readInt32(newSegments)) < 0 || (result = stream.readFloat(start)) < 0 ||
-        (result = stream.readFloat(end)) < 0 || (result = stream.readInt32(n)) < 0)
+    if ((result = primbuild::readValues(stream, newSegments, start, end, n)) < 0)
         return result;
     // Each point takes 12 bytes (two floats and a flag).
     if (n < 0 || int64_t(n) * 12 > stream.remainingBytes())
@@ -450,13 +449,10 @@ int32_t Qvc_Revolve::loadFile(Qvc_FileStream& stream) {
             (result = stream.read(flagBytes.get(), 4, n, 0)) < 0)
             return result;
     }
-    int32_t newSmoothing = 0, sect = 0, spare = 0;
-    if ((result = stream.readInt32(newSmoothing)) < 0 || (result = stream.readInt32(sect)) < 0 ||
-        (result = stream.readInt32(sect)) < 0) // the repeated word replaces the first
+    // The repeated sectType word replaces the first.
+    int32_t newSmoothing = 0, sect = 0, spare[2] = {};
+    if ((result = primbuild::readValues(stream, newSmoothing, sect, sect, spare)) < 0)
         return result;
-    for (int i = 0; i < 2; ++i)
-        if ((result = stream.readInt32(spare)) < 0)
-            return result;
     stream.traceName("Qvc_Revolve::loadFile2");
     stream.resync(1);
 

@@ -339,18 +339,9 @@ int32_t Qvc_Ring::loadFile(Qvc_FileStream& stream) {
     if (result < 0)
         return result;
     float ratio = 0.0f, angles[4] = {};
-    int32_t divisions[2] = {}, sect = 0, spare = 0;
-    if ((result = stream.readFloat(ratio)) < 0 || (result = stream.readInt32(divisions[0])) < 0 ||
-        (result = stream.readInt32(divisions[1])) < 0)
+    int32_t divisions[2] = {}, sect = 0, spare[2] = {};
+    if ((result = primbuild::readValues(stream, ratio, divisions, angles, sect, spare)) < 0)
         return result;
-    for (float& angle : angles)
-        if ((result = stream.readFloat(angle)) < 0)
-            return result;
-    if ((result = stream.readInt32(sect)) < 0)
-        return result;
-    for (int i = 0; i < 2; ++i)
-        if ((result = stream.readInt32(spare)) < 0)
-            return result;
     stream.traceName("Qvc_Ring::loadFile2");
     stream.resync(1);
 

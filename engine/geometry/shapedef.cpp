@@ -2,6 +2,7 @@
 
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
+#include "geometry/xfilelines.h"
 #include "io/renderstream.h"
 #include "io/texmaptable.h"
 #include "io/vrmlstream.h"
@@ -438,15 +439,9 @@ void Qvc_ShapeDef::writeMeshesBinary(Qvc_RenderBinaryStream& stream, int32_t col
 
 namespace {
 
-// "x;y;z;" then "," or, on the last line, ";".
-void putXVector(Qvc_XFileStream& stream, const Vector3& v, bool last) {
-    for (float c : {v.x, v.y, v.z}) {
-        stream.putReal(c);
-        stream.putText(";");
-    }
-    stream.putText(last ? ";" : ",");
-    stream.endLine();
-}
+using xfilelines::putXCount;
+using xfilelines::putXLine;
+using xfilelines::putXVector;
 
 // The triangle lines "3;a,b,c;," the last of which ends ";;": the writer steps back over the
 // final "," and its line end. Without triangles there is nothing to step back over.
@@ -469,17 +464,6 @@ void putXTriangles(Qvc_XFileStream& stream, const std::vector<Triangle>& triangl
         stream.putText(";");
         stream.endLine();
     }
-}
-
-void putXLine(Qvc_XFileStream& stream, const char* text) {
-    stream.putText(text);
-    stream.endLine();
-}
-
-void putXCount(Qvc_XFileStream& stream, int32_t count) {
-    stream.putInt(count);
-    stream.putText(";");
-    stream.endLine();
 }
 
 } // namespace

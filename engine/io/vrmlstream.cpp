@@ -551,18 +551,3 @@ Qvc_VrmlStream* Qvc_VrmlStream::openInlineFile(const char* url, int32_t create) 
     }
     return stream;
 }
-
-void Qvc_VrmlStream::writeExportedInline(const Qvc_Inline& link) {
-    if (!link.isActive())
-        return;
-    const std::string url = link.url;
-    if (url.find("http://") != std::string::npos) {
-        link.vrmlFileOut(*this); // no file of ours: the url as it stands
-        return;
-    }
-    std::string name = qvpath::baseName(url);
-    if ((vrmlOptionWord() & kVrmlOptionRelativeInline) != 0 && vrmlOutputFolder()[0] != '\0' &&
-        number_ == 0)
-        name = makeRelativeUrl(name.c_str(), vrmlOutputFolder());
-    writeLine(("Inline { url[\"" + vrmlString(name) + "\"] }\n").c_str());
-}

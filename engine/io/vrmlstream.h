@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-class Qvc_Inline;
-
 class Qvc_VrmlStream : public Qvc_FileStream {
 public:
     // Mode "w" for a new file, "a" to append; the caller tests isOpen() before writing.
@@ -137,10 +135,6 @@ public:
     // A file that this export did not create is never written: null for an existing file
     // (a symbolic link too) unless an earlier export wrote it (it begins with the header).
     Qvc_VrmlStream* openInlineFile(const char* url, int32_t create) const;
-    // The Inline node of an active inline whose file the export writes (openInlineFile): it
-    // names the file where it is written, the url's last component (behind the inline folder
-    // made relative to its search path, in the world file with bit 0x2000).
-    void writeExportedInline(const Qvc_Inline& link);
 
     // Text written as it stands (no indentation), converted from CP932 to UTF-8 like every line.
     void writeRaw(const char* text);

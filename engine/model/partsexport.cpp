@@ -179,7 +179,7 @@ void Qvc_Parts::vrmlFileOut(Qvc_VrmlStream& stream) {
         stream.writeLine("]}\n");
         out = nullptr;
     } else if (mode == 1) {
-        stream.writeExportedInline(*model->inlineLink);
+        model->inlineLink->vrmlFileOut(stream); // names the file the export writes
         file = openInline(*this, stream, true);
         out = file.get();
     }

@@ -105,7 +105,7 @@ void Qvc_Shape::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) {
         inlineLink->vrmlFileOut(stream);
         stream.writeLine("]}\n");
     } else if (inlineLink && s == 1) {
-        stream.writeExportedInline(*inlineLink);
+        inlineLink->vrmlFileOut(stream); // names the file the export writes
         file.reset(stream.openInlineFile(inlineLink->url, 1));
         target = file.get();
     }

@@ -1,7 +1,6 @@
 #include "bmp/bmp.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace qvbmp {
 

@@ -516,28 +516,19 @@ TEST(CylinderSlots, TypeCloneCopyAndPolygon) {
     cylinder->placement.setLocation(1, 2, 3);
     cylinder->unitFactor = 0.5f;
     cylinder->oneSided = 1;
-    EXPECT_EQ(cylinder->getType(), kShapeCylinder);
-
-    std::unique_ptr<Qvc_ShapeDef> copy(cylinder->clone());
-    ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(copy->getType(), kShapeCylinder);
-    const auto& c = static_cast<const Qvc_Cylinder&>(*copy);
-    EXPECT_EQ(c.topRatio, 0.4f);
-    EXPECT_EQ(c.segments, 24);
-    EXPECT_EQ(c.startAngle, 15.0f);
-    EXPECT_EQ(c.endAngle, 200.0f);
-    EXPECT_EQ(c.sectType, 1);
-    expectVector(c.placement.location, 1, 2, 3);
-    EXPECT_EQ(c.unitFactor, 0.5f);
-    EXPECT_EQ(c.oneSided, 1);
-
-    Qvc_Cylinder other;
-    other.copyFrom(*cylinder);
-    expectVector(other.placement.location, 1, 2, 3);
-    EXPECT_EQ(other.segments, 16);
-    EXPECT_EQ(other.topRatio, 1.0f);
-
-    expectPolygonAndFailedClone(*cylinder);
+    expectSharedSlots(
+        *cylinder, kShapeCylinder,
+        [](const Qvc_Cylinder& c) {
+            EXPECT_EQ(c.topRatio, 0.4f);
+            EXPECT_EQ(c.segments, 24);
+            EXPECT_EQ(c.startAngle, 15.0f);
+            EXPECT_EQ(c.endAngle, 200.0f);
+            EXPECT_EQ(c.sectType, 1);
+        },
+        [](const Qvc_Cylinder& other) {
+            EXPECT_EQ(other.segments, 16);
+            EXPECT_EQ(other.topRatio, 1.0f);
+        });
 }
 
 TEST(CylinderSlots, ANewCylinderIsAnOpenTubeAtTheBaseSize) {

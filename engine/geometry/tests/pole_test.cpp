@@ -413,26 +413,17 @@ TEST(PoleSlots, TypeCloneCopyAndPolygon) {
     pole->placement.setLocation(1, 2, 3);
     pole->unitFactor = 0.5f;
     pole->oneSided = 1;
-    EXPECT_EQ(pole->getType(), kShapePole);
-
-    std::unique_ptr<Qvc_ShapeDef> copy(pole->clone());
-    ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(copy->getType(), kShapePole);
-    const auto& c = static_cast<const Qvc_Pole&>(*copy);
-    EXPECT_EQ(c.topRatio, 0.4f);
-    EXPECT_EQ(c.sides, 12);
-    EXPECT_EQ(c.sectType, 1);
-    expectVector(c.placement.location, 1, 2, 3);
-    EXPECT_EQ(c.unitFactor, 0.5f);
-    EXPECT_EQ(c.oneSided, 1);
-
-    Qvc_Pole other;
-    other.copyFrom(*pole);
-    expectVector(other.placement.location, 1, 2, 3);
-    EXPECT_EQ(other.sides, 8);
-    EXPECT_EQ(other.topRatio, 1.0f);
-
-    expectPolygonAndFailedClone(*pole);
+    expectSharedSlots(
+        *pole, kShapePole,
+        [](const Qvc_Pole& c) {
+            EXPECT_EQ(c.topRatio, 0.4f);
+            EXPECT_EQ(c.sides, 12);
+            EXPECT_EQ(c.sectType, 1);
+        },
+        [](const Qvc_Pole& other) {
+            EXPECT_EQ(other.sides, 8);
+            EXPECT_EQ(other.topRatio, 1.0f);
+        });
 }
 
 TEST(PoleSlots, ANewPoleAndItsVrmlKind) {

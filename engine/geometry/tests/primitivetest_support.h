@@ -185,6 +185,32 @@ inline void expectPolygonAndFailedClone(const Qvc_ShapeDef& shape) {
     EXPECT_EQ(engineLastError(), kErrMemory);
 }
 
+// The slots every primitive shares, for a shape placed at (1, 2, 3) with a factor of 0.5 and
+// made one-sided: its type; a clone of that type keeping the placement, the factor, the flag and
+// the parameters (checked by expectParameters); copyFrom, which takes the placement but leaves
+// a new shape's parameters (checked by expectDefaults); the empty polygon of a conversion and a
+// clone failing for want of memory.
+template <class Shape, class ExpectParameters, class ExpectDefaults>
+void expectSharedSlots(const Shape& shape, int32_t type, ExpectParameters expectParameters,
+                       ExpectDefaults expectDefaults) {
+    EXPECT_EQ(shape.getType(), type);
+    std::unique_ptr<Qvc_ShapeDef> copy(shape.clone());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getType(), type);
+    const auto& c = static_cast<const Shape&>(*copy);
+    expectParameters(c);
+    expectVector(c.placement.location, 1, 2, 3);
+    EXPECT_EQ(c.unitFactor, 0.5f);
+    EXPECT_EQ(c.oneSided, 1);
+
+    Shape other;
+    other.copyFrom(shape);
+    expectVector(other.placement.location, 1, 2, 3);
+    expectDefaults(other);
+
+    expectPolygonAndFailedClone(shape);
+}
+
 // ---- Records of the odd shape -----------------------------------------------------------------
 
 // The odd shape is at (1, 0, 0) with size 1 and a unit factor of 2, so its plain record holds

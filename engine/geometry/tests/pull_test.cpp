@@ -59,10 +59,6 @@ std::unique_ptr<Qvc_Pull> makePull(const Profile& points, int32_t sectType, Flag
     return pull;
 }
 
-std::string meshName(const Built& b, int i) {
-    return b.meshes[i]->name();
-}
-
 // ---- Meshes: a table of profiles ---------------------------------------------------------------
 
 struct PullCase {

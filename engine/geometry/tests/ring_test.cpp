@@ -737,9 +737,7 @@ TEST(RingRender, OneMeshRecordPerMeshInBothRenderFiles) {
     size_t lines = 0, binaryBytes = 0;
     for (uint16_t i = 0; i < b.count; ++i) {
         const Qvc_Mesh& mesh = *b.meshes[i];
-        int32_t triangles = 0;
-        for (const auto& face : facesOf(mesh))
-            triangles += int32_t(face.size()) - 2;
+        const int32_t triangles = primtest::triangleCount(mesh);
         lines += 3 + mesh.vertexCount() + triangles;
         binaryBytes += 21 + 24 * size_t(mesh.vertexCount()) + 12 * size_t(triangles);
         if (i == 0)

@@ -600,32 +600,23 @@ TEST(SphereSlots, TypeCloneCopyAndPolygon) {
     sphere->placement.setLocation(1, 2, 3);
     sphere->unitFactor = 0.5f;
     sphere->oneSided = 1;
-    EXPECT_EQ(sphere->getType(), kShapeSphere);
     EXPECT_EQ(sphere->placement.size.x, 1.0f);
-
-    std::unique_ptr<Qvc_ShapeDef> copy(sphere->clone());
-    ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(copy->getType(), kShapeSphere);
-    const auto& s = static_cast<const Qvc_Sphere&>(*copy);
-    EXPECT_EQ(s.latitudeDivisions, 12);
-    EXPECT_EQ(s.longitudeDivisions, 24);
-    EXPECT_EQ(s.topLatitude, 70.0f);
-    EXPECT_EQ(s.bottomLatitude, -20.0f);
-    EXPECT_EQ(s.startLongitude, 15.0f);
-    EXPECT_EQ(s.endLongitude, 200.0f);
-    EXPECT_EQ(s.sectType, 1);
-    expectVector(s.placement.location, 1, 2, 3);
-    EXPECT_EQ(s.unitFactor, 0.5f);
-    EXPECT_EQ(s.oneSided, 1);
-
     // The virtual copy is the base's: placement, flag and factor, not the parameters.
-    Qvc_Sphere other;
-    other.copyFrom(*sphere);
-    expectVector(other.placement.location, 1, 2, 3);
-    EXPECT_EQ(other.latitudeDivisions, 8);
-    EXPECT_EQ(other.endLongitude, 360.0f);
-
-    expectPolygonAndFailedClone(*sphere);
+    expectSharedSlots(
+        *sphere, kShapeSphere,
+        [](const Qvc_Sphere& s) {
+            EXPECT_EQ(s.latitudeDivisions, 12);
+            EXPECT_EQ(s.longitudeDivisions, 24);
+            EXPECT_EQ(s.topLatitude, 70.0f);
+            EXPECT_EQ(s.bottomLatitude, -20.0f);
+            EXPECT_EQ(s.startLongitude, 15.0f);
+            EXPECT_EQ(s.endLongitude, 200.0f);
+            EXPECT_EQ(s.sectType, 1);
+        },
+        [](const Qvc_Sphere& other) {
+            EXPECT_EQ(other.latitudeDivisions, 8);
+            EXPECT_EQ(other.endLongitude, 360.0f);
+        });
 }
 
 TEST(SphereSlots, ANewSphereTakesTheBaseSize) {
