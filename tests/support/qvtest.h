@@ -42,6 +42,16 @@ std::string readText(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
 
+// Little-endian fields appended to a byte buffer, for tests that build binary files by hand.
+inline void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+inline void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
 // The staged tree of this build (bin/, lib/, share/quorvel, etc/vendra) and the source tree.
 std::string stageDir();
 std::string sourceDir();

@@ -28,15 +28,8 @@ struct BmpSpec {
     std::vector<std::vector<uint8_t>> rows;
 };
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+using qvtest::put16;
+using qvtest::put32;
 
 std::vector<uint8_t> buildBmp(const BmpSpec& s) {
     std::vector<uint8_t> out = {'B', 'M'};

@@ -37,15 +37,8 @@ struct BmpFixture {
     uint32_t rowBytes() const { return ((uint32_t(width) * bits + 31) / 32) * 4; }
 };
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+using qvtest::put16;
+using qvtest::put32;
 
 std::vector<uint8_t> packRow(const BmpFixture& s, const uint32_t* pixels) {
     std::vector<uint8_t> row(s.rowBytes(), 0);

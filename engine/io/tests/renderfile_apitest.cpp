@@ -29,14 +29,8 @@ using apitest::basic;
 
 // ---- Fixtures ---------------------------------------------------------------------------------
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+using qvtest::put16;
+using qvtest::put32;
 
 // A 24-bit bitmap of one colour.
 std::vector<uint8_t> solidBmp(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {

@@ -22,14 +22,8 @@ namespace {
 
 using apitest::basic;
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+using qvtest::put16;
+using qvtest::put32;
 
 // A 24-bit bitmap of 4 x 4 grey pixels.
 std::vector<uint8_t> greyBmp() {

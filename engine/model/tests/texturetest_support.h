@@ -3,6 +3,8 @@
 // file that begins like a bitmap but cannot be read as one.
 #pragma once
 
+#include "qvtest.h"
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -14,14 +16,8 @@ namespace texturetest {
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
                    kBlack = 0x000000, kYellow = 0xFFFF00;
 
-inline void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-inline void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using qvtest::put16;
+using qvtest::put32;
 
 // A bitmap of the depth (8 or 24) whose pixels are given top row first: colours for 24 bits,
 // indexes into the palette for 8 bits.

@@ -2,6 +2,7 @@
 // palette rules and row starts the readers choose, and damaged headers whose counts and offsets do
 // not fit the file.
 #include "bmp/bmp.h"
+#include "qvtest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,8 @@ struct Spec {
     std::vector<std::vector<uint8_t>> rows;
 };
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+using qvtest::put16;
+using qvtest::put32;
 
 std::vector<uint8_t> build(const Spec& s) {
     const uint32_t behindTable = 14 + s.infoSize + 4 * s.tableEntries;
