@@ -86,7 +86,7 @@ int levelOf(const std::string& tag) {
     return shapeTypeOf(tag) >= 0 ? kShapeListLevel : 0;
 }
 
-struct TextureSpec {
+struct TextureMapping {
     bool isDefault = true;
     int32_t method = 0, axis = 0, switches = 0, reverse = 0;
     float value1 = 1.0f, value2 = 1.0f, angle = 0.0f;
@@ -622,45 +622,45 @@ private:
 
     // ---- Shapes --------------------------------------------------------------------------
 
-    TextureSpec readTextureSpec() {
-        TextureSpec spec;
+    TextureMapping readTextureMapping() {
+        TextureMapping texturing;
         const char mapping = readChar();
         if (mapping == 'D')
-            return spec;
-        spec.isDefault = false;
+            return texturing;
+        texturing.isDefault = false;
         const char* mappings = "PRSC";
         const char* m = std::strchr(mappings, mapping);
         if (!m || !mapping)
             fail();
-        spec.method = int32_t(m - mappings);
+        texturing.method = int32_t(m - mappings);
         const char axis = readChar();
         if (axis == 'X')
-            spec.axis = 2;
+            texturing.axis = 2;
         else if (axis == 'Y')
-            spec.axis = 1;
+            texturing.axis = 1;
         else if (axis == 'Z')
-            spec.axis = 0;
+            texturing.axis = 0;
         else
             fail();
         const char sizes = readChar();
         if (sizes == 'S')
-            spec.method += 4;
+            texturing.method += 4;
         else if (sizes != 'T')
             fail();
-        spec.value1 = readReal();
-        spec.value2 = readReal();
+        texturing.value1 = readReal();
+        texturing.value2 = readReal();
         if (sizes == 'S') {
-            spec.value1 *= millimetreFactor();
-            spec.value2 *= millimetreFactor();
+            texturing.value1 *= millimetreFactor();
+            texturing.value2 *= millimetreFactor();
         }
         const char mix = readChar();
         if (mix == 'M')
-            spec.switches |= 1;
+            texturing.switches |= 1;
         else if (mix != 'D')
             fail();
         const char transparent = readChar();
         if (transparent == 'A')
-            spec.switches |= 2;
+            texturing.switches |= 2;
         else if (transparent != 'N')
             fail();
         const char* reverses = "NHVR";
@@ -668,28 +668,29 @@ private:
         const char* r = std::strchr(reverses, reverse);
         if (!r || !reverse)
             fail();
-        spec.reverse = int32_t(r - reverses);
-        spec.angle = readReal();
-        if (spec.angle != 0.0f && spec.angle != 90.0f && spec.angle != 180.0f &&
-            spec.angle != 270.0f)
+        texturing.reverse = int32_t(r - reverses);
+        texturing.angle = readReal();
+        if (texturing.angle != 0.0f && texturing.angle != 90.0f && texturing.angle != 180.0f &&
+            texturing.angle != 270.0f)
             fail();
-        return spec;
+        return texturing;
     }
 
-    // A new texture of the script's image number with the specification; -1 for a number the
+    // A new texture of the script's image number with the mapping; -1 for a number the
     // TXTR records did not give.
-    int32_t makeTexture(int32_t imageNumber, const TextureSpec& spec) {
+    int32_t makeTexture(int32_t imageNumber, const TextureMapping& texturing) {
         const auto found = imageMap_.find(imageNumber);
         if (found == imageMap_.end())
             return -1;
         const int32_t texture = createTexture(found->second.c_str());
         if (texture < 0)
             fail(kErrScriptTexture);
-        if (spec.isDefault)
+        if (texturing.isDefault)
             Qvi_SetTextureInfo(texture, 0, 0, 1.0f, 1.0f, 0, 0, 0.0f);
         else
-            Qvi_SetTextureInfo(texture, spec.method, spec.axis, spec.value1, spec.value2,
-                               spec.switches, spec.reverse, spec.angle);
+            Qvi_SetTextureInfo(texture, texturing.method, texturing.axis, texturing.value1,
+                               texturing.value2, texturing.switches, texturing.reverse,
+                               texturing.angle);
         return texture;
     }
 
@@ -733,8 +734,8 @@ private:
         bool textured = false;
         std::vector<std::pair<std::string, int32_t>> meshTextures;
         if (textureNumber >= 0) {
-            const TextureSpec spec = readTextureSpec();
-            const int32_t texture = makeTexture(textureNumber, spec);
+            const TextureMapping texturing = readTextureMapping();
+            const int32_t texture = makeTexture(textureNumber, texturing);
             textured = true;
             if (texture >= 0) {
                 Qvi_SetShapeTexture(model, shape, texture);
@@ -745,8 +746,8 @@ private:
             for (uint16_t k = 0; k < n; ++k) {
                 const std::string mesh = readString();
                 const int16_t image = readShort();
-                const TextureSpec spec = readTextureSpec();
-                meshTextures.push_back({mesh, makeTexture(image, spec)});
+                const TextureMapping texturing = readTextureMapping();
+                meshTextures.push_back({mesh, makeTexture(image, texturing)});
             }
             textured = true;
         }

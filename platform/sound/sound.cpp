@@ -40,11 +40,11 @@ void closeDevice(Player& p) {
     }
 }
 
-double lengthSeconds(const SDL_AudioSpec& spec, Uint32 bytes) {
-    const int frameBytes = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (frameBytes <= 0 || spec.freq <= 0)
+double lengthSeconds(const SDL_AudioSpec& audio, Uint32 bytes) {
+    const int frameBytes = (SDL_AUDIO_BITSIZE(audio.format) / 8) * audio.channels;
+    if (frameBytes <= 0 || audio.freq <= 0)
         return 0.0;
-    return static_cast<double>(bytes / frameBytes) / spec.freq;
+    return static_cast<double>(bytes / frameBytes) / audio.freq;
 }
 
 } // namespace
@@ -56,18 +56,18 @@ bool playWave(const char* fileName, bool wait) {
     std::unique_lock<std::mutex> guard(p.lock);
 
     // SDL reads WAV files without a device, so a bad file fails the same way everywhere.
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     Uint8* samples = nullptr;
     Uint32 bytes = 0;
     ensureAudio(p);
-    if (SDL_LoadWAV(fileName, &spec, &samples, &bytes) == nullptr)
+    if (SDL_LoadWAV(fileName, &audio, &samples, &bytes) == nullptr)
         return false;
-    const double seconds = lengthSeconds(spec, bytes);
+    const double seconds = lengthSeconds(audio, bytes);
 
     closeDevice(p);
     p.silentEnd = {};
     if (p.audioReady) {
-        SDL_AudioSpec wanted = spec;
+        SDL_AudioSpec wanted = audio;
         wanted.callback = nullptr;
         wanted.userdata = nullptr;
         p.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);

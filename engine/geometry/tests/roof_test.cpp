@@ -1,5 +1,5 @@
 // The roof primitive: its meshes for a table of hip and gable roofs (names, vertex and face
-// counts, closedness, normals), the points and normals of the Part's worked cases, the gable's
+// counts, closedness, normals), the points and normals of worked examples, the gable's
 // slab thickness in use, its outlines, and its scene-file record in both forms.
 #include "geometry/roof.h"
 

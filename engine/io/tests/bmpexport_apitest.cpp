@@ -36,7 +36,7 @@ uint32_t get16(const std::vector<uint8_t>& b, std::size_t at) {
 
 // A bitmap whose pixel bytes come from a function of (x, y from the bottom, byte); 8-bit files
 // get a grey colour table of 256 entries (or `used` entries).
-struct Spec {
+struct BmpLayout {
     int32_t width = 1, height = 1;
     uint16_t bits = 24;
     uint32_t compression = 0, used = 0, infoSize = 40;
@@ -45,7 +45,7 @@ struct Spec {
     };
 };
 
-std::vector<uint8_t> makeBmp(const Spec& s) {
+std::vector<uint8_t> makeBmp(const BmpLayout& s) {
     const uint32_t entries = s.bits == 8 ? (s.used ? s.used : 256) : 0;
     const uint32_t bytesPerPixel = s.bits / 8;
     const uint32_t row = (uint32_t(s.width) * s.bits / 8 + 3) / 4 * 4;
@@ -129,7 +129,7 @@ protected:
 // ---- Size fields ------------------------------------------------------------------------------
 
 TEST_F(BmpExportApi, SizeFieldsOfAFile) {
-    Spec s;
+    BmpLayout s;
     s.width = 7;
     s.height = 3;
     const std::vector<uint8_t> bmp = makeBmp(s);
@@ -169,7 +169,7 @@ TEST_F(BmpExportApi, SizeFieldsOfAFile) {
 // ---- Reduction --------------------------------------------------------------------------------
 
 TEST_F(BmpExportApi, TrueColourIsAveragedOverBlocksCutAtTheEdges) {
-    Spec s;
+    BmpLayout s;
     s.width = 100;
     s.height = 50;
     s.byte = [](int32_t x, int32_t y, int32_t c) { return uint8_t(c == 0 ? x : c == 1 ? y : 7); };
@@ -203,7 +203,7 @@ TEST_F(BmpExportApi, TrueColourIsAveragedOverBlocksCutAtTheEdges) {
 }
 
 TEST_F(BmpExportApi, FactorOneCopiesTheRows) {
-    Spec s;
+    BmpLayout s;
     s.width = 5;
     s.height = 4;
     s.byte = [](int32_t x, int32_t y, int32_t c) { return uint8_t(x * 40 + y * 7 + c); };
@@ -221,7 +221,7 @@ TEST_F(BmpExportApi, FactorOneCopiesTheRows) {
 }
 
 TEST_F(BmpExportApi, PaletteImagesArePointSampledAndKeepTheirColourTable) {
-    Spec s;
+    BmpLayout s;
     s.width = 10;
     s.height = 7;
     s.bits = 8;
@@ -241,7 +241,7 @@ TEST_F(BmpExportApi, PaletteImagesArePointSampledAndKeepTheirColourTable) {
 }
 
 TEST_F(BmpExportApi, ALongerInformationHeaderGivesAPlainCopy) {
-    Spec s;
+    BmpLayout s;
     s.width = 4;
     s.height = 4;
     s.bits = 8;
@@ -261,7 +261,7 @@ TEST_F(BmpExportApi, ALongerInformationHeaderGivesAPlainCopy) {
 }
 
 TEST_F(BmpExportApi, WhatCannotBeReducedIsRefusedAndLeavesNoFile) {
-    Spec good;
+    BmpLayout good;
     good.width = 4;
     good.height = 4;
     struct Case {
@@ -270,17 +270,17 @@ TEST_F(BmpExportApi, WhatCannotBeReducedIsRefusedAndLeavesNoFile) {
         uint16_t n;
         int32_t result;
     };
-    Spec deep = good;
+    BmpLayout deep = good;
     deep.bits = 32;
-    Spec grey16 = good;
+    BmpLayout grey16 = good;
     grey16.bits = 16;
-    Spec rle = good;
+    BmpLayout rle = good;
     rle.bits = 8;
     rle.compression = 1;
-    Spec wide = good;
+    BmpLayout wide = good;
     wide.width = 40000;
     wide.height = 1;
-    Spec topDown = good;
+    BmpLayout topDown = good;
     topDown.height = -4;
     std::vector<uint8_t> notBmp = makeBmp(good);
     notBmp[0] = 'X';
@@ -305,7 +305,7 @@ TEST_F(BmpExportApi, WhatCannotBeReducedIsRefusedAndLeavesNoFile) {
 }
 
 TEST_F(BmpExportApi, NetpbmReadsTheReducedCopy) {
-    Spec s;
+    BmpLayout s;
     s.width = 9;
     s.height = 6;
     s.byte = [](int32_t x, int32_t, int32_t c) { return uint8_t(c == 2 ? 200 : x * 10); };

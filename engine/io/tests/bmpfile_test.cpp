@@ -17,7 +17,7 @@
 namespace {
 
 // A bitmap laid out field by field; rows are file rows (bottom row first) without padding.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 1;
     int32_t height = 1;
     uint16_t bits = 24;
@@ -31,7 +31,7 @@ struct BmpSpec {
 using qvtest::put16;
 using qvtest::put32;
 
-std::vector<uint8_t> buildBmp(const BmpSpec& s) {
+std::vector<uint8_t> buildBmp(const BmpLayout& s) {
     std::vector<uint8_t> out = {'B', 'M'};
     const uint32_t tableBytes = uint32_t(s.palette.size() * 4);
     put32(out, 0); // file size, not used by the readers
@@ -126,7 +126,7 @@ std::vector<std::array<uint8_t, 4>> greyPalette(int n) {
 } // namespace
 
 TEST(BmpHeader, ReadsTheFieldsAndLeavesTheFileAtTheColourTable) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 2;
     s.bits = 8;
@@ -156,7 +156,7 @@ TEST(BmpHeader, PaletteSizeFollowsColoursUsedAndDepth) {
     const Case cases[] = {{8, 16, 16}, {8, 0, 256},   {4, 0, 16},  {1, 0, 2}, {24, 0, 0},
                           {24, 7, 0},  {8, 300, 256}, {4, 20, 16}, {1, 5, 2}};
     for (const Case& c : cases) {
-        BmpSpec s;
+        BmpLayout s;
         s.bits = c.bits;
         s.colorsUsed = c.used;
         const int entries = c.bits <= 8 ? (c.used ? int(c.used) : 1 << c.bits) : int(c.used);
@@ -170,7 +170,7 @@ TEST(BmpHeader, PaletteSizeFollowsColoursUsedAndDepth) {
 
 TEST(BmpHeader, RefusesWhatIsNoBitmapOrDoesNotFitTheFile) {
     enginetest::BoxRecorder boxes;
-    BmpSpec good;
+    BmpLayout good;
     good.rows = {{1, 2, 3}};
     const std::vector<uint8_t> bmp = buildBmp(good);
 
@@ -214,7 +214,7 @@ TEST(BmpHeader, RefusesWhatIsNoBitmapOrDoesNotFitTheFile) {
 
 TEST(BmpHeader, AColourTableLongerThanTheFileIsRefused) {
     enginetest::BoxRecorder boxes;
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 8;
     s.colorsUsed = 0x7FFFFFFF; // would ask for 8 GB of colour table
     s.palette = greyPalette(4);
@@ -225,7 +225,7 @@ TEST(BmpHeader, AColourTableLongerThanTheFileIsRefused) {
 }
 
 TEST(BmpData, TrueColourRowsComeTopRowFirstWithoutPadding) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 2;
     // Bottom row, then top row; blue, green, red per pixel.
@@ -256,7 +256,7 @@ TEST(BmpData, PaletteDepthsDecodeThroughTheColourTable) {
         {"8 bit", 8, 4, {3, 2, 1, 0}, rgba({r, g, b, k})},
     };
     for (const Case& c : cases) {
-        BmpSpec s;
+        BmpLayout s;
         s.bits = c.bits;
         s.width = c.width;
         s.colorsUsed = 4;
@@ -269,7 +269,7 @@ TEST(BmpData, PaletteDepthsDecodeThroughTheColourTable) {
 }
 
 TEST(BmpData, AnIndexPastTheColourTableGivesBlack) {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 8;
     s.width = 2;
     s.colorsUsed = 2;
@@ -283,7 +283,7 @@ TEST(BmpData, AnIndexPastTheColourTableGivesBlack) {
 // A colour table longer than the depth can index: the rows still begin behind all of it, and
 // only the indexable entries are used.
 TEST(BmpData, AnOverlongColourTableIsSkippedWhole) {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 8;
     s.width = 2;
     s.colorsUsed = 300;
@@ -295,14 +295,14 @@ TEST(BmpData, AnOverlongColourTableIsSkippedWhole) {
 }
 
 TEST(BmpData, SixteenAndThirtyTwoBitRows) {
-    BmpSpec s16;
+    BmpLayout s16;
     s16.bits = 16;
     s16.width = 2;
     // 5-5-5: pure red, then pure blue.
     s16.rows = {{0x00, 0x7C, 0x1F, 0x00}};
     EXPECT_EQ(readPixels(buildBmp(s16), 8).rgba, rgba({{255, 0, 0}, {0, 0, 255}}));
 
-    BmpSpec s32;
+    BmpLayout s32;
     s32.bits = 32;
     s32.width = 2;
     s32.rows = {{1, 2, 3, 0, 4, 5, 6, 0}};
@@ -311,7 +311,7 @@ TEST(BmpData, SixteenAndThirtyTwoBitRows) {
 
 TEST(BmpData, RefusesCompressedAndUnreadableFiles) {
     enginetest::BoxRecorder boxes;
-    BmpSpec rle;
+    BmpLayout rle;
     rle.bits = 8;
     rle.compression = 1;
     rle.palette = greyPalette(256);
@@ -321,13 +321,13 @@ TEST(BmpData, RefusesCompressedAndUnreadableFiles) {
     EXPECT_EQ(p.width, 1); // the header's sizes are given before the refusal
     EXPECT_EQ(p.rgba, std::vector<uint8_t>(4, 0x55));
 
-    BmpSpec twoBit;
+    BmpLayout twoBit;
     twoBit.bits = 2;
     twoBit.palette = greyPalette(4);
     twoBit.rows = {{0}};
     EXPECT_EQ(readPixels(buildBmp(twoBit), 4).result, -2201);
 
-    BmpSpec cut;
+    BmpLayout cut;
     cut.width = 4;
     cut.height = 3;
     cut.rows = {std::vector<uint8_t>(12, 1), std::vector<uint8_t>(12, 2),
@@ -338,7 +338,7 @@ TEST(BmpData, RefusesCompressedAndUnreadableFiles) {
     EXPECT_EQ(p.result, -12);
     EXPECT_EQ(p.rgba, std::vector<uint8_t>(48, 0x55)); // nothing decoded from a short file
 
-    BmpSpec fine;
+    BmpLayout fine;
     fine.rows = {{1, 2, 3}};
     BmpFile file(buildBmp(fine));
     int16_t w = 0, h = 0;
@@ -347,7 +347,7 @@ TEST(BmpData, RefusesCompressedAndUnreadableFiles) {
 }
 
 TEST(BmpData, TheLastRowMayLackItsPadding) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1;
     s.height = 2;
     s.rows = {{1, 2, 3}, {4, 5, 6}};

@@ -197,7 +197,7 @@ TEST_F(DrawPass, BoxInThePerspectiveView) {
     const int32_t shape = addShape(2, {0.0f, 0.0f, 0.0f}, {1.5f, 1.0f, 1.0f});
     ASSERT_EQ(Qvi_SetShapeColor(getParts(0)->modelIndex, shape, colour(0.9f, 0.5f, 0.1f)), 0);
     ASSERT_EQ(Qvi_Draw(3), 0);
-    expectMatchesGolden(readFrame(3), "box-perspective");
+    expectMatchesGolden(readFrame(3), "box-camera");
 }
 
 TEST_F(DrawPass, TexturedBoxInThePerspectiveView) {
@@ -225,7 +225,7 @@ TEST_F(DrawPass, TexturedBoxInThePerspectiveView) {
         }
     EXPECT_GT(reds, 50);
     EXPECT_GT(whites, 50);
-    expectMatchesGolden(frame, "textured-box-perspective");
+    expectMatchesGolden(frame, "textured-box-camera");
 }
 
 TEST_F(DrawPass, LitSphereWithFog) {
@@ -256,7 +256,7 @@ TEST_F(DrawPass, FourViewsOfOneScene) {
     ASSERT_EQ(Qvi_SetGridInterval(&interval), 0);
     ASSERT_EQ(Qvi_SetCameraMode(1), 0);
     ASSERT_EQ(Qvi_SetCurrentLight(0), 0);
-    const char* names[4] = {"scene-front", "scene-side", "scene-top", "scene-perspective"};
+    const char* names[4] = {"scene-front", "scene-side", "scene-top", "scene-camera"};
     for (int32_t view : {0, 1, 2, 3}) {
         ASSERT_EQ(Qvi_Draw(view), 0) << view;
         expectMatchesGolden(readFrame(view), names[view]);

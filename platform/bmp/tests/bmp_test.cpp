@@ -17,7 +17,7 @@ namespace {
 // A bitmap: rows are file rows (the first stored first) without padding; the builder pads each to 4
 // bytes with 0xEE. tableEntries colour entries lie behind the information header, colour i being
 // blue i, green i + 100, red i + 200.
-struct Spec {
+struct BmpLayout {
     int32_t width = 1;
     int32_t height = 1;
     uint16_t bits = 24;
@@ -32,7 +32,7 @@ struct Spec {
 using qvtest::put16;
 using qvtest::put32;
 
-std::vector<uint8_t> build(const Spec& s) {
+std::vector<uint8_t> build(const BmpLayout& s) {
     const uint32_t behindTable = 14 + s.infoSize + 4 * s.tableEntries;
     const uint32_t offset = s.pixelOffset >= 0 ? uint32_t(s.pixelOffset) : behindTable;
     std::vector<uint8_t> out = {'B', 'M'};
@@ -170,7 +170,7 @@ TEST(BmpParser, EveryDecodableDepthGivesItsLayoutAndColours) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        BmpLayout s;
         s.bits = c.bits;
         s.width = c.width;
         s.tableEntries = c.tableEntries;
@@ -217,7 +217,7 @@ TEST(BmpParser, AnIndexWithoutColourEntryReadsBlack) {
 TEST(BmpParser, RowsAreFoundBottomUpOrTopDown) {
     for (const int32_t height : {3, -3}) {
         SCOPED_TRACE(height);
-        Spec s;
+        BmpLayout s;
         s.height = height;
         s.rows = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}; // as stored
         const std::vector<uint8_t> bytes = build(s);
@@ -286,7 +286,7 @@ TEST(BmpParser, PaletteRulesAndRowStarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        BmpLayout s;
         s.bits = c.bits;
         s.width = 4;
         s.used = c.used;
@@ -307,7 +307,7 @@ TEST(BmpParser, PaletteRulesAndRowStarts) {
 
 TEST(BmpParser, DamagedAndRefusedHeaders) {
     using F = qvbmp::Fault;
-    Spec goodSpec;
+    BmpLayout goodSpec;
     goodSpec.width = 3; // 9 bytes a row and 3 of padding
     goodSpec.height = 3;
     goodSpec.rows = {std::vector<uint8_t>(9, 1), std::vector<uint8_t>(9, 2),
