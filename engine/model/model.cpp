@@ -170,6 +170,23 @@ Qvc_Inline* Qvc_Model::newInline() {
     return fresh;
 }
 
+namespace {
+
+// Replaces the owned record by a copy of the source's (nothing without one); false when the copy
+// cannot be made, the old record kept.
+template <class T> bool takeCopyOf(T*& owned, const T* source) {
+    if (!source)
+        return true;
+    T* copy = source->clone();
+    if (!copy)
+        return false;
+    delete owned;
+    owned = copy;
+    return true;
+}
+
+} // namespace
+
 int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
     if (&source == this)
         return 0;
@@ -192,27 +209,9 @@ int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
     }
     // The action, anchor and inline are copied when the source has them; a copy that cannot be
     // made stops the copy there.
-    if (source.action) {
-        Qvc_Action* copy = source.action->clone();
-        if (!copy)
-            return kErrMemory;
-        delete action;
-        action = copy;
-    }
-    if (source.anchor) {
-        Qvc_Anchor* copy = source.anchor->clone();
-        if (!copy)
-            return kErrMemory;
-        delete anchor;
-        anchor = copy;
-    }
-    if (source.inlineLink) {
-        Qvc_Inline* copy = source.inlineLink->clone();
-        if (!copy)
-            return kErrMemory;
-        delete inlineLink;
-        inlineLink = copy;
-    }
+    if (!takeCopyOf(action, source.action) || !takeCopyOf(anchor, source.anchor) ||
+        !takeCopyOf(inlineLink, source.inlineLink))
+        return kErrMemory;
 
     freeShapes();
     if (source.shapeCount > 0) {

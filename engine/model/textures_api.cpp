@@ -53,6 +53,21 @@ Qvc_Mesh* meshOf(Qvc_Shape& shape, int32_t mesh) {
     return shape.meshes[mesh];
 }
 
+// Mesh `mesh` of the shape, and the shape through `owner` when asked; null with code -2 for the
+// model, -3 for the shape or the mesh.
+Qvc_Mesh* addressMesh(int32_t model, int32_t shape, int32_t mesh, int32_t& code,
+                      Qvc_Shape** owner = nullptr) {
+    Qvc_Shape* record = addressShape(model, shape, code);
+    if (!record)
+        return nullptr;
+    if (owner)
+        *owner = record;
+    Qvc_Mesh* target = meshOf(*record, mesh);
+    if (!target)
+        code = kErrBadSubIndex;
+    return target;
+}
+
 // The frame a shape's meshes are kept in between edits: the unit frame while it is selected.
 int32_t restingFrame(const Qvc_Shape& shape) {
     return shape.selected ? kFrameUnit : kFramePlaced;
@@ -411,12 +426,9 @@ int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag) {
 
 int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int32_t texture) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
-    if (!record)
-        return fail(code);
-    Qvc_Mesh* target = meshOf(*record, mesh);
+    Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(kErrBadSubIndex);
+        return fail(code);
     if (!isTexture(texture))
         return fail(kErrBadIndex);
     target->setTexture(texture);
@@ -425,22 +437,17 @@ int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int3
 
 int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
-    if (!record)
-        return fail(code);
-    const Qvc_Mesh* target = meshOf(*record, mesh);
+    const Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(kErrBadSubIndex);
+        return fail(code);
     return ok(target->texture());
 }
 
 int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
-    if (!record)
+    Qvc_Shape* record = nullptr;
+    if (!addressMesh(model, shape, mesh, code, &record))
         return fail(code);
-    if (!meshOf(*record, mesh))
-        return fail(kErrBadSubIndex);
     record->buildMesh(kBuildBoth, kFramePlaced, 0);
     // The rebuild made new meshes: the one addressed is looked up again.
     if (Qvc_Mesh* target = meshOf(*record, mesh))
@@ -452,12 +459,10 @@ int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
 
 int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
-    if (!record)
-        return fail(code);
-    Qvc_Mesh* target = meshOf(*record, mesh);
+    Qvc_Shape* record = nullptr;
+    Qvc_Mesh* target = addressMesh(model, shape, mesh, code, &record);
     if (!target)
-        return fail(kErrBadSubIndex);
+        return fail(code);
     if (target->texture() != -1) {
         target->setTexture(-1);
         record->buildMesh(kBuildMeshes, restingFrame(*record), 0);
@@ -467,24 +472,18 @@ int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
 
 int32_t Qvi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
-    if (!record)
-        return fail(code);
-    Qvc_Mesh* target = meshOf(*record, mesh);
+    Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(kErrBadSubIndex);
+        return fail(code);
     target->backupTexture();
     return ok();
 }
 
 int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int32_t flag) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
-    if (!record)
-        return fail(code);
-    Qvc_Mesh* target = meshOf(*record, mesh);
+    Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(kErrBadSubIndex);
+        return fail(code);
     target->restoreTexture(flag);
     return ok();
 }
