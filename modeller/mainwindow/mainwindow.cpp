@@ -131,9 +131,13 @@ void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {
         return;
     }
     probe.close();
-    // The scene itself is read once the engine loads scene files; until then the window keeps
-    // the file it was asked to open.
-    ScenePath = autosave == 1 ? QString() : QFileInfo(file).absoluteFilePath();
+    // The file's scene takes the place of the one open: a fresh scene, then the file read into
+    // it behind its thumbnail, as at start-up.
+    Mai_InitializeMainWindow(1);
+    ScenePath.clear();
+    loadStartFile(file);
+    if (autosave == 1)
+        ScenePath.clear();
     SceneModified = 0;
     updateTitle();
 }

@@ -39,6 +39,25 @@ void writeUserLong(const char* key, const char* name, int32_t value) {
     Qvi_RegCloseKey(handle);
 }
 
+// A scene file as the modeller writes one: a small BMP thumbnail, and the engine's data behind
+// it; the scene holds one part with a box.
+QString writeSceneFile(const std::string& path) {
+    QImage thumbnail(8, 8, QImage::Format_RGB888);
+    thumbnail.fill(Qt::red);
+    thumbnail.save(QString::fromStdString(path), "BMP");
+    const int32_t bitmapSize = int32_t(QFileInfo(QString::fromStdString(path)).size());
+    EXPECT_EQ(Qvi_Initialize(), 0);
+    const int32_t model = Qvi_CreateModel();
+    Qvi_CreateShape(model, 2);
+    const int32_t parts = Qvi_CreateChildParts(0);
+    Qvi_AddModel(parts, model);
+    EngineString name(QString::fromStdString(path));
+    EngineString comment(QStringLiteral("箱"));
+    EXPECT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), bitmapSize, 0), 0);
+    Qvi_Initialize();
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,9 +74,12 @@ protected:
     }
     void TearDown() override { InteractionMode = 0; }
 
+    // A real scene file (one part with a box) under the name. It is written before any window
+    // of the test exists, since writing one starts a fresh scene.
     QString scene(const char* name) {
         const std::string path = dir_.file(name);
-        qvtest::writeText(path, "BM");
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            writeSceneFile(path);
         return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     }
 
@@ -108,23 +130,26 @@ TEST_F(MainWindowTest, StartsTheEngineAndCarriesTheEditionsTitleAndIcon) {
 }
 
 TEST_F(MainWindowTest, OpensAnExistingFileByItsPath) {
+    const QString house = scene("house.qzm");
+    const QString autosave = scene("~autosave0.qzm");
     MainWindow window;
     BoxRecorder boxes;
-    const QString house = scene("house.qzm");
     SceneModified = 1;
     window.Mai_OpenNamedFile(QStringLiteral("  ") + house + QStringLiteral(" "), 0);
     EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1); // the file's part with its box
     EXPECT_EQ(ScenePath, house);
     EXPECT_EQ(SceneModified, 0);
     EXPECT_EQ(window.windowTitle(), mainWindowTitle(product(), house, 0, 0));
     // An autosave file keeps no path for the scene.
-    window.Mai_OpenNamedFile(scene("~autosave0.qzm"), 1);
+    window.Mai_OpenNamedFile(autosave, 1);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1); // in place of the scene before, not beside it
     EXPECT_EQ(ScenePath, QString());
 }
 
 TEST_F(MainWindowTest, MissingOrUnreadableFileGivesTheMissingFileMessage) {
-    MainWindow window;
     const QString house = scene("house.qzm");
+    MainWindow window;
     window.Mai_OpenNamedFile(house, 0);
     BoxRecorder boxes;
     const QString missing = QString::fromStdString(dir_.file("missing.qzm"));
@@ -141,11 +166,11 @@ TEST_F(MainWindowTest, MissingOrUnreadableFileGivesTheMissingFileMessage) {
 }
 
 TEST_F(MainWindowTest, HandOverRestoresTheWindowAndOpensTheFile) {
+    const QString house = scene("house.qzm");
     MainWindow window;
     window.show();
     window.setWindowState(Qt::WindowMinimized);
     BoxRecorder boxes;
-    const QString house = scene("house.qzm");
     window.Mai_ReceiveHandOver(house);
     EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(window.isVisible());
@@ -158,8 +183,8 @@ TEST_F(MainWindowTest, HandOverRestoresTheWindowAndOpensTheFile) {
 }
 
 TEST_F(MainWindowTest, HandOverWhileWalkingOpensNothing) {
-    MainWindow window;
     const QString house = scene("house.qzm");
+    MainWindow window;
     for (int16_t mode : {15, 16, 17}) {
         InteractionMode = mode;
         BoxRecorder boxes;
@@ -175,6 +200,7 @@ TEST_F(MainWindowTest, HandOverWhileWalkingOpensNothing) {
 
 // Through the socket: a request that arrives while a modal dialog is open waits for it to close.
 TEST_F(MainWindowTest, HandOverWaitsWhileAModalDialogIsOpen) {
+    const QString house = scene("house.qzm");
     HandOverServer server;
     ASSERT_TRUE(server.listen(handOverSocketPath(QStringLiteral("mainwindow-test"))));
     MainWindow window(&server);
@@ -184,7 +210,6 @@ TEST_F(MainWindowTest, HandOverWaitsWhileAModalDialogIsOpen) {
     dialog.show();
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
 
-    const QString house = scene("house.qzm");
     auto sent =
         std::async(std::launch::async, [&] { return sendHandOver(server.socketPath(), house); });
     ASSERT_TRUE(waitUntil([&] { return sent.wait_for(0ms) == std::future_status::ready; }));
@@ -704,29 +729,6 @@ TEST_F(FirstStartTest, ScreenOfFewColoursSwitchesTheGridLinesOff) {
               QStringLiteral("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"));
     EXPECT_EQ(Qvi_GetGridMode(), GRID_SNAP | GRID_AUTO_INTERVAL);
 }
-
-namespace {
-
-// A scene file as the modeller writes one: a small BMP thumbnail, and the engine's data behind
-// it; the scene holds one part with a box.
-QString writeSceneFile(const std::string& path) {
-    QImage thumbnail(8, 8, QImage::Format_RGB888);
-    thumbnail.fill(Qt::red);
-    thumbnail.save(QString::fromStdString(path), "BMP");
-    const int32_t bitmapSize = int32_t(QFileInfo(QString::fromStdString(path)).size());
-    EXPECT_EQ(Qvi_Initialize(), 0);
-    const int32_t model = Qvi_CreateModel();
-    Qvi_CreateShape(model, 2);
-    const int32_t parts = Qvi_CreateChildParts(0);
-    Qvi_AddModel(parts, model);
-    EngineString name(QString::fromStdString(path));
-    EngineString comment(QStringLiteral("箱"));
-    EXPECT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), bitmapSize, 0), 0);
-    Qvi_Initialize();
-    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-}
-
-} // namespace
 
 TEST_F(FirstStartTest, StartFileIsLoadedAndTheStoredRunOptionStartsWalking) {
     BoxRecorder boxes;
