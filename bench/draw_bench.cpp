@@ -16,7 +16,7 @@
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/shape.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include "vendra.h"
 

@@ -6,15 +6,15 @@
 #pragma once
 
 #include "geometry/indexedmesh.h"
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
 #include "geometry/stripmesh.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>

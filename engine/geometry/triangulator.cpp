@@ -1,7 +1,7 @@
 #include "geometry/triangulator.h"
 
-#include "geometry/mathutil.h"
-#include "model/engine.h"
+#include "base/mathutil.h"
+#include "base/error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,15 +3,15 @@
 #include "action.h"
 #include "anchor.h"
 #include "attribute.h"
-#include "blockstream.h"
+#include "base/blockstream.h"
 #include "engine.h"
-#include "filestream.h"
+#include "base/filestream.h"
 #include "parts.h"
 #include "partstable.h"
 #include "text/cp932.h"
 
 #include "geometry/handles.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 
 #include <algorithm>
 #include <cstdio>

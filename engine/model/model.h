@@ -7,9 +7,9 @@
 // shape buffer (cut, copy and paste), the hidden shape and the shape backup (undo).
 #pragma once
 
-#include "model/placement.h"
+#include "base/placement.h"
 #include "model/shape.h"
-#include "model/table.h"
+#include "base/table.h"
 
 #include "vendra.h"
 

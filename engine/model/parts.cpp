@@ -2,16 +2,16 @@
 
 #include "action.h"
 #include "engine.h"
-#include "filestream.h"
+#include "base/filestream.h"
 #include "model.h"
 #include "partstable.h"
 #include "paths/paths.h"
 #include "sensor.h"
-#include "table.h"
+#include "base/table.h"
 #include "text/cp932.h"
 #include "view.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/outline.h"
 
 #include <algorithm>

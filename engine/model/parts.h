@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/guidelist.h"
-#include "model/placement.h"
+#include "base/placement.h"
 
 #include "vendra.h"
 

@@ -7,7 +7,7 @@
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/sensor.h"
-#include "model/table.h"
+#include "base/table.h"
 
 #include "geometry/outline.h"
 #include "paths/paths.h"

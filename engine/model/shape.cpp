@@ -4,23 +4,23 @@
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/image.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
 #include "geometry/handles.h"
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/shapefactory.h"
-#include "io/vrmlstream.h"
-#include "view/glbackend.h"
-#include "view/selection.h"
+#include "base/vrmlstream.h"
+#include "base/glbackend.h"
+#include "model/pickhits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,15 +129,6 @@ const char* defaultShapeName(int32_t type) {
         qvtext::sj(kDefaultNames[6]), qvtext::sj(kDefaultNames[7]),  qvtext::sj(kDefaultNames[8]),
         qvtext::sj(kDefaultNames[9]), qvtext::sj(kDefaultNames[10]), qvtext::sj(kDefaultNames[11])};
     return type >= 0 && type < kShapeTypeCount ? names[type].c_str() : "";
-}
-
-int32_t isAsciiText(const char* text) {
-    if (!text)
-        return 1;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        if (*p >= 0x80)
-            return 0;
-    return 1;
 }
 
 // ---- Construction, copies -------------------------------------------------------------------
@@ -530,7 +521,7 @@ int32_t Qvc_Shape::hitTest(const Vector3& origin, const Vector3& direction, int3
             continue;
         t *= scaleBack;
         // Every hit goes into the selection list, so that a pick can step through them all.
-        selectionList().addHit(parts, model, shapeNumber, i, face, corner, t);
+        reportPickHit(parts, model, shapeNumber, i, face, corner, t);
         if (!found || t < distance) {
             hit.mesh = i;
             hit.face = face;

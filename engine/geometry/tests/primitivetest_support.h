@@ -4,15 +4,15 @@
 // boxes, two independent checks of the solid a set of meshes forms, and the render files.
 #pragma once
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
-#include "io/renderstream.h"
-#include "model/blockstream.h"
+#include "base/renderstream.h"
+#include "base/blockstream.h"
 #include "model/engine.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include "qvtest.h"

@@ -10,15 +10,15 @@
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "gl/surface.h"
-#include "io/renderstream.h"
+#include "base/renderstream.h"
 #include "io/texmaptable.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
-#include "model/blockstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "qvtest.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "model/attribute.h"
 
 #include "enginetest_support.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/model.h"
 #include "model/partstable.h"
 #include "model/searchpath.h"

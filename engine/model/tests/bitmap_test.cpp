@@ -3,11 +3,11 @@
 // and the 2200 routines as the modeller calls them.
 #include "model/bitmap.h"
 
-#include "io/vrmlstream.h"
-#include "model/blockstream.h"
+#include "base/vrmlstream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "model/tests/enginetest_support.h"
 #include "qvtest.h"

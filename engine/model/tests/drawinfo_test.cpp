@@ -3,12 +3,12 @@
 // background picture, and the view state each parts keeps while another is current.
 #include "model/drawinfo.h"
 
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "model/blockstream.h"
+#include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/blockstream.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/light.h"
 #include "geometry/shapedef.h"
 #include "model/model.h"

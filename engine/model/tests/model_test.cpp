@@ -4,13 +4,13 @@
 #include "model/model.h"
 
 #include "model/attribute.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
@@ -19,7 +19,7 @@
 #include "geometry/mesh.h"
 #include "geometry/polygon.h"
 #include "geometry/shapefactory.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>

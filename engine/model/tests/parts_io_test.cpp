@@ -4,7 +4,7 @@
 #include "model/parts.h"
 
 #include "model/attribute.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/image.h"

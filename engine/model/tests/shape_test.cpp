@@ -3,13 +3,13 @@
 // real OpenGL context, the shape record read back from real files, and the VRML nodes.
 #include "model/shape.h"
 
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/model.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
@@ -18,11 +18,11 @@
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapefactory.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
 #include "qvtest.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

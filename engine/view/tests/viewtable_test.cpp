@@ -5,15 +5,15 @@
 
 #include "model/tests/enginetest_support.h"
 
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "model/blockstream.h"
+#include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/partstable.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include "qvtest.h"
