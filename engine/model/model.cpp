@@ -149,43 +149,12 @@ int32_t Qvc_Model::actionDisplacement(double start, int32_t state, Qvc_Offset& d
 }
 
 Qvc_Anchor* Qvc_Model::newAnchor() {
-    Qvc_Anchor* fresh = new (std::nothrow) Qvc_Anchor;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete anchor;
-    anchor = fresh;
-    return fresh;
+    return qvtable::replaceByNew(anchor);
 }
 
 Qvc_Inline* Qvc_Model::newInline() {
-    Qvc_Inline* fresh = new (std::nothrow) Qvc_Inline;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete inlineLink;
-    inlineLink = fresh;
-    return fresh;
+    return qvtable::replaceByNew(inlineLink);
 }
-
-namespace {
-
-// Replaces the owned record by a copy of the source's (nothing without one); false when the copy
-// cannot be made, the old record kept.
-template <class T> bool takeCopyOf(T*& owned, const T* source) {
-    if (!source)
-        return true;
-    T* copy = source->clone();
-    if (!copy)
-        return false;
-    delete owned;
-    owned = copy;
-    return true;
-}
-
-} // namespace
 
 int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
     if (&source == this)
@@ -209,8 +178,9 @@ int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
     }
     // The action, anchor and inline are copied when the source has them; a copy that cannot be
     // made stops the copy there.
-    if (!takeCopyOf(action, source.action) || !takeCopyOf(anchor, source.anchor) ||
-        !takeCopyOf(inlineLink, source.inlineLink))
+    if (!qvtable::takeCopyOf(action, source.action) ||
+        !qvtable::takeCopyOf(anchor, source.anchor) ||
+        !qvtable::takeCopyOf(inlineLink, source.inlineLink))
         return kErrMemory;
 
     freeShapes();
