@@ -358,6 +358,25 @@ inline bool addPlacedPoint(Qvc_StripOutline* outline, const Placer& place, const
     return outline->addPoint(q.x, q.y, q.z) != 0;
 }
 
+// The lines of a grid of m + 1 rows and n + 1 columns, each a strip: the rows from the first on,
+// each from the first column to the last, then the columns from the last back, each from the
+// first row on. add(i, j) adds the point of row i, column j (false when it does not fit).
+template <class Add>
+bool addGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n, Add add) {
+    bool built = true;
+    for (int32_t i = 0; i <= m && built; ++i) {
+        built = outline->beginStrip() != 0;
+        for (int32_t j = 0; j <= n && built; ++j)
+            built = add(i, j);
+    }
+    for (int32_t j = n; j >= 0 && built; --j) {
+        built = outline->beginStrip() != 0;
+        for (int32_t i = 0; i <= m && built; ++i)
+            built = add(i, j);
+    }
+    return built;
+}
+
 // ---- Shared vertices -------------------------------------------------------------------------
 
 // The vertices already in a mesh, by position and normal, so that a corner finds the vertex it

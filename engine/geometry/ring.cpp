@@ -241,20 +241,10 @@ void Qvc_Ring::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Off
             return primbuild::addPlacedPoint(outline, place,
                                              ringPoint(section(theta, innerRatio), g.phi[j]));
         };
-        bool built = true;
-
-        // The tube rows round the revolution range.
-        for (int32_t i = 0; i <= m && built; ++i) {
-            built = outline->beginStrip() != 0;
-            for (int32_t j = 0; j <= n && built; ++j)
-                built = add(g.theta[i], j);
-        }
-        // The cross-section at every column, last column first.
-        for (int32_t j = n; j >= 0 && built; --j) {
-            built = outline->beginStrip() != 0;
-            for (int32_t i = 0; i <= m && built; ++i)
-                built = add(g.theta[i], j);
-        }
+        // The tube rows round the revolution range; the cross-section at every column, last
+        // column first.
+        bool built = primbuild::addGridLines(
+            outline, m, n, [&](int32_t i, int32_t j) { return add(g.theta[i], j); });
         // The cut lines from the tube end to the tube start (of zero length when the tube is full).
         for (int32_t j = n; j >= 0 && built && sectType == 1; --j)
             built = outline->beginStrip() != 0 && add(tubeEnd, j) && add(tubeStart, j);

@@ -273,20 +273,11 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
         auto add = [&](const Vector3& unit) {
             return primbuild::addPlacedPoint(outline, place, unit);
         };
-        bool built = true;
-
-        // The parallels from the top row down, each from the start longitude to the end.
-        for (int32_t i = 0; i <= m && built; ++i) {
-            built = outline->beginStrip() != 0;
-            for (int32_t j = 0; j <= n && built; ++j)
-                built = add(spherePoint(grid.t[i], grid.g[j]));
-        }
-        // The meridians from the last column back, each from the top down.
-        for (int32_t j = n; j >= 0 && built; --j) {
-            built = outline->beginStrip() != 0;
-            for (int32_t i = 0; i <= m && built; ++i)
-                built = add(spherePoint(grid.t[i], grid.g[j]));
-        }
+        // The parallels from the top row down, each from the start longitude to the end; the
+        // meridians from the last column back, each from the top down.
+        bool built = primbuild::addGridLines(outline, m, n, [&](int32_t i, int32_t j) {
+            return add(spherePoint(grid.t[i], grid.g[j]));
+        });
         // The edges of a closed longitude cut: across each cut latitude through the axis, and the
         // axis itself unless the two sections lie in one plane.
         const float sweep = endLongitude - startLongitude;
