@@ -22,7 +22,6 @@ using primbuild::Angle;
 using primbuild::angle;
 using primbuild::bottomName;
 using primbuild::endSectionName;
-using primbuild::keepFirstError;
 using primbuild::newMesh;
 using primbuild::Placer;
 using primbuild::room16;
@@ -228,15 +227,8 @@ void Qvc_Cylinder::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc
 
 // Segments come before the ratio in the file, unlike in memory.
 int32_t Qvc_Cylinder::writeParameters(Qvc_FileStream& stream) const {
-    int32_t first = 0;
-    keepFirstError(first, stream.writeInt32(segments));
-    keepFirstError(first, stream.writeFloat(startAngle));
-    keepFirstError(first, stream.writeFloat(endAngle));
-    keepFirstError(first, stream.writeFloat(topRatio));
-    keepFirstError(first, stream.writeInt32(sectType));
-    for (int i = 0; i < 2; ++i)
-        keepFirstError(first, stream.writeInt32(-1));
-    return first < 0 ? first : 0;
+    return primbuild::writeValues(stream, segments, startAngle, endAngle, topRatio, sectType, -1,
+                                  -1);
 }
 
 int32_t Qvc_Cylinder::saveFilePlain(Qvc_FileStream& stream) const {

@@ -160,6 +160,21 @@ int32_t saveFramedRecord(const Qvc_ShapeDef& shape, Qvc_FileStream& stream, cons
     return first < 0 ? first : 0;
 }
 
+// Writes of the values of a record: an int32 or a float.
+inline int32_t writeValue(Qvc_FileStream& stream, int32_t value) {
+    return stream.writeInt32(value);
+}
+inline int32_t writeValue(Qvc_FileStream& stream, float value) {
+    return stream.writeFloat(value);
+}
+
+// Writes every value in order, also after one failed; the first error, or 0.
+template <class... Values> int32_t writeValues(Qvc_FileStream& stream, Values... values) {
+    int32_t first = 0;
+    (keepFirstError(first, writeValue(stream, values)), ...);
+    return first < 0 ? first : 0;
+}
+
 // Reads of the values of a record: an int32, a float, or an array of either in order.
 inline int32_t readValue(Qvc_FileStream& stream, int32_t& value) {
     return stream.readInt32(value);

@@ -22,7 +22,6 @@ namespace {
 
 using primbuild::addRows;
 using primbuild::endSectionName;
-using primbuild::keepFirstError;
 using primbuild::newIndexedMesh;
 using primbuild::newStripMesh;
 using primbuild::Placer;
@@ -255,18 +254,8 @@ void Qvc_Ring::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Off
 // ---- Scene file ---------------------------------------------------------------------------
 
 int32_t Qvc_Ring::writeParameters(Qvc_FileStream& stream) const {
-    int32_t first = 0;
-    keepFirstError(first, stream.writeFloat(innerRatio));
-    keepFirstError(first, stream.writeInt32(tubeDivisions));
-    keepFirstError(first, stream.writeInt32(revolutionDivisions));
-    keepFirstError(first, stream.writeFloat(tubeStart));
-    keepFirstError(first, stream.writeFloat(tubeEnd));
-    keepFirstError(first, stream.writeFloat(revolutionStart));
-    keepFirstError(first, stream.writeFloat(revolutionEnd));
-    keepFirstError(first, stream.writeInt32(sectType));
-    for (int i = 0; i < 2; ++i)
-        keepFirstError(first, stream.writeInt32(-1));
-    return first < 0 ? first : 0;
+    return primbuild::writeValues(stream, innerRatio, tubeDivisions, revolutionDivisions, tubeStart,
+                                  tubeEnd, revolutionStart, revolutionEnd, sectType, -1, -1);
 }
 
 int32_t Qvc_Ring::saveFilePlain(Qvc_FileStream& stream) const {

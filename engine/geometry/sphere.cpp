@@ -23,7 +23,6 @@ using primbuild::Angle;
 using primbuild::angle;
 using primbuild::bottomName;
 using primbuild::endSectionName;
-using primbuild::keepFirstError;
 using primbuild::newMesh;
 using primbuild::Placer;
 using primbuild::room16;
@@ -306,15 +305,8 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
 // ---- Scene file ---------------------------------------------------------------------------
 
 int32_t Qvc_Sphere::writeParameters(Qvc_FileStream& stream) const {
-    int32_t first = 0;
-    keepFirstError(first, stream.writeInt32(latitudeDivisions));
-    keepFirstError(first, stream.writeInt32(longitudeDivisions));
-    keepFirstError(first, stream.writeFloat(topLatitude));
-    keepFirstError(first, stream.writeFloat(bottomLatitude));
-    keepFirstError(first, stream.writeFloat(startLongitude));
-    keepFirstError(first, stream.writeFloat(endLongitude));
-    keepFirstError(first, stream.writeInt32(sectType));
-    return first < 0 ? first : 0;
+    return primbuild::writeValues(stream, latitudeDivisions, longitudeDivisions, topLatitude,
+                                  bottomLatitude, startLongitude, endLongitude, sectType);
 }
 
 int32_t Qvc_Sphere::saveFilePlain(Qvc_FileStream& stream) const {

@@ -71,7 +71,8 @@ const ZMaterial& ZMaterialList::material(int32_t m) const {
 
 int ZMaterialList::readMaterialsText(TextStream& in) {
     clear();
-    return readCountedList(in, "#MATERIAL", [this](TextStream& s) { return readMaterial(s, *this); });
+    return readCountedList(in, "#MATERIAL",
+                           [this](TextStream& s) { return readMaterial(s, *this); });
 }
 
 int ZMaterialList::readMaterialsBinary(BinaryStream& in) {

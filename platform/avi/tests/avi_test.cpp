@@ -122,8 +122,8 @@ ParsedAvi parseAvi(const std::vector<uint8_t>& b) {
                     else if (id == "idx1") {
                         p.indexAfterMovi = sawMovi;
                         for (std::size_t e = 0; e + 16 <= size; e += 16)
-                            p.index.push_back({tag(data, e), le32At(data, e + 4), le32At(data, e + 8),
-                                               le32At(data, e + 12)});
+                            p.index.push_back({tag(data, e), le32At(data, e + 4),
+                                               le32At(data, e + 8), le32At(data, e + 12)});
                     }
                 }
                 at += 8 + size + (size & 1);
