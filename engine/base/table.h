@@ -40,6 +40,34 @@ template <class Record, class... Args> Record* newRecord(Args&&... args) {
     return new (std::nothrow) Record(std::forward<Args>(args)...);
 }
 
+// ---- Records a model or a shape owns one of -----------------------------------------------------
+
+// Replaces the owned record by a new empty one; null with -16 reported, the old record kept, when
+// memory runs out.
+template <class Record> Record* replaceByNew(Record*& owned) {
+    Record* fresh = new (std::nothrow) Record;
+    if (!fresh) {
+        setEngineError(kErrMemory);
+        return nullptr;
+    }
+    delete owned;
+    owned = fresh;
+    return fresh;
+}
+
+// Replaces the owned record by a copy of the source's (nothing without one); false when the copy
+// cannot be made, the old record kept.
+template <class Record> bool takeCopyOf(Record*& owned, const Record* source) {
+    if (!source)
+        return true;
+    Record* copy = source->clone();
+    if (!copy)
+        return false;
+    delete owned;
+    owned = copy;
+    return true;
+}
+
 } // namespace qvtable
 
 // One parallel array of a table and the value of its entries in an empty slot.

@@ -198,25 +198,11 @@ void Qvc_Shape::deleteInline() {
 }
 
 Qvc_Anchor* Qvc_Shape::newAnchor() {
-    Qvc_Anchor* fresh = new (std::nothrow) Qvc_Anchor;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete anchor;
-    anchor = fresh;
-    return fresh;
+    return qvtable::replaceByNew(anchor);
 }
 
 Qvc_Inline* Qvc_Shape::newInline() {
-    Qvc_Inline* fresh = new (std::nothrow) Qvc_Inline;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete inlineLink;
-    inlineLink = fresh;
-    return fresh;
+    return qvtable::replaceByNew(inlineLink);
 }
 
 int32_t Qvc_Shape::createPrimitive(int32_t type) {
@@ -336,9 +322,8 @@ int32_t Qvc_Shape::copyFrom(const Qvc_Shape& other) {
             outlines[outlineCount++] = copy;
         }
     }
-    if (other.anchor && !(anchor = other.anchor->clone()))
-        return kErrMemory;
-    if (other.inlineLink && !(inlineLink = other.inlineLink->clone()))
+    if (!qvtable::takeCopyOf(anchor, other.anchor) ||
+        !qvtable::takeCopyOf(inlineLink, other.inlineLink))
         return kErrMemory;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "base/blockstream.h"
 
 #include "model/engine.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,10 @@
 
 namespace {
 
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string leFloat(float f) {
-    int32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return le32(bits);
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
-std::string readBytes(const std::string& path) {
-    const auto bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using qvtest::le32;
+using qvtest::leFloat;
+using qvtest::readBytes;
+using qvtest::writeBytes;
 
 // A reader positioned on the first begin marker after an unframed header, as the scene reader
 // leaves it.

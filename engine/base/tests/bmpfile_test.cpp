@@ -3,6 +3,7 @@
 #include "base/bmpfile.h"
 #include "model/engine.h"
 #include "model/tests/enginetest_support.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include "vendra.h"
@@ -176,8 +177,7 @@ TEST(BmpHeader, RefusesWhatIsNoBitmapOrDoesNotFitTheFile) {
 
     auto with = [&](std::size_t at, uint32_t value) {
         std::vector<uint8_t> bytes = bmp;
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = uint8_t(value >> (8 * i));
+        qvtest::store32(bytes, at, value);
         return bytes;
     };
     std::vector<uint8_t> ba = bmp;

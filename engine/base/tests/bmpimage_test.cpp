@@ -4,6 +4,7 @@
 // process.
 #include "avi/tests/childprocess.h"
 #include "base/bmpimage.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -501,8 +502,7 @@ TEST_F(BmpImages, DamagedFilesLeaveTheImageUnloaded) {
     const std::vector<uint8_t> goodBytes = buildBmp(good);
     auto withField = [&](std::size_t at, uint32_t value) {
         std::vector<uint8_t> b = goodBytes;
-        for (int i = 0; i < 4; ++i)
-            b[at + std::size_t(i)] = uint8_t(value >> (8 * i));
+        qvtest::store32(b, at, value);
         return b;
     };
     auto cut = [&](std::size_t size) {
@@ -522,8 +522,7 @@ TEST_F(BmpImages, DamagedFilesLeaveTheImageUnloaded) {
     cases.push_back({"30000 x 30000 in a small file", withField(18, 30000)});
     cases.back().bytes = [&] {
         std::vector<uint8_t> b = withField(18, 30000);
-        for (int i = 0; i < 4; ++i)
-            b[22 + std::size_t(i)] = uint8_t(30000 >> (8 * i));
+        qvtest::store32(b, 22, 30000);
         return b;
     }();
     cases.push_back({"pixel offset past the end", withField(10, 0x7FFFFFF0)});

@@ -8,6 +8,7 @@
 #include "base/bmpimage.h"
 #include "model/drawinfo.h"
 #include "model/light.h"
+#include "bmpfixture.h"
 #include "qvtest.h"
 #include "view/viewtable.h"
 
@@ -25,6 +26,10 @@
 #include <vector>
 
 namespace {
+
+using qvtest::Rgb;
+using qvtest::writeBmp24;
+using qvtest::writeBmp8;
 
 struct Headless {
     Headless(int32_t w, int32_t h) : handle(qvCreateHeadlessSurface(w, h)) {}
@@ -80,84 +85,6 @@ void quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
     glVertex3f(c.x, c.y, c.z);
     glVertex3f(d.x, d.y, d.z);
     glEnd();
-}
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-// A 24-bit bitmap whose pixel (x, y), y counted from the top, is colour(x, y).
-void writeBmp24(const std::string& path, int32_t width, int32_t height,
-                const std::function<Rgb(int32_t, int32_t)>& colour) {
-    const int32_t rowBytes = (width * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> out = {'B', 'M'};
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto put16 = [&out](uint32_t v) {
-        out.push_back(uint8_t(v));
-        out.push_back(uint8_t(v >> 8));
-    };
-    put32(54 + uint32_t(rowBytes * height));
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(uint32_t(width));
-    put32(uint32_t(height));
-    put16(1);
-    put16(24);
-    for (int i = 0; i < 6; ++i)
-        put32(0);
-    for (int32_t y = height - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const Rgb c = colour(x, y);
-            out.insert(out.end(), {c.b, c.g, c.r});
-        }
-        for (int32_t p = width * 3; p < rowBytes; ++p)
-            out.push_back(0);
-    }
-    qvtest::writeFile(path, out);
-}
-
-// An 8-bit bitmap with the colour table and the index of pixel (x, y), y counted from the top.
-void writeBmp8(const std::string& path, int32_t width, int32_t height,
-               const std::vector<Rgb>& table,
-               const std::function<uint8_t(int32_t, int32_t)>& index) {
-    const int32_t rowBytes = (width + 3) / 4 * 4;
-    const uint32_t offset = 54 + 4 * uint32_t(table.size());
-    std::vector<uint8_t> out = {'B', 'M'};
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto put16 = [&out](uint32_t v) {
-        out.push_back(uint8_t(v));
-        out.push_back(uint8_t(v >> 8));
-    };
-    put32(offset + uint32_t(rowBytes * height));
-    put32(0);
-    put32(offset);
-    put32(40);
-    put32(uint32_t(width));
-    put32(uint32_t(height));
-    put16(1);
-    put16(8);
-    put32(0);
-    put32(0);
-    put32(0);
-    put32(0);
-    put32(uint32_t(table.size()));
-    put32(0);
-    for (const Rgb& c : table)
-        out.insert(out.end(), {c.b, c.g, c.r, 0});
-    for (int32_t y = height - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < width; ++x)
-            out.push_back(index(x, y));
-        for (int32_t p = width; p < rowBytes; ++p)
-            out.push_back(0);
-    }
-    qvtest::writeFile(path, out);
 }
 
 // Column and row (from the top) of the picture in each pixel's colour.

@@ -6,6 +6,7 @@
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "base/filestream.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <GL/gl.h>
@@ -20,31 +21,10 @@
 
 namespace {
 
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string s;
-    for (float f : values) {
-        int32_t bits;
-        std::memcpy(&bits, &f, 4);
-        s += le32(bits);
-    }
-    return s;
-}
-
-std::string readBytes(const std::string& path) {
-    const auto bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
+using qvtest::le32;
+using qvtest::leFloats;
+using qvtest::readBytes;
+using qvtest::writeBytes;
 
 Qvc_Offset sample() {
     return Qvc_Offset({1.5f, -2.0f, 3.25f}, {10.0f, 20.0f, 30.0f}, {2.0f, 0.5f, 4.0f});

@@ -34,6 +34,7 @@ namespace {
 
 using primtest::BuiltOutlines;
 using primtest::FailAllocations;
+using qvtest::le16;
 using primtest::le32;
 using primtest::leFloats;
 using primtest::readBytes;
@@ -45,10 +46,6 @@ void expectVector(const Vector3& actual, float x, float y, float z, float tolera
     EXPECT_NEAR(actual.x, x, tolerance);
     EXPECT_NEAR(actual.y, y, tolerance);
     EXPECT_NEAR(actual.z, z, tolerance);
-}
-
-std::string le16(uint16_t value) {
-    return std::string{char(value & 0xff), char(value >> 8)};
 }
 
 std::string le16s(std::initializer_list<uint16_t> values) {

@@ -1,4 +1,5 @@
 // The lustrel-render driver as a real process: a render file in, a BMP out.
+#include "lefields.h"
 #include "qvtest.h"
 #include "scenewriter.h"
 
@@ -9,6 +10,8 @@
 #include <sys/wait.h>
 
 namespace {
+
+using qvtest::le32At;
 
 std::string tool() {
     return qvtest::stageDir() + "/bin/lustrel-render";
@@ -21,11 +24,6 @@ int run(const std::string& args) {
 
 std::string quoted(const std::string& s) {
     return "'" + s + "'";
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
 }
 
 } // namespace
@@ -51,8 +49,8 @@ TEST(raytraceTool, RendersARenderFileIntoABmp) {
     ASSERT_GE(bmp.size(), 54u);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(le32(bmp, 18), 40u);
-    EXPECT_EQ(le32(bmp, 22), 30u);
+    EXPECT_EQ(le32At(bmp, 18), 40u);
+    EXPECT_EQ(le32At(bmp, 22), 30u);
     EXPECT_EQ(bmp[28], 24);
     EXPECT_EQ(bmp.size(), 54u + 120 * 30);
     // The centre shows the red quad, a corner the blue background (bytes blue, green, red).
