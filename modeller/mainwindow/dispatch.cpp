@@ -272,7 +272,10 @@ void MainWindow::installCommandHandlers() {
         Mai_RunCommand({.helpKey = index >= 0 && index < 11 ? kShapeCommandKeys[index] : nullptr,
                         .redraw = false});
     });
+    // The apply clears the check marks of the drag modes it finds; the mark of the mode being
+    // left goes here, before the word changes.
     on("BothViewChange", [this](int index) {
+        clearDragChecks();
         ViewDragMode.zoom = int16_t(index);
         InteractionMode = 0;
         Mai_RunCommand({.disarm = true,
@@ -281,6 +284,7 @@ void MainWindow::installCommandHandlers() {
                         .redraw = false});
     });
     on("OrthogonalViewChange", [this](int index) {
+        clearDragChecks();
         ViewDragMode.zoom = 0;
         ViewDragMode.orthogonal = int16_t(index);
         InteractionMode = 0;
@@ -292,6 +296,7 @@ void MainWindow::installCommandHandlers() {
     on("PerspectiveViewChange", [this](int index) {
         if (index < 1 || index > 8)
             return;
+        clearDragChecks();
         ViewDragMode.zoom = 0;
         ViewDragMode.perspective = int16_t(index);
         InteractionMode = 0;
@@ -350,6 +355,13 @@ void MainWindow::installCommandHandlers() {
                                 Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
                         }});
     });
+}
+
+void MainWindow::clearDragChecks() {
+    if (ViewDragMode.zoom > 0)
+        setItemChecked("BothViewChange", ViewDragMode.zoom, false);
+    setItemChecked("OrthogonalViewChange", ViewDragMode.orthogonal, false);
+    setItemChecked("PerspectiveViewChange", ViewDragMode.perspective, false);
 }
 
 // ---- Standard toolbar and ribbons ---------------------------------------------------------------

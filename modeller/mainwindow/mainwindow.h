@@ -249,6 +249,7 @@ private:
     void pasteRule();
     void moveUpRule();
     void checkCurrentDragItems();
+    void clearDragChecks();
     void applyUndoCaption();
     int16_t popupMode() const;
     void startKeyWalk(int16_t code);

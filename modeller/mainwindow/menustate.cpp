@@ -153,10 +153,7 @@ void MainWindow::applyUiState(int16_t m) {
         setItemEnabled(name, -1, false);
     setItemEnabled("MoveUpMenu", 0, false);
     setItemEnabled("MoveUpMenu", 1, false);
-    if (ViewDragMode.zoom > 0)
-        setItemChecked("BothViewChange", ViewDragMode.zoom, false);
-    setItemChecked("OrthogonalViewChange", ViewDragMode.orthogonal, false);
-    setItemChecked("PerspectiveViewChange", ViewDragMode.perspective, false);
+    clearDragChecks();
     for (int i = 1; i <= 2; ++i) {
         setItemEnabled("BothViewChange", i, true);
         setItemEnabled("OrthogonalViewChange", i, true);

@@ -300,8 +300,10 @@ void MainWindow::buildMenus() {
         } else {
             QMenu* parent = menus_.value(QString::fromLatin1(row.parent));
             action = parent->addAction(caption);
-            if (row.flags & kSeparator)
+            if (row.flags & kSeparator) {
+                action->setText(QString());
                 action->setSeparator(true);
+            }
         }
         action->setObjectName(name);
         if (row.index >= 0)

@@ -181,8 +181,10 @@ bool MainWindow::buildPopupMenu(int view) {
         entry->setEnabled(true);
         if (used) {
             const QString& caption = captions[i - 1];
+            // A caption "-" makes the entry a separator, which shows no text.
             entry->setSeparator(caption == u"-");
-            entry->setText(caption);
+            entry->setText(caption == u"-" ? QString() : caption);
+            entry->setProperty("Caption", caption);
         }
     }
     auto check = [this](int entry, bool on) { popupEntry(entry)->setChecked(on); };
