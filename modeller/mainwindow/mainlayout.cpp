@@ -172,6 +172,8 @@ void MainWindow::Mai_LayoutViews() {
         area->raise();
     setClippingVolumesFromAreas();
     LayoutInProgress = false;
+    // The clipboard copies follow the areas shown.
+    Qvb_UpdateViewOutputMenus();
 }
 
 void MainWindow::Mai_ChangeToolbarType() {

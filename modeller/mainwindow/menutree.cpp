@@ -316,8 +316,13 @@ void MainWindow::buildMenus() {
         items_.insert(itemKey(name, row.index), action);
         if (!(row.flags & (kTopLevel | kSubmenu | kSeparator))) {
             const int index = row.index;
-            connect(action, &QAction::triggered, this,
-                    [this, name, index] { menuClick(name, index); });
+            // A check mark is the handler's to set: the mark that Qt flipped on the click
+            // goes back first.
+            connect(action, &QAction::triggered, this, [this, action, name, index] {
+                if (action->isCheckable())
+                    action->setChecked(!action->isChecked());
+                menuClick(name, index);
+            });
         }
     }
 

@@ -709,6 +709,29 @@ TEST_F(CommandsTest, EntriesButtonsAndKeysRunTheirItems) {
     }
 }
 
+// A switch flips once per click, and its sentence names the state it is about to take.
+TEST_F(CommandsTest, MenuSwitchesFlipOncePerClick) {
+    QAction* shading = window_->item(QStringLiteral("ShadingModeMenu"));
+    const bool before = shading->isChecked();
+    shading->trigger();
+    EXPECT_EQ(shading->isChecked(), !before);
+    EXPECT_EQ(panel("Message")->text(), before
+                                            ? QStringLiteral("ワイヤフレーム表示に切り替えました")
+                                            : QStringLiteral("シェーディング表示に切り替えました"));
+    shading->trigger();
+    EXPECT_EQ(shading->isChecked(), before);
+    // The wall-opening mode through its accelerator, with its ribbon following.
+    Qvb_ApplyUiState(1);
+    QTest::keyClick(keyTarget(), Qt::Key_F2);
+    EXPECT_TRUE(checked("OpenWindowMode"));
+    EXPECT_TRUE(ribbon("OpenWindowModeTB")->isChecked());
+    EXPECT_TRUE(button("OpenWindowMode")->isChecked());
+    // Leaving the editing modes switches it off.
+    Qvb_ApplyUiState(0);
+    EXPECT_FALSE(checked("OpenWindowMode"));
+    EXPECT_FALSE(ribbon("OpenWindowModeTB")->isChecked());
+}
+
 TEST_F(CommandsTest, AltDigitsChooseThePaletteTabsCrossed) {
     const struct {
         Qt::Key key;
