@@ -217,6 +217,22 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
          },
          1,
          {{"PasteMenu", -1, false}}},
+        {"subtree in the engine's buffer",
+         [](CommandsTest& t) {
+             t.smallScene();
+             ASSERT_GE(Qvi_CopyPartsToBuffer(t.part_, 0), 0);
+             ClipboardKind = 2;
+         },
+         0,
+         {{"PasteMenu", -1, true}}},
+        {"subtree in the buffer, shape kind",
+         [](CommandsTest& t) {
+             t.smallScene();
+             ASSERT_GE(Qvi_CopyPartsToBuffer(t.part_, 0), 0);
+             ClipboardKind = 1;
+         },
+         0,
+         {{"PasteMenu", -1, false}}},
         {"part selected",
          [](CommandsTest& t) {
              t.smallScene();
