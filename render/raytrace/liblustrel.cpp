@@ -37,6 +37,10 @@ LUSTREL_API void InitTwo(void) {
     initTwo(state());
 }
 
+LUSTREL_API int32_t GetErrorWord(void) {
+    return state().errorWord;
+}
+
 LUSTREL_API int32_t SetTextureFiles(const char* path) {
     return loadTextureFiles(state(), path);
 }
