@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -496,4 +497,27 @@ TEST_F(raytraceInterface, NumbersAreReadAndWrittenWithAPointUnderACommaLocale) {
     EXPECT_FLOAT_EQ(GetPVP()[0].fovy, 37.25f);
     const Vec bg = GetBg();
     EXPECT_EQ(bg.y, 127); // 0.5 x 255, rounded down
+}
+
+// Numbers that make the shading divide 0 by 0 (no attenuation, a black light) give a colour the
+// caller can limit, never a NaN.
+TEST_F(raytraceInterface, TraceStartGivesNoNaNForDegenerateLightNumbers) {
+    Scene scene;
+    scene.box({-1, -1, -1}, {1, 1, 1}, 1);
+    lustrelscene::Light black;
+    black.colour = {0, 0, 0};
+    black.a = {0, -5, 0};
+    scene.lights = {black};
+    scene.extraSections = "#GAIN 0 0 0\r\n";
+    const std::string path = write("t.qza", scene.text());
+    FormatAll();
+    ASSERT_EQ(InitOne(path.c_str()), 0);
+    SetViewNo(0);
+    SetEye(0, -10, 0);
+    InitTwo();
+    ASSERT_EQ(GetErrorWord(), 0);
+    float p[3] = {0, -9, 0}, c[3] = {-1, -1, -1};
+    TraceStart(p, c);
+    for (float v : c)
+        EXPECT_FALSE(std::isnan(v));
 }

@@ -91,8 +91,9 @@ inline Loaded loadScene(const std::string& path, const Options& o) {
     return out;
 }
 
+// 0..1; anything that is no number becomes 0.
 inline float limitColour(float c) {
-    return c < 0 ? 0 : (c > 1 ? 1 : c);
+    return c > 0 ? (c < 1 ? c : 1) : 0;
 }
 
 // What traces the samples: by default the library's exported calls.
