@@ -407,6 +407,13 @@ void Mdl_EditForm::layoutControls() {
     statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
 }
 
+// A press on the window beside its controls ends a zoom pick.
+void Mdl_EditForm::mousePressEvent(QMouseEvent* event) {
+    zoomPick_ = bandState_ = 0;
+    picture_->setCursor(Qt::ArrowCursor);
+    QDialog::mousePressEvent(event);
+}
+
 void Mdl_EditForm::pictureResized() {
     if (view_.width != 0)
         fullRedraw();
@@ -1058,6 +1065,7 @@ void Mdl_EditForm::pictureMousePress(QPointF position, Qt::MouseButton mouse,
     if (selectionMode_ > 0 && pointSelected_[a] == 1) {
         currentPoint_ = int16_t(a);
         selectionMode_ = 2;
+        refreshMarks();
         return;
     }
     for (int i = 0; i < ProfileCount; ++i)

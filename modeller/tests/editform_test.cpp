@@ -90,6 +90,9 @@ protected:
         app();
         Qvi_RegSetProductCode(currentEdition().productCode);
         Qvi_RegSetDefaultRoot(1);
+        // Every case starts as a first use, also when the cases share one process.
+        EngineString environment{std::string_view("Environment")};
+        Qvi_RegDeleteKey(environment.ref());
         ASSERT_EQ(Qvi_Initialize(), 0);
         ImageFolder = QString::fromStdString(qvtest::stageDir()) +
                       QStringLiteral("/share/quorvel/bitmap/");
@@ -252,6 +255,10 @@ TEST_F(EditForm, PreviewSendsTheEditedProfileToTheEngine) {
     EXPECT_FLOAT_EQ(engine[0].y, -1);
     EXPECT_EQ(caller->selectionWrites, 2);
     EXPECT_TRUE(f.isVisible());
+    // Cancel: the shared profile returns, the engine keeps what was previewed.
+    child<QPushButton>("CancelCmd")->click();
+    EXPECT_EQ(ProfilePoints[0].x, -1);
+    EXPECT_FLOAT_EQ(caller->engineProfile()[0].x, -0.95f);
 }
 
 TEST_F(EditForm, ACoincidentProfileIsRefusedByPreviewAndOk) {
@@ -316,6 +323,23 @@ TEST_F(EditForm, TheUnitProfileOpensOnItsViewGridAndBars) {
     EXPECT_EQ(axis, 2);
     EXPECT_EQ(black, 1); // the open profile has no side from its last point to its first
     EXPECT_GT(red, 0);
+}
+
+TEST_F(EditForm, ResizingKeepsTheDrawingAreaSquareAndRedraws) {
+    Mdl_EditForm& f = open(kSquare);
+    for (const QSize size : {QSize(900, 500), QSize(500, 900), QSize(700, 700)}) {
+        f.resize(size);
+        QApplication::processEvents();
+        const QRect area = f.picture()->geometry();
+        EXPECT_EQ(area.width(), area.height()) << size.width() << "x" << size.height();
+        EXPECT_EQ(f.picture()->image().size(), area.size());
+        auto* bar = child<QScrollBar>("VScroll1");
+        EXPECT_EQ(bar->geometry().left(), area.right() + 1);
+        EXPECT_EQ(bar->height(), area.height());
+        // The view keeps its extent: the origin stays at the centre of the new picture.
+        const QPointF origin = f.picture()->viewTransform().map(QPointF(0, 0));
+        EXPECT_NEAR(origin.x(), area.width() / 2.0, 0.5);
+    }
 }
 
 TEST_F(EditForm, DrawingAFigureTwiceRemovesIt) {
@@ -704,6 +728,26 @@ TEST_F(EditForm, ArcWithTheCentreBelowRunsTheLongWayOrOverTheTop) {
     }
 }
 
+TEST_F(EditForm, ArcWithDivisionEightInsertsFourCopiesAndTakesEightSteps) {
+    Mdl_EditForm& f = open(kLine);
+    child<QLineEdit>("SepCnt")->setText(QStringLiteral("8"));
+    selectAll();
+    trigger("ArrangeArcMenu");
+    mouse(QEvent::MouseButtonDblClick, 0, 0);
+    ASSERT_EQ(ProfileCount, 9);
+    for (int j = 0; j <= 8; ++j) {
+        const double phi = kPi + j * kPi / 8;
+        EXPECT_NEAR(ProfilePoints[j].x, std::cos(phi), 1e-5) << j;
+        EXPECT_NEAR(ProfilePoints[j].y, std::sin(phi), 1e-5) << j;
+        EXPECT_EQ(f.pointSelected()[j], 1);
+    }
+    // One undo takes back the whole arrangement, the inserted points included.
+    trigger("undoMenu");
+    EXPECT_EQ(ProfileCount, 5);
+    EXPECT_FLOAT_EQ(ProfilePoints[2].y, 0.8f);
+    expectArraysEqual();
+}
+
 TEST_F(EditForm, ArcByRadiusRefusesAShortRadiusAndEscapeEndsThePick) {
     BoxRecorder boxes;
     Mdl_EditForm& f = open(kLine);
@@ -774,6 +818,24 @@ TEST_F(EditForm, GridDialogSetsTheIntervalAndChecksItsRangeOnOk) {
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.back().text,
               QStringLiteral("入力値は 0.0001～100000 の範囲で指定してください"));
+}
+
+TEST_F(EditForm, GridBoxFallsBackToItsFirstValueWhenLeftWithoutANumber) {
+    BoxRecorder boxes;
+    Mdl_EditForm& f = open(kSquare);
+    Mdl_GridForm dialog(&f, &f);
+    dialog.show();
+    const struct {
+        const char* entry;
+        const char* shown;
+    } cases[] = {{"abc", "0.1000"}, {"0.25", "0.2500"}, {"xyz", "0.2500"}, {"200000", "100000.0000"}};
+    for (const auto& c : cases) {
+        dialog.scaleValue()->setText(QString::fromLatin1(c.entry));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(dialog.scaleValue(), &out);
+        EXPECT_EQ(dialog.scaleValue()->text(), QString::fromLatin1(c.shown)) << c.entry;
+    }
+    EXPECT_EQ(boxes.boxes.size(), 3u);
 }
 
 TEST_F(EditForm, AngleDialogRefusesZeroAndTurnsAFullCircleFor360) {
