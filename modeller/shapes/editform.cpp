@@ -577,6 +577,12 @@ void Mdl_EditForm::saveUndo() {
 void Mdl_EditForm::undo() {
     setUndoEnabled(false);
     ProfileCount = undoCount_;
+    // A delete since the copy may have left the arrays shorter than the count it restores.
+    const std::size_t count = std::size_t(undoCount_);
+    editPoints_.resize(std::max(editPoints_.size(), count));
+    ProfilePoints.resize(std::max(ProfilePoints.size(), count));
+    ProfileFlags.resize(std::max(ProfileFlags.size(), count));
+    pointSelected_.resize(std::max(pointSelected_.size(), count), 0);
     for (int i = 0; i < undoCount_; ++i) {
         editPoints_[i] = undoPoints_[i];
         ProfilePoints[i] = undoPoints_[i];

@@ -554,6 +554,23 @@ TEST_F(EditForm, DeleteGoesDownToTwoPointsAndThenRefuses) {
     EXPECT_EQ(ProfilePoints[1].y, 0);
 }
 
+TEST_F(EditForm, UndoOfADeleteBringsThePointsBack) {
+    BoxRecorder boxes;
+    Mdl_EditForm& f = open(kLine);
+    drag(-0.8, 0.9, 0.8, 0.3); // points 1 to 3
+    ASSERT_EQ(f.selectionMode(), 1);
+    f.button("Delete")->trigger();
+    ASSERT_EQ(ProfileCount, 2);
+    EXPECT_EQ(f.currentPoint(), 1);
+    f.button("Undo")->trigger();
+    ASSERT_EQ(ProfileCount, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ProfilePoints[i].x, kLine[i].x) << i;
+        EXPECT_EQ(ProfilePoints[i].y, kLine[i].y) << i;
+    }
+    expectArraysEqual();
+}
+
 TEST_F(EditForm, PointNumbersOutOfRangeAreCorrectedToTheNearerLimit) {
     BoxRecorder boxes;
     Mdl_EditForm& f = open(kSquare);
