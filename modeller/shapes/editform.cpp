@@ -1365,21 +1365,15 @@ void Mdl_EditForm::reverse() {
 void Mdl_EditForm::mirrorCopy() {
     saveUndo();
     const int n = ProfileCount;
-    if (n < 2)
-        return;
-    const ProfilePoint a = editPoints_[0], b = editPoints_[n - 1];
-    if (a.x == b.x && a.y == b.y)
+    editPoints_.resize(std::max<std::size_t>(editPoints_.size(), n));
+    if (!mirrorProfile(editPoints_, ProfileFlags, n))
         return;
     ProfileCount = 2 * n - 1;
-    editPoints_.resize(std::max<std::size_t>(editPoints_.size(), ProfileCount));
-    ProfilePoints.resize(std::max<std::size_t>(ProfilePoints.size(), ProfileCount));
-    ProfileFlags.resize(std::max<std::size_t>(ProfileFlags.size(), ProfileCount));
+    ProfilePoints.resize(std::max(ProfilePoints.size(), editPoints_.size()));
     pointSelected_.resize(std::max<std::size_t>(pointSelected_.size(), ProfileCount), 0);
-    for (int k = 0; k <= n - 2; ++k) {
-        const ProfilePoint m = k == 0 ? a : reflectAcross(editPoints_[k], a, b);
-        setPoint(2 * n - 2 - k, m);
-        ProfileFlags[2 * n - 2 - k] = ProfileFlags[k];
-        pointSelected_[2 * n - 2 - k] = 0;
+    for (int i = n; i < ProfileCount; ++i) {
+        ProfilePoints[i] = editPoints_[i];
+        pointSelected_[i] = 0;
     }
     fullRedraw();
     setFourCommandsEnabled(false);
@@ -1392,18 +1386,18 @@ void Mdl_EditForm::equalDivision() {
         return;
     const int divisions = int(std::lround(
         Qvb_CheckSingleText(sepCnt_, 0, 1, float(kMaxDivisions), QStringLiteral("####0"))));
-    std::vector<int> selected = selectedIndexes();
-    const int m = int(selected.size());
-    if (m < 2 || divisions + 1 <= m)
+    const std::vector<int> selected = selectedIndexes();
+    const int copies = divisionCopies(int(selected.size()), divisions);
+    if (copies == 0)
         return;
-    const int q = selected[m - 2];
+    const int q = selected[selected.size() - 2];
     const ProfilePoint copy = editPoints_[q];
-    for (int i = 0; i < divisions - m + 1; ++i) {
+    for (int i = 0; i < copies; ++i) {
         insertPoint(q, copy);
         pointSelected_[q] = 1;
     }
     if (currentPoint_ >= q)
-        currentPoint_ = int16_t(currentPoint_ + divisions - m + 1);
+        currentPoint_ = int16_t(currentPoint_ + copies);
 }
 
 void Mdl_EditForm::arrangeLine() {

@@ -151,6 +151,28 @@ bool reverseAcrossChord(std::vector<ProfilePoint>& points) {
     return true;
 }
 
+bool mirrorProfile(std::vector<ProfilePoint>& points, std::vector<int32_t>& flags, int n) {
+    if (n < 2 || points.size() < std::size_t(n) || flags.size() < std::size_t(n))
+        return false;
+    const ProfilePoint a = points[0], b = points[n - 1];
+    if (a.x == b.x && a.y == b.y)
+        return false;
+    const std::size_t count = std::size_t(2 * n - 1);
+    points.resize(std::max(points.size(), count));
+    flags.resize(std::max(flags.size(), count));
+    for (int k = 0; k <= n - 2; ++k) {
+        points[2 * n - 2 - k] = k == 0 ? a : reflectAcross(points[k], a, b);
+        flags[2 * n - 2 - k] = flags[k];
+    }
+    return true;
+}
+
+int divisionCopies(int selected, int divisions) {
+    if (selected < 2 || divisions + 1 <= selected)
+        return 0;
+    return divisions - selected + 1;
+}
+
 void arrangeOnLine(std::vector<ProfilePoint>& points) {
     const std::size_t k = points.size();
     if (k < 3)

@@ -54,6 +54,16 @@ ProfilePoint reflectAcross(ProfilePoint p, ProfilePoint a, ProfilePoint b);
 // between them; false (nothing changed) when the chord has no length or fewer than 2 points.
 bool reverseAcrossChord(std::vector<ProfilePoint>& points);
 
+// The mirror copy of the first n points across the line through the first and the last: the
+// reflections of points n-2 down to 0 follow the last point with their points' flags, so that
+// the profile ends on its first point, closed and symmetric (2n - 1 points). False, nothing
+// changed, with fewer than 2 points or a first point equal to the last.
+bool mirrorProfile(std::vector<ProfilePoint>& points, std::vector<int32_t>& flags, int n);
+
+// How many copies the equal division inserts into a selection of m points for N divisions:
+// N - m + 1, or none when N + 1 does not exceed m (or the selection has fewer than 2 points).
+int divisionCopies(int selected, int divisions);
+
 // The points of a selection spaced evenly on the chord from the first to the last.
 void arrangeOnLine(std::vector<ProfilePoint>& points);
 

@@ -87,6 +87,32 @@ TEST(ProfileGeometry, RotationReflectionAndLine) {
         expectPoint(line[j], 0.2 * j, 0);
 }
 
+TEST(ProfileGeometry, MirrorCopyClosesTheProfileSymmetrically) {
+    std::vector<ProfilePoint> points{{0, 0}, {1, 0.5f}, {1, 1.5f}, {0, 2}};
+    std::vector<int32_t> flags{0, 1, 0, 1};
+    ASSERT_TRUE(mirrorProfile(points, flags, 4));
+    ASSERT_EQ(points.size(), 7u);
+    const float expected[7][2] = {{0, 0}, {1, 0.5f}, {1, 1.5f}, {0, 2}, {-1, 1.5f}, {-1, 0.5f},
+                                  {0, 0}};
+    for (int i = 0; i < 7; ++i)
+        expectPoint(points[i], expected[i][0], expected[i][1]);
+    EXPECT_EQ(points[6].x, points[0].x); // exactly the first point
+    EXPECT_EQ(flags, (std::vector<int32_t>{0, 1, 0, 1, 0, 1, 0}));
+    std::vector<ProfilePoint> closed{{0, 0}, {1, 1}, {0, 0}};
+    std::vector<int32_t> closedFlags{0, 0, 0};
+    EXPECT_FALSE(mirrorProfile(closed, closedFlags, 3));
+    EXPECT_EQ(closed.size(), 3u);
+}
+
+TEST(ProfileGeometry, EqualDivisionFillsTheSelectionUpToItsDivisions) {
+    const struct {
+        int selected, divisions, copies;
+    } cases[] = {{3, 5, 3}, {5, 8, 4}, {5, 4, 0}, {5, 3, 0}, {2, 2000, 1999}, {1, 5, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(divisionCopies(c.selected, c.divisions), c.copies)
+            << c.selected << " " << c.divisions;
+}
+
 TEST(ProfileGeometry, ArcAnglesAreDirectionsInTheFullTurn) {
     const struct {
         ProfilePoint start, end;
