@@ -48,7 +48,11 @@ void* tryMalloc(size_t bytes) {
 }
 
 // Makes room for one more entry: the capacity grows by the step, never past 65,535 entries.
-template <class T> bool roomForOne(T*& array, uint16_t& capacity, uint16_t count, uint16_t step) {
+// The array itself is reallocated half again larger than that (room), so that a long outline
+// is not copied once a step; a step taken within the room counts for the fault injection as
+// the reallocation it stands for.
+template <class T>
+bool roomForOne(T*& array, uint16_t& capacity, uint16_t& room, uint16_t count, uint16_t step) {
     if (count < capacity) {
         return true;
     }
@@ -58,12 +62,22 @@ template <class T> bool roomForOne(T*& array, uint16_t& capacity, uint16_t count
     }
     const uint32_t grown =
         std::min<uint32_t>(uint32_t(capacity) + step, Qvc_Triangulator::kMaxEntries);
-    T* larger = static_cast<T*>(tryRealloc(array, grown * sizeof(T)));
-    if (larger == nullptr) {
-        reportMemory();
-        return false;
+    if (grown <= room) {
+        if (allocationFails()) {
+            reportMemory();
+            return false;
+        }
+    } else {
+        const uint32_t larger = std::min<uint32_t>(std::max<uint32_t>(grown, room + room / 2u),
+                                                   Qvc_Triangulator::kMaxEntries);
+        T* moved = static_cast<T*>(tryRealloc(array, larger * sizeof(T)));
+        if (moved == nullptr) {
+            reportMemory();
+            return false;
+        }
+        array = moved;
+        room = static_cast<uint16_t>(larger);
     }
-    array = larger;
     capacity = static_cast<uint16_t>(grown);
     return true;
 }
@@ -211,12 +225,35 @@ int32_t farEndRank(int32_t i, int32_t j, int32_t n) {
     return k <= n - 4 ? k : -1;
 }
 
+// The corners of a piece, each worked out when a candidate first needs it.
+class LazyWedges {
+public:
+    LazyWedges(const TriPoint* points, int32_t count, CornerWedge* wedges)
+        : points_(points), n_(count), turning_(turningOf(points, count)), wedges_(wedges) {
+        for (int32_t p = 0; p < n_; ++p) {
+            wedges_[p].kind = kUnknown;
+        }
+    }
+    const CornerWedge& operator[](int32_t p) {
+        if (wedges_[p].kind == kUnknown) {
+            wedges_[p] = wedgeAt(points_, n_, turning_, p);
+        }
+        return wedges_[p];
+    }
+
+private:
+    static constexpr int32_t kUnknown = 2; // no kind of corner
+    const TriPoint* points_;
+    int32_t n_, turning_;
+    CornerWedge* wedges_;
+};
+
 class DiagonalSearch {
 public:
     // wedges: the corner at every point (wedgeAt), for leaving out candidates that start
     // outside one of their corners before they are ordered.
     DiagonalSearch(const TriPoint* points, int32_t count, const uint16_t* marked,
-                   int32_t markedCount, const CornerWedge* wedges)
+                   int32_t markedCount, LazyWedges& wedges)
         : points_(points), n_(count), marked_(marked), markedCount_(markedCount), wedges_(wedges) {}
 
     // Calls passes(i, j) on candidates in order until one passes: 1 with its ends, 0 when none
@@ -399,8 +436,195 @@ private:
     int32_t n_;
     const uint16_t* marked_;
     int32_t markedCount_;
-    const CornerWedge* wedges_;
+    LazyWedges& wedges_;
 };
+
+// ---- Side index
+// ----------------------------------------------------------------------------------
+//
+// A uniform grid over the sides of a piece, each side entered in every cell its box touches,
+// the box widened by a small part of the side's length. It answers the two outline-wide tests of
+// a candidate diagonal from the sides near it, with the results of the tests over every side:
+// a side whose box misses the candidate's box never crosses it, and the winding sum of the
+// midpoint test differs from a multiple of a full turn only near a side, where that side is
+// tested as the full sum tests it.
+
+// A point is "on" a side for the winding sum when the side subtends nearly a half turn from it,
+// which needs it within 0.00055 of the side's length of the side: the widening is ample.
+constexpr double kNearSide = 0.002;
+
+class SideIndex {
+public:
+    // False when the points cannot be indexed (not finite, no extent) or there is no room for
+    // the index (taken outside the fault injection: the index only saves time); the caller
+    // then tests every side.
+    bool build(const TriPoint* points, int32_t n) {
+        points_ = points;
+        n_ = n;
+        double uMin = points[0].u, uMax = uMin, vMin = points[0].v, vMax = vMin;
+        for (int32_t p = 0; p < n; ++p) {
+            if (!std::isfinite(points[p].u) || !std::isfinite(points[p].v)) {
+                return false;
+            }
+            uMin = std::min<double>(uMin, points[p].u);
+            uMax = std::max<double>(uMax, points[p].u);
+            vMin = std::min<double>(vMin, points[p].v);
+            vMax = std::max<double>(vMax, points[p].v);
+        }
+        const double extent = std::max(uMax - uMin, vMax - vMin);
+        if (!(extent > 0.0) || !std::isfinite(extent)) {
+            return false;
+        }
+        const double side = std::ceil(std::sqrt(double(n)));
+        cell_ = extent / side;
+        uMin_ = uMin - extent * kNearSide;
+        vMin_ = vMin - extent * kNearSide;
+        columns_ = int32_t((uMax + extent * kNearSide - uMin_) / cell_) + 1;
+        rows_ = int32_t((vMax + extent * kNearSide - vMin_) / cell_) + 1;
+        const size_t cells = size_t(columns_) * size_t(rows_);
+        start_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (cells + 1)));
+        stamp_ = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(n)));
+        if (start_ == nullptr || stamp_ == nullptr) {
+            return false;
+        }
+        std::fill(start_, start_ + cells + 1, 0);
+        std::fill(stamp_, stamp_ + n, 0u);
+        // Counted, then filled: each side in every cell of its widened box.
+        size_t entries = 0;
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            for (int32_t m = 0; m < n; ++m) {
+                int32_t c0, c1, r0, r1;
+                sideCells(m, c0, c1, r0, r1);
+                for (int32_t r = r0; r <= r1; ++r) {
+                    for (int32_t c = c0; c <= c1; ++c) {
+                        const size_t at = size_t(r) * columns_ + c;
+                        if (pass == 0) {
+                            ++start_[at + 1];
+                        } else {
+                            sides_[fill_[at]++] = m;
+                        }
+                    }
+                }
+            }
+            if (pass == 0) {
+                for (size_t k = 0; k < cells; ++k) {
+                    start_[k + 1] += start_[k];
+                }
+                entries = size_t(start_[cells]);
+                sides_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * entries));
+                fill_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * cells));
+                if (sides_ == nullptr || fill_ == nullptr) {
+                    return false;
+                }
+                std::copy(start_, start_ + cells, fill_);
+            }
+        }
+        return true;
+    }
+
+    ~SideIndex() {
+        std::free(start_);
+        std::free(stamp_);
+        std::free(sides_);
+        std::free(fill_);
+    }
+
+    // Calls test(m) once for every side m entered in the cells of the box of a and b, until
+    // one returns true; whether one did.
+    template <class Test> bool anyNear(TriPoint a, TriPoint b, Test test) {
+        const int32_t c0 = columnOf(std::min(a.u, b.u)), c1 = columnOf(std::max(a.u, b.u));
+        const int32_t r0 = rowOf(std::min(a.v, b.v)), r1 = rowOf(std::max(a.v, b.v));
+        return anyIn(c0, c1, r0, r1, test);
+    }
+
+    // pointInPolygon(p, points, n), from the sides near p and those that cross the row of p to
+    // its right.
+    int32_t pointInPolygon(TriPoint p) {
+        const int32_t c = columnOf(p.u), r = rowOf(p.v);
+        const bool onOutline = anyIn(c, c, r, r, [&](int32_t m) {
+            const TriPoint a = points_[m], b = points_[(m + 1) % n_];
+            const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
+            if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
+                return true;
+            }
+            const double d =
+                std::atan2(double(bv), double(bu)) - std::atan2(double(av), double(au));
+            return std::fabs(d - kTriPi) < 0.001 || std::fabs(d + kTriPi) < 0.001;
+        });
+        if (onOutline) {
+            return 0;
+        }
+        // The winding number by the sides crossing the line through p to its right.
+        int32_t winding = 0;
+        anyIn(c, columns_ - 1, r, r, [&](int32_t m) {
+            const TriPoint a = points_[m], b = points_[(m + 1) % n_];
+            const double left = (double(b.u) - a.u) * (double(p.v) - a.v) -
+                                (double(p.u) - a.u) * (double(b.v) - a.v);
+            if (a.v <= p.v) {
+                if (b.v > p.v && left > 0.0) {
+                    ++winding;
+                }
+            } else if (b.v <= p.v && left < 0.0) {
+                --winding;
+            }
+            return false;
+        });
+        return winding == 0 ? 2 : 1;
+    }
+
+private:
+    int32_t columnOf(double u) const {
+        const double c = std::floor((u - uMin_) / cell_);
+        return int32_t(std::clamp(c, 0.0, double(columns_ - 1)));
+    }
+    int32_t rowOf(double v) const {
+        const double r = std::floor((v - vMin_) / cell_);
+        return int32_t(std::clamp(r, 0.0, double(rows_ - 1)));
+    }
+    void sideCells(int32_t m, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const {
+        const TriPoint a = points_[m], b = points_[(m + 1) % n_];
+        const double du = std::fabs(double(b.u) - a.u), dv = std::fabs(double(b.v) - a.v);
+        const double widen = kNearSide * (du + dv);
+        c0 = columnOf(std::min(a.u, b.u) - widen);
+        c1 = columnOf(std::max(a.u, b.u) + widen);
+        r0 = rowOf(std::min(a.v, b.v) - widen);
+        r1 = rowOf(std::max(a.v, b.v) + widen);
+    }
+    template <class Test> bool anyIn(int32_t c0, int32_t c1, int32_t r0, int32_t r1, Test test) {
+        if (++query_ == 0) { // the stamps wrapped round: start them again
+            std::fill(stamp_, stamp_ + n_, 0u);
+            query_ = 1;
+        }
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t at = size_t(r) * columns_ + c;
+                for (int32_t k = start_[at]; k < start_[at + 1]; ++k) {
+                    const int32_t m = sides_[k];
+                    if (stamp_[m] != query_) {
+                        stamp_[m] = query_;
+                        if (test(m)) {
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    const TriPoint* points_ = nullptr;
+    int32_t n_ = 0;
+    double uMin_ = 0, vMin_ = 0, cell_ = 1;
+    int32_t columns_ = 0, rows_ = 0;
+    int32_t* start_ = nullptr; // first entry of each cell in sides_, and the end
+    int32_t* sides_ = nullptr;
+    int32_t* fill_ = nullptr;
+    uint32_t* stamp_ = nullptr; // the query that last met each side
+    uint32_t query_ = 0;
+};
+
+// Pieces smaller than this are tested side by side.
+constexpr int32_t kIndexedPiece = 48;
 
 } // namespace
 
@@ -421,7 +645,7 @@ void Qvc_Triangulator::init() {
 }
 
 bool Qvc_Triangulator::addIndex(uint16_t vertex) {
-    if (!roomForOne(outline_, outlineCapacity_, outlineCount_, kIndexStep)) {
+    if (!roomForOne(outline_, outlineCapacity_, outlineRoom_, outlineCount_, kIndexStep)) {
         return false;
     }
     outline_[outlineCount_++] = vertex;
@@ -429,7 +653,7 @@ bool Qvc_Triangulator::addIndex(uint16_t vertex) {
 }
 
 int32_t Qvc_Triangulator::addVertex(float x, float y, float z) {
-    if (!roomForOne(vertices_, vertexCapacity_, vertexCount_, kVertexStep)) {
+    if (!roomForOne(vertices_, vertexCapacity_, vertexRoom_, vertexCount_, kVertexStep)) {
         return -1;
     }
     auto* vertex = allocationFails() ? nullptr : new (std::nothrow) TriVertex{x, y, z, 0};
@@ -450,7 +674,7 @@ int32_t Qvc_Triangulator::addFaceCorner(int32_t corner, int32_t value) {
         return 0;
     }
     if (corner == 0) {
-        if (!roomForOne(faces_, faceCapacity_, faceCount_, kFaceStep)) {
+        if (!roomForOne(faces_, faceCapacity_, faceRoom_, faceCount_, kFaceStep)) {
             return 0;
         }
         faces_[faceCount_++] = TriFace{{value, 0, 0, 0}};
@@ -506,6 +730,7 @@ void Qvc_Triangulator::releaseVertices() {
     }
     std::free(vertices_);
     vertices_ = nullptr;
+    vertexRoom_ = 0;
     vertexCount_ = 0;
     vertexCapacity_ = 0;
 }
@@ -513,6 +738,7 @@ void Qvc_Triangulator::releaseVertices() {
 void Qvc_Triangulator::releaseIndices() {
     std::free(outline_);
     outline_ = nullptr;
+    outlineRoom_ = 0;
     outlineCount_ = 0;
     outlineCapacity_ = 0;
 }
@@ -520,6 +746,7 @@ void Qvc_Triangulator::releaseIndices() {
 void Qvc_Triangulator::releaseTriangles() {
     std::free(triangles_);
     triangles_ = nullptr;
+    triangleRoom_ = 0;
     triangleCount_ = 0;
     triangleCapacity_ = 0;
 }
@@ -527,6 +754,7 @@ void Qvc_Triangulator::releaseTriangles() {
 void Qvc_Triangulator::releaseFaces() {
     std::free(faces_);
     faces_ = nullptr;
+    faceRoom_ = 0;
     faceCount_ = 0;
     faceCapacity_ = 0;
 }
@@ -539,7 +767,23 @@ int32_t Qvc_Triangulator::triangulate() {
         removeRepeatedPoints();
         removeCollinearPoints();
         axis_ = kAxisNone;
+        // The side direction cache lives for one pass (the projection axis is chosen in it).
+        // Without room for it every direction is worked out afresh.
+        sideTo_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (vertexCount_ + 1u)));
+        sideDirection_ = static_cast<double*>(std::malloc(sizeof(double) * (vertexCount_ + 1u)));
+        if (sideTo_ == nullptr || sideDirection_ == nullptr) {
+            std::free(sideTo_);
+            std::free(sideDirection_);
+            sideTo_ = nullptr;
+            sideDirection_ = nullptr;
+        } else {
+            std::fill(sideTo_, sideTo_ + vertexCount_, -1);
+        }
         splitPolygon(outline_, outlineCount_);
+        std::free(sideTo_);
+        std::free(sideDirection_);
+        sideTo_ = nullptr;
+        sideDirection_ = nullptr;
         markOutlineEdges();
     } else if (mode_ == kModeGrid) {
         triangulateGrid();
@@ -724,7 +968,11 @@ int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t cou
     for (uint16_t p = 0; p < count; ++p) {
         points[p] = project(*vertices_[list[p]]);
     }
-    convexFlags(points.get(), count, flags.get());
+    if (sideTo_ != nullptr) {
+        cachedConvexFlags(list, points.get(), count, flags.get());
+    } else {
+        convexFlags(points.get(), count, flags.get());
+    }
     int32_t concave = 0;
     for (uint16_t p = 0; p < count; ++p) {
         if (flags[p] == 0) {
@@ -735,7 +983,12 @@ int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t cou
     return concave;
 }
 
-void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags) {
+namespace {
+
+// The convex flags of the points, the direction in degrees of side i (from point i to point
+// i + 1) given by direction(i).
+template <class Direction>
+void convexFlagsFrom(const TriPoint* p, int32_t n, uint8_t* flags, Direction direction) {
     if (n <= 0) {
         return;
     }
@@ -752,12 +1005,10 @@ void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags)
     const TriPoint previous = p[(lowest + n - 1) % n];
     const bool counterClockwise = directionDegrees(previous.u - b.u, previous.v - b.v) >
                                   directionDegrees(next.u - b.u, next.v - b.v);
-    // The direction of side i runs from point i to point i + 1; the turn at a point is the
-    // change from the side before it to the side after it.
-    double before = directionDegrees(p[0].u - p[n - 1].u, p[0].v - p[n - 1].v);
+    // The turn at a point is the change from the side before it to the side after it.
+    double before = direction(n - 1);
     for (int32_t i = 0; i < n; ++i) {
-        const TriPoint here = p[i], ahead = p[(i + 1) % n];
-        const double after = directionDegrees(ahead.u - here.u, ahead.v - here.v);
+        const double after = direction(i);
         double turn = after - before;
         if (turn < -180.0) {
             turn += 360.0;
@@ -771,6 +1022,30 @@ void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags)
         flags[i] = counterClockwise ? (turn > 0.0) : (turn < 0.0);
         before = after;
     }
+}
+
+} // namespace
+
+void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags) {
+    convexFlagsFrom(p, n, flags, [&](int32_t i) {
+        const int32_t j = i + 1 < n ? i + 1 : 0;
+        return directionDegrees(p[j].u - p[i].u, p[j].v - p[i].v);
+    });
+}
+
+// convexFlags with the direction of every side kept by its first vertex: a piece keeps the sides
+// of the piece it was cut from but the diagonal, so most directions come from the cache.
+void Qvc_Triangulator::cachedConvexFlags(const uint16_t* list, const TriPoint* p, int32_t n,
+                                         uint8_t* flags) {
+    convexFlagsFrom(p, n, flags, [&](int32_t i) {
+        const int32_t j = i + 1 < n ? i + 1 : 0;
+        const uint16_t from = list[i], to = list[j];
+        if (sideTo_[from] != int32_t(to)) {
+            sideTo_[from] = to;
+            sideDirection_[from] = directionDegrees(p[j].u - p[i].u, p[j].v - p[i].v);
+        }
+        return sideDirection_[from];
+    });
 }
 
 int32_t Qvc_Triangulator::pointInPolygon(TriPoint point, const TriPoint* polygon, int32_t n) {
@@ -929,15 +1204,32 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
         return 0;
     }
     const TriPoint* pts = points.get();
-    Scratch<CornerWedge> wedges(n);
-    if (!wedges) {
+    Scratch<CornerWedge> wedgeRoom(n);
+    if (!wedgeRoom) {
         return -1;
     }
-    const int32_t turning = turningOf(pts, n);
-    for (int32_t p = 0; p < n; ++p) {
-        wedges[p] = wedgeAt(pts, n, turning, p);
-    }
+    LazyWedges wedges(pts, n, wedgeRoom.get());
+    SideIndex index;
+    const bool indexed = n >= kIndexedPiece && index.build(pts, n);
+    auto passesIndexed = [&](int32_t i, int32_t j) {
+        const int32_t lo = std::min(i, j), hi = std::max(i, j);
+        // The sides at the candidate's ends are the ones left out of the full test.
+        const bool crossed = index.anyNear(pts[lo], pts[hi], [&](int32_t m) {
+            if (m == lo || m == hi || m == hi - 1 || m == (lo + n - 1) % n) {
+                return false;
+            }
+            return segmentsCross(pts[lo], pts[hi], pts[m], pts[(m + 1) % n]) != 0;
+        });
+        if (crossed) {
+            return false;
+        }
+        const TriPoint middle{(pts[i].u + pts[j].u) * 0.5f, (pts[i].v + pts[j].v) * 0.5f};
+        return index.pointInPolygon(middle) == 1;
+    };
     auto passes = [&](int32_t i, int32_t j) {
+        if (indexed) {
+            return passesIndexed(i, j);
+        }
         const int32_t lo = std::min(i, j), hi = std::max(i, j);
         for (int32_t m = lo + 1; m <= hi - 2; ++m) {
             if (segmentsCross(pts[lo], pts[hi], pts[m], pts[m + 1]) != 0) {
@@ -953,7 +1245,7 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
         return pointInPolygon(middle, pts, n) == 1;
     };
     int32_t bestI = -1, bestJ = -1;
-    DiagonalSearch search(pts, n, marked.get(), markedCount, wedges.get());
+    DiagonalSearch search(pts, n, marked.get(), markedCount, wedges);
     const int32_t found = search.run(passes, bestI, bestJ);
     if (found <= 0) {
         return found;
@@ -1050,7 +1342,7 @@ Qvc_Triangulator::AddResult Qvc_Triangulator::addTriangle(int64_t a, int64_t b, 
     if (vectorsEqual(n02, n10) || vectorsEqual(n21, n02) || vectorsEqual(n21, n10)) {
         return AddResult::kDropped;
     }
-    if (!roomForOne(triangles_, triangleCapacity_, triangleCount_, kTriangleStep)) {
+    if (!roomForOne(triangles_, triangleCapacity_, triangleRoom_, triangleCount_, kTriangleStep)) {
         return AddResult::kFailed;
     }
     triangles_[triangleCount_++] = TriTriangle{{uint16_t(a), uint16_t(b), uint16_t(c)}, 0};

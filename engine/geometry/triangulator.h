@@ -172,6 +172,9 @@ private:
     void splitPolygon(uint16_t* list, uint16_t count);
     // The number of concave entries (each vertex marked), or -1 when memory runs out.
     int32_t markConcaveVertices(const uint16_t* list, uint16_t count);
+    // convexFlags of the piece's points (list gives their vertices) through the side cache.
+    void cachedConvexFlags(const uint16_t* list, const TriPoint* points, int32_t count,
+                           uint8_t* flags);
     // 1 with the two parts of the piece cut along the chosen diagonal, 0 when no candidate
     // passes, -1 when memory runs out.
     int32_t findDiagonal(const uint16_t* list, uint16_t count, uint16_t*& first,
@@ -200,4 +203,13 @@ private:
     uint16_t outlineCapacity_ = 0;
     uint16_t triangleCapacity_ = 0;
     uint16_t faceCapacity_ = 0;
+    // Entries the arrays have room for: at least their capacities.
+    uint16_t vertexRoom_ = 0;
+    uint16_t outlineRoom_ = 0;
+    uint16_t triangleRoom_ = 0;
+    uint16_t faceRoom_ = 0;
+    // While triangulate runs: the vertex each vertex's side last led to in a piece (-1 none)
+    // and that side's direction in degrees.
+    int32_t* sideTo_ = nullptr;
+    double* sideDirection_ = nullptr;
 };
