@@ -221,7 +221,13 @@ double length2(TriPoint a, TriPoint b) {
 
 // Position k of j among the far ends of i (0 for i + 2), or -1 when j is i or a neighbour.
 int32_t farEndRank(int32_t i, int32_t j, int32_t n) {
-    const int32_t k = ((j - i - 2) % n + n) % n;
+    int32_t k = j - i - 2; // from -n - 1 to n - 3
+    if (k < 0) {
+        k += n;
+    }
+    if (k < 0) {
+        k += n;
+    }
     return k <= n - 4 ? k : -1;
 }
 
@@ -276,10 +282,12 @@ public:
             return testBand(-1.0, std::numeric_limits<double>::infinity(), nullptr, passes, bestI,
                             bestJ);
         }
-        // About four points a cell on average; the first band reaches as far as the cells, and
-        // the grid coarsens once a band reaches past them.
+        // About four points a cell on average; the grid coarsens once a band reaches past the
+        // cells.
         const double baseCell = extent / std::ceil(2.0 * std::sqrt(double(n_)));
-        double radius = baseCell / 1.001;
+        // The first band reaches half a cell: most cuts are shorter, and every band is
+        // sorted whole.
+        double radius = baseCell / 2.002;
         double done2 = -1.0;
         Grid grid;
         while (true) {
@@ -289,7 +297,7 @@ public:
                                 bestI, bestJ);
             }
             const double cell = std::max(baseCell, radius * 1.001);
-            if (grid.head == nullptr || grid.cell < cell) {
+            if (grid.start == nullptr || grid.cell < cell) {
                 if (!grid.build(points_, n_, uMin, vMin, width, height, cell)) {
                     return -1;
                 }
@@ -304,39 +312,62 @@ public:
     }
 
 private:
+    // The points of each cell lie together with their coordinates, so that gathering a band
+    // reads memory in order.
+    struct Entry {
+        float u, v;
+        int32_t point;
+    };
     struct Grid {
         int32_t columns = 0, rows = 0;
         double uMin = 0, vMin = 0, cell = 1;
-        int32_t* head = nullptr; // first point of each cell, -1 for none
-        int32_t* next = nullptr; // next point of the same cell
+        int32_t* start = nullptr; // first entry of each cell, and the end after the last cell
+        Entry* entries = nullptr; // the points, cell by cell
         ~Grid() {
-            std::free(head);
-            std::free(next);
+            std::free(start);
+            std::free(entries);
         }
         bool build(const TriPoint* points, int32_t n, double u0, double v0, double width,
                    double height, double size) {
-            std::free(head);
-            std::free(next);
-            head = nullptr;
-            next = nullptr;
+            std::free(start);
+            std::free(entries);
+            start = nullptr;
+            entries = nullptr;
             uMin = u0;
             vMin = v0;
             cell = size;
             columns = int32_t(width / size) + 1;
             rows = int32_t(height / size) + 1;
-            head = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * size_t(columns) * rows));
-            next = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * size_t(n)));
-            if (head == nullptr || next == nullptr) {
+            const size_t cells = size_t(columns) * rows;
+            start = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * (cells + 1)));
+            entries = static_cast<Entry*>(tryMalloc(sizeof(Entry) * size_t(n)));
+            if (start == nullptr || entries == nullptr) {
                 reportMemory();
                 return false;
             }
-            std::fill(head, head + size_t(columns) * rows, -1);
-            for (int32_t p = n - 1; p >= 0; --p) {
-                const size_t c = cellOf(points[p]);
-                next[p] = head[c];
-                head[c] = p;
+            std::fill(start, start + cells + 1, 0);
+            for (int32_t p = 0; p < n; ++p) {
+                ++start[cellOf(points[p]) + 1];
             }
+            for (size_t c = 0; c < cells; ++c) {
+                start[c + 1] += start[c];
+            }
+            for (int32_t p = 0; p < n; ++p) {
+                entries[start[cellOf(points[p])]++] = Entry{points[p].u, points[p].v, p};
+            }
+            for (size_t c = cells; c > 0; --c) {
+                start[c] = start[c - 1];
+            }
+            start[0] = 0;
             return true;
+        }
+        // Whether every point of the cell lies farther than sqrt(reach2) from (u, v), with a
+        // margin for rounding.
+        bool beyond(int32_t r, int32_t c, double u, double v, double reach2) const {
+            const double u0 = uMin + c * cell, v0 = vMin + r * cell;
+            const double du = std::max({0.0, u0 - u, u - (u0 + cell)});
+            const double dv = std::max({0.0, v0 - v, v - (v0 + cell)});
+            return (du * du + dv * dv) * (1.0 - 1e-6) > reach2 + 1e-30;
         }
         int32_t columnOf(double u) const {
             return std::clamp(int32_t((u - uMin) / cell), 0, columns - 1);
@@ -356,10 +387,6 @@ private:
         Candidate* list = nullptr;
         size_t count = 0, capacity = 0;
         auto push = [&](int32_t i, int32_t j) {
-            const int32_t k = farEndRank(i, j, n_);
-            if (k < 0) {
-                return true;
-            }
             // A length that is not a number sorts last, so that the order stays strict.
             double d2 = length2(points_[i], points_[j]);
             if (std::isnan(d2)) {
@@ -368,11 +395,11 @@ private:
             if (!(d2 > from2 && d2 <= to2)) {
                 return true;
             }
-            const double du = double(points_[j].u) - points_[i].u;
-            const double dv = double(points_[j].v) - points_[i].v;
-            const double length = std::sqrt(d2);
-            if (leavesOutside(wedges_[i], du, dv, length) ||
-                leavesOutside(wedges_[j], -du, -dv, length)) {
+            const int32_t k = farEndRank(i, j, n_);
+            if (k < 0) {
+                return true;
+            }
+            if (startsOutside(i, j, d2)) {
                 return true;
             }
             if (count == capacity) {
@@ -398,14 +425,25 @@ private:
                 }
                 continue;
             }
-            const int32_t ci = grid->columnOf(points_[i].u), ri = grid->rowOf(points_[i].v);
+            const TriPoint at = points_[i];
+            const int32_t ci = grid->columnOf(at.u), ri = grid->rowOf(at.v);
             for (int32_t r = std::max(ri - 1, 0); r <= std::min(ri + 1, grid->rows - 1) && ok;
                  ++r) {
                 for (int32_t c = std::max(ci - 1, 0);
                      c <= std::min(ci + 1, grid->columns - 1) && ok; ++c) {
-                    for (int32_t j = grid->head[size_t(r) * grid->columns + c]; j >= 0 && ok;
-                         j = grid->next[j]) {
-                        ok = push(i, j);
+                    if (grid->beyond(r, c, at.u, at.v, to2)) {
+                        continue;
+                    }
+                    const size_t cell = size_t(r) * grid->columns + c;
+                    for (int32_t e = grid->start[cell]; e < grid->start[cell + 1] && ok; ++e) {
+                        // Only a point inside the band is worth the rest of the tests.
+                        const Entry& q = grid->entries[e];
+                        const double du = double(q.u) - double(at.u);
+                        const double dv = double(q.v) - double(at.v);
+                        const double d2 = du * du + dv * dv;
+                        if (d2 > from2 && d2 <= to2) {
+                            ok = push(i, q.point);
+                        }
                     }
                 }
             }
@@ -430,6 +468,14 @@ private:
         }
         std::free(list);
         return result;
+    }
+
+    bool startsOutside(int32_t i, int32_t j, double d2) {
+        const double du = double(points_[j].u) - points_[i].u;
+        const double dv = double(points_[j].v) - points_[i].v;
+        const double length = std::sqrt(d2);
+        return leavesOutside(wedges_[i], du, dv, length) ||
+               leavesOutside(wedges_[j], -du, -dv, length);
     }
 
     const TriPoint* points_;
@@ -623,8 +669,9 @@ private:
     uint32_t query_ = 0;
 };
 
-// Pieces smaller than this are tested side by side.
+// Pieces smaller than this are tested side by side, and so are the first candidates of a piece.
 constexpr int32_t kIndexedPiece = 48;
+constexpr int32_t kFullTestsBeforeIndex = 4;
 
 } // namespace
 
@@ -1209,8 +1256,11 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
         return -1;
     }
     LazyWedges wedges(pts, n, wedgeRoom.get());
+    // The index pays for itself only when a piece tests many candidates: it is built once the
+    // piece has tested a few side by side.
     SideIndex index;
-    const bool indexed = n >= kIndexedPiece && index.build(pts, n);
+    int32_t fullTests = 0;
+    bool indexed = false;
     auto passesIndexed = [&](int32_t i, int32_t j) {
         const int32_t lo = std::min(i, j), hi = std::max(i, j);
         // The sides at the candidate's ends are the ones left out of the full test.
@@ -1227,6 +1277,10 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
         return index.pointInPolygon(middle) == 1;
     };
     auto passes = [&](int32_t i, int32_t j) {
+        if (!indexed && n >= kIndexedPiece && ++fullTests > kFullTestsBeforeIndex) {
+            indexed = index.build(pts, n);
+            fullTests = indexed ? fullTests : std::numeric_limits<int32_t>::min();
+        }
         if (indexed) {
             return passesIndexed(i, j);
         }
