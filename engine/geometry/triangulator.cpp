@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -499,6 +500,43 @@ private:
 // which needs it within 0.00055 of the side's length of the side: the widening is ample.
 constexpr double kNearSide = 0.002;
 
+// pointInPolygon by the winding number: the angle sum is worked out only for the sides that
+// could subtend nearly a half turn (those whose widened box holds the point), where it decides
+// "on the outline"; elsewhere the sum is a whole number of turns, the winding number.
+int32_t windingPointInPolygon(TriPoint p, const TriPoint* points, int32_t n) {
+    if (n <= 0) {
+        return 2;
+    }
+    int32_t winding = 0;
+    for (int32_t m = 0; m < n; ++m) {
+        const TriPoint a = points[m], b = points[m + 1 < n ? m + 1 : 0];
+        const double widen =
+            kNearSide * (std::fabs(double(b.u) - a.u) + std::fabs(double(b.v) - a.v));
+        if (p.u >= std::min(a.u, b.u) - widen && p.u <= std::max(a.u, b.u) + widen &&
+            p.v >= std::min(a.v, b.v) - widen && p.v <= std::max(a.v, b.v) + widen) {
+            const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
+            if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
+                return 0;
+            }
+            const double d =
+                std::atan2(double(bv), double(bu)) - std::atan2(double(av), double(au));
+            if (std::fabs(d - kTriPi) < 0.001 || std::fabs(d + kTriPi) < 0.001) {
+                return 0;
+            }
+        }
+        const double left =
+            (double(b.u) - a.u) * (double(p.v) - a.v) - (double(p.u) - a.u) * (double(b.v) - a.v);
+        if (a.v <= p.v) {
+            if (b.v > p.v && left > 0.0) {
+                ++winding;
+            }
+        } else if (b.v <= p.v && left < 0.0) {
+            --winding;
+        }
+    }
+    return winding == 0 ? 2 : 1;
+}
+
 class SideIndex {
 public:
     // False when the points cannot be indexed (not finite, no extent) or there is no room for
@@ -669,6 +707,120 @@ private:
     uint32_t query_ = 0;
 };
 
+// ---- The search along a chain of pieces
+// ----------------------------------------------------------
+//
+// Cutting a piece along its diagonal leaves the second part with every side of the piece but
+// those of the first part, and the first part is finished before the second comes. A candidate
+// of the second part whose box stays clear of the first part's box (widened as the side index
+// widens sides) meets the same sides, has its midpoint inside or outside alike and the same
+// corners at its ends: it fails again where it failed, and the search of the second part goes
+// on from where that of the piece stopped. Only candidates near the first part are gathered
+// again. The candidates wait in one heap by length; equal lengths are ordered by the
+// enumeration order of the piece at hand when they come out, so that the diagonal chosen is
+// always the one the search of the piece alone would choose.
+
+} // namespace
+
+struct TriChain {
+    struct Waiting {
+        double length2;
+        uint16_t i, j; // vertex indexes, i marked when gathered
+    };
+    struct After {
+        bool operator()(const Waiting& a, const Waiting& b) const { return a.length2 > b.length2; }
+    };
+
+    bool pending = false; // a second part is expected
+    int32_t n = 0;        // entries of the piece at hand
+    int32_t turning = 0;
+    std::vector<TriPoint> at; // every vertex projected
+    std::vector<uint8_t> alive, wedgeKnown;
+    std::vector<int32_t> previous, next, position;
+    std::vector<CornerWedge> wedges;
+    std::vector<Waiting> heap;
+    // The bands gathered so far reach to2; the grid's cells are at least that long.
+    double to2 = -1.0, radius = 0.0, baseCell = 0.0, all2 = 0.0;
+    double uMin = 0.0, vMin = 0.0, width = 0.0, height = 0.0;
+    double gridCell = 0.0;
+    int32_t columns = 0, rows = 0;
+    std::vector<int32_t> cellStart;
+    std::vector<uint16_t> cellVertex;
+    // The box of the first part of the last cut, widened.
+    double boxU0 = 0, boxU1 = 0, boxV0 = 0, boxV1 = 0;
+    bool regather = false;
+
+    int32_t columnOf(double u) const {
+        return std::clamp(int32_t((u - uMin) / gridCell), 0, columns - 1);
+    }
+    int32_t rowOf(double v) const {
+        return std::clamp(int32_t((v - vMin) / gridCell), 0, rows - 1);
+    }
+    void buildGrid(double cell) {
+        gridCell = cell;
+        columns = int32_t(width / cell) + 1;
+        rows = int32_t(height / cell) + 1;
+        const size_t cells = size_t(columns) * rows;
+        cellStart.assign(cells + 1, 0);
+        cellVertex.resize(at.size());
+        for (size_t v = 0; v < at.size(); ++v) {
+            ++cellStart[size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u) + 1];
+        }
+        for (size_t c = 0; c < cells; ++c) {
+            cellStart[c + 1] += cellStart[c];
+        }
+        std::vector<int32_t> fill(cellStart.begin(), cellStart.end() - 1);
+        for (size_t v = 0; v < at.size(); ++v) {
+            cellVertex[fill[size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u)]++] = uint16_t(v);
+        }
+    }
+    const CornerWedge& wedgeOf(int32_t v) {
+        if (!wedgeKnown[v]) {
+            const TriPoint three[3] = {at[previous[v]], at[v], at[next[v]]};
+            wedges[v] = wedgeAt(three, 3, turning, 1);
+            wedgeKnown[v] = 1;
+        }
+        return wedges[v];
+    }
+    void push(double d2, int32_t i, int32_t j) {
+        heap.push_back(Waiting{d2, uint16_t(i), uint16_t(j)});
+        std::push_heap(heap.begin(), heap.end(), After());
+    }
+    // Every alive j near the marked vertex i with from2 < length² <= to2 (and, with a box,
+    // whose candidate's box meets it).
+    template <class Marked>
+    void gatherFrom(int32_t i, double from2, double reach2, bool boxed, Marked marked) {
+        (void)marked;
+        const TriPoint a = at[i];
+        const double reach = std::sqrt(reach2);
+        const int32_t c0 = columnOf(a.u - reach), c1 = columnOf(a.u + reach);
+        const int32_t r0 = rowOf(a.v - reach), r1 = rowOf(a.v + reach);
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t cell = size_t(r) * columns + c;
+                for (int32_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
+                    const int32_t j = cellVertex[e];
+                    if (j == i || !alive[j]) {
+                        continue;
+                    }
+                    const TriPoint b = at[j];
+                    const double d2 = length2(a, b);
+                    if (!(d2 > from2 && d2 <= reach2)) {
+                        continue;
+                    }
+                    if (boxed && (std::max(a.u, b.u) < boxU0 || std::min(a.u, b.u) > boxU1 ||
+                                  std::max(a.v, b.v) < boxV0 || std::min(a.v, b.v) > boxV1)) {
+                        continue;
+                    }
+                    push(d2, i, j);
+                }
+            }
+        }
+    }
+};
+
+namespace {
+
 // Pieces smaller than this are tested side by side, and so are the first candidates of a piece.
 constexpr int32_t kIndexedPiece = 48;
 constexpr int32_t kFullTestsBeforeIndex = 4;
@@ -827,6 +979,8 @@ int32_t Qvc_Triangulator::triangulate() {
             std::fill(sideTo_, sideTo_ + vertexCount_, -1);
         }
         splitPolygon(outline_, outlineCount_);
+        delete chain_;
+        chain_ = nullptr;
         std::free(sideTo_);
         std::free(sideDirection_);
         sideTo_ = nullptr;
@@ -1021,8 +1175,12 @@ int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t cou
         convexFlags(points.get(), count, flags.get());
     }
     int32_t concave = 0;
+    newMarksInside_ = false;
     for (uint16_t p = 0; p < count; ++p) {
         if (flags[p] == 0) {
+            if (vertices_[list[p]]->concave == 0 && p != 0 && p != count - 1) {
+                newMarksInside_ = true;
+            }
             vertices_[list[p]]->concave = 1;
             ++concave;
         }
@@ -1255,7 +1413,6 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
     if (!wedgeRoom) {
         return -1;
     }
-    LazyWedges wedges(pts, n, wedgeRoom.get());
     // The index pays for itself only when a piece tests many candidates: it is built once the
     // piece has tested a few side by side.
     SideIndex index;
@@ -1296,15 +1453,23 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
             }
         }
         const TriPoint middle{(pts[i].u + pts[j].u) * 0.5f, (pts[i].v + pts[j].v) * 0.5f};
-        return pointInPolygon(middle, pts, n) == 1;
+        return windingPointInPolygon(middle, pts, n) == 1;
     };
     int32_t bestI = -1, bestJ = -1;
-    DiagonalSearch search(pts, n, marked.get(), markedCount, wedges);
-    const int32_t found = search.run(passes, bestI, bestJ);
-    if (found <= 0) {
+    const int32_t found =
+        chainSearch(list, n, pts, marked.get(), markedCount, passes, bestI, bestJ);
+    if (found == -2) { // the piece is searched on its own
+        LazyWedges wedges(pts, n, wedgeRoom.get());
+        DiagonalSearch search(pts, n, marked.get(), markedCount, wedges);
+        const int32_t alone = search.run(passes, bestI, bestJ);
+        if (alone <= 0) {
+            return alone;
+        }
+    } else if (found <= 0) {
         return found;
     }
     const int32_t lo = std::min(bestI, bestJ), hi = std::max(bestI, bestJ);
+    noteCut(list, n, lo, hi);
     const int32_t sizeFirst = hi - lo + 1, sizeSecond = n - hi + lo + 1;
     auto* a = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeFirst));
     auto* b = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeSecond));
@@ -1325,6 +1490,239 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
     second = b;
     secondCount = uint16_t(sizeSecond);
     return 1;
+}
+
+bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoint* pts) {
+    TriChain& c = *chain_;
+    try {
+        c.at.resize(vertexCount_);
+        for (int32_t v = 0; v < vertexCount_; ++v) {
+            c.at[v] = project(*vertices_[v]);
+        }
+        c.alive.assign(vertexCount_, 0);
+        c.wedgeKnown.assign(vertexCount_, 0);
+        c.previous.assign(vertexCount_, -1);
+        c.next.assign(vertexCount_, -1);
+        c.position.assign(vertexCount_, -1);
+        c.wedges.resize(vertexCount_);
+        c.heap.clear();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    double uMin = pts[0].u, uMax = uMin, vMin = pts[0].v, vMax = vMin;
+    for (int32_t p = 0; p < n; ++p) {
+        if (!std::isfinite(pts[p].u) || !std::isfinite(pts[p].v)) {
+            return false;
+        }
+        uMin = std::min<double>(uMin, pts[p].u);
+        uMax = std::max<double>(uMax, pts[p].u);
+        vMin = std::min<double>(vMin, pts[p].v);
+        vMax = std::max<double>(vMax, pts[p].v);
+    }
+    c.uMin = uMin;
+    c.vMin = vMin;
+    c.width = uMax - uMin;
+    c.height = vMax - vMin;
+    const double extent = std::max(c.width, c.height);
+    c.all2 = c.width * c.width + c.height * c.height;
+    if (!(extent > 0.0) || !std::isfinite(c.all2)) {
+        return false;
+    }
+    for (int32_t p = 0; p < n; ++p) {
+        c.alive[list[p]] = 1;
+        c.next[list[p]] = list[(p + 1) % n];
+        c.previous[list[p]] = list[(p + n - 1) % n];
+    }
+    c.baseCell = extent / std::ceil(2.0 * std::sqrt(double(n)));
+    c.radius = c.baseCell / 2.002;
+    c.to2 = -1.0;
+    try {
+        c.buildGrid(c.baseCell);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    c.regather = false;
+    return true;
+}
+
+template <class Passes>
+int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const TriPoint* pts,
+                                      const uint16_t* marked, int32_t markedCount, Passes passes,
+                                      int32_t& bestI, int32_t& bestJ) {
+    if (chain_ == nullptr) {
+        chain_ = new (std::nothrow) TriChain;
+        if (chain_ == nullptr) {
+            return -2;
+        }
+    }
+    TriChain& c = *chain_;
+    // The piece continues the chain when it is the ring the last cut left.
+    bool continued = c.pending && !newMarksInside_;
+    for (int32_t p = 0; p < n && continued; ++p) {
+        continued = c.alive[list[p]] != 0 && c.next[list[p]] == list[(p + 1) % n];
+    }
+    if (c.pending && !continued) {
+        // Another piece while the chain waits for its second part: searched on its own, the
+        // chain left as it is, unless the part has been spoilt (new concave corners inside).
+        bool inChain = true;
+        for (int32_t p = 0; p < n && inChain; ++p) {
+            inChain = c.alive[list[p]] != 0;
+        }
+        if (!inChain || !newMarksInside_) {
+            return -2;
+        }
+        c.pending = false;
+    }
+    if (!continued && !startChain(list, n, pts)) {
+        return -2;
+    }
+    c.n = n;
+    for (int32_t p = 0; p < n; ++p) {
+        c.position[list[p]] = p;
+    }
+    const int32_t turning = turningOf(pts, n);
+    if (continued && turning != c.turning) {
+        std::fill(c.wedgeKnown.begin(), c.wedgeKnown.end(), uint8_t(0));
+        c.heap.clear();
+        c.to2 = -1.0;
+    }
+    c.turning = turning;
+    try {
+        // Candidates near the part cut off, whatever their length so far.
+        if (continued && c.regather && c.to2 >= 0.0) {
+            const double reach = std::sqrt(c.to2);
+            const int32_t c0 = c.columnOf(c.boxU0 - reach), c1 = c.columnOf(c.boxU1 + reach);
+            const int32_t r0 = c.rowOf(c.boxV0 - reach), r1 = c.rowOf(c.boxV1 + reach);
+            for (int32_t r = r0; r <= r1; ++r) {
+                for (int32_t col = c0; col <= c1; ++col) {
+                    const size_t cell = size_t(r) * c.columns + col;
+                    for (int32_t e = c.cellStart[cell]; e < c.cellStart[cell + 1]; ++e) {
+                        const int32_t i = c.cellVertex[e];
+                        if (c.alive[i] && vertices_[i]->concave != 0) {
+                            c.gatherFrom(i, -1.0, c.to2, true, 0);
+                        }
+                    }
+                }
+            }
+        }
+        c.regather = false;
+        std::vector<TriChain::Waiting> group;
+        std::vector<std::pair<uint32_t, size_t>> ordered;
+        for (;;) {
+            if (c.heap.empty()) {
+                // The next band, for every marked entry of the piece.
+                if (c.to2 >= c.all2) {
+                    return 0;
+                }
+                const double from2 = c.to2;
+                double to2 = c.radius * c.radius;
+                if (to2 >= c.all2) {
+                    to2 = std::numeric_limits<double>::infinity();
+                }
+                const double cell = std::max(c.baseCell, c.radius * 1.001);
+                if (cell > c.gridCell && std::isfinite(to2)) {
+                    c.buildGrid(cell);
+                }
+                for (int32_t m = 0; m < markedCount; ++m) {
+                    const int32_t i = list[marked[m]];
+                    if (std::isfinite(to2)) {
+                        c.gatherFrom(i, from2, to2, false, 0);
+                    } else {
+                        for (int32_t p = 0; p < n; ++p) {
+                            const double d2 = length2(c.at[i], c.at[list[p]]);
+                            if (list[p] != i && d2 > from2) {
+                                c.push(d2, i, list[p]);
+                            }
+                        }
+                    }
+                }
+                c.to2 = to2;
+                c.radius *= 2.0;
+                continue;
+            }
+            // The candidates of the shortest length, in the enumeration order of this piece.
+            group.clear();
+            const double length = c.heap.front().length2;
+            while (!c.heap.empty() && c.heap.front().length2 == length) {
+                std::pop_heap(c.heap.begin(), c.heap.end(), TriChain::After());
+                group.push_back(c.heap.back());
+                c.heap.pop_back();
+            }
+            ordered.clear();
+            for (size_t g = 0; g < group.size(); ++g) {
+                const int32_t i = group[g].i, j = group[g].j;
+                if (!c.alive[i] || !c.alive[j] || vertices_[i]->concave == 0) {
+                    continue;
+                }
+                const int32_t k = farEndRank(c.position[i], c.position[j], n);
+                if (k < 0) {
+                    continue;
+                }
+                const double du = double(c.at[j].u) - c.at[i].u;
+                const double dv = double(c.at[j].v) - c.at[i].v;
+                const double ld = std::sqrt(length);
+                if (leavesOutside(c.wedgeOf(i), du, dv, ld) ||
+                    leavesOutside(c.wedgeOf(j), -du, -dv, ld)) {
+                    continue;
+                }
+                ordered.push_back({uint32_t(c.position[i]) * uint32_t(n) + uint32_t(k), g});
+            }
+            std::sort(ordered.begin(), ordered.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (size_t o = 0; o < ordered.size(); ++o) {
+                const TriChain::Waiting& w = group[ordered[o].second];
+                if (passes(c.position[w.i], c.position[w.j])) {
+                    bestI = c.position[w.i];
+                    bestJ = c.position[w.j];
+                    // Those not tried yet wait for the next piece.
+                    for (size_t rest = o + 1; rest < ordered.size(); ++rest) {
+                        const TriChain::Waiting& r = group[ordered[rest].second];
+                        c.push(r.length2, r.i, r.j);
+                    }
+                    return 1;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        c.pending = false;
+        return -2;
+    }
+}
+
+// The chain goes on with the second part of the cut: the first part's entries between the
+// diagonal's ends leave it, the ends become neighbours, their corners change.
+void Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi) {
+    if (chain_ == nullptr || chain_->n != n || chain_->position[list[0]] != 0) {
+        return;
+    }
+    TriChain& c = *chain_;
+    if (c.position[list[n - 1]] != n - 1) {
+        return;
+    }
+    double u0 = c.at[list[lo]].u, u1 = u0, v0 = c.at[list[lo]].v, v1 = v0;
+    for (int32_t p = lo; p <= hi; ++p) {
+        const TriPoint q = c.at[list[p]];
+        u0 = std::min<double>(u0, q.u);
+        u1 = std::max<double>(u1, q.u);
+        v0 = std::min<double>(v0, q.v);
+        v1 = std::max<double>(v1, q.v);
+        if (p != lo && p != hi) {
+            c.alive[list[p]] = 0;
+        }
+    }
+    const double widen =
+        kNearSide * ((u1 - u0) + (v1 - v0)) +
+        1e-6 * std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+    c.boxU0 = u0 - widen;
+    c.boxU1 = u1 + widen;
+    c.boxV0 = v0 - widen;
+    c.boxV1 = v1 + widen;
+    c.next[list[lo]] = list[hi];
+    c.previous[list[hi]] = list[lo];
+    c.wedgeKnown[list[lo]] = 0;
+    c.wedgeKnown[list[hi]] = 0;
+    c.pending = true;
+    c.regather = true;
 }
 
 // A zigzag strip from the entry whose two sides are shortest together: (s, s+1, s-1), then

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+struct TriChain;
+
 struct TriVertex {
     float x, y, z;
     // 0 when added; 1 once markConcaveVertices found the vertex concave in any piece examined.
@@ -177,6 +179,14 @@ private:
                            uint8_t* flags);
     // 1 with the two parts of the piece cut along the chosen diagonal, 0 when no candidate
     // passes, -1 when memory runs out.
+    // findDiagonal's search through the chain of second parts: 1 with the ends, 0 when no
+    // candidate passes, -2 when the piece is to be searched on its own.
+    template <class Passes>
+    int32_t chainSearch(const uint16_t* list, int32_t n, const TriPoint* points,
+                        const uint16_t* marked, int32_t markedCount, Passes passes, int32_t& bestI,
+                        int32_t& bestJ);
+    bool startChain(const uint16_t* list, int32_t n, const TriPoint* points);
+    void noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
     int32_t findDiagonal(const uint16_t* list, uint16_t count, uint16_t*& first,
                          uint16_t& firstCount, uint16_t*& second, uint16_t& secondCount);
     bool triangulateConvex(const uint16_t* list, uint16_t count);
@@ -212,4 +222,8 @@ private:
     // and that side's direction in degrees.
     int32_t* sideTo_ = nullptr;
     double* sideDirection_ = nullptr;
+    // The search state carried from a piece to the second part of its cut, and whether the
+    // last piece examined gained concave corners between its ends.
+    TriChain* chain_ = nullptr;
+    bool newMarksInside_ = false;
 };
