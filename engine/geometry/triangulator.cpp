@@ -788,13 +788,30 @@ struct TriChain {
     }
     // Every alive j near the marked vertex i with from2 < length² <= to2 (and, with a box,
     // whose candidate's box meets it).
-    template <class Marked>
-    void gatherFrom(int32_t i, double from2, double reach2, bool boxed, Marked marked) {
-        (void)marked;
+    // Every alive j near the marked vertex i with from2 < length² <= reach2 and, when boxed,
+    // whose candidate's box meets the box of the last cut.
+    void gatherFrom(int32_t i, double from2, double reach2, bool boxed) {
         const TriPoint a = at[i];
         const double reach = std::sqrt(reach2);
-        const int32_t c0 = columnOf(a.u - reach), c1 = columnOf(a.u + reach);
-        const int32_t r0 = rowOf(a.v - reach), r1 = rowOf(a.v + reach);
+        double u0 = a.u - reach, u1 = a.u + reach, v0 = a.v - reach, v1 = a.v + reach;
+        if (boxed) {
+            // Beyond the box on one side, the far end must come back to it.
+            if (a.u < boxU0) {
+                u0 = std::max(u0, boxU0);
+            } else if (a.u > boxU1) {
+                u1 = std::min(u1, boxU1);
+            }
+            if (a.v < boxV0) {
+                v0 = std::max(v0, boxV0);
+            } else if (a.v > boxV1) {
+                v1 = std::min(v1, boxV1);
+            }
+            if (u0 > u1 || v0 > v1) {
+                return;
+            }
+        }
+        const int32_t c0 = columnOf(u0), c1 = columnOf(u1);
+        const int32_t r0 = rowOf(v0), r1 = rowOf(v1);
         for (int32_t r = r0; r <= r1; ++r) {
             for (int32_t c = c0; c <= c1; ++c) {
                 const size_t cell = size_t(r) * columns + c;
@@ -1599,7 +1616,7 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                     for (int32_t e = c.cellStart[cell]; e < c.cellStart[cell + 1]; ++e) {
                         const int32_t i = c.cellVertex[e];
                         if (c.alive[i] && vertices_[i]->concave != 0) {
-                            c.gatherFrom(i, -1.0, c.to2, true, 0);
+                            c.gatherFrom(i, -1.0, c.to2, true);
                         }
                     }
                 }
@@ -1626,7 +1643,7 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                 for (int32_t m = 0; m < markedCount; ++m) {
                     const int32_t i = list[marked[m]];
                     if (std::isfinite(to2)) {
-                        c.gatherFrom(i, from2, to2, false, 0);
+                        c.gatherFrom(i, from2, to2, false);
                     } else {
                         for (int32_t p = 0; p < n; ++p) {
                             const double d2 = length2(c.at[i], c.at[list[p]]);
