@@ -52,14 +52,28 @@ public:
     // outside the grid's box.
     bool axisExit(int axis, V3 p, V3 d, int32_t c, float& t) const;
     bool nextCell(const CellExit& exit, CellIndex& cell) const;
-    // The nearest triangle of the cell before tExit, except the two excluded ones.
+    // The nearest triangle of the cell before tExit, except the two excluded ones: of the
+    // cell's list in order, each triangle hit nearer than the best so far by at least epsilon
+    // becomes the best. A crowded cell finds that same triangle through its tree.
     bool intersectCell(CellIndex cell, float tExit, V3 origin, const RayFrame& frame,
                        int32_t excluded1, int32_t excluded2, Hit& hit) const {
         const size_t f = flatIndex(cell);
         if (cellStart_[f] == cellStart_[f + 1]) // most cells of a fine grid are empty
             return false;
+        if (!cellTree_.empty() && cellTree_[f] != kNoTree)
+            return intersectTree(f, tExit, origin, frame, excluded1, excluded2, hit);
         return intersectList(cellStart_[f], cellStart_[f + 1], tExit, origin, frame, excluded1,
                              excluded2, hit);
+    }
+    // The same search through the whole list, tree or none (for the tests).
+    bool intersectCellList(CellIndex cell, float tExit, V3 origin, const RayFrame& frame,
+                           int32_t excluded1, int32_t excluded2, Hit& hit) const {
+        const size_t f = flatIndex(cell);
+        return intersectList(cellStart_[f], cellStart_[f + 1], tExit, origin, frame, excluded1,
+                             excluded2, hit);
+    }
+    bool hasTree(CellIndex cell) const {
+        return !cellTree_.empty() && cellTree_[flatIndex(cell)] != kNoTree;
     }
     // Walks from the cell until a hit or until the ray leaves the grid.
     bool walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, int32_t excluded1,
@@ -74,10 +88,26 @@ public:
     V3 cellUpper(CellIndex c) const;
     std::span<const uint32_t> cellTriangles(CellIndex c) const;
 
+    // Cells listing more triangles than this get a tree.
+    static constexpr uint32_t kTreeThreshold = 32;
+
+    // A node of a cell's tree: the box of its triangles; a leaf lists count of them from
+    // first (tree order), an inner node has its first child next and its second at second.
+    struct TreeNode {
+        float lo[3], hi[3];
+        uint32_t first, count, second;
+    };
+
 private:
     struct Geometry {
         V3 v0, v1, v2;
     };
+    static constexpr uint32_t kNoTree = UINT32_MAX;
+    void buildTrees();
+    uint32_t buildNode(uint32_t first, uint32_t end, std::vector<uint32_t>& entries,
+                       std::vector<float>& centre);
+    bool intersectTree(size_t cell, float tExit, V3 origin, const RayFrame& frame,
+                       int32_t excluded1, int32_t excluded2, Hit& hit) const;
     template <typename AddFn> void voxelise(const Geometry& g, uint32_t tri, AddFn&& add);
     int32_t cellOf(int axis, float value) const;
     bool intersectList(uint32_t first, uint32_t end, float tExit, V3 origin, const RayFrame& frame,
@@ -98,6 +128,14 @@ private:
     // search reads its memory in one run and tests four triangles at once.
     std::vector<float> cellCoords_;
     size_t coordStride_ = 0;
+    // The trees of the crowded cells: per cell its root node or kNoTree; the nodes; in tree
+    // order the list entries (positions in cellTriangles_), their triangles and coordinates
+    // (laid out as cellCoords_).
+    std::vector<uint32_t> cellTree_;
+    std::vector<TreeNode> treeNodes_;
+    std::vector<uint32_t> treeEntries_, treeTriangles_;
+    std::vector<float> treeCoords_;
+    size_t treeStride_ = 0;
     // Scratch of one x slab while voxelising: per row the first and last marked column.
     std::vector<int32_t> markFirst_, markLast_;
     int32_t markRowLo_ = 0, markRowHi_ = -1;
