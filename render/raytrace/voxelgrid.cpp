@@ -413,19 +413,6 @@ bool VoxelGrid::findEntryCell(V3 pv, V3 dv, CellIndex& cell) const {
     return found;
 }
 
-bool VoxelGrid::axisExit(int a, V3 pv, V3 dv, int32_t c, float& t) const {
-    const float p[3] = {pv.x, pv.y, pv.z}, d[3] = {dv.x, dv.y, dv.z};
-    if (d[a] == 0)
-        return false;
-    const float face = lo_[a] + (c + (d[a] > 0 ? 1 : 0)) * sz_[a];
-    t = (face - p[a]) / d[a];
-    if (!(t >= 0))
-        return false;
-    const int o1 = a == 0 ? 1 : 0, o2 = a == 2 ? 1 : 2;
-    const float q1 = p[o1] + t * d[o1], q2 = p[o2] + t * d[o2];
-    return lo_[o1] <= q1 && q1 < hi_[o1] && lo_[o2] <= q2 && q2 < hi_[o2];
-}
-
 // The nearest face the ray meets inside the box; of equal ones the last axis.
 CellExit VoxelGrid::cellExit(V3 p, V3 d, CellIndex cell) const {
     CellExit best{std::numeric_limits<float>::infinity(), -1, 0};
@@ -896,28 +883,8 @@ bool VoxelGrid::walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, in
 GridWalk::GridWalk(const VoxelGrid& grid, V3 origin, V3 d, CellIndex cell)
     : grid_(&grid), origin_(origin), d_(d), cell_(cell) {
     for (int a = 0; a < 3; ++a)
-        updateAxis(a);
+        valid_[a] = grid_->axisExit(a, origin_, d_, cell_[a], t_[a]);
     chooseExit();
-}
-
-void GridWalk::updateAxis(int a) {
-    valid_[a] = grid_->axisExit(a, origin_, d_, cell_[a], t_[a]);
-}
-
-// As cellExit chooses.
-void GridWalk::chooseExit() {
-    exit_ = {std::numeric_limits<float>::infinity(), -1, 0};
-    for (int a = 0; a < 3; ++a)
-        if (valid_[a] && !(exit_.axis >= 0 && t_[a] > exit_.t))
-            exit_ = {t_[a], a, d_[a] > 0 ? 1 : -1};
-}
-
-bool GridWalk::next() {
-    if (!grid_->nextCell(exit_, cell_))
-        return false;
-    updateAxis(exit_.axis);
-    chooseExit();
-    return true;
 }
 
 } // namespace lustrel

@@ -7,6 +7,7 @@
 #include "rayscene.h"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -50,8 +51,29 @@ public:
     // One axis of cellExit: the distance to the face the ray leaves the cell's layer `c` of the
     // axis by; false when the ray runs along the layer, the face is behind, or the ray meets it
     // outside the grid's box.
-    bool axisExit(int axis, V3 p, V3 d, int32_t c, float& t) const;
+    bool axisExit(int axis, V3 p, V3 d, int32_t c, float& t) const {
+        switch (axis) {
+        case 0:
+            return axisExitOf<0>(p, d, c, t);
+        case 1:
+            return axisExitOf<1>(p, d, c, t);
+        default:
+            return axisExitOf<2>(p, d, c, t);
+        }
+    }
     bool nextCell(const CellExit& exit, CellIndex& cell) const;
+    // axisExit for one axis known when compiling: the walk's inner step.
+    template <int A> bool axisExitOf(V3 p, V3 d, int32_t c, float& t) const {
+        constexpr int o1 = A == 0 ? 1 : 0, o2 = A == 2 ? 1 : 2;
+        if (d[A] == 0)
+            return false;
+        const float face = lo_[A] + (c + (d[A] > 0 ? 1 : 0)) * sz_[A];
+        t = (face - p[A]) / d[A];
+        if (!(t >= 0))
+            return false;
+        const float q1 = p[o1] + t * d[o1], q2 = p[o2] + t * d[o2];
+        return lo_[o1] <= q1 && q1 < hi_[o1] && lo_[o2] <= q2 && q2 < hi_[o2];
+    }
     // The nearest triangle of the cell before tExit, except the two excluded ones: of the
     // cell's list in order, each triangle hit nearer than the best so far by at least epsilon
     // becomes the best. A crowded cell finds that same triangle through its tree.
@@ -149,11 +171,37 @@ public:
     CellIndex cell() const { return cell_; }
     const CellExit& exit() const { return exit_; }
     // On to the cell behind the exit; false when the ray leaves the grid.
-    bool next();
+    bool next() {
+        const int a = exit_.axis;
+        if (a < 0)
+            return false;
+        const int32_t c = cell_[a] + exit_.step;
+        if (c < 0 || c >= grid_->division(a))
+            return false;
+        cell_[a] = c;
+        switch (a) {
+        case 0:
+            valid_[0] = grid_->axisExitOf<0>(origin_, d_, c, t_[0]);
+            break;
+        case 1:
+            valid_[1] = grid_->axisExitOf<1>(origin_, d_, c, t_[1]);
+            break;
+        default:
+            valid_[2] = grid_->axisExitOf<2>(origin_, d_, c, t_[2]);
+            break;
+        }
+        chooseExit();
+        return true;
+    }
 
 private:
-    void updateAxis(int axis);
-    void chooseExit();
+    // As cellExit chooses: the nearest valid face; of equal ones the last axis.
+    void chooseExit() {
+        exit_ = {std::numeric_limits<float>::infinity(), -1, 0};
+        for (int a = 0; a < 3; ++a)
+            if (valid_[a] && !(exit_.axis >= 0 && t_[a] > exit_.t))
+                exit_ = {t_[a], a, d_[a] > 0 ? 1 : -1};
+    }
 
     const VoxelGrid* grid_;
     V3 origin_, d_;
