@@ -10,6 +10,7 @@
 //
 // --heavy takes the heavy room; --scene-only writes the render file and the POV-Ray twin
 // (room.pov or heavy.pov) into the folder and times nothing, for measure.py.
+#include "picturesums.h"
 #include "roomscene.h"
 
 #include <algorithm>
@@ -577,6 +578,13 @@ int main(int argc, char** argv) {
                 rayCount / lus->render.wall);
     std::printf("lustrel picture: %s\n",
                 (lustrelPng ? a.folder / "lustrel.png" : lustrelBmp).c_str());
+    if (const auto kept = roomscene::keptSum(a.room == roomscene::RoomKind::Heavy, a.voxels);
+        kept && a.width == 1024 && a.height == 768) {
+        const bool same = roomscene::pictureSum(lus->image) == *kept;
+        std::printf("lustrel picture checksum: %s\n", same ? "the kept one" : "DIFFERS");
+        if (!same)
+            return 1;
+    }
 
     // ---- POV-Ray
     const std::optional<std::string> povray = findOnPath("povray");
