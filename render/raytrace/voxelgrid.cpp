@@ -765,26 +765,25 @@ void VoxelGrid::buildTrees() {
         return;
     }
     treeEntries_.reserve(listed);
-    std::vector<uint32_t> entries;
-    std::vector<float> centre; // per list entry of the cell, the box centre (x, y, z)
+    std::vector<TreeItem> items;
     for (size_t f = 0; f < cells; ++f) {
         const uint32_t first = cellStart_[f], end = cellStart_[f + 1];
         if (end - first <= kTreeThreshold)
             continue;
-        entries.resize(end - first);
-        centre.resize(3 * entries.size());
+        items.resize(end - first);
         for (uint32_t e = first; e < end; ++e) {
-            entries[e - first] = e;
+            TreeItem& it = items[e - first];
+            it.entry = e;
             for (int a = 0; a < 3; ++a) {
                 float lo = cellCoords_[a * coordStride_ + e], hi = lo;
                 for (int k = 1; k < 3; ++k) {
                     lo = std::min(lo, cellCoords_[(3 * k + a) * coordStride_ + e]);
                     hi = std::max(hi, cellCoords_[(3 * k + a) * coordStride_ + e]);
                 }
-                centre[3 * (e - first) + a] = (lo + hi) * 0.5f;
+                it.centre[a] = (lo + hi) * 0.5f;
             }
         }
-        cellTree_[f] = buildNode(0, uint32_t(entries.size()), entries, centre);
+        cellTree_[f] = buildNode(items.data(), items.data() + items.size());
     }
     treeStride_ = treeEntries_.size() + kMaxLanes;
     treeCoords_.assign(treeStride_ * 9, 0.0f);
@@ -797,42 +796,35 @@ void VoxelGrid::buildTrees() {
     }
 }
 
-// The node over entries[first, end) of one cell (list positions; centre is indexed by place
-// in entries): split at the median of the widest spread of box centres, leaves of up to eight.
-uint32_t VoxelGrid::buildNode(uint32_t first, uint32_t end, std::vector<uint32_t>& entries,
-                              std::vector<float>& centre) {
+// The node over the items of one cell: split at the median of the widest spread of box
+// centres, leaves of up to eight.
+uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
     const uint32_t index = uint32_t(treeNodes_.size());
     treeNodes_.push_back({});
     TreeNode nd{};
-    for (int a = 0; a < 3; ++a) {
-        nd.lo[a] = std::numeric_limits<float>::infinity();
-        nd.hi[a] = -std::numeric_limits<float>::infinity();
-    }
     float clo[3], chi[3];
     for (int a = 0; a < 3; ++a) {
-        clo[a] = std::numeric_limits<float>::infinity();
-        chi[a] = -std::numeric_limits<float>::infinity();
+        nd.lo[a] = clo[a] = std::numeric_limits<float>::infinity();
+        nd.hi[a] = chi[a] = -std::numeric_limits<float>::infinity();
     }
-    for (uint32_t k = first; k < end; ++k) {
-        const uint32_t e = entries[k];
+    for (const TreeItem* it = first; it != end; ++it)
         for (int a = 0; a < 3; ++a) {
             for (int v = 0; v < 3; ++v) {
-                const float x = cellCoords_[(3 * v + a) * coordStride_ + e];
+                const float x = cellCoords_[(3 * v + a) * coordStride_ + it->entry];
                 nd.lo[a] = std::min(nd.lo[a], x);
                 nd.hi[a] = std::max(nd.hi[a], x);
             }
-            clo[a] = std::min(clo[a], centre[3 * k + a]);
-            chi[a] = std::max(chi[a], centre[3 * k + a]);
+            clo[a] = std::min(clo[a], it->centre[a]);
+            chi[a] = std::max(chi[a], it->centre[a]);
         }
-    }
-    constexpr uint32_t kLeaf = 8;
+    constexpr ptrdiff_t kLeaf = 8;
     if (end - first <= kLeaf) {
         nd.first = uint32_t(treeEntries_.size());
-        nd.count = end - first;
+        nd.count = uint32_t(end - first);
         // In list order within the leaf, so that the scan reads memory forward.
-        std::sort(entries.begin() + first, entries.begin() + end);
-        for (uint32_t k = first; k < end; ++k)
-            treeEntries_.push_back(entries[k]);
+        std::sort(first, end, [](const TreeItem& x, const TreeItem& y) { return x.entry < y.entry; });
+        for (const TreeItem* it = first; it != end; ++it)
+            treeEntries_.push_back(it->entry);
         treeNodes_[index] = nd;
         return index;
     }
@@ -840,27 +832,13 @@ uint32_t VoxelGrid::buildNode(uint32_t first, uint32_t end, std::vector<uint32_t
     for (int a = 1; a < 3; ++a)
         if (chi[a] - clo[a] > chi[axis] - clo[axis])
             axis = a;
-    // Entries and their centres move together: sort a permutation by centre, then apply it.
-    const uint32_t mid = first + (end - first) / 2;
-    std::vector<uint32_t> order(end - first);
-    for (uint32_t k = 0; k < order.size(); ++k)
-        order[k] = first + k;
-    std::nth_element(order.begin(), order.begin() + (mid - first), order.end(),
-                     [&](uint32_t x, uint32_t y) {
-                         const float cx = centre[3 * x + axis], cy = centre[3 * y + axis];
-                         return cx < cy || (cx == cy && x < y);
-                     });
-    std::vector<uint32_t> e2(order.size());
-    std::vector<float> c2(3 * order.size());
-    for (uint32_t k = 0; k < order.size(); ++k) {
-        e2[k] = entries[order[k]];
-        for (int a = 0; a < 3; ++a)
-            c2[3 * k + a] = centre[3 * order[k] + a];
-    }
-    std::copy(e2.begin(), e2.end(), entries.begin() + first);
-    std::copy(c2.begin(), c2.end(), centre.begin() + 3 * first);
-    buildNode(first, mid, entries, centre);
-    nd.second = buildNode(mid, end, entries, centre);
+    TreeItem* mid = first + (end - first) / 2;
+    std::nth_element(first, mid, end, [axis](const TreeItem& x, const TreeItem& y) {
+        return x.centre[axis] < y.centre[axis] ||
+               (x.centre[axis] == y.centre[axis] && x.entry < y.entry);
+    });
+    buildNode(first, mid);
+    nd.second = buildNode(mid, end);
     nd.count = 0;
     treeNodes_[index] = nd;
     return index;

@@ -126,8 +126,11 @@ private:
     };
     static constexpr uint32_t kNoTree = UINT32_MAX;
     void buildTrees();
-    uint32_t buildNode(uint32_t first, uint32_t end, std::vector<uint32_t>& entries,
-                       std::vector<float>& centre);
+    struct TreeItem {
+        float centre[3]; // of the triangle's box
+        uint32_t entry;  // position in cellTriangles_
+    };
+    uint32_t buildNode(TreeItem* first, TreeItem* end);
     bool intersectTree(size_t cell, float tExit, V3 origin, const RayFrame& frame,
                        int32_t excluded1, int32_t excluded2, Hit& hit) const;
     template <typename AddFn> void voxelise(const Geometry& g, uint32_t tri, AddFn&& add);
