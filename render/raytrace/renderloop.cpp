@@ -23,17 +23,26 @@ struct RowPool::Shared {
 RowPool::RowPool(int threads) : shared_(std::make_unique<Shared>()) {
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    for (int k = 0; k < threads; ++k) {
-        LustrelTraceState* s = NewTraceState();
-        if (!s)
-            throw std::bad_alloc();
-        states_.push_back(s);
+    try {
+        for (int k = 0; k < threads; ++k) {
+            LustrelTraceState* s = NewTraceState();
+            if (!s)
+                throw std::bad_alloc();
+            states_.push_back(s);
+        }
+        for (size_t k = 1; k < states_.size(); ++k)
+            workers_.emplace_back([this, k] { serve(k); });
+    } catch (...) {
+        stop(); // the threads made so far, before the error goes on to the caller
+        throw;
     }
-    for (size_t k = 1; k < states_.size(); ++k)
-        workers_.emplace_back([this, k] { serve(k); });
 }
 
 RowPool::~RowPool() {
+    stop();
+}
+
+void RowPool::stop() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stopping = true;
@@ -41,8 +50,10 @@ RowPool::~RowPool() {
     shared_->wake.notify_all();
     for (std::thread& t : workers_)
         t.join();
+    workers_.clear();
     for (LustrelTraceState* s : states_)
         DeleteTraceState(s);
+    states_.clear();
 }
 
 void RowPool::serve(size_t thread) {

@@ -233,7 +233,7 @@ struct StateSampler {
 // own; the calling thread takes part as one of them. Made once, used for many runs.
 class RowPool {
 public:
-    // threads <= 0: one per processor core.
+    // threads <= 0: one per processor core. Throws when a thread or a state cannot be made.
     explicit RowPool(int threads = 0);
     ~RowPool();
     RowPool(const RowPool&) = delete;
@@ -246,6 +246,7 @@ public:
 private:
     struct Shared;
     void serve(size_t thread);
+    void stop();
     std::vector<LustrelTraceState*> states_;
     std::vector<std::thread> workers_;
     std::unique_ptr<Shared> shared_;

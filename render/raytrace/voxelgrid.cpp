@@ -797,7 +797,7 @@ void VoxelGrid::buildTrees() {
 }
 
 // The node over the items of one cell: split at the median of the widest spread of box
-// centres, leaves of up to eight.
+// centres, leaves of up to sixteen (two runs of the wide test).
 uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
     const uint32_t index = uint32_t(treeNodes_.size());
     treeNodes_.push_back({});
@@ -817,7 +817,7 @@ uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
             clo[a] = std::min(clo[a], it->centre[a]);
             chi[a] = std::max(chi[a], it->centre[a]);
         }
-    constexpr ptrdiff_t kLeaf = 8;
+    constexpr ptrdiff_t kLeaf = 16;
     if (end - first <= kLeaf) {
         nd.first = uint32_t(treeEntries_.size());
         nd.count = uint32_t(end - first);
@@ -859,7 +859,8 @@ bool VoxelGrid::walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, in
 }
 
 GridWalk::GridWalk(const VoxelGrid& grid, V3 origin, V3 d, CellIndex cell)
-    : grid_(&grid), origin_(origin), d_(d), cell_(cell) {
+    : grid_(&grid), origin_(origin), d_(d), cell_{cell.i, cell.j, cell.k},
+      step_{d.x > 0 ? 1 : -1, d.y > 0 ? 1 : -1, d.z > 0 ? 1 : -1} {
     for (int a = 0; a < 3; ++a)
         valid_[a] = grid_->axisExit(a, origin_, d_, cell_[a], t_[a]);
     chooseExit();

@@ -171,7 +171,7 @@ private:
 class GridWalk {
 public:
     GridWalk(const VoxelGrid& grid, V3 origin, V3 d, CellIndex cell);
-    CellIndex cell() const { return cell_; }
+    CellIndex cell() const { return {cell_[0], cell_[1], cell_[2]}; }
     const CellExit& exit() const { return exit_; }
     // On to the cell behind the exit; false when the ray leaves the grid.
     bool next() {
@@ -200,15 +200,27 @@ public:
 private:
     // As cellExit chooses: the nearest valid face; of equal ones the last axis.
     void chooseExit() {
-        exit_ = {std::numeric_limits<float>::infinity(), -1, 0};
-        for (int a = 0; a < 3; ++a)
-            if (valid_[a] && !(exit_.axis >= 0 && t_[a] > exit_.t))
-                exit_ = {t_[a], a, d_[a] > 0 ? 1 : -1};
+        int axis = -1;
+        float t = std::numeric_limits<float>::infinity();
+        if (valid_[0]) {
+            axis = 0;
+            t = t_[0];
+        }
+        if (valid_[1] && !(axis >= 0 && t_[1] > t)) {
+            axis = 1;
+            t = t_[1];
+        }
+        if (valid_[2] && !(axis >= 0 && t_[2] > t)) {
+            axis = 2;
+            t = t_[2];
+        }
+        exit_ = {t, axis, axis >= 0 ? step_[axis] : 0};
     }
 
     const VoxelGrid* grid_;
     V3 origin_, d_;
-    CellIndex cell_;
+    int32_t cell_[3];
+    int32_t step_[3]; // per axis the step along the ray's direction
     float t_[3];
     bool valid_[3];
     CellExit exit_;

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -154,12 +156,15 @@ int main(int argc, char** argv) {
     }
     // One thread traces through the calls the front-end makes; more through the row pool.
     lustrelrender::Image img;
-    if (threads == 1) {
-        img = lustrelrender::renderPixels(loaded);
-    } else {
-        lustrelrender::RowPool pool(threads);
-        img = lustrelrender::renderPixels(loaded, pool);
+    std::optional<lustrelrender::RowPool> pool;
+    if (threads != 1) {
+        try {
+            pool.emplace(threads);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lustrel-render: no threads (%s); tracing on one\n", e.what());
+        }
     }
+    img = pool ? lustrelrender::renderPixels(loaded, *pool) : lustrelrender::renderPixels(loaded);
     FreeObjects();
     if (!writeFile(files[1], lustrelrender::encodeBmp(img))) {
         std::fprintf(stderr, "lustrel-render: cannot write %s\n", files[1].c_str());
