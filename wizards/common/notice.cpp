@@ -1,0 +1,44 @@
+#include "notice.h"
+
+#include "paths/paths.h"
+#include "text/cp932.h"
+
+namespace wizardui {
+
+namespace {
+NoticeHook& hook() {
+    static NoticeHook h;
+    return h;
+}
+} // namespace
+
+void setNoticeHook(NoticeHook h) {
+    hook() = std::move(h);
+}
+
+QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, const QString& text,
+                                       QMessageBox::Icon icon,
+                                       QMessageBox::StandardButtons buttons) {
+    if (hook())
+        return hook()({title, text, icon});
+    QMessageBox box(icon, title, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QString fromCp932(const std::string& bytes) {
+    return QString::fromStdString(qvtext::toUtf8(bytes));
+}
+
+std::string toCp932(const QString& text) {
+    return qvtext::fromUtf8(text.toStdString());
+}
+
+std::string argumentPath(const char* argument) {
+    return argument ? qvpath::fromFileSystem(argument) : std::string();
+}
+
+bool writeWhole(const std::string& cp932Path, const std::string& bytes) {
+    return qvpath::writeFileAtomically(cp932Path, bytes.data(), bytes.size());
+}
+
+} // namespace wizardui
