@@ -3,6 +3,7 @@
 #include "houseforms.h"
 
 #include "common/notice.h"
+#include "common/testapp.h"
 #include "housescript.h"
 #include "text/cp932.h"
 
@@ -21,14 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "house_wizard_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* application = new QApplication(argc, argv);
-    return *application;
-}
 
 QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -87,7 +80,7 @@ struct Environment {
 class HouseWizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        wizardtest::app();
         std::remove((qvtest::registryDir() + "/user.reg").c_str());
         wizardui::setNoticeHook([this](const wizardui::Notice& n) {
             notices.push_back(n.text);

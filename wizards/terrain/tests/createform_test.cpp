@@ -3,6 +3,7 @@
 #include "createform.h"
 
 #include "common/notice.h"
+#include "common/testapp.h"
 #include "terrainfile.h"
 
 #include "qvtest.h"
@@ -20,14 +21,6 @@
 #include <sstream>
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "terrain_form_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* application = new QApplication(argc, argv);
-    return *application;
-}
 
 QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -51,7 +44,7 @@ std::vector<std::string> lines(const std::string& text) {
 class TerrainForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        wizardtest::app();
         wizardui::setNoticeHook([this](const wizardui::Notice& n) {
             notices.push_back(n.text);
             return QMessageBox::Ok;
