@@ -1,5 +1,6 @@
 #include "fennickbinding.h"
 
+#include "fennickexports.h"
 #include "loader/loader.h"
 
 #include <cstdio>
@@ -35,13 +36,7 @@ F bound(const char* name) {
 bool fennickAvailable() {
     if (!library())
         return false;
-    for (const char* name :
-         {"Qvi_RegOpenKey", "Qvi_RegSetValueLong", "Qvi_RegSetValueString", "Qvi_RegGetValueLong",
-          "Qvi_RegGetValueString", "Qvi_RegCloseKey", "Qvi_RegCheckKey", "Qvi_RegDeleteKey",
-          "Qvi_RegCheckValue", "Qvi_RegEnumValueString", "Qvi_RegDeleteValue", "Qvi_RegGetSubKey",
-          "Qvi_RegGetKey", "Qvi_RegSetDefaultToolbar", "Qvi_RegSetWalkToolbar",
-          "Qvi_RegEnumKeyString", "Qvi_RegSetProductCode", "Qvi_RegSetDefaultRoot",
-          "qvAllocBasicString", "qvFreeBasicString", "qvBasicStringLength", "qvSetMessageBoxHook"})
+    for (const char* name : kFennickExports)
         if (!qvloader::symbol(library(), name))
             return false;
     return true;

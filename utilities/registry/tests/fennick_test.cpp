@@ -1,5 +1,7 @@
 // libfennick.so loaded by name and called through its exported routines, as the settings
 // utility calls it.
+#include "fennickexports.h"
+
 #include "qvtest.h"
 
 #include <cstring>
@@ -76,13 +78,7 @@ protected:
 };
 
 TEST_F(Fennick, ExportsTheRegistryRoutinesAndNothingOfItsInside) {
-    for (const char* name :
-         {"Qvi_RegOpenKey", "Qvi_RegSetValueLong", "Qvi_RegSetValueString", "Qvi_RegGetValueLong",
-          "Qvi_RegGetValueString", "Qvi_RegCloseKey", "Qvi_RegCheckKey", "Qvi_RegDeleteKey",
-          "Qvi_RegCheckValue", "Qvi_RegEnumValueString", "Qvi_RegDeleteValue", "Qvi_RegGetSubKey",
-          "Qvi_RegGetKey", "Qvi_RegSetDefaultToolbar", "Qvi_RegSetWalkToolbar",
-          "Qvi_RegEnumKeyString", "Qvi_RegSetProductCode", "Qvi_RegSetDefaultRoot",
-          "qvSetMessageBoxHook", "qvAllocBasicString", "qvFreeBasicString", "qvBasicStringLength"})
+    for (const char* name : kFennickExports)
         EXPECT_NE(dlsym(module, name), nullptr) << name;
     for (const char* inside : {"_Z9regOpenKeyPKc", "_Z17regSetProductCodei", "Qvi_Initialize",
                                "_ZN5qvreg7openKeyEjRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEjPj"})
