@@ -221,11 +221,3 @@ bool parseParameterFile(const uint8_t* data, std::size_t size) {
 }
 
 } // namespace house
-
-int fuzzHouseParameters(const uint8_t* data, std::size_t size) {
-    const bool taken = house::parseParameterFile(data, size);
-    const std::string written = house::parameterFile();
-    if (taken != (size == written.size() && std::memcmp(data, written.data(), size) == 0))
-        __builtin_trap();
-    return 0;
-}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace house {
 
@@ -35,5 +36,7 @@ bool parseParameterFile(const uint8_t* data, std::size_t size);
 
 } // namespace house
 
-// Entry point for a fuzzing driver over the parameter-file reader.
+// Entry point for a fuzzing driver over the parameter-file reader (housefuzz.cpp).
 int fuzzHouseParameters(const uint8_t* data, std::size_t size);
+// The seeds of that driver: the parameter file as the wizard writes it.
+std::vector<std::vector<uint8_t>> houseParameterSeeds();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace terrain {
 
@@ -168,13 +167,3 @@ std::string shapeScript(const TerrainParameters& p, int32_t cellsX, int32_t cell
 }
 
 } // namespace terrain
-
-int fuzzTerrainParameters(const uint8_t* data, std::size_t size) {
-    terrain::TerrainParameters p;
-    if (!terrain::parseParameters(data, size, &p))
-        return 0;
-    const std::vector<uint8_t> again = terrain::formatParameters(p);
-    if (again.size() != size || std::memcmp(again.data(), data, size) != 0)
-        __builtin_trap();
-    return 0;
-}

@@ -53,6 +53,8 @@ std::string shapeScript(const TerrainParameters& p, int32_t cellsX, int32_t cell
 
 } // namespace terrain
 
-// Entry point for a fuzzing driver: parses the bytes as a parameter file and, when they are
-// taken, writes them again and checks that the result reads back the same.
+// Entry point for a fuzzing driver (terrainfuzz.cpp): parses the bytes as a parameter file and,
+// when they are taken, writes them again and checks that the result is the same bytes.
 int fuzzTerrainParameters(const uint8_t* data, std::size_t size);
+// The seeds of that driver: parameter files as the wizard writes them.
+std::vector<std::vector<uint8_t>> terrainParameterSeeds();

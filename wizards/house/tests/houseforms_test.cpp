@@ -445,6 +445,8 @@ TEST_F(HouseWizardTest, TheParameterReaderTakesOnlyTheWrittenFile) {
     EXPECT_FALSE(house::parseParameterFile(reinterpret_cast<const uint8_t*>(other.data()), 6));
     EXPECT_EQ(fuzzHouseParameters(p, written.size()), 0);
     EXPECT_EQ(fuzzHouseParameters(p, 1), 0);
+    for (const std::vector<uint8_t>& seed : houseParameterSeeds())
+        EXPECT_TRUE(house::parseParameterFile(seed.data(), seed.size()));
 }
 
 } // namespace

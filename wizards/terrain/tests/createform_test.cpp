@@ -524,6 +524,13 @@ TEST_F(TerrainForm, TheFuzzEntryTakesWrittenFilesAndRefusesDamagedOnes) {
     EXPECT_TRUE(terrain::parseParameters(bytes.data(), bytes.size(), &back));
     EXPECT_FALSE(terrain::parseParameters(bytes.data(), bytes.size() - 4, &back));
     EXPECT_EQ(fuzzTerrainParameters(bytes.data(), 3), 0);
+    // Every seed is a file the reader takes, and reopens the window at step 2.
+    for (const std::vector<uint8_t>& seed : terrainParameterSeeds()) {
+        EXPECT_TRUE(terrain::parseParameters(seed.data(), seed.size(), &back));
+        EXPECT_EQ(fuzzTerrainParameters(seed.data(), seed.size()), 0);
+        qvtest::writeFile(parameters(), seed);
+        EXPECT_TRUE(open()->parameterLoaded);
+    }
 }
 
 TEST_F(TerrainForm, HelpIsLookedForInTheRegisteredHelpFolder) {
