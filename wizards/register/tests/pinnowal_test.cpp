@@ -139,6 +139,16 @@ TEST_F(Pinnowal, RegistersOnceHowEverOftenItRuns) {
     EXPECT_EQ(dword(tolvane, "WizardNum"), 1u);
 }
 
+// A count that is already 0 does not go below it when the entry is removed.
+TEST_F(Pinnowal, UnregisteringNeverMakesTheCountNegative) {
+    machineRoot(host("Pellinor", "Tolvane PRO", true, install.path(),
+                     "\"WizardNum\"=dword:00000000\n\n[HKEY_LOCAL_MACHINE\\SoftWare\\Pellinor\\"
+                     "Tolvane PRO\\WIZARD\\10000]\n\"WizardID\"=dword:00002710\n"));
+    EXPECT_EQ(run({"-u"}).exitCode, 0);
+    EXPECT_EQ(dword(tolvane, "WizardNum"), 0u);
+    EXPECT_EQ(dword(tolvane + "\\10000", "WizardID"), std::nullopt);
+}
+
 TEST_F(Pinnowal, WithoutAHostItEndsWithOne) {
     machineRoot(host("Pellinor", "Tolvane PRO", false, install.path()));
     for (const char* option : {"-a", "-u"}) {
