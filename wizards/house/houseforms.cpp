@@ -118,6 +118,15 @@ StepForm::StepForm(HouseWizard& wizard, int step, QWidget* parent)
     });
 }
 
+void StepForm::reject() {
+    wizard_.cancel();
+}
+
+void StepForm::closeEvent(QCloseEvent* e) {
+    e->accept();
+    wizard_.cancel();
+}
+
 QLineEdit* StepForm::numberField(float* value) {
     auto* edit = new NumberEdit(plainNumber(*value), body_);
     connect(edit, &QLineEdit::editingFinished, this,

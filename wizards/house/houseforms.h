@@ -28,7 +28,11 @@ public:
     QPushButton* BeforeCmd;
     QPushButton* NextCmd; // "完了" (FinishCmd) on the last step
 
+    // Closing a step's window, or Escape, ends the wizard as Cancel does.
+    void reject() override;
+
 protected:
+    void closeEvent(QCloseEvent* e) override;
     QWidget* body() const { return body_; }
     // A number field: Enter is swallowed, leaving it runs the check.
     QLineEdit* numberField(float* value);

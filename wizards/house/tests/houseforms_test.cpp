@@ -204,6 +204,17 @@ TEST_F(HouseWizardTest, SizesAreStoredAsTheyAreTypedEvenWhenTheWizardIsCancelled
     EXPECT_TRUE(qvtest::readFile(dir.file("house param.dat")).empty());
 }
 
+TEST_F(HouseWizardTest, ClosingAStepsWindowEndsTheWizardWithoutWriting) {
+    auto w = start();
+    form<Form1>(*w)->NextCmd->click();
+    form<Form2>(*w)->close();
+    EXPECT_EQ(ends, 1);
+    auto again = start();
+    again->current()->reject(); // Escape
+    EXPECT_EQ(ends, 2);
+    EXPECT_TRUE(qvtest::readFile(dir.file("house script.qzs")).empty());
+}
+
 TEST_F(HouseWizardTest, AFlatDisablesTheSiteAndTheFoundation) {
     modellerValues();
     auto w = start();
