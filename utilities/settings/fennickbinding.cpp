@@ -1,6 +1,7 @@
 #include "fennickbinding.h"
 
 #include "fennickexports.h"
+#include "common/notice.h"
 #include "loader/loader.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 namespace {
 
 void* library() {
-    static void* module = qvloader::load("Fennick.dll");
+    static void* module = wizardui::loadLibrary("Fennick.dll");
     return module;
 }
 

@@ -1,7 +1,10 @@
 #include "notice.h"
 
+#include "loader/loader.h"
 #include "paths/paths.h"
 #include "text/cp932.h"
+
+#include <dlfcn.h>
 
 namespace wizardui {
 
@@ -35,6 +38,16 @@ std::string toCp932(const QString& text) {
 
 std::string argumentPath(const char* argument) {
     return argument ? qvpath::fromFileSystem(argument) : std::string();
+}
+
+void* loadLibrary(const std::string& windowsName) {
+    const std::string tree = qvpath::folderOf(qvloader::ownLibraryFolder());
+    const std::string beside =
+        qvpath::join(qvpath::join(tree, "lib"), qvloader::mappedFileName(windowsName));
+    if (qvpath::exists(beside))
+        if (void* module = ::dlopen(qvpath::toFileSystem(beside).c_str(), RTLD_NOW | RTLD_LOCAL))
+            return module;
+    return qvloader::load(windowsName);
 }
 
 bool writeWhole(const std::string& cp932Path, const std::string& bytes) {

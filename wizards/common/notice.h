@@ -35,3 +35,11 @@ std::string argumentPath(const char* argument);
 bool writeWhole(const std::string& cp932Path, const std::string& bytes);
 
 } // namespace wizardui
+
+namespace wizardui {
+
+// Loads a library by the name a Part gives ("Vendra.dll"): first from the lib/ folder beside
+// this program's bin/ folder (the staged or installed tree), then as the loader layer finds it.
+void* loadLibrary(const std::string& windowsName);
+
+} // namespace wizardui

@@ -24,6 +24,11 @@ QString u(const char* utf8) {
 
 class SettingsUtility : public ::testing::Test {
 protected:
+    // The program finds the library in its tree's lib/ folder; this test program lives outside
+    // that tree, so the staged library is loaded first and then found by its name.
+    static void SetUpTestSuite() {
+        ASSERT_NE(dlopen((qvtest::stageDir() + "/lib/libfennick.so").c_str(), RTLD_NOW), nullptr);
+    }
     void SetUp() override {
         wizardtest::app();
         std::remove(userRoot().c_str());
@@ -61,7 +66,6 @@ TEST_F(SettingsUtility, OffersTheOpenGlBuildOnlyWithANoteOnTheOther) {
     EXPECT_EQ(form.OKCmd->text(), u("設 定"));
     EXPECT_EQ(settings.ProductCode(), 7115);
     // The registry was reached through the registry library alone.
-    EXPECT_NE(dlopen("libfennick.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_EQ(dlopen("libvendra.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
