@@ -534,8 +534,17 @@ TEST_F(TerrainForm, TheFuzzEntryTakesWrittenFilesAndRefusesDamagedOnes) {
 }
 
 TEST_F(TerrainForm, HelpIsLookedForInTheRegisteredHelpFolder) {
-    auto f = open();
-    EXPECT_EQ(f->helpPage(), "/chap/appen01.htm");
+    const std::string userRoot = qvtest::registryDir() + "/user.reg";
+    std::remove(userRoot.c_str());
+    EXPECT_EQ(open()->helpPage(), "/chap/appen01.htm");
+    // The wizard opened (and so made) the key in the user root.
+    EXPECT_NE(qvtest::readText(userRoot).find(
+                  "[HKEY_CURRENT_USER\\SoftWare\\Ostrada\\Marlowen PRO\\Directories]"),
+              std::string::npos);
+    qvtest::writeText(userRoot, "REGEDIT4\n\n[HKEY_CURRENT_USER\\SoftWare\\Ostrada\\Marlowen "
+                                "PRO\\Directories]\n\"HelpDir\"=\"/opt/marlowen/help\"\n");
+    EXPECT_EQ(open()->helpPage(), "/opt/marlowen/help/chap/appen01.htm");
+    std::remove(userRoot.c_str());
 }
 
 } // namespace
