@@ -227,6 +227,7 @@ TCreateForm::TCreateForm(std::string script, std::string parameter, QWidget* par
     for (QPushButton* b : {PrevCmd, NextCmd, CancelCmd, HelpBtn})
         buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(PageControl1);
     layout->addLayout(buttons);
     connect(NextCmd, &QPushButton::clicked, this, &TCreateForm::NextCmdClick);
@@ -251,10 +252,11 @@ TCreateForm::~TCreateForm() {
 
 void TCreateForm::buildStepOne(QWidget* page) {
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(tr8("以下のパラメータを順に入力してください。   設定が終わったら「次"
-                                   "へ＞」を押してください。 "),
-                               page),
-                    0, 0, 1, 4);
+    auto* instruction = new QLabel(tr8("以下のパラメータを順に入力してください。   設定が終わったら"
+                                       "「次へ＞」を押してください。 "),
+                                   page);
+    instruction->setWordWrap(true);
+    grid->addWidget(instruction, 0, 0, 1, 4);
     Edit1 = new QLineEdit(tr8("エレベーショングリッド１"), page);
     Edit2 = numberField("100", false, page);
     Edit3 = numberField("100", false, page);
@@ -321,89 +323,83 @@ void TCreateForm::buildStepOne(QWidget* page) {
 }
 
 void TCreateForm::buildStepTwo(QWidget* page) {
-    auto* layout = new QHBoxLayout(page);
-    auto* left = new QVBoxLayout;
+    // Placed as the form was drawn: the plan box, the colour bar beside it and a narrow column
+    // of commands on the right.
     ScrollBox1 = new QScrollArea(page);
-    ScrollBox1->setFixedSize(327, 327);
+    ScrollBox1->setGeometry(0, 0, 327, 327);
     PlanHost = new QWidget;
     PaintBox1 = new PlanView(this, PlanHost);
     ScrollBox1->setWidget(PlanHost);
-    left->addWidget(ScrollBox1);
-    auto* axes = new QHBoxLayout;
-    axes->addWidget(new QLabel(tr8("Y  ↑"), page));
-    axes->addWidget(new QLabel(tr8("(0,0)  →X"), page));
-    left->addLayout(axes);
-    layout->addLayout(left);
-
-    auto* bar = new QVBoxLayout;
-    bar->addWidget(new QLabel(tr8("高度色"), page));
+    (new QLabel(tr8("Y  ↑"), page))->setGeometry(0, 330, 60, 16);
+    (new QLabel(tr8("(0,0)  →X"), page))->setGeometry(60, 330, 120, 16);
+    (new QLabel(tr8("高度色"), page))->setGeometry(332, 0, 40, 14);
     ColorBarPB = new ColorBar(this, page);
-    bar->addWidget(ColorBarPB);
-    layout->addLayout(bar);
+    ColorBarPB->move(334, 16);
 
-    auto* right = new QVBoxLayout;
-    auto button = [&](const char* text) {
+    const int x = 370;
+    const int w = 120;
+    QFont small = font();
+    small.setPixelSize(10);
+    auto button = [&](const char* text, const char* hint, int col, int row, int span) {
         auto* b = new QPushButton(tr8(text), page);
-        b->setToolTip(tr8(text));
+        b->setToolTip(tr8(hint));
+        b->setFont(small);
+        b->setGeometry(x + col * (w / 2), row * 23, span * (w / 2), 22);
         return b;
     };
-    ZoomInCmd = button("拡大");
-    ZoomOutCmd = button("縮小");
-    AllViewCmd = button("全体表示");
-    SelectCmd = button("全てを選択");
-    DeselectCmd = button("全て選択解除");
-    UndoCmd = button("元に戻す");
-    MeshCmd = button("メッシュの表示・非表示切替");
+    ZoomInCmd = button("拡大", "拡大", 0, 0, 1);
+    ZoomOutCmd = button("縮小", "縮小", 1, 0, 1);
+    AllViewCmd = button("全体表示", "全体表示", 0, 1, 1);
+    UndoCmd = button("元に戻す", "元に戻す", 1, 1, 1);
+    SelectCmd = button("全てを選択", "全てを選択", 0, 2, 1);
+    DeselectCmd = button("全て選択解除", "全て選択解除", 1, 2, 1);
+    MeshCmd = button("メッシュ表示", "メッシュの表示・非表示切替", 0, 3, 2);
     MeshCmd->setCheckable(true);
     MeshCmd->setChecked(true);
-    VersionCmd = button("バージョン情報");
-    auto* tools = new QGridLayout;
-    QPushButton* toolButtons[] = {ZoomInCmd, ZoomOutCmd, AllViewCmd, SelectCmd,
-                                  DeselectCmd, UndoCmd, MeshCmd, VersionCmd};
-    for (int i = 0; i < 8; ++i)
-        tools->addWidget(toolButtons[i], i / 4, i % 4);
-    right->addLayout(tools);
+    VersionCmd = button("バージョン情報", "バージョン情報", 0, 4, 2);
 
     auto* mode = new QGroupBox(tr8("高度変更の範囲"), page);
-    auto* modeLayout = new QGridLayout(mode);
+    mode->setGeometry(x, 118, w, 92);
     PointModeCmd = new QRadioButton(tr8("指定した点のみ"), mode);
+    PointModeCmd->setGeometry(6, 16, w - 8, 18);
     RangeModeCmd = new QRadioButton(tr8("範囲円内連動"), mode);
+    RangeModeCmd->setGeometry(6, 36, w - 8, 18);
     RangeModeCmd->setChecked(true);
     RangeLabel = new QLabel(tr8("範囲円半径："), mode);
+    RangeLabel->setGeometry(6, 60, 64, 20);
     RangeEdit = numberField("15", true, mode);
+    RangeEdit->setGeometry(68, 60, 32, 20);
     UpDown2 = new QSpinBox(mode);
-    modeLayout->addWidget(PointModeCmd, 0, 0, 1, 3);
-    modeLayout->addWidget(RangeModeCmd, 1, 0, 1, 3);
-    modeLayout->addWidget(RangeLabel, 2, 0);
-    modeLayout->addWidget(RangeEdit, 2, 1);
-    modeLayout->addWidget(UpDown2, 2, 2);
-    right->addWidget(mode);
+    UpDown2->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    UpDown2->setGeometry(100, 60, 16, 20);
 
     auto* set = new QGroupBox(tr8("高度設定"), page);
-    auto* setLayout = new QGridLayout(set);
+    set->setGeometry(x, 214, w, 130);
+    auto place = [&](QWidget* widget, int left, int top, int width) {
+        widget->setGeometry(left, top, width, 18);
+        return widget;
+    };
+    place(new QLabel(tr8("選択メッシュ点（X,Y)"), set), 6, 16, w - 8);
     PXLabel = new QLabel(tr8("なし"), set);
     PYLabel = new QLabel(tr8("なし"), set);
+    place(new QLabel("(", set), 6, 34, 8);
+    place(PXLabel, 14, 34, 40);
+    place(new QLabel(",", set), 56, 34, 8);
+    place(PYLabel, 64, 34, 40);
+    place(new QLabel(")", set), 106, 34, 8);
+    place(new QLabel(tr8("選択位置(X,Y)"), set), 6, 52, w - 8);
     XLabel = new QLabel(set);
     YLabel = new QLabel(set);
-    setLayout->addWidget(new QLabel(tr8("選択メッシュ点（X,Y)"), set), 0, 0);
-    setLayout->addWidget(new QLabel("(", set), 0, 1);
-    setLayout->addWidget(PXLabel, 0, 2);
-    setLayout->addWidget(new QLabel(",", set), 0, 3);
-    setLayout->addWidget(PYLabel, 0, 4);
-    setLayout->addWidget(new QLabel(")", set), 0, 5);
-    setLayout->addWidget(new QLabel(tr8("選択位置(X,Y)"), set), 1, 0);
-    setLayout->addWidget(XLabel, 1, 2);
-    setLayout->addWidget(YLabel, 1, 4);
-    setLayout->addWidget(new QLabel(tr8("高さ"), set), 2, 0);
+    place(XLabel, 14, 70, 48);
+    place(YLabel, 64, 70, 48);
+    place(new QLabel(tr8("高さ"), set), 6, 90, 28);
     HeightEdit = numberField("0", true, set);
+    HeightEdit->setGeometry(34, 88, 40, 20);
     UpDown1 = new QSpinBox(set);
+    UpDown1->setGeometry(74, 88, 16, 20);
     SetHeightCmd = new QPushButton(tr8("セット"), set);
+    SetHeightCmd->setGeometry(34, 108, 56, 20);
     SetHeightCmd->setEnabled(false);
-    setLayout->addWidget(HeightEdit, 2, 2);
-    setLayout->addWidget(UpDown1, 2, 4);
-    setLayout->addWidget(SetHeightCmd, 3, 2);
-    right->addWidget(set);
-    layout->addLayout(right);
 
     connect(ZoomInCmd, &QPushButton::clicked, this, &TCreateForm::ZoomIn);
     connect(ZoomOutCmd, &QPushButton::clicked, this, &TCreateForm::ZoomOut);
