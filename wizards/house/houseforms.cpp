@@ -129,6 +129,7 @@ void StepForm::closeEvent(QCloseEvent* e) {
 
 QLineEdit* StepForm::numberField(float* value) {
     auto* edit = new NumberEdit(plainNumber(*value), body_);
+    edit->setFixedHeight(20);
     connect(edit, &QLineEdit::editingFinished, this,
             [this, edit, value] { *value = wizard_.CheckNumericInput(edit, *value); });
     return edit;
@@ -153,11 +154,15 @@ Form1::Form1(HouseWizard& wizard) : StepForm(wizard, 1) {
 Form2::Form2(HouseWizard& wizard) : StepForm(wizard, 2) {
     house::HouseValues& v = wizard.values;
     auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     layout->addWidget(new QLabel(tr8("敷地と建物の大きさを指定してください"), body()));
     auto frame = [&](const char* title, QLineEdit** fields, float* width, float* depth,
                      QLabel** area) {
         auto* box = new QGroupBox(tr8(title), body());
         auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(6, 2, 6, 2);
+        grid->setVerticalSpacing(2);
         fields[0] = nullptr;
         fields[1] = numberField(width);
         fields[2] = numberField(depth);
@@ -177,6 +182,7 @@ Form2::Form2(HouseWizard& wizard) : StepForm(wizard, 2) {
     frame("建物", HouseSizeText, &v.width, &v.depth, &HouseAreaLabel);
     auto* gridBox = new QGroupBox(tr8("作業グリッドサイズ"), body());
     auto* gridLayout = new QHBoxLayout(gridBox);
+    gridLayout->setContentsMargins(6, 2, 6, 2);
     GridIntervalText = numberField(&v.gridInterval);
     gridLayout->addWidget(GridIntervalText);
     gridLayout->addWidget(new QLabel("mm", gridBox));
