@@ -149,4 +149,24 @@ TEST_F(WizardPrograms, CancelledWizardsWriteNothing) {
     EXPECT_NE(user.find("\"1stFloorDefaultHeight\"=\"600\""), std::string::npos);
 }
 
+// Without a switch the registration program shows its dialog; without any host, its box.
+TEST_F(WizardPrograms, TheRegistrationDialogAndTheNoHostBox) {
+    const std::string root = qvtest::registryDir() + "/machine.reg";
+    const std::string before = qvtest::readText(root);
+    {
+        Program dialog("pinnowal", {});
+        ASSERT_TRUE(dialog.shown());
+        dialog.keys("Escape");
+        EXPECT_EQ(dialog.waitForEnd(), 0);
+    }
+    EXPECT_EQ(qvtest::readText(root), before);
+    qvtest::TempDir empty;
+    qvtest::writeText(empty.file("machine.reg"), "REGEDIT4\n");
+    const qvtest::ScopedEnv env("QV_REGISTRY_DIR", empty.path().c_str());
+    Program box("pinnowal", {"-ad"});
+    ASSERT_TRUE(box.shown());
+    box.keys("Return");
+    EXPECT_EQ(box.waitForEnd(), 1);
+}
+
 } // namespace
