@@ -55,10 +55,16 @@ public:
         std::vector<std::string> argv{qvtest::stageDir() + "/bin/" + name};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         runAndWait(argv, &pid_, false);
-        window_ = output("timeout 20 xdotool search --sync --onlyvisible --pid " +
-                         std::to_string(pid_) + " 2>/dev/null | head -1");
-        while (!window_.empty() && window_.back() == '\n')
-            window_.pop_back();
+        // Asked again until the window is there: a search fails outright when another window
+        // goes away while it looks.
+        for (int i = 0; i < 100 && window_.empty(); ++i) {
+            window_ = output("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+                             " 2>/dev/null | head -1");
+            while (!window_.empty() && window_.back() == '\n')
+                window_.pop_back();
+            if (window_.empty())
+                usleep(200000);
+        }
     }
     ~Program() {
         if (pid_ > 0 && !ended_) {
@@ -68,11 +74,11 @@ public:
     }
     bool shown() const { return !window_.empty(); }
     void keys(const std::string& keys) {
-        runAndWait({"xdotool", "windowfocus", "--sync", window_});
+        runAndWait({"timeout", "10", "xdotool", "windowfocus", "--sync", window_});
         for (std::size_t start = 0; start < keys.size();) {
             const std::size_t blank = keys.find(' ', start);
             const std::string key = keys.substr(start, blank - start);
-            runAndWait({"xdotool", "key", "--clearmodifiers", key});
+            runAndWait({"timeout", "10", "xdotool", "key", "--clearmodifiers", key});
             usleep(300000);
             start = blank == std::string::npos ? keys.size() : blank + 1;
         }
