@@ -266,6 +266,67 @@ TEST_F(CreateCommandsTest, TheSecondPressOfTheArmedShapeCancels) {
     EXPECT_EQ(InteractionMode, 12);
 }
 
+// The creation at once, which the stored method never selects today, still makes each shape at
+// the centre of the plan views in a model of the current layer part.
+TEST_F(CreateCommandsTest, CreatingAtOncePlacesTheShapeAtThePlanCentre) {
+    CreateSettings.createMethod = 0;
+    CreateSettings.floorDefaultHeight = 120;
+    CreateSettings.wallDefaultThickness = 150;
+    CreateSettings.wallDefaultHeight = 2400;
+    const struct {
+        int index;
+        int16_t type;
+        int16_t mode;
+        const char* form; // the dialog left open, if any
+    } rows[] = {{4, 2, 4, nullptr}, {0, 2, 4, nullptr}, {1, 9, 5, "Mdl_WallForm"},
+                {3, 1, 4, nullptr}, {9, 7, 5, "Mdl_PullForm"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        const int32_t layer = Qvi_CreateChildParts(0);
+        CurrentLayerPart = layer;
+        SceneModified = 0;
+        window_->menuClick(QStringLiteral("ModelCreate"), row.index);
+        const int32_t model = Qvi_GetPartsModelIndex(layer);
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(ShapeModelExisted, 0);
+        EXPECT_EQ(SelectionState.model, model);
+        ASSERT_EQ(SelectionState.shape, 0);
+        EXPECT_EQ(Qvi_GetShapeType(model, 0), row.type);
+        EXPECT_EQ(SelectionState.newShape, 1);
+        EXPECT_EQ(InteractionMode, row.mode);
+        EXPECT_EQ(ArmedShapeEntry, row.index);
+        EXPECT_EQ(SceneModified, 1);
+        Vector3 centre{}, location{}, rotation{}, size{};
+        Qvi_GetTheCenter(&centre);
+        Qvi_GetShapeOffset(model, 0, &location, &rotation, &size);
+        EXPECT_FLOAT_EQ(location.x, centre.x);
+        EXPECT_FLOAT_EQ(location.y, centre.y);
+        EXPECT_FLOAT_EQ(location.z, centre.z);
+        if (row.index == 0) {
+            EngineString name;
+            Qvi_GetShapeName(model, 0, name.ref());
+            EXPECT_EQ(name.text(), QStringLiteral("床／天井"));
+            EXPECT_FLOAT_EQ(size.z, 120);
+        }
+        if (row.index == 1) {
+            EXPECT_FLOAT_EQ(size.y, 150);
+            EXPECT_FLOAT_EQ(size.z, 2400);
+        }
+        if (row.form) {
+            ASSERT_NE(openLeastForm(row.form), nullptr);
+            closeLeastForm(row.form);
+        }
+        // A second press of the same button right after deselects instead of making another.
+        window_->toolbarButtonClick(QString::fromLatin1(kShapeCommandKeys[row.index]));
+        EXPECT_EQ(SelectionState.shape, -1);
+        EXPECT_EQ(Qvi_GetShapeNum(model), 1);
+        EXPECT_EQ(InteractionMode, 1);
+        CurrentLayerPart = 0;
+        Qvi_DeleteParts(layer);
+    }
+    CreateSettings.createMethod = 1;
+}
+
 TEST_F(CreateCommandsTest, ThePlugInItemRunsAtOnceInsteadOfArming) {
     registerPlugin(77);
     bool chooserShown = false;
@@ -543,6 +604,8 @@ TEST_F(CreateCommandsTest, RunningAProgramPassesAListAndReportsAMissingOne) {
     EXPECT_TRUE(logged.contains(QStringLiteral("arg a b\n")));
     EXPECT_TRUE(logged.contains(QStringLiteral("arg ") + parameters + QStringLiteral("\n")));
     EXPECT_TRUE(QFile::exists(parameters));
+    EXPECT_TRUE(Qvb_CanOpenFile(parameters));
+    EXPECT_FALSE(Qvb_CanOpenFile(QString::fromStdString(dir_.file("absent"))));
 }
 
 TEST_F(CreateCommandsTest, LinkedFilesOpenWithTheRegisteredOrTheDesktopApplication) {
