@@ -7,6 +7,7 @@
 #include "common/cursors.h"
 #include "common/leastform.h"
 #include "common/qvregistclass.h"
+#include "common/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
 #include "mainwindow/handover.h"
@@ -25,9 +26,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -194,6 +198,7 @@ TEST_F(CreateCommandsTest, EveryShapeItemArmsDragCreationWithItsOutlineHelpAndCu
         EXPECT_EQ(CreateDragState.roundPoints, row.corners ? row.corners : 5);
         EXPECT_EQ(CreateDragState.hasTopRatio, row.tapered);
         EXPECT_EQ(CreateDragState.step, 0);
+        EXPECT_TRUE(window_->itemChecked("ModelCreate", row.index));
         EXPECT_EQ(message(), commandHelpText(QString::fromLatin1(row.helpKey)));
         EXPECT_EQ(window_->armedCursorPath, ImageFolder + QString::fromLatin1(row.cursor));
         EXPECT_TRUE(window_->armedCursorPath.contains(QStringLiteral("/bitmap/")));
@@ -628,7 +633,9 @@ TEST_F(CreateCommandsTest, LinkedFilesOpenWithTheRegisteredOrTheDesktopApplicati
     const QString readme = QString::fromStdString(dir_.file("readme"));
     const QString notes = QString::fromStdString(dir_.file("notes.txt"));
     const QString mixed = QString::fromStdString(dir_.file("setup.Exe"));
-    for (const QString& f : {readme, notes, mixed})
+    // A name ending in ".exe" that is not an executable file opens like any other file.
+    const QString plain = QString::fromStdString(dir_.file("manual.exe"));
+    for (const QString& f : {readme, notes, mixed, plain})
         writeFileText(f, "text\n");
     struct Case {
         QString file;
@@ -640,6 +647,7 @@ TEST_F(CreateCommandsTest, LinkedFilesOpenWithTheRegisteredOrTheDesktopApplicati
          {QStringLiteral("viewer --page"), QStringLiteral("viewer 2"),
           QStringLiteral("viewer ") + notes}},
         {mixed, {QStringLiteral("xdg-open file://") + mixed}},
+        {plain, {QStringLiteral("xdg-open file://") + plain}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -810,5 +818,81 @@ TEST_F(CreateCommandsTest, TheStartSettingsMenusStoreTheirChoice) {
         EXPECT_EQ(stored, r.stored);
         EXPECT_EQ(window_->itemChecked("InitModeSelectMenu", r.index), true);
         EXPECT_EQ(window_->itemChecked("InitModeSelectMenu", 1 - r.index), false);
+    }
+}
+
+// ---- Message boxes -------------------------------------------------------------------------------
+
+TEST_F(CreateCommandsTest, EveryMessageBoxStyleShowsItsButtonsAndAnswers) {
+    using SB = QMessageBox::StandardButton;
+    const struct {
+        int32_t style;
+        std::vector<SB> buttons;
+        SB defaultButton;
+        QMessageBox::Icon icon;
+        SB pressed;
+        int32_t answer;
+    } cases[] = {
+        {QV_MB_OK, {SB::Ok}, SB::Ok, QMessageBox::NoIcon, SB::Ok, QV_IDOK},
+        {QV_MB_OKCANCEL | QV_MB_ICONWARNING, {SB::Ok, SB::Cancel}, SB::Ok, QMessageBox::Warning,
+         SB::Cancel, QV_IDCANCEL},
+        {QV_MB_YESNOCANCEL | QV_MB_ICONQUESTION, {SB::Yes, SB::No, SB::Cancel}, SB::Yes,
+         QMessageBox::Question, SB::No, QV_IDNO},
+        {QV_MB_YESNO | QV_MB_ICONQUESTION | QV_MB_DEFBUTTON2, {SB::Yes, SB::No}, SB::No,
+         QMessageBox::Question, SB::Yes, QV_IDYES},
+        {QV_MB_RETRYCANCEL | QV_MB_ICONERROR, {SB::Retry, SB::Cancel}, SB::Retry,
+         QMessageBox::Critical, SB::Retry, QV_IDRETRY},
+        {QV_MB_RETRYCANCEL | QV_MB_DEFBUTTON2, {SB::Retry, SB::Cancel}, SB::Cancel,
+         QMessageBox::NoIcon, SB::Cancel, QV_IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        bool inspected = false;
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            inspected = true;
+            std::vector<SB> shown;
+            for (QAbstractButton* b : box->buttons())
+                shown.push_back(box->standardButton(b));
+            std::sort(shown.begin(), shown.end());
+            std::vector<SB> expected = c.buttons;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(shown, expected);
+            EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
+            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("題"));
+            box->button(c.pressed)->click();
+        });
+        poll->start();
+        EXPECT_EQ(showMessageBox(QStringLiteral("本文"), QStringLiteral("題"), c.style), c.answer);
+        EXPECT_TRUE(inspected);
+    }
+}
+
+// The start-up's settings read derives the plug-in switch, which offers the plug-in item, and
+// marks both lists as not read.
+TEST_F(CreateCommandsTest, TheSettingsReadDerivesThePlugInSwitch) {
+    for (int32_t plugins : {2, 0}) {
+        SCOPED_TRACE(plugins);
+        writeUserLong(QStringLiteral("PLUGIN"), "PluginNum", plugins);
+        // The start wrote the switch off (no plug-in then); a missing switch is created on.
+        {
+            RegKeyHandle environment("Environment");
+            EngineString name{std::string_view("PluginMenuShow")};
+            Qvi_RegDeleteValue(environment.handle(), name.ref());
+        }
+        WizardListLoaded = PluginListLoaded = true;
+        window_->Mai_LoadWindowSettings();
+        EXPECT_EQ(PluginMenuShow, plugins > 0 ? 1 : 0);
+        EXPECT_FALSE(WizardListLoaded);
+        EXPECT_FALSE(PluginListLoaded);
+        Qvb_ApplyUiState(1);
+        EXPECT_EQ(window_->itemEnabled("ModelCreate", 11), plugins > 0);
     }
 }
