@@ -78,7 +78,6 @@ void MainWindow::Mai_AbandonNewShape(int32_t model) {
     SelectionState.model = SelectionState.shape = -1;
     SelectionState.shapeType = -1;
     SelectionState.newShape = 0;
-    Qvi_SelectShape(-1, -1);
 }
 
 void MainWindow::ModelCreate_Click(int index) {

@@ -52,7 +52,7 @@ void MainWindow::WizardTB_Click(bool down) {
         r->setChecked(false);
         ControlEventsOn = was;
     }
-    if (!ControlEventsOn)
+    if (!ControlEventsOn || SelectionState.parts < 0)
         return;
     if (showMessageBox(QStringLiteral("このパーツを再編集しますか？\n(テクスチャや色情報等は削除"
                                       "されます。)"),
@@ -99,7 +99,8 @@ void MainWindow::WizardTB_Click(bool down) {
     // A script that does not load leaves nothing to show: the empty part goes and the old part
     // comes back, selected, as when the wizard wrote nothing.
     if (newPart < 0 || Qvi_LoadWizardScript(newPart, scriptName.ref(), 0) < 0) {
-        if (newPart >= 0)
+        // The reader may have removed the part already.
+        if (newPart >= 0 && Qvi_CheckPartsIndex(newPart) == 0)
             Qvi_DeleteParts(newPart);
         const int32_t shown = Qvi_ShowParts(0);
         const int32_t back = shown >= 0 ? shown : oldPart;

@@ -589,7 +589,8 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
             const QString logged = fileText(log_);
             EXPECT_TRUE(logged.contains(QStringLiteral("arg ") + pluginThirdPath()));
         }
-        Qvi_SelectShape(-1, -1);
+        if (model >= 0)
+            Qvi_SelectShape(model, -1);
         SelectionState = {};
         CurrentLayerPart = 0;
         Qvi_DeleteParts(layer);
