@@ -101,10 +101,10 @@ void Qvb_OpenLinkedFile(const QString& path) {
     // A scene names its linked files itself: a program among them runs only when the user
     // agrees, and never with arguments from the scene.
     if (info.isFile() && info.isExecutable()) {
-        const int32_t answer = showMessageBox(
-            QStringLiteral("次のプログラムを実行しますか？\n") + fullPath,
-            QString::fromUtf8(currentEdition().productName),
-            QV_MB_YESNO | QV_MB_ICONQUESTION | QV_MB_DEFBUTTON2);
+        const int32_t answer =
+            showMessageBox(QStringLiteral("次のプログラムを実行しますか？\n") + fullPath,
+                           QString::fromUtf8(currentEdition().productName),
+                           QV_MB_YESNO | QV_MB_ICONQUESTION | QV_MB_DEFBUTTON2);
         if (answer == QV_IDYES)
             QProcess::startDetached(fullPath, {}, info.absolutePath());
         return;

@@ -5,10 +5,11 @@
 #include "mainwindow.h"
 
 #include "mainstate.h"
-#include "wizardlists.h"
-#include "shapes/createsettings.h"
 #include "menustate.h"
 #include "openningform.h"
+#include "wizardlists.h"
+
+#include "shapes/createsettings.h"
 
 #include "common/baricons.h"
 #include "common/commandline.h"

@@ -104,8 +104,8 @@ public:
         log_ = QString::fromStdString(dir_.file("exchange.log"));
     }
     void TearDown() override {
-        for (const char* form : {"Prt_AllocateForm", "Mdl_CubeForm", "Mdl_WallForm",
-                                 "Lit_MainForm", "SensorDefineForm"})
+        for (const char* form : {"Prt_AllocateForm", "Mdl_CubeForm", "Mdl_WallForm", "Lit_MainForm",
+                                 "SensorDefineForm"})
             closeLeastForm(form);
         window_.reset();
         server_.reset();
@@ -283,8 +283,11 @@ TEST_F(CreateCommandsTest, CreatingAtOncePlacesTheShapeAtThePlanCentre) {
         int16_t type;
         int16_t mode;
         const char* form; // the dialog left open, if any
-    } rows[] = {{4, 2, 4, nullptr}, {0, 2, 4, nullptr}, {1, 9, 5, "Mdl_WallForm"},
-                {3, 1, 4, nullptr}, {9, 7, 5, "Mdl_PullForm"}};
+    } rows[] = {{4, 2, 4, nullptr},
+                {0, 2, 4, nullptr},
+                {1, 9, 5, "Mdl_WallForm"},
+                {3, 1, 4, nullptr},
+                {9, 7, 5, "Mdl_PullForm"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.index);
         const int32_t layer = Qvi_CreateChildParts(0);
@@ -357,7 +360,7 @@ TEST_F(CreateCommandsTest, TheDialogOpenerPicksThePartOrTheShapeDialog) {
     const struct {
         int16_t type;
         const char* form;
-    } shapes[] = {{2, "Mdl_CubeForm"}, {99, "Mdl_CubeForm"}, {9, "Mdl_WallForm"},
+    } shapes[] = {{2, "Mdl_CubeForm"},   {99, "Mdl_CubeForm"}, {9, "Mdl_WallForm"},
                   {1, "Mdl_SphereForm"}, {10, "Mdl_RoofForm"}, {8, "Mdl_SweepForm"}};
     for (const auto& s : shapes) {
         SCOPED_TRACE(s.type);
@@ -407,8 +410,9 @@ TEST_F(CreateCommandsTest, ReEditingAWizardPart) {
         BoxRecorder boxes({c.answer});
         window_->WizardTB_Click(true);
         ASSERT_GE(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text,
-                  QStringLiteral("このパーツを再編集しますか？\n(テクスチャや色情報等は削除されます。)"));
+        EXPECT_EQ(
+            boxes.boxes[0].text,
+            QStringLiteral("このパーツを再編集しますか？\n(テクスチャや色情報等は削除されます。)"));
         EXPECT_EQ(boxes.boxes[0].style & 0xF, QV_MB_YESNO);
         EXPECT_EQ(boxes.boxes[0].title, QString::fromUtf8(currentEdition().productName));
         if (c.message) {
@@ -450,10 +454,10 @@ TEST_F(CreateCommandsTest, ReEditingAWizardPart) {
         EXPECT_EQ(fileText(written), QStringLiteral("original\nedited\n"));
         // The wizard got the two exchange files as two arguments, in the program folder.
         const QString logged = fileText(log_);
-        EXPECT_TRUE(logged.contains(QStringLiteral("arg ") + TempFolder +
-                                    QStringLiteral("/~QZWIZ.QZS\n")));
-        EXPECT_TRUE(logged.contains(QStringLiteral("arg ") + TempFolder +
-                                    QStringLiteral("/~QZWIZ.QZP\n")));
+        EXPECT_TRUE(
+            logged.contains(QStringLiteral("arg ") + TempFolder + QStringLiteral("/~QZWIZ.QZS\n")));
+        EXPECT_TRUE(
+            logged.contains(QStringLiteral("arg ") + TempFolder + QStringLiteral("/~QZWIZ.QZP\n")));
         EXPECT_TRUE(logged.contains(QStringLiteral("cwd ") +
                                     QDir(productSettings().ProgramDir()).canonicalPath()));
         EXPECT_EQ(Qvi_ShowParts(0), old);
@@ -517,8 +521,8 @@ TEST_F(CreateCommandsTest, AHandOverDuringAWizardRunIsTakenAfterIt) {
         if (!programRunning())
             return;
         probedDuringRun = true;
-        timersHeld = timersHeld && !window_->mainTimer().isActive() &&
-                     !window_->redrawTimer().isActive();
+        timersHeld =
+            timersHeld && !window_->mainTimer().isActive() && !window_->redrawTimer().isActive();
         requestDuringRun = requestDuringRun || window_->pendingHandOvers() > 0;
     });
     probe.start(5);
@@ -536,7 +540,8 @@ TEST_F(CreateCommandsTest, AHandOverDuringAWizardRunIsTakenAfterIt) {
     EXPECT_TRUE(waitUntil([&] { return window_->pendingHandOvers() == 0; }));
 }
 
-// ---- Plug-ins ------------------------------------------------------------------------------------
+// ---- Plug-ins
+// ------------------------------------------------------------------------------------
 
 TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
     struct Case {
@@ -581,7 +586,15 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
             ASSERT_GE(model, 0);
             ASSERT_EQ(Qvi_GetShapeNum(model), 1);
             EXPECT_EQ(Qvi_GetShapeType(model, 0), 11);
-            EXPECT_EQ(Qvi_GetPluginID(model, 0), 4242);
+            int32_t id = 0;
+            EngineString name, program;
+            const QString written = QString::fromStdString(dir_.file("plugin-written.qzp"));
+            EngineString file(written);
+            Qvi_GetPlugin(model, 0, &id, name.ref(), program.ref(), file.ref());
+            EXPECT_EQ(id, 4242);
+            EXPECT_EQ(name.text(), QStringLiteral("歯車"));
+            EXPECT_EQ(program.text(), kExchangeProgram);
+            EXPECT_EQ(fileText(written), QStringLiteral("plugin-parameters\n"));
             EXPECT_EQ(SelectionState.model, model);
             EXPECT_EQ(SelectionState.shape, 0);
             EXPECT_EQ(SelectionState.newShape, 1);
@@ -597,7 +610,8 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
     }
 }
 
-// ---- Running programs and linked files --------------------------------------------------------------
+// ---- Running programs and linked files
+// --------------------------------------------------------------
 
 TEST_F(CreateCommandsTest, RunningAProgramPassesAListAndReportsAMissingOne) {
     qvtest::ScopedEnv log("QV_TEST_EXCHANGE_LOG", log_.toUtf8().constData());
@@ -629,7 +643,7 @@ TEST_F(CreateCommandsTest, LinkedFilesOpenWithTheRegisteredOrTheDesktopApplicati
     const QString oldPath = qEnvironmentVariable("PATH");
     qvtest::ScopedEnv path("PATH", (bin + QLatin1Char(':') + oldPath).toUtf8().constData());
     writeUserText(QStringLiteral("RunObject"), ".txt",
-                     QStringLiteral("  \"") + bin + QStringLiteral("/viewer\" --page 2 "));
+                  QStringLiteral("  \"") + bin + QStringLiteral("/viewer\" --page 2 "));
 
     const QString readme = QString::fromStdString(dir_.file("readme"));
     const QString notes = QString::fromStdString(dir_.file("notes.txt"));
@@ -696,7 +710,8 @@ TEST_F(CreateCommandsTest, AnExecutableLinkedFileRunsOnlyAfterYes) {
     }
 }
 
-// ---- Menu commands that open dialogs -------------------------------------------------------------
+// ---- Menu commands that open dialogs
+// -------------------------------------------------------------
 
 TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
     const int32_t part = Qvi_CreateChildParts(0);
@@ -822,7 +837,8 @@ TEST_F(CreateCommandsTest, TheStartSettingsMenusStoreTheirChoice) {
     }
 }
 
-// ---- Message boxes -------------------------------------------------------------------------------
+// ---- Message boxes
+// -------------------------------------------------------------------------------
 
 TEST_F(CreateCommandsTest, EveryMessageBoxStyleShowsItsButtonsAndAnswers) {
     using SB = QMessageBox::StandardButton;
@@ -835,16 +851,36 @@ TEST_F(CreateCommandsTest, EveryMessageBoxStyleShowsItsButtonsAndAnswers) {
         int32_t answer;
     } cases[] = {
         {QV_MB_OK, {SB::Ok}, SB::Ok, QMessageBox::NoIcon, SB::Ok, QV_IDOK},
-        {QV_MB_OKCANCEL | QV_MB_ICONWARNING, {SB::Ok, SB::Cancel}, SB::Ok, QMessageBox::Warning,
-         SB::Cancel, QV_IDCANCEL},
-        {QV_MB_YESNOCANCEL | QV_MB_ICONQUESTION, {SB::Yes, SB::No, SB::Cancel}, SB::Yes,
-         QMessageBox::Question, SB::No, QV_IDNO},
-        {QV_MB_YESNO | QV_MB_ICONQUESTION | QV_MB_DEFBUTTON2, {SB::Yes, SB::No}, SB::No,
-         QMessageBox::Question, SB::Yes, QV_IDYES},
-        {QV_MB_RETRYCANCEL | QV_MB_ICONERROR, {SB::Retry, SB::Cancel}, SB::Retry,
-         QMessageBox::Critical, SB::Retry, QV_IDRETRY},
-        {QV_MB_RETRYCANCEL | QV_MB_DEFBUTTON2, {SB::Retry, SB::Cancel}, SB::Cancel,
-         QMessageBox::NoIcon, SB::Cancel, QV_IDCANCEL},
+        {QV_MB_OKCANCEL | QV_MB_ICONWARNING,
+         {SB::Ok, SB::Cancel},
+         SB::Ok,
+         QMessageBox::Warning,
+         SB::Cancel,
+         QV_IDCANCEL},
+        {QV_MB_YESNOCANCEL | QV_MB_ICONQUESTION,
+         {SB::Yes, SB::No, SB::Cancel},
+         SB::Yes,
+         QMessageBox::Question,
+         SB::No,
+         QV_IDNO},
+        {QV_MB_YESNO | QV_MB_ICONQUESTION | QV_MB_DEFBUTTON2,
+         {SB::Yes, SB::No},
+         SB::No,
+         QMessageBox::Question,
+         SB::Yes,
+         QV_IDYES},
+        {QV_MB_RETRYCANCEL | QV_MB_ICONERROR,
+         {SB::Retry, SB::Cancel},
+         SB::Retry,
+         QMessageBox::Critical,
+         SB::Retry,
+         QV_IDRETRY},
+        {QV_MB_RETRYCANCEL | QV_MB_DEFBUTTON2,
+         {SB::Retry, SB::Cancel},
+         SB::Cancel,
+         QMessageBox::NoIcon,
+         SB::Cancel,
+         QV_IDCANCEL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.style);
