@@ -1140,9 +1140,7 @@ QV_API int32_t Qvi_LoadWizardScript(int32_t parts, QvBasicString* fileName, int3
 
 QV_API int32_t Qvi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape,
                                     QvBasicString* fileName, int32_t offset) {
-    loadScript(parts, basicText(fileName), offset, Entry::Plugin, model, shape);
-    clearEngineError();
-    return 0;
+    return loadScript(parts, basicText(fileName), offset, Entry::Plugin, model, shape);
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // The modeller's message boxes, with the styles and answers of the engine's (vendra.h QV_MB_*
-// and QV_ID*): buttons in the low bits, the icon in 0x30 (exclamation), 0x40 (information) or
-// 0x10 (error). Tests put a hook in place of the real box.
+// and QV_ID*): buttons in the low bits (0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No, 5
+// Retry/Cancel), the icon in 0x30 (exclamation), 0x40 (information), 0x20 (question) or 0x10
+// (error), 0x100 making the second button the default. Tests put a hook in place of the real box.
 #pragma once
 
 #include <QString>

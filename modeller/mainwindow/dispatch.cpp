@@ -264,14 +264,7 @@ void MainWindow::installCommandHandlers() {
         ControlEventsOn = was;
         Mai_RunCommand({.redraw = false});
     });
-    on("MeasureMenu", [this](int) {
-        measureClickCount = 0;
-        Mai_RunCommand({.disarm = true, .mode = int16_t(itemChecked("MeasureMenu") ? 0 : 19)});
-    });
-    on("ModelCreate", [this](int index) {
-        Mai_RunCommand({.helpKey = index >= 0 && index < 11 ? kShapeCommandKeys[index] : nullptr,
-                        .redraw = false});
-    });
+    on("ModelCreate", [this](int index) { ModelCreate_Click(index); });
     // The apply clears the check marks of the drag modes it finds; the mark of the mode being
     // left goes here, before the word changes.
     on("BothViewChange", [this](int index) {
@@ -355,6 +348,7 @@ void MainWindow::installCommandHandlers() {
                                 Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
                         }});
     });
+    installDialogCommands();
 }
 
 void MainWindow::clearDragChecks() {
@@ -420,7 +414,7 @@ void MainWindow::ribbonClick(const QString& name, int index, bool down) {
     else if (name == u"MoveDownMenuTB")
         run("MoveDownMenu");
     else if (name == u"WizardTB")
-        Mai_EditWizardPart();
+        WizardTB_Click(down);
     else if (name == u"WalkThroughTB")
         run("WalkThrough");
     else if (name == u"EditModeMenuTB")
@@ -442,7 +436,7 @@ void MainWindow::ribbonClick(const QString& name, int index, bool down) {
     else if (name == u"PartsDispModeSelectTB")
         toolbarButtonClick(QStringLiteral("PartsDispMode"));
     else if (name == u"ModelCreateTB")
-        Mai_ToggleModelCreate(index);
+        ModelCreateTB_Click(index, down);
     else if (name == u"OpenWindowModeTB")
         run("OpenWindowMode");
 }
@@ -461,10 +455,6 @@ void MainWindow::setRibbonTips() {
 
 // ---- Commands of other areas in their least form ---------------------------------------------
 
-void MainWindow::Mai_ToggleModelCreate(int index) {
-    menuClick(QStringLiteral("ModelCreate"), index);
-}
-
 void MainWindow::Mai_CancelModelCreate(bool apply) {
     ArmedShapeEntry = -1;
     Qvb_CheckCreateMenu(-1);
@@ -474,10 +464,6 @@ void MainWindow::Mai_CancelModelCreate(bool apply) {
 
 void MainWindow::Mai_TabEdit(int entry) {
     lastTabEdit = entry;
-}
-
-void MainWindow::Mai_EditWizardPart() {
-    ++wizardEdits;
 }
 
 void MainWindow::Viw_OtherForm(const QString& caption) {

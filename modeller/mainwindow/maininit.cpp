@@ -7,6 +7,9 @@
 #include "mainstate.h"
 #include "menustate.h"
 #include "openningform.h"
+#include "wizardlists.h"
+
+#include "shapes/createsettings.h"
 
 #include "common/baricons.h"
 #include "common/commandline.h"
@@ -373,6 +376,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     SceneModified = 0;
     ArmedShapeEntry = -1;
     joystickMode = 0;
+    Mdl_LoadCreateDefaults();
 
     if (first) {
         Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));
@@ -450,6 +454,10 @@ void MainWindow::Mai_LoadWindowSettings() {
         setWindowState(windowState() | Qt::WindowMaximized);
     WalkThroughPanelSetting = readLong(key, "WalkThroughPanel", 1);
     VRMLTextureFormat = readLong(key, "VRMLTextureFormat", 0);
+    // The switches come from the registered counts; the lists are read at their first use.
+    Qvb_LoadPluginList();
+    WizardListLoaded = false;
+    PluginListLoaded = false;
 }
 
 void MainWindow::Form_Load() {

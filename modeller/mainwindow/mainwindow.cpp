@@ -10,6 +10,7 @@
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/regsettings.h"
+#include "common/runprogram.h"
 #include "common/statuspanels.h"
 
 #include "vendra.h"
@@ -91,6 +92,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     handOverRetry_.setInterval(kHandOverRetryMs);
     connect(&handOverRetry_, &QTimer::timeout, this, &MainWindow::processHandOvers);
 
+    setProgramWaitHooks([this] { holdForProgramRun(true); }, [this] { holdForProgramRun(false); });
     Form_Load();
 
     if (handOver_) {
@@ -101,6 +103,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    setProgramWaitHooks({}, {});
     setCommandHelpCheckLookup({});
     setMainStatusBar(nullptr);
     // A normal end: the next start offers no recovery.
@@ -179,7 +182,7 @@ void MainWindow::processHandOvers() {
     if (receiving_)
         return;
     while (!pendingHandOvers_.isEmpty()) {
-        if (QApplication::activeModalWidget()) {
+        if (QApplication::activeModalWidget() || programRunning()) {
             handOverRetry_.start();
             return;
         }

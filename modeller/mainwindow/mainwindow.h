@@ -20,6 +20,7 @@
 #include <vector>
 
 class CSplitCtrl;
+struct PluginChoice;
 class HandOverServer;
 class MainStatusBar;
 class QAction;
@@ -220,13 +221,23 @@ public:
     void Mai_ToggleModelCreate(int index);
     void Mai_CancelModelCreate(bool apply);
     void Mai_TabEdit(int entry);
-    void Mai_EditWizardPart();
     void Viw_OtherForm(const QString& caption);
     void ViewSpinBtn_Step(int index);
     int lastTabEdit = 0;
-    int wizardEdits = 0;
     int viewSpinSteps = 0;
     QStringList otherFormCaptions;
+
+    // ---- Shape creation, wizards and plug-ins, dialog commands ------------------------------
+    void ModelCreate_Click(int index);
+    void Mai_SetCreateDragMode(int index);
+    void ModelCreateTB_Click(int index, bool down);
+    void Mai_AllocateObject(int32_t parts, int32_t model, int32_t shape, int16_t shapeType);
+    void Mai_PluginModelCreate();
+    void WizardTB_Click(bool down);
+    void Mai_CheckHouseParameter();
+    // The cursor file of the last arming (the pointer is the arrow when it is missing).
+    QString armedCursorPath;
+    int16_t modeBeforeMeasure = 0;
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.
@@ -266,6 +277,17 @@ private:
     void loadStartFile(const QString& path);
     void takeHandOvers();
     void processHandOvers();
+    // The model of the current layer part for a new shape, made and attached when it has none
+    // (ShapeModelExisted then 0); -1 when the engine cannot make one.
+    int32_t Mai_ModelForNewShape();
+    // Takes back a new shape that could not be made: the model made for it and the selection.
+    void Mai_AbandonNewShape(int32_t model);
+    void Mai_CancelArmedCreation();
+    void Mai_LoadPluginShape(const PluginChoice& choice);
+    void installDialogCommands();
+    void holdForProgramRun(bool hold);
+    bool mainTimerHeld_ = false;
+    bool redrawTimerHeld_ = false;
 
     HandOverServer* handOver_;
     QStringList pendingHandOvers_;

@@ -101,6 +101,26 @@ inline void writeUserString(const char* key, const char* name, const QString& te
     Qvi_RegCloseKey(handle);
 }
 
+// Writes a value under a key (a path below the product key) of the user root.
+inline void writeUserLong(const QString& key, const char* name, int32_t value) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName(key);
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(handle, valueName.ref(), value);
+    Qvi_RegCloseKey(handle);
+}
+
+inline void writeUserText(const QString& key, const char* name, const QString& text) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName(key);
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    EngineString value(text);
+    Qvi_RegSetValueString(handle, valueName.ref(), value.ref());
+    Qvi_RegCloseKey(handle);
+}
+
 inline bool userKeyExists(const char* key) {
     Qvi_RegSetDefaultRoot(1);
     EngineString keyName{std::string_view(key)};
