@@ -857,10 +857,13 @@ TEST_F(CommandsTest, RibbonTipShowsAfterItsDelayWithoutTakingTheFocus) {
     EXPECT_EQ(ribbon("SplitAMenuTB", 1)->tip(), QStringLiteral("三面図"));
     EXPECT_TRUE(zoomOut->toolTip().isEmpty());
     // Two quick moves: only the second text shows.
+    // The pointer moves through the X server, so each move arrives when the server sends it.
     QTest::mouseMove(zoomOut, QPoint(5, 5));
-    EXPECT_EQ(tip.ShowFlag(), 1);
+    ASSERT_TRUE(waitUntil([&] { return tip.ShowFlag() == 1; }, 2000));
+    EXPECT_EQ(tip.pendingText(), QStringLiteral("縮小"));
+    tip.displayTimer().stop(); // the second move comes before the delay runs out
     QTest::mouseMove(box, QPoint(5, 5));
-    EXPECT_EQ(tip.pendingText(), QStringLiteral("直方体"));
+    ASSERT_TRUE(waitUntil([&] { return tip.pendingText() == QStringLiteral("直方体"); }, 2000));
     EXPECT_EQ(tip.displayTimer().interval(), 150);
     ASSERT_TRUE(waitUntil([&] { return tip.ShowFlag() == 2; }, 2000));
     EXPECT_EQ(tip.text(), QStringLiteral("直方体"));
