@@ -59,6 +59,9 @@ LUSTREL_API void FormatAll(void) {
 LUSTREL_API void FreeObjects(void) {
     freeObjects(state());
 }
+LUSTREL_API int32_t GetErrorWord(void) {
+    return state().errorWord;
+}
 
 LUSTREL_API int32_t GetViewCnt(void) {
     return int32_t(state().views.size());

@@ -97,6 +97,9 @@ LUSTREL_API void SetScreenPosX(float x);
 LUSTREL_API void SetScreenPosY(float y);
 LUSTREL_API void FormatAll(void);
 LUSTREL_API void FreeObjects(void);
+/* The error word as InitOne, SetTextureFiles and InitTwo left it (0: none), kept until FormatAll;
+ * InitTwo's own failures (grid or picture memory) are only seen here. */
+LUSTREL_API int32_t GetErrorWord(void);
 
 /* ---- Views and textures ----------------------------------------------------------------- */
 

@@ -1,7 +1,7 @@
 // One render through the ray tracer's exported calls, in the order the render front-end makes
 // them: load the file, read the settings, hand them back (with the caller's changes), load the
 // textures, prepare, then trace every pixel of the image plane set up from the view. Used by
-// the lustrel-render driver, the golden-image tests and the benchmark.
+// the lustrel-render driver, the golden-image tests and the benchmarks.
 #pragma once
 
 #include "lustrel.h"
@@ -101,15 +101,24 @@ struct ApiSampler {
     AntiStr weights() { return GetAntiFact(); }
 };
 
-// Step 7, row by row from the bottom: the image plane of the view, one sample per pixel, or
-// the weighted samples of the anti-alias table.
-template <typename Sampler> Image renderPixels(const Loaded& l, Sampler& sampler) {
-    Image img;
-    img.width = l.width;
-    img.height = l.height;
-    if (img.width <= 0 || img.height <= 0)
-        return img;
-    img.bits.assign(size_t(img.stride()) * img.height, 0);
+// The image plane of the view: pixel (x, y)'s point is origin + x right + y up; the sample
+// table for anti-aliasing.
+struct Plane {
+    int32_t width = 0, height = 0;
+    float right[3] = {}, up[3] = {}, origin[3] = {};
+    bool single = true;
+    int32_t samples = 1;
+    AntiStr xy{}, weight{};
+    float screenX(int32_t x) const { return width > 1 ? float(x) / float(width - 1) : 0.0f; }
+    float screenY(int32_t y) const { return height > 1 ? float(y) / float(height - 1) : 0.0f; }
+};
+
+template <typename Sampler> Plane makePlane(const Loaded& l, Sampler& sampler) {
+    Plane p;
+    p.width = l.width;
+    p.height = l.height;
+    if (p.width <= 0 || p.height <= 0)
+        return p;
     const ViewPos& v = l.view;
     auto cross = [](const float a[3], const float b[3], float out[3]) {
         out[0] = a[1] * b[2] - a[2] * b[1];
@@ -130,43 +139,75 @@ template <typename Sampler> Image renderPixels(const Loaded& l, Sampler& sampler
     cross(R, D, V);
     normalise(V);
     const float planeWidth = 2 * v.near * std::tan(v.fovy * 0.008726646259971656f);
-    const float planeHeight = planeWidth * float(img.height) / float(img.width);
-    const float pw = planeWidth / float(img.width), ph = planeHeight / float(img.height);
-    float right[3], up[3], origin[3];
+    const float planeHeight = planeWidth * float(p.height) / float(p.width);
+    const float pw = planeWidth / float(p.width), ph = planeHeight / float(p.height);
     for (int i = 0; i < 3; ++i) {
-        right[i] = R[i] * pw;
-        up[i] = V[i] * ph;
+        p.right[i] = R[i] * pw;
+        p.up[i] = V[i] * ph;
         const float centre = (&v.eye.x)[i] + v.near * D[i];
-        origin[i] = centre + right[i] * (1 - img.width) / 2.0f + up[i] * (1 - img.height) / 2.0f;
+        p.origin[i] =
+            centre + p.right[i] * (1 - p.width) / 2.0f + p.up[i] * (1 - p.height) / 2.0f;
     }
-    const bool single = sampler.singleSample();
-    const int32_t samples = sampler.samples();
-    const AntiStr xy = sampler.offsets(), weight = sampler.weights();
-    for (int32_t y = 0; y < img.height; ++y) {
-        sampler.screenY(img.height > 1 ? float(y) / float(img.height - 1) : 0.0f);
-        for (int32_t x = 0; x < img.width; ++x) {
-            sampler.screenX(img.width > 1 ? float(x) / float(img.width - 1) : 0.0f);
-            float P[3], c[3] = {0, 0, 0};
+    p.single = sampler.singleSample();
+    p.samples = sampler.samples();
+    p.xy = sampler.offsets();
+    p.weight = sampler.weights();
+    return p;
+}
+
+// One pixel: its point, one sample or the weighted samples of the table, limited to bytes
+// (blue, green, red). The sampler has the pixel's screen position already.
+template <typename Sampler>
+void tracePixel(const Plane& p, Sampler& sampler, int32_t x, int32_t y, uint8_t px[3]) {
+    float P[3], c[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        P[i] = p.origin[i] + x * p.right[i] + y * p.up[i];
+    if (p.single) {
+        sampler.trace(P, c);
+    } else {
+        for (int32_t k = 0; k < p.samples; ++k) {
+            float Q[3], s[3];
             for (int i = 0; i < 3; ++i)
-                P[i] = origin[i] + x * right[i] + y * up[i];
-            if (single) {
-                sampler.trace(P, c);
-            } else {
-                for (int32_t k = 0; k < samples; ++k) {
-                    float Q[3], s[3];
-                    for (int i = 0; i < 3; ++i)
-                        Q[i] = P[i] + xy.pair[k].first * right[i] + xy.pair[k].second * up[i];
-                    sampler.trace(Q, s);
-                    for (int i = 0; i < 3; ++i)
-                        c[i] += weight.pair[k].first * s[i];
-                }
-            }
-            uint8_t* px = &img.bits[size_t(y) * img.stride() + x * 3];
-            px[0] = uint8_t(limitColour(c[2]) * 255.0f);
-            px[1] = uint8_t(limitColour(c[1]) * 255.0f);
-            px[2] = uint8_t(limitColour(c[0]) * 255.0f);
+                Q[i] = P[i] + p.xy.pair[k].first * p.right[i] + p.xy.pair[k].second * p.up[i];
+            sampler.trace(Q, s);
+            for (int i = 0; i < 3; ++i)
+                c[i] += p.weight.pair[k].first * s[i];
         }
     }
+    px[0] = uint8_t(limitColour(c[2]) * 255.0f);
+    px[1] = uint8_t(limitColour(c[1]) * 255.0f);
+    px[2] = uint8_t(limitColour(c[0]) * 255.0f);
+}
+
+// One row of the picture, left to right: the row's screen position once, then each pixel's.
+template <typename Sampler>
+void traceRow(const Plane& p, Sampler& sampler, int32_t y, Image& img) {
+    sampler.screenY(p.screenY(y));
+    for (int32_t x = 0; x < img.width; ++x) {
+        sampler.screenX(p.screenX(x));
+        tracePixel(p, sampler, x, y, &img.bits[size_t(y) * img.stride() + x * 3]);
+    }
+}
+
+// A black picture of the loaded size (none when the size is not positive).
+inline Image blankImage(const Loaded& l) {
+    Image img;
+    img.width = l.width;
+    img.height = l.height;
+    if (img.width > 0 && img.height > 0)
+        img.bits.assign(size_t(img.stride()) * img.height, 0);
+    return img;
+}
+
+// Step 7, row by row from the bottom, on the calling thread: the image plane of the view, one
+// sample per pixel, or the weighted samples of the anti-alias table.
+template <typename Sampler> Image renderPixels(const Loaded& l, Sampler& sampler) {
+    Image img = blankImage(l);
+    if (img.bits.empty())
+        return img;
+    const Plane p = makePlane(l, sampler);
+    for (int32_t y = 0; y < img.height; ++y)
+        traceRow(p, sampler, y, img);
     return img;
 }
 
