@@ -6,12 +6,12 @@
 #include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
 #include "geometry/xfilelines.h"
-#include "io/renderstream.h"
-#include "io/texmaptable.h"
-#include "io/xfilestream.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/renderstream.h"
+#include "geometry/exportcontext.h"
+#include "base/xfilestream.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <string>
@@ -386,7 +386,7 @@ void Qvc_Cube::xFileOutShape(Qvc_XFileStream& stream, int32_t colour, int32_t te
     int32_t distinct = 0;
     for (uint16_t i = 0; i < count; ++i) {
         faceTexture[i] = lentTexture(i, texture);
-        int32_t code = faceTexture[i] == -1 ? -1 : Qvc_TexMapTable::instance().add(faceTexture[i]);
+        int32_t code = faceTexture[i] == -1 ? -1 : textureMappingNumber(faceTexture[i]);
         if (code < 0)
             code = -1;
         int32_t position = 0;

@@ -6,9 +6,9 @@
 #include "geometry/polygon.h"
 #include "geometry/sphere.h"
 #include "geometry/stripmesh.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -22,7 +22,6 @@ using primbuild::Angle;
 using primbuild::angle;
 using primbuild::bottomName;
 using primbuild::endSectionName;
-using primbuild::keepFirstError;
 using primbuild::newMesh;
 using primbuild::Placer;
 using primbuild::room16;
@@ -52,65 +51,32 @@ Vector3 rimPoint(float radius, const Angle& a, float z) {
 // clockwise seen from outside, with the normals of the slope. A cone's top row is the apex
 // once a column, each with its own normal.
 bool buildSide(Qvc_IndexedMesh& mesh, const Columns& columns, float r, const Placer& place) {
-    const int32_t d = columns.d;
     // The slope's upward angle: 0 for a cylinder, the angle whose tangent is 0.5 for a cone.
     const float slope = radiansToDegrees(float(std::atan2(1.0, 0.5 * double(r) - 0.5))) - 90.0f;
     const Angle phi = angle(slope);
-    std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(size_t(d) + 1),
-                                     std::vector<uint16_t>(size_t(d) + 1)};
-    for (int32_t k = 0; k < 2; ++k) {
-        const float z = k == 0 ? 0.5f : -0.5f;
-        const float factor = k == 0 ? r : 1.0f;
-        for (int32_t j = 0; j <= d; ++j) {
-            const Angle& a = columns.a[j];
-            const Vector3 position = place.point(rimPoint(0.5f * factor, a, z));
-            const Vector3 normal = place.normal({phi.c * a.c, phi.c * a.s, phi.s});
-            const int32_t index = j < d ? mesh.findOrAddVertex(position, normal)
-                                        : mesh.appendVertex(position, normal);
-            if (index < 0)
-                return false;
-            rows[k][j] = uint16_t(index);
-        }
-    }
-    for (int32_t j = 0; j < d; ++j)
-        if (mesh.beginFace() < 0 || mesh.addFaceIndex(rows[0][j]) < 0 ||
-            mesh.addFaceIndex(rows[1][j]) < 0 || mesh.addFaceIndex(rows[1][j + 1]) < 0 ||
-            mesh.addFaceIndex(rows[0][j + 1]) < 0)
-            return false;
-    mesh.compact();
-    return true;
+    return primbuild::addRows(mesh, 2, columns.d,
+                              place, [&](int32_t k, int32_t j, Vector3& point, Vector3& normal) {
+                                  const Angle& a = columns.a[j];
+                                  point = rimPoint(0.5f * (k == 0 ? r : 1.0f), a,
+                                                   k == 0 ? 0.5f : -0.5f);
+                                  normal = {phi.c * a.c, phi.c * a.s, phi.s};
+                              });
 }
 
 // A cap: a fan of triangles round the axis point, counter-clockwise seen from outside (the top
 // from the start angle on, the bottom from the end angle back).
-bool buildCap(Qvc_IndexedMesh& mesh, const Qvc_Cylinder& c, int32_t d, const Placer& place,
+bool buildCap(primbuild::MeshList& list, const Qvc_Cylinder& c, int32_t d, const Placer& place,
               bool top) {
-    const float sign = top ? 1.0f : -1.0f;
-    const float z = top ? 0.5f : -0.5f;
-    const float radius = top ? 0.5f * c.topRatio : 0.5f;
-    const float first = top ? c.startAngle : c.endAngle;
-    const Vector3 normal = place.turned({0.0f, 0.0f, sign});
-    const Vector3 centre = place.point({0.0f, 0.0f, z});
-    Vector3 previous = place.point(rimPoint(radius, angle(first), z));
-    const float step = (c.endAngle - c.startAngle) / float(d);
-    for (int32_t j = 1; j <= d; ++j) {
-        const Vector3 next =
-            place.point(rimPoint(radius, angle(step * float(j) * sign + first), z));
-        if (mesh.beginFace() < 0 || mesh.addVertex(centre, normal) < 0 ||
-            mesh.addVertex(previous, normal) < 0 || mesh.addVertex(next, normal) < 0)
-            return false;
-        previous = next;
-    }
-    mesh.compact();
-    return true;
+    return primbuild::buildCapFan(list, place, top, top ? 0.5f * c.topRatio : 0.5f,
+                                  top ? 0.5f : -0.5f, top ? c.startAngle : c.endAngle,
+                                  (c.endAngle - c.startAngle) / float(d), d);
 }
 
 // A cut: the quadrilateral from the axis to the rims at the cut angle, facing out of the sector.
 // A cone's repeats the apex.
 bool buildSection(Qvc_StripMesh& mesh, const Qvc_Cylinder& c, const Placer& place, bool start) {
     const Angle g = angle(start ? c.startAngle : c.endAngle);
-    const Vector3 normal =
-        place.normal(start ? Vector3{g.s, -g.c, 0.0f} : Vector3{-g.s, g.c, 0.0f});
+    const Vector3 normal = primbuild::cutNormal(place, g, start);
     const Vector3 corners[4] = {{0.0f, 0.0f, -0.5f},
                                 rimPoint(0.5f, g, -0.5f),
                                 rimPoint(0.5f * c.topRatio, g, 0.5f),
@@ -179,45 +145,29 @@ void Qvc_Cylinder::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p
     // Closed by its caps (and its cut faces) the solid may be culled from behind, unless a
     // texture with transparent pixels needs both sides drawn.
     oneSided = 0;
-    const bool topCap = sectType == 1 && topRatio != 0.0f;
-    const bool bottomCap = sectType == 1;
-    const bool sections = sectType == 1 && endAngle - startAngle < 360.0f;
-    const uint16_t total =
-        uint16_t(1 + (topCap ? 1 : 0) + (bottomCap ? 1 : 0) + (sections ? 2 : 0));
-    if (total > 1 && transparentTexture != 1)
+    const primbuild::SolidLayout layout{sectType == 1 && topRatio != 0.0f, sectType == 1,
+                                        sectType == 1 && endAngle - startAngle < 360.0f};
+    if (layout.total() > 1 && transparentTexture != 1)
         oneSided = 1;
 
     const Columns columns(*this);
     const int32_t d = columns.d;
     const Placer place(p);
 
-    primbuild::MeshList list(total);
-    if (!list.ready())
-        return;
-
     // Room for what each mesh receives, so that nothing grows while it is built.
-    auto* side =
-        newMesh<Qvc_IndexedMesh>(sideName(), room16(2 * int64_t(d) + 2), int32_t(5 * d + 2));
-    list.keep(side);
-    bool built = side && buildSide(*side, columns, topRatio, place);
-    for (int32_t k = 0; k < 2 && built; ++k) {
-        const bool top = k == 0;
-        if (!(top ? topCap : bottomCap))
-            continue;
-        auto* cap = newMesh<Qvc_IndexedMesh>(top ? topName() : bottomName(), room16(d + 2),
-                                             int32_t(4 * d + 2));
-        list.keep(cap);
-        built = cap && buildCap(*cap, *this, d, place, top);
-    }
-    for (int32_t k = 0; k < 2 && built && sections; ++k) {
-        const bool start = k == 0;
-        auto* section = primbuild::newStripMesh(start ? startSectionName() : endSectionName(),
-                                                uint16_t(4), uint16_t(2));
-        list.keep(section);
-        built = section && buildSection(*section, *this, place, start);
-    }
-
-    list.handOut(built, count, meshes);
+    primbuild::buildSolidMeshes(
+        layout, count, meshes,
+        [&](primbuild::MeshList& list) {
+            auto* side = list.keep(newMesh<Qvc_IndexedMesh>(
+                sideName(), room16(2 * int64_t(d) + 2), int32_t(5 * d + 2)));
+            return side && buildSide(*side, columns, topRatio, place);
+        },
+        [&](primbuild::MeshList& list, bool top) { return buildCap(list, *this, d, place, top); },
+        [&](primbuild::MeshList& list, bool start) {
+            auto* section = list.keep(primbuild::newStripMesh(
+                start ? startSectionName() : endSectionName(), uint16_t(4), uint16_t(2)));
+            return section && buildSection(*section, *this, place, start);
+        });
 }
 
 // ---- Outlines -----------------------------------------------------------------------------
@@ -277,15 +227,8 @@ void Qvc_Cylinder::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc
 
 // Segments come before the ratio in the file, unlike in memory.
 int32_t Qvc_Cylinder::writeParameters(Qvc_FileStream& stream) const {
-    int32_t first = 0;
-    keepFirstError(first, stream.writeInt32(segments));
-    keepFirstError(first, stream.writeFloat(startAngle));
-    keepFirstError(first, stream.writeFloat(endAngle));
-    keepFirstError(first, stream.writeFloat(topRatio));
-    keepFirstError(first, stream.writeInt32(sectType));
-    for (int i = 0; i < 2; ++i)
-        keepFirstError(first, stream.writeInt32(-1));
-    return first < 0 ? first : 0;
+    return primbuild::writeValues(stream, segments, startAngle, endAngle, topRatio, sectType, -1,
+                                  -1);
 }
 
 int32_t Qvc_Cylinder::saveFilePlain(Qvc_FileStream& stream) const {

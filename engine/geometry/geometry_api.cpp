@@ -3,8 +3,8 @@
 // the grid, the placement that follows from a drag), a point of the walk curve, and a text copied
 // out of a caller's buffer. The routines touch no engine state but the last error, and clear the
 // floating-point status flags before they return because the modeller's run time traps on them.
-#include "geometry/mathutil.h"
-#include "model/engine.h"
+#include "base/mathutil.h"
+#include "base/error.h"
 
 #include "vendra.h"
 

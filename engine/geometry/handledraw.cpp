@@ -2,8 +2,8 @@
 // keep one size on the screen and turn with the object.
 #include "geometry/handles.h"
 
-#include "model/drawinfo.h"
-#include "view/glbackend.h"
+#include "base/drawstate.h"
+#include "base/glbackend.h"
 
 #include <cstdint>
 
@@ -46,7 +46,7 @@ void drawHandleMarker(Vector3 point) {
 
 void drawHandles() {
     const HandleGeometry& h = handleGeometry();
-    const uint32_t control = drawInfo().handleControl;
+    const uint32_t control = drawState().handleControl;
     pushMatrix();
     setColor(kBoxColour);
     drawLines(24, floats(h.boxEdges));

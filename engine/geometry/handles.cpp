@@ -2,10 +2,8 @@
 // are computed once at set-up, so that drawing and picking in every frame only read them.
 #include "geometry/handles.h"
 
-#include "model/drawinfo.h"
-#include "model/placement.h"
-#include "model/view.h"
-#include "view/viewtable.h"
+#include "base/drawstate.h"
+#include "base/placement.h"
 
 #include <cmath>
 
@@ -104,12 +102,23 @@ void setupBoxHandles(Vector3 centre, Vector3 size) {
                  Vector3{0.0f, 0.0f, 0.0f}, size);
 }
 
+namespace {
+
+HandleCameraLookup gHandleCamera = nullptr;
+
+} // namespace
+
+void setHandleCameraLookup(HandleCameraLookup lookup) {
+    gHandleCamera = lookup;
+}
+
 float handleMarkerSize(Vector3 point) {
-    const Qvc_DrawInfo& info = drawInfo();
-    const Qvc_View* camera = viewIndex().currentCamera();
-    if (info.currentView == 3 && camera != nullptr) {
-        const float distance = vectorLength(subtractVectors(point, camera->eye));
-        return static_cast<float>(std::tan(camera->fieldOfView * 0.5) * distance * 0.015);
+    const Qvc_DrawState& info = drawState();
+    Vector3 eye{};
+    float fieldOfView = 0.0f;
+    if (info.currentView == 3 && gHandleCamera != nullptr && gHandleCamera(eye, fieldOfView)) {
+        const float distance = vectorLength(subtractVectors(point, eye));
+        return static_cast<float>(std::tan(fieldOfView * 0.5) * distance * 0.015);
     }
     // The orthographic views, and any view before the first one has been drawn.
     const int view = (info.currentView >= 0 && info.currentView <= 3) ? info.currentView : 0;
@@ -127,7 +136,7 @@ float handleDistance(Vector3 origin, Vector3 direction, Vector3 point) {
 int32_t pickHandle(Vector3 origin, Vector3 direction, int32_t kinds, int32_t& kind,
                    int32_t& number) {
     const HandleGeometry& h = handles();
-    const uint32_t control = drawInfo().handleControl;
+    const uint32_t control = drawState().handleControl;
     Vector3 d;
     normalizeVector(direction, d);
     auto report = [&](int32_t k, int32_t n) {

@@ -4,7 +4,7 @@
 // record: bit a (0-2) move along axis a, bit 4+a turn about axis a, bit 8+a size along axis a.
 #pragma once
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 
 #include <cstdint>
 
@@ -64,3 +64,8 @@ float handleDistance(Vector3 origin, Vector3 direction, Vector3 point);
 // 0 with the kind and number of the first handle the ray hits, or -1 (kind and number left).
 int32_t pickHandle(Vector3 origin, Vector3 direction, int32_t kinds, int32_t& kind,
                    int32_t& number);
+
+// The perspective camera the handles are sized for: its eye and vertical field of view, false
+// when there is none. The view layer keeps the cameras and installs the lookup.
+using HandleCameraLookup = bool (*)(Vector3& eye, float& fieldOfView);
+void setHandleCameraLookup(HandleCameraLookup lookup);

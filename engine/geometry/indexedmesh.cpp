@@ -1,11 +1,11 @@
 #include "geometry/indexedmesh.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/meshalloc.h"
 #include "geometry/meshfaces.h"
-#include "model/drawinfo.h"
-#include "model/engine.h"
-#include "view/glbackend.h"
+#include "base/drawstate.h"
+#include "base/error.h"
+#include "base/glbackend.h"
 
 #include <algorithm>
 #include <limits>
@@ -211,7 +211,7 @@ const std::vector<uint16_t>* Qvc_IndexedMesh::drawTriangles() const {
 
 void Qvc_IndexedMesh::drawWith(const float* colours) {
     const bool textured =
-        drawInfo().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
+        drawState().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
     const auto* vertices = reinterpret_cast<const float*>(vertices_);
     const auto* normals = reinterpret_cast<const float*>(normals_);
     const auto* texCoords = textured ? reinterpret_cast<const float*>(texCoords_) : nullptr;

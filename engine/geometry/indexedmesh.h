@@ -57,7 +57,7 @@ private:
     bool roomForFaceIndex();
     template <class Visit> void forEachIndexedFace(Visit visit) const;
     void drawWith(const float* colours);
-    // The faces as a GL_TRIANGLES list for drawing (view/glbackend.h appendFaceTriangles),
+    // The faces as a GL_TRIANGLES list for drawing (base/glbackend.h appendFaceTriangles),
     // made at the first draw after the faces or the vertex count changed and kept until then;
     // null when memory runs out.
     const std::vector<uint16_t>* drawTriangles() const;

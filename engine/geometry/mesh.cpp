@@ -1,13 +1,13 @@
 #include "geometry/mesh.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/meshalloc.h"
-#include "model/drawinfo.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/texture.h"
+#include "base/drawstate.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "geometry/meshtexture.h"
 #include "text/cp932.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -307,7 +307,7 @@ int32_t Qvc_Mesh::copyFrom(const Qvc_Mesh& other) {
         setTexture(-1);
         return 0;
     }
-    const int32_t copy = copyTexture(other.texture_);
+    const int32_t copy = copyMeshTexture(other.texture_);
     setTexture(copy);
     return copy < 0 ? setEngineError(kErrMemory) : 0;
 }
@@ -431,7 +431,7 @@ float square(float x) {
 }
 
 // (u, v) of one vertex; axes beyond 0 to 2 and method 6 project nothing and give (0, 0).
-void mapVertex(const Qvc_Texture& t, const MapBox& b, const Vector3& p, const Vector3& n, float& u,
+void mapVertex(const Qvc_TextureMapping& t, const MapBox& b, const Vector3& p, const Vector3& n, float& u,
                float& v) {
     const float x = p.x, y = p.y, z = p.z;
     const float x0 = b.lo.x, y0 = b.lo.y, z0 = b.lo.z;
@@ -535,7 +535,7 @@ bool flipsV(int32_t method, int32_t reverse) {
 
 void Qvc_Mesh::calcTexCoords(int32_t texture, const Vector3& lo, const Vector3& hi,
                              const float* matrix) {
-    const Qvc_Texture* record = findTexture(texture);
+    const Qvc_TextureMapping* record = findTextureMapping(texture);
     if (!record)
         return;
     MapBox box{lo, hi, {}};
@@ -586,13 +586,13 @@ void Qvc_Mesh::recalcTexCoords() {
 
 void Qvc_Mesh::setTexture(int32_t texture) {
     if (texture_ != -1 && texture_ != texture)
-        freeTexture(texture_);
+        freeMeshTexture(texture_);
     texture_ = texture;
 }
 
 void Qvc_Mesh::applyTexture(int32_t, int32_t shapeTexture) const {
-    ::applyTexture(texture_ != -1 ? texture_ : shapeTexture);
-    if (drawInfo().textureMode == 1 && texCoords_)
+    applyMeshTexture(texture_ != -1 ? texture_ : shapeTexture);
+    if (drawState().textureMode == 1 && texCoords_)
         switchTextureMaterial();
 }
 
@@ -611,7 +611,7 @@ void Qvc_Mesh::adoptTexCoords(Vector3* coords, uint16_t count) {
 
 void Qvc_Mesh::adoptBackup(int32_t texture, Vector3* coords, uint16_t count) {
     if (backupTexture_ != -1 && backupTexture_ != texture)
-        freeTexture(backupTexture_);
+        freeMeshTexture(backupTexture_);
     backupTexture_ = texture;
     if (backupTexCoords_ != coords)
         delete[] backupTexCoords_;
@@ -643,11 +643,11 @@ Vector3* Qvc_Mesh::copyBackupTexCoords() const {
 
 void Qvc_Mesh::backupTexture() {
     if (backupTexture_ != -1) {
-        freeTexture(backupTexture_);
+        freeMeshTexture(backupTexture_);
         backupTexture_ = -1;
     }
     if (texture_ != -1)
-        backupTexture_ = copyTexture(texture_);
+        backupTexture_ = copyMeshTexture(texture_);
     delete[] backupTexCoords_;
     backupTexCoords_ = copyTexCoords();
     backupTexCoordCount_ = backupTexCoords_ ? std::max<uint16_t>(vertexCount_, 1) : 0;
@@ -656,14 +656,14 @@ void Qvc_Mesh::backupTexture() {
 void Qvc_Mesh::restoreTexture(int32_t flag) {
     if (flag == 1) {
         if (texture_ != -1)
-            freeTexture(texture_);
+            freeMeshTexture(texture_);
         texture_ = backupTexture_;
         delete[] texCoords_;
         texCoords_ = backupTexCoords_;
         texCoordCapacity_ = backupTexCoordCount_;
     } else {
         if (backupTexture_ != -1)
-            freeTexture(backupTexture_);
+            freeMeshTexture(backupTexture_);
         delete[] backupTexCoords_;
     }
     backupTexture_ = -1;
@@ -672,7 +672,7 @@ void Qvc_Mesh::restoreTexture(int32_t flag) {
 }
 
 void Qvc_Mesh::flipTexCoordV(int32_t texture) {
-    const Qvc_Texture* record = findTexture(texture);
+    const Qvc_TextureMapping* record = findTextureMapping(texture);
     if (!record || !texCoords_)
         return;
     for (uint16_t k = 0; k < std::min(vertexCount_, texCoordCapacity_); ++k)
@@ -680,7 +680,7 @@ void Qvc_Mesh::flipTexCoordV(int32_t texture) {
 }
 
 void Qvc_Mesh::rotateTexCoords(int32_t texture) {
-    const Qvc_Texture* record = findTexture(texture);
+    const Qvc_TextureMapping* record = findTextureMapping(texture);
     if (!record || !texCoords_)
         return;
     const float r = record->rotation;

@@ -2,7 +2,7 @@
 // make an allocation fail (qvtable::failAllocationAfter). Null when memory runs out.
 #pragma once
 
-#include "model/table.h"
+#include "base/table.h"
 
 #include <cstddef>
 

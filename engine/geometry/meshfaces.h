@@ -3,7 +3,7 @@
 // vertices), so one walk serves the indexed mesh's face list and the strip mesh's runs.
 #pragma once
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "geometry/outline.h"
 
-#include "model/engine.h"
-#include "model/table.h"
-#include "view/glbackend.h"
+#include "base/error.h"
+#include "base/table.h"
+#include "base/glbackend.h"
 
 #include <algorithm>
 #include <cstdlib>

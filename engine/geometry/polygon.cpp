@@ -4,9 +4,9 @@
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/primitivebuild.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 
 #include <algorithm>
 #include <bit>

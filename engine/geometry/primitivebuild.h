@@ -2,19 +2,19 @@
 // polygon, pull, sweep): the names of their faces, the first error of a build kept, the lists
 // they hand out, the placement of unit points and normals, named meshes of a given room, the
 // one strip outline they draw, and the hashed index through which a corner finds the equal
-// vertex already in a mesh.
+// vertex already in a mesh; the rows of a side, the fan of a cap and the normal of a cut.
 #pragma once
 
 #include "geometry/indexedmesh.h"
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
 #include "geometry/stripmesh.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -26,6 +26,8 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace primbuild {
 
@@ -155,6 +157,21 @@ int32_t saveFramedRecord(const Qvc_ShapeDef& shape, Qvc_FileStream& stream, cons
     keepFirstError(first, writeFields(stream));
     stream.traceName(endTrace);
     keepFirstError(first, stream.endBlock(9));
+    return first < 0 ? first : 0;
+}
+
+// Writes of the values of a record: an int32 or a float.
+inline int32_t writeValue(Qvc_FileStream& stream, int32_t value) {
+    return stream.writeInt32(value);
+}
+inline int32_t writeValue(Qvc_FileStream& stream, float value) {
+    return stream.writeFloat(value);
+}
+
+// Writes every value in order, also after one failed; the first error, or 0.
+template <class... Values> int32_t writeValues(Qvc_FileStream& stream, Values... values) {
+    int32_t first = 0;
+    (keepFirstError(first, writeValue(stream, values)), ...);
     return first < 0 ? first : 0;
 }
 
@@ -356,6 +373,25 @@ inline bool addPlacedPoint(Qvc_StripOutline* outline, const Placer& place, const
     return outline->addPoint(q.x, q.y, q.z) != 0;
 }
 
+// The lines of a grid of m + 1 rows and n + 1 columns, each a strip: the rows from the first on,
+// each from the first column to the last, then the columns from the last back, each from the
+// first row on. add(i, j) adds the point of row i, column j (false when it does not fit).
+template <class Add>
+bool addGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n, Add add) {
+    bool built = true;
+    for (int32_t i = 0; i <= m && built; ++i) {
+        built = outline->beginStrip() != 0;
+        for (int32_t j = 0; j <= n && built; ++j)
+            built = add(i, j);
+    }
+    for (int32_t j = n; j >= 0 && built; --j) {
+        built = outline->beginStrip() != 0;
+        for (int32_t i = 0; i <= m && built; ++i)
+            built = add(i, j);
+    }
+    return built;
+}
+
 // ---- Shared vertices -------------------------------------------------------------------------
 
 // The vertices already in a mesh, by position and normal, so that a corner finds the vertex it
@@ -436,6 +472,109 @@ inline int32_t addCorner(Qvc_IndexedMesh& mesh, VertexIndex& vertices, const Vec
     if (index < 0)
         return index;
     return mesh.addFaceIndex(uint16_t(index));
+}
+
+// ---- Surfaces, caps and cuts -----------------------------------------------------------------
+
+// Rows of a grid joined by quadrilaterals between consecutive rows, counter-clockwise seen from
+// outside: the sides of the cylinder, the sphere and the ring, and the ring's cut band.
+// rowVertex(k, j, point, normal) gives the unit point and normal of row k at column j; columns
+// below n look for an equal vertex first, column n is always new.
+template <class RowVertex>
+bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place,
+             RowVertex rowVertex) {
+    std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
+    VertexIndex search;
+    for (int32_t k = 0; k < rows; ++k) {
+        for (int32_t j = 0; j <= n; ++j) {
+            Vector3 unitPoint, unitNormal;
+            rowVertex(k, j, unitPoint, unitNormal);
+            const Vector3 position = place.point(unitPoint);
+            const Vector3 normal = place.normal(unitNormal);
+            const int32_t index = j < n ? findOrAddVertex(mesh, search, position, normal)
+                                        : appendVertex(mesh, search, position, normal);
+            if (index < 0)
+                return false;
+            current[j] = uint16_t(index);
+        }
+        if (k > 0) {
+            for (int32_t j = 0; j < n; ++j) {
+                if (mesh.beginFace() < 0 || mesh.addFaceIndex(previous[j]) < 0 ||
+                    mesh.addFaceIndex(current[j]) < 0 || mesh.addFaceIndex(current[j + 1]) < 0 ||
+                    mesh.addFaceIndex(previous[j + 1]) < 0)
+                    return false;
+            }
+        }
+        std::swap(previous, current);
+    }
+    mesh.compact();
+    return true;
+}
+
+// A cap of the cylinder or the sphere, kept in the list: a fan of `count` triangles round the
+// axis point at height z, its rim of the radius given from the angle `first` on by `step` degrees
+// a triangle (the bottom cap walked back), so that both are counter-clockwise seen from outside.
+// Its normal is the axis, only turned. False when the mesh could not be made or built.
+inline bool buildCapFan(MeshList& list, const Placer& place, bool top, float radius, float z,
+                        float first, float step, int32_t count) {
+    auto* mesh = list.keep(newMesh<Qvc_IndexedMesh>(top ? topName() : bottomName(),
+                                                    room16(count + 2), int32_t(4 * count + 2)));
+    if (!mesh)
+        return false;
+    const float sign = top ? 1.0f : -1.0f;
+    const Vector3 normal = place.turned({0.0f, 0.0f, sign});
+    const Vector3 centre = place.point({0.0f, 0.0f, z});
+    auto rim = [&](float degrees) {
+        const Angle a = angle(degrees);
+        return place.point({radius * a.c, radius * a.s, z});
+    };
+    Vector3 previous = rim(first);
+    for (int32_t j = 1; j <= count; ++j) {
+        const Vector3 next = rim(step * float(j) * sign + first);
+        if (mesh->beginFace() < 0 || mesh->addVertex(centre, normal) < 0 ||
+            mesh->addVertex(previous, normal) < 0 || mesh->addVertex(next, normal) < 0)
+            return false;
+        previous = next;
+    }
+    mesh->compact();
+    return true;
+}
+
+// The normal of a cut face at the cut angle g, facing out of the sector: the start cut's turned
+// back from the sweep, the end cut's forward.
+inline Vector3 cutNormal(const Placer& place, const Angle& g, bool start) {
+    return place.normal(start ? Vector3{g.s, -g.c, 0.0f} : Vector3{-g.s, g.c, 0.0f});
+}
+
+// ---- Solids of a side, caps and cuts ---------------------------------------------------------
+
+// The meshes a cylinder or a sphere is made of besides its side.
+struct SolidLayout {
+    bool topCap, bottomCap, sections;
+    uint16_t total() const {
+        return uint16_t(1 + (topCap ? 1 : 0) + (bottomCap ? 1 : 0) + (sections ? 2 : 0));
+    }
+};
+
+// The side by side(list), then the top and bottom caps by cap(list, top) and the start and end
+// sections by section(list, start) that the layout asks for. Each builder keeps the mesh it makes
+// in the list and is false when it could not make or build it; the list is handed out whole when
+// every one was built.
+template <class Side, class Cap, class Section>
+void buildSolidMeshes(const SolidLayout& layout, uint16_t& count, Qvc_Mesh**& meshes, Side side,
+                      Cap cap, Section section) {
+    MeshList list(layout.total());
+    if (!list.ready())
+        return;
+    bool built = side(list);
+    for (int32_t k = 0; k < 2 && built; ++k) {
+        const bool top = k == 0;
+        if (top ? layout.topCap : layout.bottomCap)
+            built = cap(list, top);
+    }
+    for (int32_t k = 0; k < 2 && built && layout.sections; ++k)
+        built = section(list, k == 0);
+    list.handOut(built, count, meshes);
 }
 
 } // namespace primbuild

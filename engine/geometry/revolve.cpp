@@ -7,9 +7,9 @@
 #include "geometry/primitivebuild.h"
 #include "geometry/sphere.h"
 #include "geometry/triangulator.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include "geometry/primitivebuild.h"
 #include "geometry/sphere.h"
 #include "geometry/stripmesh.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -20,10 +20,8 @@
 
 namespace {
 
-using primbuild::appendVertex;
+using primbuild::addRows;
 using primbuild::endSectionName;
-using primbuild::findOrAddVertex;
-using primbuild::keepFirstError;
 using primbuild::newIndexedMesh;
 using primbuild::newStripMesh;
 using primbuild::Placer;
@@ -51,21 +49,14 @@ Section section(float thetaDegrees, float ratio) {
 }
 
 // Cosine and sine of one revolution column.
-struct Column {
-    float cosP, sinP;
-};
-
-Column column(float phiDegrees) {
-    const double p = degreesToRadians(phiDegrees);
-    return {float(std::cos(p)), float(std::sin(p))};
-}
+using Column = primbuild::Angle;
 
 Vector3 ringPoint(const Section& s, const Column& c) {
-    return {s.rho * c.cosP, s.rho * c.sinP, s.z};
+    return {s.rho * c.c, s.rho * c.s, s.z};
 }
 
 Vector3 ringNormal(const Section& s, const Column& c, float ratio) {
-    return {-s.cosT * c.cosP, -s.cosT * c.sinP, 0.5f * (1.0f - ratio) * s.sinT};
+    return {-s.cosT * c.c, -s.cosT * c.s, 0.5f * (1.0f - ratio) * s.sinT};
 }
 
 // The parameters a build works with: the divisions within the setters' limits whatever was
@@ -86,44 +77,10 @@ struct RingGrid {
         const float revolutionStep = (ring.revolutionEnd - ring.revolutionStart) / float(n);
         for (int32_t j = 0; j <= n; ++j) {
             phiDegrees.push_back(ring.revolutionStart + revolutionStep * float(j));
-            phi.push_back(column(phiDegrees.back()));
+            phi.push_back(primbuild::angle(phiDegrees.back()));
         }
     }
 };
-
-// Two rows of the grid joined by quadrilaterals: the tube surface and the cut band are built
-// alike. rowPoint(k, j) gives the point and normal of row k at column j; columns below n look
-// for an equal vertex first, column n is always new.
-template <class RowVertex>
-bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place,
-             RowVertex rowVertex) {
-    std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
-    primbuild::VertexIndex search;
-    for (int32_t k = 0; k < rows; ++k) {
-        for (int32_t j = 0; j <= n; ++j) {
-            Vector3 unitPoint, unitNormal;
-            rowVertex(k, j, unitPoint, unitNormal);
-            const Vector3 position = place.point(unitPoint);
-            const Vector3 normal = place.normal(unitNormal);
-            const int32_t index = j < n ? findOrAddVertex(mesh, search, position, normal)
-                                        : appendVertex(mesh, search, position, normal);
-            if (index < 0)
-                return false;
-            current[j] = uint16_t(index);
-        }
-        if (k > 0) {
-            for (int32_t j = 0; j < n; ++j) {
-                if (mesh.beginFace() < 0 || mesh.addFaceIndex(previous[j]) < 0 ||
-                    mesh.addFaceIndex(current[j]) < 0 || mesh.addFaceIndex(current[j + 1]) < 0 ||
-                    mesh.addFaceIndex(previous[j + 1]) < 0)
-                    return false;
-            }
-        }
-        std::swap(previous, current);
-    }
-    mesh.compact();
-    return true;
-}
 
 } // namespace
 
@@ -241,7 +198,7 @@ void Qvc_Ring::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
         built = mesh && addRows(*mesh, 2, n, place,
                                 [&](int32_t k, int32_t j, Vector3& point, Vector3& normal) {
                                     point = ringPoint(ends[k], g.phi[j]);
-                                    normal = {-cosB * g.phi[j].cosP, -cosB * g.phi[j].sinP, sinB};
+                                    normal = {-cosB * g.phi[j].c, -cosB * g.phi[j].s, sinB};
                                 });
     }
 
@@ -254,8 +211,7 @@ void Qvc_Ring::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) {
         built = mesh && mesh->beginFace() >= 0;
         // The cut planes lie at the surface's first and last columns exactly.
         const Column c = g.phi[k == 0 ? 0 : n];
-        const Vector3 normal =
-            place.normal(k == 0 ? Vector3{c.sinP, -c.cosP, 0.0f} : Vector3{-c.sinP, c.cosP, 0.0f});
+        const Vector3 normal = primbuild::cutNormal(place, c, k == 0);
         const float step = (tubeEnd - tubeStart) / float(m);
         for (int32_t i = 0; i <= m && built; ++i) {
             const float theta = k == 0 ? tubeEnd - step * float(i) : tubeStart + step * float(i);
@@ -284,20 +240,10 @@ void Qvc_Ring::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Off
             return primbuild::addPlacedPoint(outline, place,
                                              ringPoint(section(theta, innerRatio), g.phi[j]));
         };
-        bool built = true;
-
-        // The tube rows round the revolution range.
-        for (int32_t i = 0; i <= m && built; ++i) {
-            built = outline->beginStrip() != 0;
-            for (int32_t j = 0; j <= n && built; ++j)
-                built = add(g.theta[i], j);
-        }
-        // The cross-section at every column, last column first.
-        for (int32_t j = n; j >= 0 && built; --j) {
-            built = outline->beginStrip() != 0;
-            for (int32_t i = 0; i <= m && built; ++i)
-                built = add(g.theta[i], j);
-        }
+        // The tube rows round the revolution range; the cross-section at every column, last
+        // column first.
+        bool built = primbuild::addGridLines(
+            outline, m, n, [&](int32_t i, int32_t j) { return add(g.theta[i], j); });
         // The cut lines from the tube end to the tube start (of zero length when the tube is full).
         for (int32_t j = n; j >= 0 && built && sectType == 1; --j)
             built = outline->beginStrip() != 0 && add(tubeEnd, j) && add(tubeStart, j);
@@ -308,18 +254,8 @@ void Qvc_Ring::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_Off
 // ---- Scene file ---------------------------------------------------------------------------
 
 int32_t Qvc_Ring::writeParameters(Qvc_FileStream& stream) const {
-    int32_t first = 0;
-    keepFirstError(first, stream.writeFloat(innerRatio));
-    keepFirstError(first, stream.writeInt32(tubeDivisions));
-    keepFirstError(first, stream.writeInt32(revolutionDivisions));
-    keepFirstError(first, stream.writeFloat(tubeStart));
-    keepFirstError(first, stream.writeFloat(tubeEnd));
-    keepFirstError(first, stream.writeFloat(revolutionStart));
-    keepFirstError(first, stream.writeFloat(revolutionEnd));
-    keepFirstError(first, stream.writeInt32(sectType));
-    for (int i = 0; i < 2; ++i)
-        keepFirstError(first, stream.writeInt32(-1));
-    return first < 0 ? first : 0;
+    return primbuild::writeValues(stream, innerRatio, tubeDivisions, revolutionDivisions, tubeStart,
+                                  tubeEnd, revolutionStart, revolutionEnd, sectType, -1, -1);
 }
 
 int32_t Qvc_Ring::saveFilePlain(Qvc_FileStream& stream) const {

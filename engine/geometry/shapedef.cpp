@@ -3,15 +3,14 @@
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/xfilelines.h"
-#include "io/renderstream.h"
-#include "io/texmaptable.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
-#include "model/colour.h"
-#include "model/drawinfo.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "view/glbackend.h"
+#include "base/renderstream.h"
+#include "geometry/exportcontext.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
+#include "base/drawstate.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/glbackend.h"
 
 #include <algorithm>
 #include <bit>
@@ -115,7 +114,7 @@ void deleteMeshes(Qvc_Mesh** meshes, uint16_t count) {
 // ---- Construction and copying -------------------------------------------------------------
 
 Qvc_ShapeDef::Qvc_ShapeDef() {
-    const Qvc_DrawInfo& info = drawInfo();
+    const Qvc_DrawState& info = drawState();
     const float size = info.baseSize > 0.0f ? info.baseSize : info.gridInterval;
     placement.setSize(size, size, size);
 }
@@ -314,7 +313,7 @@ void Qvc_ShapeDef::registerTextures(int32_t defaultTexture, Qvc_Mesh* const* mes
     for (uint16_t i = 0; i < count; ++i) {
         const int32_t t = lentTexture(i, defaultTexture);
         if (t != -1)
-            Qvc_TexMapTable::instance().add(t);
+            textureMappingNumber(t);
     }
 }
 
@@ -329,12 +328,12 @@ void Qvc_ShapeDef::collectTextures(int32_t defaultTexture) {
 int32_t Qvc_ShapeDef::renderMaterial(int32_t colour, int32_t texture, int32_t translucent,
                                      int32_t& material, int32_t& mapping) {
     if (translucent == 1) {
-        material = getColorTableLength() + 1;
+        material = colourSlotCount() + 1;
         mapping = 0;
         return 0;
     }
     material = colour + 1;
-    mapping = texture != -1 ? Qvc_TexMapTable::instance().add(texture) : 0;
+    mapping = texture != -1 ? textureMappingNumber(texture) : 0;
     if (mapping < 1)
         mapping = 0;
     return mapping >= 1 ? 1 : 0;
@@ -491,7 +490,7 @@ void Qvc_ShapeDef::xFileOut(Qvc_XFileStream& stream, int32_t colour, int32_t tex
         for (std::size_t j = 0; j < triangles.size(); ++j)
             putXLine(stream, j + 1 == triangles.size() ? "0;;" : "0,");
         const int32_t t = lentTexture(i, texture);
-        const int32_t mapping = t != -1 ? Qvc_TexMapTable::instance().add(t) : -1;
+        const int32_t mapping = t != -1 ? textureMappingNumber(t) : -1;
         const bool textured = mapping >= 1;
         if (textured) {
             stream.putText("{texture");

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "geometry/base.h"
-#include "geometry/mathutil.h"
-#include "model/placement.h"
+#include "base/mathutil.h"
+#include "base/placement.h"
 #include "vendra.h"
 
 #include <cstdint>

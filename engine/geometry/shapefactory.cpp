@@ -12,8 +12,8 @@
 #include "geometry/sphere.h"
 #include "geometry/sweep.h"
 #include "geometry/wall.h"
-#include "model/engine.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/table.h"
 
 namespace {
 

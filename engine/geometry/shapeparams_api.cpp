@@ -19,7 +19,7 @@
 #include "geometry/wall.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
-#include "model/engine.h"
+#include "base/error.h"
 #include "model/model.h"
 #include "model/shape.h"
 #include "oleauto/oleauto.h"

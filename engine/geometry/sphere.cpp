@@ -5,9 +5,9 @@
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -23,7 +23,6 @@ using primbuild::Angle;
 using primbuild::angle;
 using primbuild::bottomName;
 using primbuild::endSectionName;
-using primbuild::keepFirstError;
 using primbuild::newMesh;
 using primbuild::Placer;
 using primbuild::room16;
@@ -65,126 +64,26 @@ struct SphereGrid {
     }
 };
 
-// The reuse of Qvc_IndexedMesh::findOrAddVertex (the first vertex of exactly equal position
-// and normal) found through a hash table of the mesh's vertices instead of a search of all of
-// them, which made the largest sphere quadratic. Without memory for the table it falls back to
-// the mesh's own search.
-class VertexTable {
-public:
-    VertexTable(Qvc_IndexedMesh& mesh, size_t vertices) : mesh_(mesh) {
-        size_t size = 16;
-        while (size < 2 * vertices)
-            size *= 2;
-        try {
-            slots_.assign(size, -1);
-        } catch (const std::bad_alloc&) {
-            slots_.clear();
-        }
-    }
-
-    int32_t findOrAdd(const Vector3& position, const Vector3& normal) {
-        if (slots_.empty())
-            return mesh_.findOrAddVertex(position, normal);
-        size_t slot = 0;
-        if (comparable(position, normal) && find(position, normal, slot))
-            return slots_[slot];
-        return append(position, normal);
-    }
-
-    int32_t append(const Vector3& position, const Vector3& normal) {
-        const int32_t index = mesh_.appendVertex(position, normal);
-        size_t slot = 0;
-        // Only the first of equal vertices is ever found, as by the mesh's own search; a
-        // vertex with a NaN equals none.
-        if (index >= 0 && !slots_.empty() && comparable(position, normal) &&
-            !find(position, normal, slot))
-            slots_[slot] = index;
-        return index;
-    }
-
-private:
-    static bool comparable(const Vector3& p, const Vector3& n) {
-        for (float f : {p.x, p.y, p.z, n.x, n.y, n.z})
-            if (std::isnan(f))
-                return false;
-        return true;
-    }
-    // Equal floats hash alike: -0 is taken as 0.
-    static uint64_t bits(float f) { return f == 0.0f ? 0u : std::bit_cast<uint32_t>(f); }
-    static size_t hash(const Vector3& p, const Vector3& n) {
-        uint64_t h = 1469598103934665603u;
-        for (float f : {p.x, p.y, p.z, n.x, n.y, n.z})
-            h = (h ^ bits(f)) * 1099511628211u;
-        return size_t(h ^ (h >> 29));
-    }
-    // True with the slot of the equal vertex, or false with the empty slot where it goes.
-    bool find(const Vector3& p, const Vector3& n, size_t& slot) const {
-        const size_t mask = slots_.size() - 1;
-        for (slot = hash(p, n) & mask; slots_[slot] >= 0; slot = (slot + 1) & mask) {
-            const uint16_t k = uint16_t(slots_[slot]);
-            if (vectorsEqual(mesh_.vertexAt(k), p) && vectorsEqual(mesh_.normalAt(k), n))
-                return true;
-        }
-        return false;
-    }
-
-    Qvc_IndexedMesh& mesh_;
-    std::vector<int32_t> slots_;
-};
-
 // The surface: quadrilaterals between consecutive rows, counter-clockwise seen from outside.
-// Columns below the last look for an equal vertex first; the last column is always new.
+// Columns below the last look for an equal vertex first (through a hash of the vertices made, as
+// a search of all of them made the largest sphere quadratic); the last column is always new.
 bool buildSide(Qvc_IndexedMesh& mesh, const SphereGrid& grid, const Placer& place) {
-    const int32_t m = grid.m, n = grid.n;
-    std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
-    VertexTable table(mesh, size_t(m + 1) * size_t(n + 1));
-    for (int32_t i = 0; i <= m; ++i) {
-        for (int32_t j = 0; j <= n; ++j) {
-            const Vector3 position = place.point(spherePoint(grid.t[i], grid.g[j]));
-            const Vector3 normal = place.normal(sphereNormal(grid.t[i], grid.g[j]));
-            const int32_t index =
-                j < n ? table.findOrAdd(position, normal) : table.append(position, normal);
-            if (index < 0)
-                return false;
-            current[j] = uint16_t(index);
-        }
-        for (int32_t j = 0; i > 0 && j < n; ++j)
-            if (mesh.beginFace() < 0 || mesh.addFaceIndex(previous[j]) < 0 ||
-                mesh.addFaceIndex(current[j]) < 0 || mesh.addFaceIndex(current[j + 1]) < 0 ||
-                mesh.addFaceIndex(previous[j + 1]) < 0)
-                return false;
-        std::swap(previous, current);
-    }
-    mesh.compact();
-    return true;
+    return primbuild::addRows(mesh, grid.m + 1, grid.n, place,
+                              [&](int32_t i, int32_t j, Vector3& point, Vector3& normal) {
+                                  point = spherePoint(grid.t[i], grid.g[j]);
+                                  normal = sphereNormal(grid.t[i], grid.g[j]);
+                              });
 }
 
 // A cap: a fan of triangles round the axis point of the latitude, the top one counter-
 // clockwise seen from above (from the start longitude on), the bottom one counter-clockwise
 // seen from below (from the end longitude back).
-bool buildCap(Qvc_IndexedMesh& mesh, const Qvc_Sphere& s, int32_t n, const Placer& place,
+bool buildCap(primbuild::MeshList& list, const Qvc_Sphere& s, int32_t n, const Placer& place,
               bool top) {
-    const float sign = top ? 1.0f : -1.0f;
     const Angle t = angle(top ? s.topLatitude : s.bottomLatitude);
-    const float first = top ? s.startLongitude : s.endLongitude;
-    const float z = 0.5f * t.s, radius = 0.5f * t.c;
-    const Vector3 normal = place.turned({0.0f, 0.0f, sign});
-    const Vector3 centre = place.point({0.0f, 0.0f, z});
-    auto rim = [&](float degrees) {
-        const Angle a = angle(degrees);
-        return place.point({radius * a.c, radius * a.s, z});
-    };
-    Vector3 previous = rim(first);
-    const float step = (s.endLongitude - s.startLongitude) / float(n);
-    for (int32_t j = 1; j <= n; ++j) {
-        const Vector3 next = rim(step * float(j) * sign + first);
-        if (mesh.beginFace() < 0 || mesh.addVertex(centre, normal) < 0 ||
-            mesh.addVertex(previous, normal) < 0 || mesh.addVertex(next, normal) < 0)
-            return false;
-        previous = next;
-    }
-    mesh.compact();
-    return true;
+    return primbuild::buildCapFan(list, place, top, 0.5f * t.c, 0.5f * t.s,
+                                  top ? s.startLongitude : s.endLongitude,
+                                  (s.endLongitude - s.startLongitude) / float(n), n);
 }
 
 // A longitude cut: one polygon of the arc between the two latitudes and the axis points of the
@@ -192,8 +91,7 @@ bool buildCap(Qvc_IndexedMesh& mesh, const Qvc_Sphere& s, int32_t n, const Place
 bool buildSection(Qvc_StripMesh& mesh, const Qvc_Sphere& s, int32_t m, const Placer& place,
                   bool start) {
     const Angle g = angle(start ? s.startLongitude : s.endLongitude);
-    const Vector3 normal =
-        place.normal(start ? Vector3{g.s, -g.c, 0.0f} : Vector3{-g.s, g.c, 0.0f});
+    const Vector3 normal = primbuild::cutNormal(place, g, start);
     if (mesh.beginFace() < 0)
         return false;
     auto add = [&](const Vector3& unit) { return mesh.addVertex(place.point(unit), normal) >= 0; };
@@ -326,45 +224,30 @@ void Qvc_Sphere::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p) 
     }
     if (transparentTexture == 1)
         oneSided = 0;
-    const bool topCap = sectType == 1 && topLatitude != 90.0f;
-    const bool bottomCap = sectType == 1 && bottomLatitude != -90.0f;
-    const bool sections = sectType == 1 && endLongitude - startLongitude < 360.0f;
-    const uint16_t total =
-        uint16_t(1 + (topCap ? 1 : 0) + (bottomCap ? 1 : 0) + (sections ? 2 : 0));
-    if (total > 1)
+    const primbuild::SolidLayout layout{sectType == 1 && topLatitude != 90.0f,
+                                        sectType == 1 && bottomLatitude != -90.0f,
+                                        sectType == 1 && endLongitude - startLongitude < 360.0f};
+    if (layout.total() > 1)
         oneSided = transparentTexture == 1 ? 0 : 1;
 
     const SphereGrid grid(*this);
     const int32_t m = grid.m, n = grid.n;
     const Placer place(p);
 
-    primbuild::MeshList list(total);
-    if (!list.ready())
-        return;
-
     // Room for what each mesh receives, so that nothing grows while it is built.
-    auto* side = newMesh<Qvc_IndexedMesh>(sideName(), room16(int64_t(m + 1) * (n + 1)),
-                                          int32_t(5 * m * n + 2));
-    list.keep(side);
-    bool built = side && buildSide(*side, grid, place);
-    for (int32_t k = 0; k < 2 && built; ++k) {
-        const bool top = k == 0;
-        if (!(top ? topCap : bottomCap))
-            continue;
-        auto* cap = newMesh<Qvc_IndexedMesh>(top ? topName() : bottomName(), room16(n + 2),
-                                             int32_t(4 * n + 2));
-        list.keep(cap);
-        built = cap && buildCap(*cap, *this, n, place, top);
-    }
-    for (int32_t k = 0; k < 2 && built && sections; ++k) {
-        const bool start = k == 0;
-        auto* section = primbuild::newStripMesh(start ? startSectionName() : endSectionName(),
-                                                room16(m + 3), uint16_t(2));
-        list.keep(section);
-        built = section && buildSection(*section, *this, m, place, start);
-    }
-
-    list.handOut(built, count, meshes);
+    primbuild::buildSolidMeshes(
+        layout, count, meshes,
+        [&](primbuild::MeshList& list) {
+            auto* side = list.keep(newMesh<Qvc_IndexedMesh>(
+                sideName(), room16(int64_t(m + 1) * (n + 1)), int32_t(5 * m * n + 2)));
+            return side && buildSide(*side, grid, place);
+        },
+        [&](primbuild::MeshList& list, bool top) { return buildCap(list, *this, n, place, top); },
+        [&](primbuild::MeshList& list, bool start) {
+            auto* section = list.keep(primbuild::newStripMesh(
+                start ? startSectionName() : endSectionName(), room16(m + 3), uint16_t(2)));
+            return section && buildSection(*section, *this, m, place, start);
+        });
 }
 
 // ---- Outlines -----------------------------------------------------------------------------
@@ -389,20 +272,11 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
         auto add = [&](const Vector3& unit) {
             return primbuild::addPlacedPoint(outline, place, unit);
         };
-        bool built = true;
-
-        // The parallels from the top row down, each from the start longitude to the end.
-        for (int32_t i = 0; i <= m && built; ++i) {
-            built = outline->beginStrip() != 0;
-            for (int32_t j = 0; j <= n && built; ++j)
-                built = add(spherePoint(grid.t[i], grid.g[j]));
-        }
-        // The meridians from the last column back, each from the top down.
-        for (int32_t j = n; j >= 0 && built; --j) {
-            built = outline->beginStrip() != 0;
-            for (int32_t i = 0; i <= m && built; ++i)
-                built = add(spherePoint(grid.t[i], grid.g[j]));
-        }
+        // The parallels from the top row down, each from the start longitude to the end; the
+        // meridians from the last column back, each from the top down.
+        bool built = primbuild::addGridLines(outline, m, n, [&](int32_t i, int32_t j) {
+            return add(spherePoint(grid.t[i], grid.g[j]));
+        });
         // The edges of a closed longitude cut: across each cut latitude through the axis, and the
         // axis itself unless the two sections lie in one plane.
         const float sweep = endLongitude - startLongitude;
@@ -431,15 +305,8 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
 // ---- Scene file ---------------------------------------------------------------------------
 
 int32_t Qvc_Sphere::writeParameters(Qvc_FileStream& stream) const {
-    int32_t first = 0;
-    keepFirstError(first, stream.writeInt32(latitudeDivisions));
-    keepFirstError(first, stream.writeInt32(longitudeDivisions));
-    keepFirstError(first, stream.writeFloat(topLatitude));
-    keepFirstError(first, stream.writeFloat(bottomLatitude));
-    keepFirstError(first, stream.writeFloat(startLongitude));
-    keepFirstError(first, stream.writeFloat(endLongitude));
-    keepFirstError(first, stream.writeInt32(sectType));
-    return first < 0 ? first : 0;
+    return primbuild::writeValues(stream, latitudeDivisions, longitudeDivisions, topLatitude,
+                                  bottomLatitude, startLongitude, endLongitude, sectType);
 }
 
 int32_t Qvc_Sphere::saveFilePlain(Qvc_FileStream& stream) const {

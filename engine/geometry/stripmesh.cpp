@@ -2,9 +2,9 @@
 
 #include "geometry/meshalloc.h"
 #include "geometry/meshfaces.h"
-#include "model/drawinfo.h"
-#include "model/engine.h"
-#include "view/glbackend.h"
+#include "base/drawstate.h"
+#include "base/error.h"
+#include "base/glbackend.h"
 
 #include <algorithm>
 #include <limits>
@@ -150,7 +150,7 @@ void Qvc_StripMesh::fixTexSeam(float period) {
 
 void Qvc_StripMesh::drawWith(const float* colours) {
     const bool textured =
-        drawInfo().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
+        drawState().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
     const auto* vertices = reinterpret_cast<const float*>(vertices_);
     const auto* normals = reinterpret_cast<const float*>(normals_);
     const auto* texCoords = reinterpret_cast<const float*>(texCoords_);

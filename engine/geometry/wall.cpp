@@ -5,9 +5,9 @@
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
-#include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>

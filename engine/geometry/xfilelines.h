@@ -2,8 +2,8 @@
 // text, a count, and a vector.
 #pragma once
 
-#include "geometry/mathutil.h"
-#include "io/xfilestream.h"
+#include "base/mathutil.h"
+#include "base/xfilestream.h"
 
 #include <cstdint>
 

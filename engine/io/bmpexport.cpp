@@ -3,10 +3,10 @@
 // what the file holds before anything is read or allocated, and the reduced copy is written
 // under a temporary name and put in place only when complete.
 #include "bmp/bmp.h"
-#include "io/bmpfile.h"
+#include "base/bmpfile.h"
 #include "io/renderfile.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "paths/paths.h"
 
 #include "vendra.h"

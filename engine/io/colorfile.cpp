@@ -2,7 +2,7 @@
 // that any picture viewer shows the colour and the engine reads it back from behind the picture.
 #include "io/fileheader.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 
 #include "vendra.h"
 

@@ -10,7 +10,7 @@
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/shape.h"
-#include "model/units.h"
+#include "base/units.h"
 #include "paths/paths.h"
 
 #include "vendra.h"

@@ -2,7 +2,7 @@
 
 #include "lha/lha.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"

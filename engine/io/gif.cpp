@@ -3,7 +3,7 @@
 // rewritten file is written whole under a temporary name and renamed over the destination, so a
 // failure never leaves a partial file (and source and destination may be the same file).
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "paths/paths.h"
 
 #include "vendra.h"

@@ -5,7 +5,7 @@
 // every section was written.
 #include "io/renderfile.h"
 
-#include "io/renderstream.h"
+#include "base/renderstream.h"
 #include "io/texmaptable.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"

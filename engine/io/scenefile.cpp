@@ -11,15 +11,15 @@
 #include "io/fileheader.h"
 #include "io/usedfiles.h"
 
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/image.h"
 #include "model/light.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/units.h"
+#include "base/units.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"
 #include "view/viewtable.h"
@@ -32,6 +32,16 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+FreshSceneStart gFreshSceneStart = nullptr;
+
+} // namespace
+
+void setFreshSceneStart(FreshSceneStart start) {
+    gFreshSceneStart = start;
+}
 
 namespace {
 
@@ -283,7 +293,8 @@ public:
     void restore() {
         if (!saved_)
             return;
-        Qvi_Initialize();
+        if (gFreshSceneStart)
+            gFreshSceneStart();
         resetIndexMapsForLoad();
         Qvc_BlockStream stream(path_.c_str(), "rb", kHighestKnownLevel);
         LoadHeader header;

@@ -13,3 +13,8 @@ int32_t saveSceneFile(int32_t parts, const char* fileName, const char* comment, 
 // the scene is as it was before the call.
 int32_t loadSceneFile(int32_t parts, const char* fileName, std::string* comment, int32_t offset,
                       int32_t* flags);
+
+// A failed load puts the scene it replaced back into a fresh engine state, which the top, where
+// the engine is started, installs here (Qvi_Initialize).
+using FreshSceneStart = int32_t (*)();
+void setFreshSceneStart(FreshSceneStart start);

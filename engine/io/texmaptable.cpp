@@ -1,8 +1,9 @@
 #include "texmaptable.h"
 
+#include "geometry/exportcontext.h"
 #include "io/renderfile.h"
-#include "io/renderstream.h"
-#include "io/xfilestream.h"
+#include "base/renderstream.h"
+#include "base/xfilestream.h"
 #include "lha/lha.h"
 #include "model/engine.h"
 #include "model/image.h"
@@ -267,3 +268,15 @@ int32_t Qvc_TexMapTable::xFileOut(Qvc_XFileStream& stream, const char* imageFold
     }
     return keep.code;
 }
+
+// ---- What the shapes' writers see of the table ------------------------------------------------
+
+namespace {
+
+int32_t addToTable(int32_t texture) {
+    return Qvc_TexMapTable::instance().add(texture);
+}
+
+const bool kMappingTableInstalled = (setTextureMappingNumber(&addToTable), true);
+
+} // namespace

@@ -2,14 +2,14 @@
 // tree writes its own nodes in three passes (geometry, scripts, routes); the driver opens the
 // world, writes the header, the environment and the viewpoints, and keeps the save settings
 // (folders, image format) that the node writers read while the save runs.
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 
 #include "io/usedfiles.h"
 #include "model/anchor.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/image.h"
 #include "model/parts.h"
 #include "model/partstable.h"
@@ -32,9 +32,6 @@ constexpr int32_t kFlagTextureFolder = 0x800;
 constexpr int32_t kFlagSoundFolder = 0x1000;
 constexpr int32_t kFlagScriptFolder = 0x2000;
 
-std::string gTextureFolder;
-std::string gSoundFolder;
-
 int32_t succeed(int32_t result) {
     clearEngineError();
     return result;
@@ -46,58 +43,6 @@ std::string folderArgument(int32_t flags, int32_t bit, QvBasicString* folder) {
 
 } // namespace
 
-const char* vrmlTextureFolder() {
-    return gTextureFolder.c_str();
-}
-
-const char* vrmlSoundFolder() {
-    return gSoundFolder.c_str();
-}
-
-void setVrmlSaveFolders(const char* textureFolder, const char* soundFolder) {
-    gTextureFolder = textureFolder ? textureFolder : "";
-    gSoundFolder = soundFolder ? soundFolder : "";
-}
-
-// ---- Texts and urls ---------------------------------------------------------------------------
-
-std::string vrmlString(const std::string& cp932) {
-    std::string out;
-    out.reserve(cp932.size());
-    for (std::size_t i = 0; i < cp932.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(cp932[i]);
-        if (qvtext::isLeadByte(c) && i + 1 < cp932.size()) {
-            out += cp932[i];
-            out += cp932[++i];
-            continue;
-        }
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += cp932[i];
-    }
-    return out;
-}
-
-std::string nameBehindSearchPath(const char* fileName) {
-    const std::string name = fileName ? fileName : "";
-    int32_t length = 0;
-    if (findSearchPathPrefix(name.c_str(), nullptr, nullptr, &length) != 1)
-        return name;
-    std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(length), name.size());
-    if (at < name.size() && (name[at] == '\\' || name[at] == '/'))
-        ++at;
-    return name.substr(at);
-}
-
-int32_t urlToPathIn(const char* url, const char* folder, std::string& path) {
-    const std::string text = url ? url : "";
-    if (text.find("http://") != std::string::npos || text.rfind("file:///", 0) == 0)
-        return urlToPath(url, path);
-    const std::string name = qvpath::baseName(text);
-    const std::string base = folder ? folder : "";
-    path = base.empty() ? name : base + "\\" + name;
-    return 1;
-}
 
 // ---- The driver -------------------------------------------------------------------------------
 

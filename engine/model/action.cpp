@@ -1,10 +1,10 @@
 #include "model/action.h"
 
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 #include "model/anchor.h"
 #include "model/clock.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "sound/sound.h"
 

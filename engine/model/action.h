@@ -7,7 +7,7 @@
 #pragma once
 
 #include "geometry/base.h"
-#include "model/placement.h"
+#include "base/placement.h"
 
 #include "vendra.h"
 

@@ -5,7 +5,7 @@
 #include "model/engine.h"
 #include "model/model.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "sound/sound.h"
 
 #include <cstring>

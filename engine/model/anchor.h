@@ -3,6 +3,8 @@
 // option word, which switches every kind of VRML output, lives here too.
 #pragma once
 
+#include "base/vrmlstream.h"
+
 #include <cstdint>
 
 class Qvc_FileStream;
@@ -10,14 +12,7 @@ class Qvc_VrmlStream;
 
 // ---- The VRML option word ---------------------------------------------------------------------
 
-constexpr int32_t kVrmlOptionLod = 0x1;
-constexpr int32_t kVrmlOptionLight = 0x2;
-constexpr int32_t kVrmlOptionCollision = 0x10;
-constexpr int32_t kVrmlOptionAnchor = 0x40;
-constexpr int32_t kVrmlOptionInline = 0x80;
-constexpr int32_t kVrmlOptionIndent = 0x200;
-constexpr int32_t kVrmlOptionRelativeInline = 0x2000;
-constexpr int32_t kVrmlOptionInitial = 0xBBEE;
+// The bits of the word (kVrmlOption...) are those of base/vrmlstream.h.
 
 int32_t vrmlOptionWord();
 // The word, and the indentation switch 1 when kVrmlOptionIndent is set, else 0.

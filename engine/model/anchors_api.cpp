@@ -6,7 +6,7 @@
 #include "model/parts.h"
 #include "model/partstable.h"
 
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 
 #include <cstring>
 #include <string>

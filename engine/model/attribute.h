@@ -5,7 +5,7 @@
 // emptied and detached from its model.
 #pragma once
 
-#include "model/table.h"
+#include "base/table.h"
 
 #include <cstdint>
 #include <cstdio>

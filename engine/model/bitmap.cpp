@@ -1,13 +1,13 @@
 #include "model/bitmap.h"
 
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "paths/paths.h"
 #include "text/cp932.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include "vendra.h"
 

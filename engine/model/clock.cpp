@@ -1,6 +1,6 @@
 #include "model/clock.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 
 namespace {
 double gDisplayTime = 0.0;

@@ -1,11 +1,12 @@
 #include "model/colour.h"
 
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
 #include "model/engine.h"
-#include "model/filestream.h"
-#include "view/glbackend.h"
+#include "base/filestream.h"
+#include "base/glbackend.h"
+#include "geometry/exportcontext.h"
 
 #include "text/cp932.h"
 
@@ -781,4 +782,27 @@ int32_t xColorFileOut(Qvc_XFileStream& stream, int32_t powerSwitch) {
         keepFirstError(first, stream.endLine());
     }
     return first;
+}
+
+// ---- What the shapes' writers see of the colours ----------------------------------------------
+
+namespace {
+
+const bool kColourSlotsInstalled = (setColourSlotCount(&getColorTableLength), true);
+
+} // namespace
+
+// ---- The colour in the back end ---------------------------------------------------------------
+
+void makeMaterialList(int32_t slot, const Qvc_Color& colour) {
+    GlMaterial values{};
+    for (int k = 0; k < 3; ++k) {
+        values.ambient[k] = colour.ambient[k];
+        values.object[k] = colour.object[k];
+        values.specular[k] = colour.specular[k];
+        values.emission[k] = colour.emission[k];
+    }
+    values.opacity = colour.opacity;
+    values.highlight = colour.highlight;
+    makeGlMaterialList(slot, values);
 }

@@ -4,8 +4,9 @@
 // writes the colours into render files, X files and VRML worlds.
 #pragma once
 
+#include "base/glbackend.h"
 #include "geometry/base.h"
-#include "model/table.h"
+#include "base/table.h"
 
 #include "vendra.h"
 
@@ -90,6 +91,10 @@ public:
     int32_t materialSlot; // GL material slot 0-13 lent for drawing, -1 none
 };
 
+// Material slot 0 to 13 from the colour, compiled into list slot + 1 in view 3's context (the
+// current-view index becomes 3).
+void makeMaterialList(int32_t slot, const Qvc_Color& colour);
+
 // A shape's colour record for its colour index: the colour's record, or for an index whose slot
 // is empty a record that names no file index, which reads back as the default colour.
 int32_t saveColorRecord(Qvc_FileStream& stream, int32_t index);
@@ -98,7 +103,7 @@ int32_t saveColorRecordPlain(Qvc_FileStream& stream, int32_t index);
 // ---- The colour table ---------------------------------------------------------------------------
 
 constexpr uint16_t kColorTableStep = 2;
-constexpr int32_t kMaterialSlots = 14;
+// The material slots (kMaterialSlots) are the back end's (base/glbackend.h).
 
 using ColorTable = Table<Qvc_Color>;
 ColorTable& colorTable();

@@ -2,15 +2,14 @@
 
 #include "colour.h"
 #include "engine.h"
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "model/filestream.h"
+#include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/filestream.h"
 #include "model/light.h"
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "paths/paths.h"
-#include "view/viewtable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,13 @@ Qvc_DrawInfo& drawInfo() {
     static Qvc_DrawInfo info;
     return info;
 }
+
+namespace {
+
+// The layers below read the settings they need through the base's drawing state.
+const bool kDrawStateInstalled = (setDrawState(&drawInfo()), true);
+
+} // namespace
 
 Qvc_DrawInfo::~Qvc_DrawInfo() {
     clearGuides();
@@ -287,7 +293,7 @@ float Qvc_DrawInfo::calcNearClip(int32_t useFixed, const Qvc_View* view) const {
     if (useFixed != 0 && clippingMode == 1)
         return viewNear[3];
     const Qvc_View fallback;
-    const Qvc_View* camera = view ? view : viewIndex().currentCamera();
+    const Qvc_View* camera = view ? view : currentViewCamera();
     return clipDistancesForBox(camera ? *camera : fallback, currentPartsBoundary(2, 0),
                                currentPartsBoundary(3, 0))
         .nearDistance;
@@ -297,7 +303,7 @@ float Qvc_DrawInfo::calcFarClip(int32_t useFixed, const Qvc_View* view) const {
     if (useFixed != 0 && clippingMode == 1)
         return viewFar[3];
     const Qvc_View fallback;
-    const Qvc_View* camera = view ? view : viewIndex().currentCamera();
+    const Qvc_View* camera = view ? view : currentViewCamera();
     return clipDistancesForBox(camera ? *camera : fallback, currentPartsBoundary(2, 0),
                                currentPartsBoundary(3, 0))
         .farDistance;

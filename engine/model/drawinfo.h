@@ -4,6 +4,7 @@
 // angles in degrees unless stated.
 #pragma once
 
+#include "base/drawstate.h"
 #include "model/bitmap.h"
 #include "model/guidelist.h"
 #include "model/view.h"
@@ -34,7 +35,9 @@ float calcGridInterval(float extent);
 // for the clip distances and the depth of the orthographic views; (0, 0, 0) for none.
 Vector3 currentPartsBoundary(int32_t corner, int32_t mode);
 
-class Qvc_DrawInfo {
+// The fields the layers below read (the current view, texturing, handles, length unit) are those
+// of Qvc_DrawState.
+class Qvc_DrawInfo : public Qvc_DrawState {
 public:
     Qvc_DrawInfo() = default;
     ~Qvc_DrawInfo();
@@ -87,22 +90,16 @@ public:
 
     int32_t drawEnabled = 0; // while 0, drawing and the clipping volumes do nothing
     int32_t shadingMode = 1;
-    int32_t textureMode = 1;
     int32_t baseSizeMode = 0; // 1: the base size is rounded to the grid
-    int32_t currentView = -1; // the view the OpenGL back end acts on
     int32_t selectedParts = -1;
     int32_t selectedShape = -1;
-    float baseSize = 1000.0f;
     // Views 0 to 2: depth radius of the orthographic view; entry 3: the fixed clip distance.
     float viewNear[4] = {0.0f, 0.0f, 0.0f, 0.085f};
     float viewFar[4] = {0.0f, 0.0f, 0.0f, 42.5f};
     Vector3 centre = {0.0f, 0.0f, 0.0f}; // centre of the orthographic views
-    float viewWidth[4] = {2.0f, 2.0f, 2.0f, 2.0f};
-    float viewHeight[4] = {2.0f, 2.0f, 2.0f, 2.0f};
     int32_t windowWidth[4] = {0, 0, 0, 0}; // drawing areas in pixels
     int32_t windowHeight[4] = {0, 0, 0, 0};
     float unitLength = 2.0f;  // kept doubled
-    float unitFactor = 1.0f;  // zoom of the orthographic views
     int32_t clippingMode = 0; // 0 automatic near and far clip distances, 1 the fixed ones
     int32_t cameraMode = 0;   // 1: the orthographic views show the camera
     float panPitch = 0.0f;    // panning offsets of the perspective view
@@ -111,7 +108,6 @@ public:
     float stepHeight = 0.45f; // metres
     int32_t collision = 1;
     int32_t walkMode = 1;
-    int32_t lengthUnit = 0; // index into the unit table (units.h)
     float walkFallbackDistance = 1000.0f;
     int32_t backImageSwitch = 0; // 1: the background image is drawn in the perspective view
     Qvc_Bitmap backImage;
@@ -120,7 +116,6 @@ public:
     uint32_t orthoBackColor = 0xFFA0A0A0;
     float backZoomX = 1.0f;
     float backZoomY = 1.0f;
-    float gridInterval = 50.0f;
     int32_t gridMode = 7; // GRID_SNAP | GRID_SHOW | GRID_AUTO_INTERVAL | GRID_GUIDE (vendra.h)
     float angleStep = 5.0f;
     int32_t fogMode = 0; // 0 off, 1 linear, 2 exponential, 3 squared exponential
@@ -133,13 +128,11 @@ public:
 
     // Kept for the life of the engine; the defaults leave them.
     int32_t handleSwitch = 1;
-    uint32_t handleControl = 0x777;
     uint32_t gridColor = 0xFFB0B0B0;
     uint32_t axisColor = 0xFFFFFFFF;
     uint32_t orthoForeColor = 0xFFFFFFFF;
     int32_t forcedModulation = 0;
     int32_t drawFactor = 0;
-    int32_t forcedTrueColor = 0;
     float wallThickness = -1.0f;
     float wallHeight = -1.0f;
     float floorThickness = -1.0f;

@@ -1,11 +1,11 @@
 #include "image.h"
 
 #include "drawinfo.h"
-#include "filestream.h"
+#include "base/filestream.h"
 #include "searchpath.h"
 
-#include "io/bmpimage.h"
-#include "view/glbackend.h"
+#include "base/bmpimage.h"
+#include "base/glbackend.h"
 
 #include "gl/surface.h"
 
@@ -27,15 +27,6 @@ int32_t readFailed() {
     return engineLastError() == kErrRead ? kErrRead : setEngineError(kErrRead);
 }
 
-struct RetiredName {
-    int32_t surface;
-    uint32_t name;
-};
-
-std::vector<RetiredName>& retiredNames() {
-    static std::vector<RetiredName> names;
-    return names;
-}
 
 // The file as a picture: true colour when the drawing settings force it, else with 1-, 4- and
 // 8-bit pixels kept as palette indexes. Null when the file cannot be read as a BMP image.
@@ -355,23 +346,3 @@ void setImagesWrittenCounter(int32_t count) {
     gImagesWritten = count;
 }
 
-// ---- Retired texture names --------------------------------------------------------------------
-
-void retireTextureName(int32_t surface, uint32_t name) {
-    if (surface != 0 && name != 0)
-        retiredNames().push_back({surface, name});
-}
-
-std::vector<uint32_t> takeRetiredTextureNames(int32_t surface) {
-    std::vector<uint32_t> taken;
-    auto& names = retiredNames();
-    auto kept = names.begin();
-    for (const RetiredName& entry : names) {
-        if (entry.surface == surface)
-            taken.push_back(entry.name);
-        else if (qvgl::isSurface(entry.surface))
-            *kept++ = entry;
-    }
-    names.erase(kept, names.end());
-    return taken;
-}

@@ -10,7 +10,7 @@
 // deleted in its own context.
 #pragma once
 
-#include "table.h"
+#include "base/table.h"
 
 #include <cstdint>
 #include <vector>
@@ -106,8 +106,3 @@ int32_t getImageIndexMap(int32_t n);
 int32_t imagesWrittenCounter();
 void setImagesWrittenCounter(int32_t count);
 
-// Texture names whose pictures are gone, waiting to be deleted in the context of their surface.
-void retireTextureName(int32_t surface, uint32_t name);
-// The names retired in the surface's context, taken off the list; names of surfaces that no
-// longer exist are dropped (their contexts went with them).
-std::vector<uint32_t> takeRetiredTextureNames(int32_t surface);

@@ -2,15 +2,14 @@
 
 #include "drawinfo.h"
 #include "engine.h"
-#include "filestream.h"
-#include "placement.h"
+#include "base/filestream.h"
+#include "base/placement.h"
 #include "text/cp932.h"
 
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "view/glbackend.h"
-#include "view/viewtable.h"
+#include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/glbackend.h"
 
 #include <cmath>
 #include <cstdio>
@@ -186,7 +185,7 @@ bool nearInView(int32_t view, Vector3 a, Vector3 b, float tolerance) {
 
 // View 3: the ray from the current camera's eye through p meets the box centre ± t.
 bool rayGrabs(Vector3 p, Vector3 centre, float tolerance) {
-    const Qvc_View* camera = viewIndex().currentCamera();
+    const Qvc_View* camera = currentViewCamera();
     if (!camera)
         return false;
     Vector3 direction;
@@ -781,7 +780,7 @@ float lightSymbolScale() {
     const Qvc_DrawInfo& info = drawInfo();
     if (info.currentView != kPerspectiveView)
         return info.unitFactor;
-    const Qvc_View* camera = viewIndex().currentCamera();
+    const Qvc_View* camera = currentViewCamera();
     if (!camera)
         return info.unitFactor;
     return 0.5f * std::tan(camera->fieldOfView / 2.0f) * vectorLength(camera->eye);
@@ -840,4 +839,21 @@ void moveLight(int32_t view, Qvc_Light& light, Vector3 p, Vector3 q) {
     set3(light.location, location.x, location.y, location.z);
     set3(light.direction, direction.x, direction.y, direction.z);
     drag.last = p;
+}
+
+// ---- The light in the back end ----------------------------------------------------------------
+
+void setLight(int32_t slot, const Qvc_Light& light) {
+    GlLight values{};
+    for (int k = 0; k < 3; ++k) {
+        values.colour[k] = light.colour[k];
+        values.ambient[k] = light.ambient[k];
+        values.attenuation[k] = light.attenuation[k];
+        values.location[k] = light.location[k];
+        values.direction[k] = light.direction[k];
+    }
+    values.spotExponent = light.spotExponent;
+    values.spotAngle = light.spotAngle;
+    values.kind = light.kind;
+    setGlLight(slot, values);
 }

@@ -3,7 +3,7 @@
 // OpenGL back end turns into OpenGL lights (slots 0 to 7, perspective view only).
 #pragma once
 
-#include "table.h"
+#include "base/table.h"
 
 #include "vendra.h"
 
@@ -84,6 +84,9 @@ constexpr int32_t kLightSlotCount = 16;
 constexpr int32_t kLightKindSun = 0;
 constexpr int32_t kLightKindLocal = 1;
 constexpr int32_t kLightKindSpot = 2;
+
+// Sets GL light slot (view 3, slots 0 to 7 only) from the light's values.
+void setLight(int32_t slot, const Qvc_Light& light);
 
 class Qvc_LightIndex {
 public:

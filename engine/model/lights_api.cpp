@@ -3,8 +3,8 @@
 #include "engine.h"
 #include "light.h"
 
-#include "geometry/mathutil.h"
-#include "view/glbackend.h"
+#include "base/mathutil.h"
+#include "base/glbackend.h"
 
 #include "vendra.h"
 

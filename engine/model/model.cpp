@@ -3,15 +3,15 @@
 #include "action.h"
 #include "anchor.h"
 #include "attribute.h"
-#include "blockstream.h"
+#include "base/blockstream.h"
 #include "engine.h"
-#include "filestream.h"
+#include "base/filestream.h"
 #include "parts.h"
 #include "partstable.h"
 #include "text/cp932.h"
 
 #include "geometry/handles.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +33,32 @@ int32_t gBackupNumber = -1;
 void replaceStore(Qvc_Shape*& store, Qvc_Shape* shape) {
     delete store;
     store = shape;
+}
+
+// Replaces the store by a copy of the shape: 0, kErrBadSubIndex without a shape, or -1 when the
+// copy cannot be made (the store kept).
+int32_t storeCopyOf(Qvc_Shape*& store, const Qvc_Shape* source) {
+    if (!source)
+        return kErrBadSubIndex;
+    Qvc_Shape* copy = source->clone();
+    if (!copy)
+        return -1;
+    replaceStore(store, copy);
+    return 0;
+}
+
+// A new shape after the model's shapes, filled by fill(shape) (negative when it cannot be); its
+// index, or -1 with the slot left empty when the array cannot grow or the shape be filled.
+template <class Fill> int32_t appendShape(Qvc_Model& model, Fill fill) {
+    const int32_t n = model.growShapes();
+    if (n < 0)
+        return -1;
+    if (fill(model.shapes[n]) < 0) {
+        model.shapes[n].clear();
+        return -1;
+    }
+    ++model.shapeCount;
+    return n;
 }
 
 // Keeps the first negative result of a series of writes.
@@ -149,43 +175,12 @@ int32_t Qvc_Model::actionDisplacement(double start, int32_t state, Qvc_Offset& d
 }
 
 Qvc_Anchor* Qvc_Model::newAnchor() {
-    Qvc_Anchor* fresh = new (std::nothrow) Qvc_Anchor;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete anchor;
-    anchor = fresh;
-    return fresh;
+    return qvtable::replaceByNew(anchor);
 }
 
 Qvc_Inline* Qvc_Model::newInline() {
-    Qvc_Inline* fresh = new (std::nothrow) Qvc_Inline;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete inlineLink;
-    inlineLink = fresh;
-    return fresh;
+    return qvtable::replaceByNew(inlineLink);
 }
-
-namespace {
-
-// Replaces the owned record by a copy of the source's (nothing without one); false when the copy
-// cannot be made, the old record kept.
-template <class T> bool takeCopyOf(T*& owned, const T* source) {
-    if (!source)
-        return true;
-    T* copy = source->clone();
-    if (!copy)
-        return false;
-    delete owned;
-    owned = copy;
-    return true;
-}
-
-} // namespace
 
 int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
     if (&source == this)
@@ -209,8 +204,9 @@ int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
     }
     // The action, anchor and inline are copied when the source has them; a copy that cannot be
     // made stops the copy there.
-    if (!takeCopyOf(action, source.action) || !takeCopyOf(anchor, source.anchor) ||
-        !takeCopyOf(inlineLink, source.inlineLink))
+    if (!qvtable::takeCopyOf(action, source.action) ||
+        !qvtable::takeCopyOf(anchor, source.anchor) ||
+        !qvtable::takeCopyOf(inlineLink, source.inlineLink))
         return kErrMemory;
 
     freeShapes();
@@ -220,6 +216,7 @@ int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
             return setEngineError(kErrMemory);
         shapes = array;
         shapeCount = source.shapeCount;
+        shapeCapacity_ = source.shapeCount;
         for (uint16_t i = 0; i < shapeCount; ++i)
             if (shapes[i].copyFrom(source.shapes[i]) < 0)
                 return kErrMemory;
@@ -236,6 +233,7 @@ void Qvc_Model::freeShapes() {
     delete[] shapes;
     shapes = nullptr;
     shapeCount = 0;
+    shapeCapacity_ = 0;
 }
 
 bool Qvc_Model::rearrangeShapes(uint32_t slots, int32_t skip) {
@@ -250,6 +248,7 @@ bool Qvc_Model::rearrangeShapes(uint32_t slots, int32_t skip) {
             array[to++].moveFrom(shapes[from]);
     delete[] shapes;
     shapes = array;
+    shapeCapacity_ = std::max<uint32_t>(slots, 1);
     return true;
 }
 
@@ -258,22 +257,18 @@ int32_t Qvc_Model::growShapes() {
         setEngineError(kErrMemory);
         return -1;
     }
-    if (!rearrangeShapes(shapeCount + 1u, -1))
+    if (shapeCount < shapeCapacity_)
+        return shapeCount;
+    const uint32_t slots =
+        std::min<uint32_t>(std::max<uint32_t>(shapeCount + shapeCount / 2, 4), UINT16_MAX);
+    if (!rearrangeShapes(slots, -1))
         return -1;
     return shapeCount;
 }
 
 int32_t Qvc_Model::createShape(int32_t type) {
     setModified();
-    const int32_t n = growShapes();
-    if (n < 0)
-        return -1;
-    if (shapes[n].createPrimitive(type) < 0) {
-        shapes[n].clear();
-        return -1;
-    }
-    ++shapeCount;
-    return n;
+    return appendShape(*this, [type](Qvc_Shape& fresh) { return fresh.createPrimitive(type); });
 }
 
 int32_t Qvc_Model::deleteShape(int32_t n) {
@@ -290,14 +285,7 @@ int32_t Qvc_Model::deleteShape(int32_t n) {
 }
 
 int32_t Qvc_Model::copyShapeToBuffer(int32_t n) {
-    const Qvc_Shape* source = shape(n);
-    if (!source)
-        return kErrBadSubIndex;
-    Qvc_Shape* copy = source->clone();
-    if (!copy)
-        return -1;
-    replaceStore(gBuffer, copy);
-    return 0;
+    return storeCopyOf(gBuffer, shape(n));
 }
 
 int32_t Qvc_Model::cutShapeToBuffer(int32_t n) {
@@ -310,15 +298,7 @@ int32_t Qvc_Model::cutShapeToBuffer(int32_t n) {
 int32_t Qvc_Model::pasteShape() {
     if (!gBuffer)
         return -1;
-    const int32_t n = growShapes();
-    if (n < 0)
-        return -1;
-    if (shapes[n].copyFrom(*gBuffer) < 0) {
-        shapes[n].clear();
-        return -1;
-    }
-    ++shapeCount;
-    return n;
+    return appendShape(*this, [](Qvc_Shape& fresh) { return fresh.copyFrom(*gBuffer); });
 }
 
 int32_t Qvc_Model::hideShape(int32_t n) {
@@ -344,25 +324,14 @@ int32_t Qvc_Model::showShape(int32_t a) {
     }
     if (!gHidden)
         return -1;
-    const int32_t n = growShapes();
-    if (n < 0)
+    if (appendShape(*this, [](Qvc_Shape& fresh) { return fresh.copyFrom(*gHidden); }) < 0)
         return -1;
-    if (shapes[n].copyFrom(*gHidden) < 0) {
-        shapes[n].clear();
-        return -1;
-    }
-    ++shapeCount;
     return shapeCount - 1;
 }
 
 int32_t Qvc_Model::backupShape(int32_t n) {
-    const Qvc_Shape* source = shape(n);
-    if (!source)
-        return kErrBadSubIndex;
-    Qvc_Shape* copy = source->clone();
-    if (!copy)
-        return -1;
-    replaceStore(gBackup, copy);
+    if (const int32_t result = storeCopyOf(gBackup, shape(n)))
+        return result;
     gBackupNumber = n;
     return 0;
 }

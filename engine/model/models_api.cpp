@@ -3,6 +3,7 @@
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/model.h"
+#include "model/modeldeletion.h"
 #include "model/parts.h"
 #include "model/partstable.h"
 
@@ -310,3 +311,11 @@ int32_t Qvi_RestoreShape(int32_t a) {
 }
 
 } // extern "C"
+
+// ---- Deletion for the parts code --------------------------------------------------------------
+
+namespace {
+
+const bool kModelDeletionInstalled = (setModelDeletion(&Qvi_DeleteModel), true);
+
+} // namespace

@@ -7,7 +7,7 @@
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/sensor.h"
-#include "model/table.h"
+#include "base/table.h"
 
 #include "geometry/outline.h"
 #include "paths/paths.h"
@@ -35,6 +35,37 @@ int32_t badIndex() {
 
 int32_t missingArgument() {
     return setEngineError(kErrBadSubIndex);
+}
+
+// The checks every routine makes before it acts: the parts index it is handed names a record, and
+// the outputs it fills are given (`given`). The record, or null with the code reported for the
+// first check that fails: a bad index before a missing argument.
+struct PartsCheck {
+    Qvc_Parts* record;
+    int32_t error;
+};
+
+PartsCheck checkParts(int32_t parts, bool given = true) {
+    Qvc_Parts* record = getParts(parts);
+    if (!record)
+        return {nullptr, badIndex()};
+    if (!given)
+        return {nullptr, missingArgument()};
+    return {record, 0};
+}
+
+// Routines handed two parts: both indexes name records; the first one's record.
+PartsCheck checkBothParts(int32_t parts, int32_t other) {
+    const PartsCheck check = checkParts(parts);
+    if (!check.record || isPartsIndex(other))
+        return check;
+    return {nullptr, badIndex()};
+}
+
+// Routines that take a parts out of the tree leave the root: drawing, the sensor check and the stop
+// of all actions start there.
+PartsCheck checkNotRoot(int32_t parts) {
+    return parts == 0 ? PartsCheck{nullptr, badIndex()} : checkParts(parts);
 }
 
 // The record's operations report their own failures; a negative result passes on as it is.
@@ -115,30 +146,26 @@ extern "C" {
 // ---- Names, placement, display ------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetPartsName(int32_t parts, QvBasicString* name) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, name);
     if (!record)
-        return badIndex();
-    if (!name)
-        return missingArgument();
+        return error;
     setBasicString(name, record->name);
     return ok();
 }
 
 QV_API int32_t Qvi_SetPartsName(int32_t parts, QvBasicString* name) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->setName(name && *name && **name ? *name : nullptr);
     return ok();
 }
 
 QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
                                   Vector3* size) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, position && rotation && size);
     if (!record)
-        return badIndex();
-    if (!position || !rotation || !size)
-        return missingArgument();
+        return error;
     *position = record->placement.location;
     *rotation = record->placement.rotation;
     *size = record->placement.size;
@@ -147,11 +174,9 @@ QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rot
 
 QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
                                   Vector3* size) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, position && rotation && size);
     if (!record)
-        return badIndex();
-    if (!position || !rotation || !size)
-        return missingArgument();
+        return error;
     record->placement.location = *position;
     record->placement.rotation = *rotation;
     record->placement.size = {notZero(size->x), notZero(size->y), notZero(size->z)};
@@ -161,21 +186,17 @@ QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rot
 }
 
 QV_API int32_t Qvi_GetPartsBoundary(int32_t parts, int32_t corner, Vector3* point) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, corner >= 0 && corner <= 3 && point);
     if (!record)
-        return badIndex();
-    if (corner < 0 || corner > 3 || !point)
-        return missingArgument();
+        return error;
     *point = record->getBoundary(corner, 0);
     return ok();
 }
 
 QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, value);
     if (!record)
-        return badIndex();
-    if (!value)
-        return missingArgument();
+        return error;
     *value = record->displaySwitch;
     return ok();
 }
@@ -186,9 +207,9 @@ QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) {
             0, [](Qvc_Parts& p, int32_t v) { p.setDisp(v); }, value);
         return ok();
     }
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->setDisp(value);
     return ok();
 }
@@ -204,15 +225,14 @@ QV_API int32_t Qvi_AddChildParts(int32_t parent, int32_t child) {
 }
 
 QV_API int32_t Qvi_DivorceParts(int32_t parts) {
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     return ok(divorceParts(parts));
 }
 
 QV_API int32_t Qvi_DeleteParts(int32_t parts) {
-    // The root stays: drawing, the sensor check and the stop of all actions start there.
-    if (!isPartsIndex(parts) || parts == 0)
-        return badIndex();
+    if (const int32_t error = checkNotRoot(parts).error)
+        return error;
     return passOn(deletePartsTree(parts));
 }
 
@@ -221,8 +241,8 @@ QV_API int32_t Qvi_AddModel(int32_t parts, int32_t model) {
 }
 
 QV_API int32_t Qvi_DivorceModel(int32_t parts) {
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     const int32_t m = divorcePartsModel(parts);
     if (m < 0)
         return setEngineError(kErrNone);
@@ -230,38 +250,38 @@ QV_API int32_t Qvi_DivorceModel(int32_t parts) {
 }
 
 QV_API int32_t Qvi_GetParentPartsIndex(int32_t parts) {
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     return ok(getPartsParent(parts));
 }
 
 QV_API int32_t Qvi_GetChildPartsNum(int32_t parts) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->childCount);
 }
 
 QV_API int32_t Qvi_GetChildPartsIndex(int32_t parts, int32_t k) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     if (k < 0 || k >= record->childCount)
         return setEngineError(kErrBadSubIndex);
     return ok(record->children[k]);
 }
 
 QV_API int32_t Qvi_GetPartsModelIndex(int32_t parts) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->modelIndex);
 }
 
 QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     const Qvc_Model* model = getModel(record->modelIndex);
     if (!model || model->attributeIndex < 0)
         return setEngineError(kErrNone);
@@ -269,8 +289,8 @@ QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) {
 }
 
 QV_API int32_t Qvi_MoveParts(int32_t parts, int32_t parent) {
-    if (!isPartsIndex(parts) || !isPartsIndex(parent))
-        return badIndex();
+    if (const int32_t error = checkBothParts(parts, parent).error)
+        return error;
     // attachParts refuses a cycle before anything is changed, and leaves the old parent itself.
     return passOn(attachParts(parent, parts));
 }
@@ -286,8 +306,8 @@ QV_API int32_t Qvi_SelectParts(int32_t parts) {
 }
 
 QV_API int32_t Qvi_CopyParts(int32_t parts, int32_t mode) {
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     return passOn(copyPartsTree(parts, mode));
 }
 
@@ -298,21 +318,21 @@ QV_API int32_t Qvi_DoesContainParts(int32_t parts, int32_t top) {
 // ---- Buffer, hiding, undo -----------------------------------------------------------------------
 
 QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts) {
-    if (!isPartsIndex(parts) || parts == 0)
-        return badIndex();
+    if (const int32_t error = checkNotRoot(parts).error)
+        return error;
     if (parts != bufferRoot())
         dropSpecial(bufferRoot, setBufferRoot);
     // The parts was inside the old buffer and went with it.
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     divorceParts(parts);
     setBufferRoot(parts);
     return ok();
 }
 
 QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) {
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     // The copy is made first, so that a parts inside the old buffer can still be copied.
     const int32_t copy = copyPartsTree(parts, mode);
     if (copy < 0)
@@ -323,8 +343,8 @@ QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) {
 }
 
 QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) {
-    if (!isPartsIndex(parent))
-        return badIndex();
+    if (const int32_t error = checkParts(parent).error)
+        return error;
     if (!isPartsIndex(bufferRoot()))
         return setEngineError(kErrNone);
     const int32_t copy = copyPartsTree(bufferRoot(), 2);
@@ -339,8 +359,8 @@ QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) {
 }
 
 QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) {
-    if (!isPartsIndex(parent))
-        return badIndex();
+    if (const int32_t error = checkParts(parent).error)
+        return error;
     const int32_t root = bufferRoot();
     if (!isPartsIndex(root))
         return setEngineError(kErrNone);
@@ -356,14 +376,14 @@ QV_API int32_t Qvi_CheckPartsBuffer(void) {
 }
 
 QV_API int32_t Qvi_HideParts(int32_t parts) {
-    if (!isPartsIndex(parts) || parts == 0)
-        return badIndex();
+    if (const int32_t error = checkNotRoot(parts).error)
+        return error;
     if (parts != hiddenRoot()) {
         dropSpecial(hiddenRoot, setHiddenRoot);
         setHiddenParent(-1);
     }
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     setHiddenParent(getPartsParent(parts));
     divorceParts(parts);
     setHiddenRoot(parts);
@@ -392,8 +412,8 @@ QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) {
 }
 
 QV_API int32_t Qvi_BackupParts(int32_t parts) {
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     const int32_t copy = copyPartsTree(parts, 0);
     if (copy < 0)
         return copy;
@@ -478,17 +498,17 @@ QV_API int32_t Qvi_CheckPartsIndex(int32_t parts) {
 // ---- Actions ------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_QueAction(int32_t parts) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->queAction();
     return ok();
 }
 
 QV_API int32_t Qvi_StopAction(int32_t parts) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     if (parts == 0)
         record->stopAllActions();
     else
@@ -497,16 +517,16 @@ QV_API int32_t Qvi_StopAction(int32_t parts) {
 }
 
 QV_API int32_t Qvi_GetActionStatus(int32_t parts) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->getActionStatus());
 }
 
 QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->followFlag = 0;
     return ok();
 }
@@ -514,19 +534,17 @@ QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) {
 // ---- Sensors ------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetSensorNum(int32_t parts) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->sensorCount);
 }
 
 QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name, Vector3* centre,
                                  Vector3* size, int32_t kind, int32_t target) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, centre && size);
     if (!record)
-        return badIndex();
-    if (!centre || !size)
-        return missingArgument();
+        return error;
     const int32_t count =
         record->addSensor(position, name && *name ? name : nullptr, *centre, *size, kind, target);
     if (count < 0)
@@ -541,11 +559,9 @@ QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* nam
 
 QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
                              Vector3* size, int32_t kind, int32_t target) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, centre && size);
     if (!record)
-        return badIndex();
-    if (!centre || !size)
-        return missingArgument();
+        return error;
     const char* text = basicText(name);
     const int32_t count =
         record->setSensor(n, *text ? text : nullptr, *centre, *size, kind, target);
@@ -556,9 +572,9 @@ QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vect
 
 QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
                              Vector3* size, int32_t* kind, int32_t* target) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     const Qvc_Sensor* sensor = record->getSensor(n);
     if (!sensor || !name || !centre || !size || !kind || !target)
         return setEngineError(kErrBadSubIndex);
@@ -571,9 +587,9 @@ QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vect
 }
 
 QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     const int32_t count = record->deleteSensor(n);
     if (count < 0)
         return ok(65535);
@@ -584,26 +600,24 @@ QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) {
 }
 
 QV_API int32_t Qvi_SwapSensor(int32_t parts, int32_t n, int32_t m) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->swapSensors(n, m));
 }
 
 QV_API int32_t Qvi_CheckSensor(int32_t parts, Vector3* point, int32_t mode) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, point);
     if (!record)
-        return badIndex();
-    if (!point)
-        return missingArgument();
+        return error;
     record->checkSensors(*point, mode);
     return ok();
 }
 
 QV_API int32_t Qvi_SetSelectSensor(int32_t n) {
-    Qvc_Parts* current = getParts(currentPartsIndex());
+    auto [current, error] = checkParts(currentPartsIndex());
     if (!current)
-        return badIndex();
+        return error;
     if (n < -1 || n >= current->sensorCount)
         return setEngineError(kErrNone);
     current->selectSensor(n);
@@ -611,9 +625,9 @@ QV_API int32_t Qvi_SetSelectSensor(int32_t n) {
 }
 
 QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, Vector3* point) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     Qvc_Sensor* sensor = record->getSensor(n);
     if (!sensor)
         return setEngineError(kErrNone);
@@ -626,40 +640,40 @@ QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, V
 // ---- Profile and routes -------------------------------------------------------------------------
 
 QV_API int32_t Qvi_CheckProfile(int32_t parts, int32_t recompute) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->checkProfile(recompute));
 }
 
 QV_API int32_t Qvi_GetActionRouteNum(int32_t parts) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->routeCount);
 }
 
 QV_API int32_t Qvi_GetActionRoute(int32_t parts, int32_t n) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     if (n < 0 || n >= record->routeCount)
         return setEngineError(kErrNone);
     return ok(record->routes[n]);
 }
 
 QV_API int32_t Qvi_clearActionRoute(int32_t parts) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->clearRoutes();
     return ok();
 }
 
 QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) {
-    Qvc_Parts* record = getParts(parts);
-    if (!record || !isPartsIndex(target))
-        return badIndex();
+    auto [record, error] = checkBothParts(parts, target);
+    if (!record)
+        return error;
     const int32_t before = record->routeCount;
     const int32_t count = record->addRoute(target);
     if (count == before && engineLastError() == kErrMemory)
@@ -668,24 +682,24 @@ QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) {
 }
 
 QV_API int32_t Qvi_delActionRouteByIndex(int32_t parts, int32_t target) {
-    Qvc_Parts* record = getParts(parts);
-    if (!record || !isPartsIndex(target))
-        return badIndex();
+    auto [record, error] = checkBothParts(parts, target);
+    if (!record)
+        return error;
     return ok(record->removeRouteTo(target));
 }
 
 QV_API int32_t Qvi_delActionRouteByPosition(int32_t parts, int32_t n) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     if (n < 0 || n >= record->routeCount)
         return setEngineError(kErrNone);
     return ok(record->removeRouteAt(n));
 }
 
 QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b) {
-    if (!isPartsIndex(a) || !isPartsIndex(b))
-        return badIndex();
+    if (const int32_t error = checkBothParts(a, b).error)
+        return error;
     std::vector<bool> visited(partsTable().capacity(), false);
     return ok(reachedByRoutes(a, b, visited) ? 1 : 0);
 }
@@ -694,9 +708,9 @@ QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b) {
 
 QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* name,
                              QvBasicString* text, QvBasicString* fileName) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     const char* wizard = name && *name ? *name : nullptr;
     const char* second = text && *text ? *text : nullptr;
     const std::string file = qvpath::fromStored(basicText(fileName));
@@ -706,11 +720,9 @@ QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* nam
 
 QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* name,
                              QvBasicString* text, QvBasicString* fileName) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, wizardId && name && text);
     if (!record)
-        return badIndex();
-    if (!wizardId || !name || !text)
-        return missingArgument();
+        return error;
     *wizardId = record->wizardId;
     setBasicString(name, record->wizardName);
     setBasicString(text, record->wizardText);
@@ -721,16 +733,16 @@ QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* na
 }
 
 QV_API int32_t Qvi_GetWizardID(int32_t parts) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     return ok(record->wizardId);
 }
 
 QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     const std::string_view wanted(basicText(name));
     for (uint16_t i = 0; i < record->childCount; ++i)
         if (const Qvc_Parts* child = getParts(record->children[i]);
@@ -741,9 +753,9 @@ QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) {
 
 QV_API int32_t Qvi_SetPartsHandleControlSW(int32_t parts, int32_t move, int32_t rotate,
                                            int32_t size) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->handleControl =
         uint32_t(move & 7) | (uint32_t(rotate & 7) << 4) | (uint32_t(size & 7) << 8);
     return ok();
@@ -751,11 +763,9 @@ QV_API int32_t Qvi_SetPartsHandleControlSW(int32_t parts, int32_t move, int32_t 
 
 QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t* rotate,
                                            int32_t* size) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, move && rotate && size);
     if (!record)
-        return badIndex();
-    if (!move || !rotate || !size)
-        return missingArgument();
+        return error;
     *move = int32_t(record->handleControl & 7);
     *rotate = int32_t((record->handleControl >> 4) & 7);
     *size = int32_t((record->handleControl >> 8) & 7);
@@ -763,19 +773,17 @@ QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t
 }
 
 QV_API int32_t Qvi_SetPartsLayerDispSW(int32_t parts, int32_t value) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->layerSwitch = value;
     return ok();
 }
 
 QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) {
-    const Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, value);
     if (!record)
-        return badIndex();
-    if (!value)
-        return missingArgument();
+        return error;
     *value = record->layerSwitch;
     return ok();
 }
@@ -783,19 +791,17 @@ QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) {
 // ---- Lines --------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_CalcPartsOffsetMatrix(int32_t parts) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts);
     if (!record)
-        return badIndex();
+        return error;
     record->calcOffsetMatrices(nullptr);
     return ok();
 }
 
 QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points) {
-    Qvc_Parts* record = getParts(parts);
+    auto [record, error] = checkParts(parts, count && points);
     if (!record)
-        return badIndex();
-    if (!count || !points)
-        return missingArgument();
+        return error;
     *count = 0;
     *points = nullptr;
     record->calcOffsetMatrices(nullptr);
@@ -827,8 +833,8 @@ QV_API int32_t Qvi_ReleaseLines(int32_t /*ignored*/, Vector3* points) {
 // ---- Part-tree file -----------------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE* file) {
-    if (!isPartsIndex(parts))
-        return badIndex();
+    if (const int32_t error = checkParts(parts).error)
+        return error;
     if (!file)
         return setEngineError(kErrOpen);
     writeDirectoryLines(parts, firstColumn, file);
@@ -861,8 +867,8 @@ QV_API int32_t Qvi_PartsDirInfFileOut(int32_t parts, QvBasicString* path) {
 }
 
 QV_API int32_t Qvi_PartsLevelChk(int32_t a, int32_t b) {
-    if (!isPartsIndex(a) || !isPartsIndex(b))
-        return badIndex();
+    if (const int32_t error = checkBothParts(a, b).error)
+        return error;
     return ok(a != b && isContainedIn(b, a) ? -1 : 1);
 }
 

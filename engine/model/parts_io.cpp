@@ -3,12 +3,13 @@
 // targets travel as file indexes of the parts index map and are turned back into table indexes
 // once the whole tree has been read.
 #include "engine.h"
-#include "filestream.h"
+#include "base/filestream.h"
 #include "model.h"
+#include "model/modeldeletion.h"
 #include "parts.h"
 #include "partstable.h"
 #include "sensor.h"
-#include "table.h"
+#include "base/table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -190,7 +191,7 @@ int32_t failRead(int32_t index, int32_t parent, uint16_t childrenBefore, bool mo
     if (root && modelRead) {
         const int32_t m = divorcePartsModel(0);
         if (isModelIndex(m) && getModelUserCount(m) == 0)
-            Qvi_DeleteModel(m);
+            deleteModel(m);
     }
     return code;
 }

@@ -3,6 +3,7 @@
 // of the rest of the engine's sight.
 #include "engine.h"
 #include "model.h"
+#include "model/modeldeletion.h"
 #include "parts.h"
 #include "partstable.h"
 
@@ -73,7 +74,7 @@ int32_t deletePartsTree(int32_t c) {
     divorceParts(c);
     if (const int32_t m = parts->modelIndex; isModelIndex(m)) {
         if (getModelUserCount(m) <= 1 && (getModelUserCount(m) == 0 || getModelUser(m, 0) == c))
-            Qvi_DeleteModel(m);
+            deleteModel(m);
         else
             divorcePartsModel(c);
     }
@@ -147,7 +148,7 @@ int32_t copyPartsTree(int32_t c, int32_t mode) {
         }
         if (addPartsModel(n, use) < 0) {
             if (use != m)
-                Qvi_DeleteModel(use);
+                deleteModel(use);
             deletePartsTree(n);
             return kErrMemory;
         }

@@ -8,9 +8,9 @@
 #include "parts.h"
 #include "partstable.h"
 #include "sensor.h"
-#include "table.h"
+#include "base/table.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 
 #include <algorithm>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "sensor.h"
 
 #include "geometry/handles.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <new>
 

@@ -12,9 +12,9 @@
 #include "model/partstable.h"
 #include "model/sensor.h"
 
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,5 @@
 #include "partstable.h"
 
-#include "view/viewtable.h"
 
 #include "drawinfo.h"
 #include "engine.h"
@@ -42,11 +41,22 @@ int32_t growPartsTable() {
     return partsTable().grow();
 }
 
+namespace {
+
+PartsReleasedHook gPartsReleased = nullptr;
+
+} // namespace
+
+void setPartsReleasedHook(PartsReleasedHook hook) {
+    gPartsReleased = hook;
+}
+
 void releasePartsSlot(int32_t n) {
     if (!isPartsIndex(n))
         return;
     // A walk must never fire the action of whatever part later takes this slot.
-    viewIndex().dropPathActionsOf(n);
+    if (gPartsReleased)
+        gPartsReleased(n);
     // Nor may a route or a sensor reach it.
     for (int32_t p = 0; p < partsTable().capacity(); ++p) {
         Qvc_Parts* parts = getParts(p);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "parts.h"
-#include "table.h"
+#include "base/table.h"
 
 #include <cstdint>
 
@@ -96,3 +96,8 @@ void numberPartsForSave(int32_t top);
 // top-level Qvc_Parts::loadFile, held as file indexes, become table indexes. A target the file
 // does not hold drops its route and switches its sensor off. The number of parts mapped.
 int32_t mapLoadedPartsTargets();
+
+// Called with a parts slot as it is released, so that what the layers above keep of it (the
+// views' path actions) lets it go; the view layer installs it.
+using PartsReleasedHook = void (*)(int32_t parts);
+void setPartsReleasedHook(PartsReleasedHook hook);

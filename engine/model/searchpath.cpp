@@ -1,6 +1,6 @@
 #include "model/searchpath.h"
 
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "paths/paths.h"
 #include "text/cp932.h"
 

@@ -1,14 +1,14 @@
 #include "model/sensor.h"
 
 #include "geometry/handles.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 #include "model/anchor.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/partstable.h"
 #include "text/cp932.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <cmath>
 #include <cstdio>

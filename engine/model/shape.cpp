@@ -4,23 +4,23 @@
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/image.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
 #include "geometry/handles.h"
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/shapefactory.h"
-#include "io/vrmlstream.h"
-#include "view/glbackend.h"
-#include "view/selection.h"
+#include "base/vrmlstream.h"
+#include "base/glbackend.h"
+#include "model/pickhits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,15 +131,6 @@ const char* defaultShapeName(int32_t type) {
     return type >= 0 && type < kShapeTypeCount ? names[type].c_str() : "";
 }
 
-int32_t isAsciiText(const char* text) {
-    if (!text)
-        return 1;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        if (*p >= 0x80)
-            return 0;
-    return 1;
-}
-
 // ---- Construction, copies -------------------------------------------------------------------
 
 Qvc_Shape::Qvc_Shape() : colour(currentColorIndex()) {}
@@ -207,25 +198,11 @@ void Qvc_Shape::deleteInline() {
 }
 
 Qvc_Anchor* Qvc_Shape::newAnchor() {
-    Qvc_Anchor* fresh = new (std::nothrow) Qvc_Anchor;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete anchor;
-    anchor = fresh;
-    return fresh;
+    return qvtable::replaceByNew(anchor);
 }
 
 Qvc_Inline* Qvc_Shape::newInline() {
-    Qvc_Inline* fresh = new (std::nothrow) Qvc_Inline;
-    if (!fresh) {
-        setEngineError(kErrMemory);
-        return nullptr;
-    }
-    delete inlineLink;
-    inlineLink = fresh;
-    return fresh;
+    return qvtable::replaceByNew(inlineLink);
 }
 
 int32_t Qvc_Shape::createPrimitive(int32_t type) {
@@ -345,9 +322,8 @@ int32_t Qvc_Shape::copyFrom(const Qvc_Shape& other) {
             outlines[outlineCount++] = copy;
         }
     }
-    if (other.anchor && !(anchor = other.anchor->clone()))
-        return kErrMemory;
-    if (other.inlineLink && !(inlineLink = other.inlineLink->clone()))
+    if (!qvtable::takeCopyOf(anchor, other.anchor) ||
+        !qvtable::takeCopyOf(inlineLink, other.inlineLink))
         return kErrMemory;
     return 0;
 }
@@ -530,7 +506,7 @@ int32_t Qvc_Shape::hitTest(const Vector3& origin, const Vector3& direction, int3
             continue;
         t *= scaleBack;
         // Every hit goes into the selection list, so that a pick can step through them all.
-        selectionList().addHit(parts, model, shapeNumber, i, face, corner, t);
+        reportPickHit(parts, model, shapeNumber, i, face, corner, t);
         if (!found || t < distance) {
             hit.mesh = i;
             hit.face = face;

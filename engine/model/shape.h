@@ -195,5 +195,3 @@ private:
 
 // The default shape name of a type code (CP932), or "" for a code outside 0-11.
 const char* defaultShapeName(int32_t type);
-// 1 when no byte of the text is 0x80 or above (an empty text gives 1).
-int32_t isAsciiText(const char* text);

@@ -8,13 +8,13 @@
 #include "model/anchor.h"
 #include "model/colour.h"
 #include "model/image.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 
 #include "geometry/cylinder.h"
 #include "geometry/mesh.h"
 #include "geometry/shapefactory.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 
 #include <cmath>
 #include <cstdio>

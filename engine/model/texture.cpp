@@ -1,10 +1,10 @@
 #include "texture.h"
 
 #include "drawinfo.h"
-#include "filestream.h"
+#include "base/filestream.h"
 #include "image.h"
 
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,3 +319,16 @@ int32_t nextUnloadedImage(const char** name) {
         *name = "";
     return -1;
 }
+
+// ---- What meshes see of the textures -----------------------------------------------------------
+
+namespace {
+
+const Qvc_TextureMapping* findMapping(int32_t index) {
+    return findTexture(index);
+}
+
+const bool kMeshTexturesInstalled =
+    (setMeshTextureAccess({&findMapping, &copyTexture, &freeTexture, &applyTexture}), true);
+
+} // namespace

@@ -3,25 +3,21 @@
 // given to several shapes, while the image is shared and counted (image.h).
 #pragma once
 
-#include "table.h"
+#include "base/table.h"
+#include "geometry/meshtexture.h"
 
 #include <cstdint>
 
 class Qvc_FileStream;
 
-class Qvc_Texture {
+// The mapping values (method, axis, sizes, reverse, rotation) are those of Qvc_TextureMapping.
+class Qvc_Texture : public Qvc_TextureMapping {
 public:
     int32_t index = -1;
     int32_t image = -1; // image index
-    int32_t method = 0; // 0 to 7 (geometry/mesh.h TextureMethod)
-    int32_t axis = 0;   // 0 to 3
-    float sizeU = 1.0f;
-    float sizeV = 1.0f;
     int32_t mixSwitch = 0;         // bit 0: the picture mixed with the lit colour
     int32_t transparentSwitch = 0; // bit 1: black pixels transparent
     int32_t decalSwitch = 0;       // bit 2: decal
-    int32_t reverse = 0;
-    float rotation = 0.0f; // degrees, 0 to 270
 
     // Gives back the reference to the old image (the image record goes with its last reference)
     // and stores the new index; the caller has counted the new reference already.

@@ -2,7 +2,7 @@
 // as its index; a shape as (model, shape number), a mesh as (model, shape number, mesh number).
 // A texture index outside the table or on an empty slot is bad (-2); a bad model gives -2, a
 // shape or mesh number outside the model's shapes or the shape's meshes -3.
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/mesh.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"

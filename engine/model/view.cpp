@@ -1,12 +1,12 @@
 #include "model/view.h"
 
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
+#include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/filestream.h"
+#include "base/table.h"
 
 #include <cmath>
 #include <cstdio>
@@ -342,4 +342,20 @@ int32_t Qvc_View::binaryFileOut(Qvc_RenderBinaryStream& stream, int32_t width,
     keepFirstError(first, stream.writeInt32(width));
     keepFirstError(first, stream.writeInt32(height));
     return first;
+}
+
+// ---- Current camera -------------------------------------------------------------------------
+
+namespace {
+
+CurrentCameraLookup gCurrentCamera = nullptr;
+
+} // namespace
+
+void setCurrentCameraLookup(CurrentCameraLookup lookup) {
+    gCurrentCamera = lookup;
+}
+
+const Qvc_View* currentViewCamera() {
+    return gCurrentCamera ? gCurrentCamera() : nullptr;
 }

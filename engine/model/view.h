@@ -101,3 +101,9 @@ bool readDoubleField(Qvc_FileStream& stream, double& value);
 bool readInt32Field(Qvc_FileStream& stream, int32_t& value);
 // Reports -12 unless the stream has just reported it; returns -12.
 int32_t reportReadFailure();
+
+// The camera of the current view, or null. The view layer keeps the view table and installs the
+// lookup.
+using CurrentCameraLookup = const Qvc_View* (*)();
+void setCurrentCameraLookup(CurrentCameraLookup lookup);
+const Qvc_View* currentViewCamera();

@@ -3,16 +3,17 @@
 // selection's handles, sensors, the current light's symbol, fog, and then the part tree, lit in
 // the perspective view.
 #include "drawpass.h"
-#include "glbackend.h"
+#include "base/glbackend.h"
+#include "view/viewcamera.h"
 #include "viewtable.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/light.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/placement.h"
+#include "base/placement.h"
 
 #include "vendra.h"
 

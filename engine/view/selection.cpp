@@ -1,13 +1,14 @@
 // Picking through the parts tree and the selection list (selection.h).
 #include "view/selection.h"
+#include "model/pickhits.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/placement.h"
+#include "base/placement.h"
 #include "model/sensor.h"
 
 #include <cfenv>
@@ -332,3 +333,16 @@ int32_t Qvc_Parts::pickSensor(const Vector3& origin, const Vector3& direction,
     }
     return nearest;
 }
+
+// ---- Hits of a pick ---------------------------------------------------------------------------
+
+namespace {
+
+void addPickHit(int32_t parts, int32_t model, int32_t shape, int32_t mesh, int32_t face,
+                int32_t corner, float distance) {
+    selectionList().addHit(parts, model, shape, mesh, face, corner, distance);
+}
+
+const bool kPickHitsInstalled = (setPickHitSink(&addPickHit), true);
+
+} // namespace

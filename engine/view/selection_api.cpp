@@ -1,7 +1,7 @@
 // Family 2100, selection: picks of parts, shapes and sensors with the stepping selection list,
 // picks of the editing handles and the handle frame.
 #include "geometry/handles.h"
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "model/engine.h"
 #include "model/parts.h"
 #include "model/partstable.h"

@@ -6,7 +6,7 @@
 // answers that find nothing: a bad point of a walk read by Qvi_GetView or Qvi_GetViewWithTime,
 // and any bad pair of Qvi_GetLeadPoint, give -1 with the last error 0. Walk routines give -2 for
 // a row that names no walk, path action routines -3 for a slot past the walk's slots.
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/partstable.h"

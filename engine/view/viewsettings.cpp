@@ -4,12 +4,12 @@
 // positions and scene points in all four views, and the switch of the current parts with the
 // view state each parts keeps. The settings themselves live in the drawing settings
 // (model/drawinfo.h).
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/light.h"
 #include "model/partstable.h"
-#include "model/units.h"
+#include "base/units.h"
 #include "view/viewtable.h"
 
 #include "vendra.h"

@@ -1,10 +1,14 @@
 #include "view/viewtable.h"
 
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
+#include "geometry/handles.h"
+#include "model/partstable.h"
+#include "model/view.h"
+
+#include "base/mathutil.h"
+#include "base/renderstream.h"
 #include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
 #include <new>
@@ -1083,3 +1087,30 @@ int32_t Qvc_ViewIndex::binaryFileOutAll(Qvc_RenderBinaryStream& stream, int32_t 
     keepFirstError(first, writeRenderViews(stream, viewpoints_, viewpointCount_, width, height));
     return first;
 }
+
+// ---- What the layers below ask of the view table ---------------------------------------------
+
+namespace {
+
+const Qvc_View* tableCamera() {
+    return viewIndex().currentCamera();
+}
+
+bool handleCamera(Vector3& eye, float& fieldOfView) {
+    const Qvc_View* camera = viewIndex().currentCamera();
+    if (!camera)
+        return false;
+    eye = camera->eye;
+    fieldOfView = camera->fieldOfView;
+    return true;
+}
+
+void dropPathActions(int32_t parts) {
+    viewIndex().dropPathActionsOf(parts);
+}
+
+const bool kViewTableInstalled = (setCurrentCameraLookup(&tableCamera),
+                                  setHandleCameraLookup(&handleCamera),
+                                  setPartsReleasedHook(&dropPathActions), true);
+
+} // namespace

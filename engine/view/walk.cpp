@@ -3,7 +3,7 @@
 // walk_api.cpp.
 #include "view/walk.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/model.h"

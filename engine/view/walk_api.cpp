@@ -1,7 +1,7 @@
 // Family 1700, the camera moves: walking steps, the orthographic walk, turning, dragging the
 // camera symbol, orbiting the selection and fitting the views to the scene. Every routine works
 // on the current camera; angles are degrees at the interface.
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "view/viewtable.h"

@@ -37,6 +37,10 @@ LUSTREL_API void InitTwo(void) {
     initTwo(state());
 }
 
+LUSTREL_API int32_t GetErrorWord(void) {
+    return state().errorWord;
+}
+
 LUSTREL_API int32_t SetTextureFiles(const char* path) {
     return loadTextureFiles(state(), path);
 }
@@ -45,6 +49,11 @@ LUSTREL_API void TraceStart(float* point, float* colour) {
     if (!point || !colour)
         return;
     Tracer(state()).traceStart(point, colour);
+    // The numbers of a damaged file (no attenuation, a light at the hit point) can give 0 / 0;
+    // the caller limits colours to 0..1, which a NaN passes through into its picture.
+    for (int i = 0; i < 3; ++i)
+        if (std::isnan(colour[i]))
+            colour[i] = 0;
 }
 
 LUSTREL_API void SetScreenPosX(float x) {
@@ -58,9 +67,6 @@ LUSTREL_API void FormatAll(void) {
 }
 LUSTREL_API void FreeObjects(void) {
     freeObjects(state());
-}
-LUSTREL_API int32_t GetErrorWord(void) {
-    return state().errorWord;
 }
 
 LUSTREL_API int32_t GetViewCnt(void) {

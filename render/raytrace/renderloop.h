@@ -36,18 +36,22 @@ struct Image {
 };
 
 struct Loaded {
-    int32_t error = 0; // InitOne's result, then SetTextureFiles's
+    bool read = false; // InitOne read the file and it holds a view
+    int32_t error = 0; // InitOne's result, then the error word after InitTwo
     ViewPos view{};    // the chosen view
     int32_t width = 0, height = 0;
 };
 
 // Steps 1 to 6 of a render: returns the chosen view and size, or InitOne's error.
+// Loaded::error is then the error word after InitTwo: non-zero means the picture would lack
+// what failed (a texture, the background picture, the grid).
 inline Loaded loadScene(const std::string& path, const Options& o) {
     Loaded out;
     FreeObjects();
     FormatAll();
     out.error = InitOne(path.c_str());
-    if (out.error != 0)
+    out.read = out.error == 0 && GetViewCnt() > 0 && GetPVP();
+    if (!out.read)
         return out;
     const int32_t views = GetViewCnt();
     const int32_t chosen = o.view >= 0 && o.view < views ? o.view : 0;
@@ -81,13 +85,15 @@ inline Loaded loadScene(const std::string& path, const Options& o) {
     SetRayCast(rayCast);
     SetMinGain(minGain);
     SetDivVoxel(voxels.x, voxels.y, voxels.z);
-    out.error = SetTextureFiles(path.c_str());
+    SetTextureFiles(path.c_str());
     InitTwo();
+    out.error = GetErrorWord();
     return out;
 }
 
+// 0..1; anything that is no number becomes 0.
 inline float limitColour(float c) {
-    return c < 0 ? 0 : (c > 1 ? 1 : c);
+    return c > 0 ? (c < 1 ? c : 1) : 0;
 }
 
 // What traces the samples: by default the library's exported calls.

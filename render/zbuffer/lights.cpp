@@ -11,13 +11,6 @@ namespace zbuf {
 
 namespace {
 
-bool readVector(TextStream& in, ZVector& v) {
-    return in.readFloat(v.x) && in.readFloat(v.y) && in.readFloat(v.z);
-}
-bool readVector(BinaryStream& in, ZVector& v) {
-    return in.readFloat(v.x) && in.readFloat(v.y) && in.readFloat(v.z);
-}
-
 // A float of the file as an integer, truncated toward zero; values beyond int32 are held at its
 // ends, so that no conversion overflows.
 int32_t truncatedInt(float f) {
@@ -44,6 +37,38 @@ float powerOf(float s, int32_t h) {
     return result;
 }
 
+// The spot's exponent and angle: integers in the text form, floats in the binary one.
+bool readSpotTerms(TextStream& in, ZLight& l) {
+    return in.readInt(l.spotExponent) && in.readInt(l.spotAngle);
+}
+bool readSpotTerms(BinaryStream& in, ZLight& l) {
+    float exponent = 0, angle = 0;
+    const bool ok = in.readFloat(exponent) && in.readFloat(angle);
+    l.spotExponent = truncatedInt(exponent);
+    l.spotAngle = truncatedInt(angle);
+    return ok;
+}
+
+// One entry of the light list, appended to it.
+template <class Stream> bool readLight(Stream& in, ZLightList& list) {
+    std::string word;
+    if (!readKindWord(in, word))
+        return false;
+    ZLight l;
+    l.kind = lightKind(word);
+    bool ok = readVector(in, l.colour) && readVector(in, l.ambient);
+    if (ok && l.kind == 0)
+        ok = readVector(in, l.position);
+    else if (ok && l.kind == 1)
+        ok = readVector(in, l.direction);
+    else if (ok && l.kind == 2)
+        ok = readVector(in, l.position) && readVector(in, l.direction) && readSpotTerms(in, l);
+    if (!ok)
+        return false;
+    list.append(l);
+    return true;
+}
+
 // The fixed grey that shaded textures are lit with.
 const ZMaterial& shadedTextureMaterial() {
     static const ZMaterial grey = [] {
@@ -68,76 +93,12 @@ int32_t lightKind(std::string_view word) {
 
 int ZLightList::readLightsText(TextStream& in) {
     clear();
-    if (!in.findWord("#LIGHT"))
-        return 0;
-    int32_t n = 0;
-    if (!in.readInt(n) || n < 0)
-        return 0;
-    for (int32_t i = 0; i < n; ++i) {
-        in.skipSpace();
-        if (in.peek() == '#' || !readLightText(in))
-            return 0;
-    }
-    return 1;
-}
-
-bool ZLightList::readLightText(TextStream& in) {
-    std::string word;
-    if (!in.readWord(word))
-        return false;
-    ZLight l;
-    l.kind = lightKind(word);
-    bool ok = readVector(in, l.colour) && readVector(in, l.ambient);
-    if (ok && l.kind == 0)
-        ok = readVector(in, l.position);
-    else if (ok && l.kind == 1)
-        ok = readVector(in, l.direction);
-    else if (ok && l.kind == 2)
-        ok = readVector(in, l.position) && readVector(in, l.direction) &&
-             in.readInt(l.spotExponent) && in.readInt(l.spotAngle);
-    if (!ok)
-        return false;
-    append(l);
-    return true;
+    return readCountedList(in, "#LIGHT", [this](TextStream& s) { return readLight(s, *this); });
 }
 
 int ZLightList::readLightsBinary(BinaryStream& in) {
     clear();
-    int32_t n = 0;
-    if (!in.readInt(n))
-        return 0;
-    if (n < 0) {
-        in.fail();
-        return 0;
-    }
-    for (int32_t i = 0; i < n; ++i)
-        if (!readLightBinary(in))
-            return 0;
-    return 1;
-}
-
-bool ZLightList::readLightBinary(BinaryStream& in) {
-    std::string word;
-    if (!in.readCounted(word, 255))
-        return false;
-    ZLight l;
-    l.kind = lightKind(word);
-    bool ok = readVector(in, l.colour) && readVector(in, l.ambient);
-    if (ok && l.kind == 0) {
-        ok = readVector(in, l.position);
-    } else if (ok && l.kind == 1) {
-        ok = readVector(in, l.direction);
-    } else if (ok && l.kind == 2) {
-        float exponent = 0, angle = 0;
-        ok = readVector(in, l.position) && readVector(in, l.direction) && in.readFloat(exponent) &&
-             in.readFloat(angle);
-        l.spotExponent = truncatedInt(exponent);
-        l.spotAngle = truncatedInt(angle);
-    }
-    if (!ok)
-        return false;
-    append(l);
-    return true;
+    return readCountedList(in, [this](BinaryStream& s) { return readLight(s, *this); });
 }
 
 void ZLightList::transformLights(const ZMatrix& m) {

@@ -32,9 +32,7 @@ public:
     void append(const ZLight& l) { lights_.push_back(l); }
 
     int readLightsText(TextStream& in);
-    bool readLightText(TextStream& in);
     int readLightsBinary(BinaryStream& in);
-    bool readLightBinary(BinaryStream& in);
 
     void transformLights(const ZMatrix& viewMatrix);
     // The triangle's three vertex colours and its opacity.

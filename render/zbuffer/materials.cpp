@@ -25,11 +25,25 @@ ZMaterial makeDefault() {
     return m;
 }
 
-bool readVector(TextStream& in, ZVector& v) {
-    return in.readFloat(v.x) && in.readFloat(v.y) && in.readFloat(v.z);
-}
-bool readVector(BinaryStream& in, ZVector& v) {
-    return in.readFloat(v.x) && in.readFloat(v.y) && in.readFloat(v.z);
+// One entry of the material list, appended to it; the text and binary forms differ only in their
+// kind word.
+template <class Stream> bool readMaterial(Stream& in, ZMaterialList& list) {
+    std::string word;
+    ZMaterial m;
+    if (!readKindWord(in, word))
+        return false;
+    const int32_t kind = materialKind(word);
+    m.kind = kind < 0 ? 0 : kind;
+    bool ok = readVector(in, m.diffuse) && readVector(in, m.ambient) &&
+              readVector(in, m.specular) && in.readInt(m.highlight) && readVector(in, m.emission);
+    if (ok && kind == 1)
+        ok = in.readFloat(m.reflectance);
+    else if (ok && kind == 2)
+        ok = in.readFloat(m.opacity) && in.readFloat(m.refractiveIndex);
+    if (!ok)
+        return false;
+    list.append(m);
+    return true;
 }
 
 } // namespace
@@ -57,70 +71,13 @@ const ZMaterial& ZMaterialList::material(int32_t m) const {
 
 int ZMaterialList::readMaterialsText(TextStream& in) {
     clear();
-    if (!in.findWord("#MATERIAL"))
-        return 0;
-    int32_t n = 0;
-    if (!in.readInt(n) || n < 0)
-        return 0;
-    for (int32_t i = 0; i < n; ++i) {
-        in.skipSpace();
-        if (in.peek() == '#' || !readMaterialText(in))
-            return 0;
-    }
-    return 1;
-}
-
-bool ZMaterialList::readMaterialText(TextStream& in) {
-    std::string word;
-    ZMaterial m;
-    if (!in.readWord(word))
-        return false;
-    const int32_t kind = materialKind(word);
-    m.kind = kind < 0 ? 0 : kind;
-    bool ok = readVector(in, m.diffuse) && readVector(in, m.ambient) &&
-              readVector(in, m.specular) && in.readInt(m.highlight) && readVector(in, m.emission);
-    if (ok && kind == 1)
-        ok = in.readFloat(m.reflectance);
-    else if (ok && kind == 2)
-        ok = in.readFloat(m.opacity) && in.readFloat(m.refractiveIndex);
-    if (!ok)
-        return false;
-    append(m);
-    return true;
+    return readCountedList(in, "#MATERIAL",
+                           [this](TextStream& s) { return readMaterial(s, *this); });
 }
 
 int ZMaterialList::readMaterialsBinary(BinaryStream& in) {
     clear();
-    int32_t n = 0;
-    if (!in.readInt(n))
-        return 0;
-    if (n < 0) {
-        in.fail();
-        return 0;
-    }
-    for (int32_t i = 0; i < n; ++i)
-        if (!readMaterialBinary(in))
-            return 0;
-    return 1;
-}
-
-bool ZMaterialList::readMaterialBinary(BinaryStream& in) {
-    std::string word;
-    ZMaterial m;
-    if (!in.readCounted(word, 255))
-        return false;
-    const int32_t kind = materialKind(word);
-    m.kind = kind < 0 ? 0 : kind;
-    bool ok = readVector(in, m.diffuse) && readVector(in, m.ambient) &&
-              readVector(in, m.specular) && in.readInt(m.highlight) && readVector(in, m.emission);
-    if (ok && kind == 1)
-        ok = in.readFloat(m.reflectance);
-    else if (ok && kind == 2)
-        ok = in.readFloat(m.opacity) && in.readFloat(m.refractiveIndex);
-    if (!ok)
-        return false;
-    append(m);
-    return true;
+    return readCountedList(in, [this](BinaryStream& s) { return readMaterial(s, *this); });
 }
 
 } // namespace zbuf

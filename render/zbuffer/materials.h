@@ -35,9 +35,7 @@ public:
     const ZMaterial& material(int32_t m) const;
 
     int readMaterialsText(TextStream& in);
-    bool readMaterialText(TextStream& in);
     int readMaterialsBinary(BinaryStream& in);
-    bool readMaterialBinary(BinaryStream& in);
 
 private:
     std::vector<ZMaterial> materials_;

@@ -16,13 +16,6 @@ struct FileVertex {
     float u = 0, v = 0;
 };
 
-bool readVector(TextStream& in, ZVector& v) {
-    return in.readFloat(v.x) && in.readFloat(v.y) && in.readFloat(v.z);
-}
-bool readVector(BinaryStream& in, ZVector& v) {
-    return in.readFloat(v.x) && in.readFloat(v.y) && in.readFloat(v.z);
-}
-
 template <typename Stream> bool readVertex(Stream& in, bool withUv, FileVertex& out) {
     if (!readVector(in, out.position) || !readVector(in, out.normal))
         return false;

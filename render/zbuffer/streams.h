@@ -81,4 +81,52 @@ private:
     bool failed_ = false;
 };
 
+// ---- What the sections read alike ------------------------------------------------------------
+
+// Three floats into a vector's x, y and z.
+template <class Stream, class Vector> bool readVector(Stream& in, Vector& v) {
+    return in.readFloat(v.x) && in.readFloat(v.y) && in.readFloat(v.z);
+}
+
+// The word an entry starts with, which names its kind: blank-separated in text, counted in binary.
+inline bool readKindWord(TextStream& in, std::string& word) {
+    return in.readWord(word);
+}
+inline bool readKindWord(BinaryStream& in, std::string& word) {
+    return in.readCounted(word, 255);
+}
+
+// A section's counted list: a count, then that many entries, each read by `readEntry` (false for
+// one it cannot read). 1 when all were read, 0 at the first that fails. In text the list follows
+// the word `tag`, and an entry that starts with '#' (the next section's tag) ends it as damaged.
+template <class ReadEntry>
+int readCountedList(TextStream& in, std::string_view tag, ReadEntry readEntry) {
+    if (!in.findWord(tag))
+        return 0;
+    int32_t n = 0;
+    if (!in.readInt(n) || n < 0)
+        return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        in.skipSpace();
+        if (in.peek() == '#' || !readEntry(in))
+            return 0;
+    }
+    return 1;
+}
+
+// In binary a negative count fails the stream, so that no later record is read from a damaged file.
+template <class ReadEntry> int readCountedList(BinaryStream& in, ReadEntry readEntry) {
+    int32_t n = 0;
+    if (!in.readInt(n))
+        return 0;
+    if (n < 0) {
+        in.fail();
+        return 0;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (!readEntry(in))
+            return 0;
+    return 1;
+}
+
 } // namespace zbuf

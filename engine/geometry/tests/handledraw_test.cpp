@@ -4,7 +4,7 @@
 #include "geometry/handles.h"
 
 #include "model/drawinfo.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include "vendra.h"
 

@@ -3,7 +3,7 @@
 #include "geometry/handles.h"
 
 #include "model/drawinfo.h"
-#include "model/placement.h"
+#include "base/placement.h"
 #include "model/view.h"
 #include "view/viewtable.h"
 

@@ -7,7 +7,7 @@
 #include "geometry/stripmesh.h"
 #include "gl/surface.h"
 #include "model/drawinfo.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "meshtest_support.h"
 
-#include "model/blockstream.h"
-#include "model/filestream.h"
+#include "base/blockstream.h"
+#include "base/filestream.h"
 #include "qvtest.h"
 #include "text/cp932.h"
 

@@ -7,7 +7,7 @@
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/image.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 
 #include "vendra.h"

@@ -5,8 +5,8 @@
 
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/table.h"
-#include "view/glbackend.h"
+#include "base/table.h"
+#include "base/glbackend.h"
 
 #include "vendra.h"
 

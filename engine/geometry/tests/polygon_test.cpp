@@ -6,15 +6,15 @@
 
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
-#include "io/renderstream.h"
+#include "base/renderstream.h"
 #include "io/texmaptable.h"
-#include "io/xfilestream.h"
-#include "model/blockstream.h"
+#include "base/xfilestream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/filestream.h"
+#include "base/table.h"
 
 #include "primitivetest_support.h"
 #include "qvtest.h"
@@ -34,6 +34,7 @@ namespace {
 
 using primtest::BuiltOutlines;
 using primtest::FailAllocations;
+using qvtest::le16;
 using primtest::le32;
 using primtest::leFloats;
 using primtest::readBytes;
@@ -45,10 +46,6 @@ void expectVector(const Vector3& actual, float x, float y, float z, float tolera
     EXPECT_NEAR(actual.x, x, tolerance);
     EXPECT_NEAR(actual.y, y, tolerance);
     EXPECT_NEAR(actual.z, z, tolerance);
-}
-
-std::string le16(uint16_t value) {
-    return std::string{char(value & 0xff), char(value >> 8)};
 }
 
 std::string le16s(std::initializer_list<uint16_t> values) {

@@ -4,17 +4,18 @@
 // boxes, two independent checks of the solid a set of meshes forms, and the render files.
 #pragma once
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
-#include "io/renderstream.h"
-#include "model/blockstream.h"
+#include "base/renderstream.h"
+#include "base/blockstream.h"
 #include "model/engine.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
+#include "lefields.h"
 #include "qvtest.h"
 #include "vendra.h"
 
@@ -42,24 +43,9 @@ inline void expectVector(const Vector3& actual, float x, float y, float z,
 
 // ---- Bytes of the scene file ----------------------------------------------------------------
 
-inline std::string le32(int32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((uint32_t(value) >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-inline std::string leFloats(std::initializer_list<float> values) {
-    std::string bytes;
-    for (float v : values)
-        bytes += le32(std::bit_cast<int32_t>(v));
-    return bytes;
-}
-
-inline std::string readBytes(const std::string& path) {
-    const std::vector<uint8_t> bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using qvtest::le32;
+using qvtest::leFloats;
+using qvtest::readBytes;
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));

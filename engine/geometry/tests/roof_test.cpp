@@ -5,8 +5,8 @@
 
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
-#include "io/renderstream.h"
-#include "model/blockstream.h"
+#include "base/renderstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "text/cp932.h"

@@ -10,15 +10,16 @@
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "gl/surface.h"
-#include "io/renderstream.h"
+#include "base/renderstream.h"
 #include "io/texmaptable.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
-#include "model/blockstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
+#include "lefields.h"
 #include "qvtest.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@
 using namespace meshtest;
 
 namespace {
+
+using qvtest::le32;
+using qvtest::leFloats;
+using qvtest::readBytes;
+using qvtest::writeBytes;
 
 // The test primitive. zeroFirstNormal gives its first corner a zero normal, as a degenerate
 // primitive would.
@@ -118,32 +124,6 @@ protected:
     }
     qvtest::TempDir dir;
 };
-
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string s;
-    for (float f : values) {
-        int32_t bits;
-        std::memcpy(&bits, &f, 4);
-        s += le32(bits);
-    }
-    return s;
-}
-
-std::string readBytes(const std::string& path) {
-    const auto bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
 
 // Lines joined with CR LF, the last one ended too.
 std::string crlf(std::initializer_list<const char*> lines) {

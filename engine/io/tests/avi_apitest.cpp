@@ -2,6 +2,7 @@
 // the three recording routines, and the finished film read by ffprobe and decoded by ffmpeg
 // (independent readers, run as child processes).
 #include "../../../platform/avi/tests/childprocess.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include "vendra.h"
@@ -21,10 +22,7 @@ QvBasicString basic(const std::string& s) {
     return qvAllocBasicString(s.data(), uint32_t(s.size()));
 }
 
-void store32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
+using qvtest::store32;
 
 // A packed device-independent bitmap: header, `tableEntries` colour entries, padded rows whose
 // bytes all hold `fill`.

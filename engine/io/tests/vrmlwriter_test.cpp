@@ -1,11 +1,11 @@
 // VRML worlds of small scenes, written through the exported driver and read back as lines, and
 // checked by an independent VRML reader (tovrmlx3d of view3dscene) where it is installed.
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 
 #include "model/action.h"
 #include "model/anchor.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"

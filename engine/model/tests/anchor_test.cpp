@@ -2,18 +2,19 @@
 
 #include "enginetest_support.h"
 #include "geometry/shapefactory.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 #include "model/action.h"
 #include "model/attribute.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/image.h"
 #include "model/model.h"
 #include "model/partstable.h"
 #include "model/searchpath.h"
 #include "model/texture.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+using qvtest::le32;
 
 struct Form {
     const char* name;
@@ -158,41 +161,26 @@ TEST_F(AnchorTest, CopiesKeepEverything) {
     delete i;
 }
 
-std::vector<uint8_t> le32(int32_t v) {
-    std::vector<uint8_t> b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
 TEST_F(AnchorTest, LengthsBeyondTheFieldsAreRefused) {
     enginetest::BoxRecorder boxes;
-    auto build = [](std::initializer_list<std::vector<uint8_t>> parts) {
-        std::vector<uint8_t> out;
-        for (const auto& p : parts)
-            out.insert(out.end(), p.begin(), p.end());
-        return out;
-    };
-    const std::vector<uint8_t> spares = build({le32(-1), le32(-1), le32(-1)});
+    const std::string spares = le32(-1) + le32(-1) + le32(-1);
     const struct {
         const char* what;
         bool isAnchor;
-        std::vector<uint8_t> bytes;
+        std::string bytes;
     } cases[] = {
-        {"description of 31", true,
-         build({le32(31), std::vector<uint8_t>(31, 'd'), le32(1), {'u'}, spares})},
-        {"url of 256", true,
-         build({le32(1), {'d'}, le32(256), std::vector<uint8_t>(256, 'u'), spares})},
-        {"url beyond the file", true, build({le32(1), {'d'}, le32(200), {'u', 'u'}})},
-        {"negative url", true, build({le32(1), {'d'}, le32(-5), spares})},
-        {"cut spares", true, build({le32(1), {'d'}, le32(1), {'u'}, le32(-1)})},
-        {"inline url of 256", false,
-         build({le32(256), std::vector<uint8_t>(256, 'u'), le32(1), spares})},
-        {"inline without flag", false, build({le32(2), {'u', 'v'}})},
+        {"description of 31", true, le32(31) + std::string(31, 'd') + le32(1) + "u" + spares},
+        {"url of 256", true, le32(1) + "d" + le32(256) + std::string(256, 'u') + spares},
+        {"url beyond the file", true, le32(1) + "d" + le32(200) + "uu"},
+        {"negative url", true, le32(1) + "d" + le32(-5) + spares},
+        {"cut spares", true, le32(1) + "d" + le32(1) + "u" + le32(-1)},
+        {"inline url of 256", false, le32(256) + std::string(256, 'u') + le32(1) + spares},
+        {"inline without flag", false, le32(2) + "uv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("bad.bin");
-        qvtest::writeFile(path, c.bytes);
+        qvtest::writeBytes(path, c.bytes);
         if (c.isAnchor) {
             Qvc_Anchor* back = reinterpret_cast<Qvc_Anchor*>(1);
             EXPECT_EQ(loadLink(kForms[1], path, back), kErrRead);

@@ -3,12 +3,13 @@
 #include "model/attribute.h"
 
 #include "enginetest_support.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/model.h"
 #include "model/partstable.h"
 #include "model/searchpath.h"
+#include "lefields.h"
 #include "qvtest.h"
 #include "text/cp932.h"
 
@@ -21,28 +22,10 @@
 
 namespace {
 
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string le16(int16_t v) {
-    std::string s(2, '\0');
-    s[0] = static_cast<char>(v & 0xff);
-    s[1] = static_cast<char>((v >> 8) & 0xff);
-    return s;
-}
-
-std::string readBytes(const std::string& path) {
-    const auto bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
+using qvtest::le16;
+using qvtest::le32;
+using qvtest::readBytes;
+using qvtest::writeBytes;
 
 // The 256-byte text field as the file holds it: the text and zeros.
 std::string field(const std::string& text) {

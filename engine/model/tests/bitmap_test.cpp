@@ -3,13 +3,14 @@
 // and the 2200 routines as the modeller calls them.
 #include "model/bitmap.h"
 
-#include "io/vrmlstream.h"
-#include "model/blockstream.h"
+#include "base/vrmlstream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "model/tests/enginetest_support.h"
+#include "bmpfixture.h"
 #include "qvtest.h"
 
 #include "vendra.h"
@@ -25,43 +26,8 @@
 
 namespace {
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-// A 24-bit bitmap whose pixel (x, y), y counted from the top, is colour(x, y).
-void writeBmp24(const std::string& path, int32_t width, int32_t height,
-                const std::function<Rgb(int32_t, int32_t)>& colour) {
-    const int32_t rowBytes = (width * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> out = {'B', 'M'};
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto put16 = [&out](uint32_t v) {
-        out.push_back(uint8_t(v));
-        out.push_back(uint8_t(v >> 8));
-    };
-    put32(54 + uint32_t(rowBytes * height));
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(uint32_t(width));
-    put32(uint32_t(height));
-    put16(1);
-    put16(24);
-    for (int i = 0; i < 6; ++i)
-        put32(0);
-    for (int32_t y = height - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const Rgb c = colour(x, y);
-            out.insert(out.end(), {c.b, c.g, c.r});
-        }
-        for (int32_t p = width * 3; p < rowBytes; ++p)
-            out.push_back(0);
-    }
-    qvtest::writeFile(path, out);
-}
+using qvtest::Rgb;
+using qvtest::writeBmp24;
 
 Rgb gradient(int32_t x, int32_t y) {
     return {uint8_t(10 * x + y), uint8_t(20 * y + 1), uint8_t(x * y)};

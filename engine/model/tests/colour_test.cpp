@@ -4,18 +4,19 @@
 
 #include "enginetest_support.h"
 #include "gl/surface.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
-#include "model/blockstream.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/model.h"
 #include "model/partstable.h"
+#include "lefields.h"
 #include "qvtest.h"
 #include "text/cp932.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -27,31 +28,10 @@
 
 namespace {
 
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string s;
-    for (float f : values) {
-        int32_t bits;
-        std::memcpy(&bits, &f, 4);
-        s += le32(bits);
-    }
-    return s;
-}
-
-std::string readBytes(const std::string& path) {
-    const auto bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
+using qvtest::le32;
+using qvtest::leFloats;
+using qvtest::readBytes;
+using qvtest::writeBytes;
 
 // A fresh table of 10 slots with colour 0 for every test; allocation faults switched off again.
 class ColourTable : public ::testing::Test {

@@ -3,18 +3,20 @@
 // background picture, and the view state each parts keeps while another is current.
 #include "model/drawinfo.h"
 
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "model/blockstream.h"
+#include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/blockstream.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/light.h"
 #include "geometry/shapedef.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/tests/enginetest_support.h"
+#include "bmpfixture.h"
+#include "lefields.h"
 #include "qvtest.h"
 #include "view/viewtable.h"
 
@@ -30,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+using qvtest::le32;
+using qvtest::leFloat;
 
 constexpr float kThirtyDegrees = 0.5235988f;
 constexpr float kNearScale = 0.26179938775f;
@@ -48,43 +53,16 @@ protected:
 
 // A small 24-bit bitmap of w x h grey pixels.
 void writeBmp(const std::string& path, int32_t w, int32_t h) {
-    const int32_t rowBytes = (w * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> out = {'B', 'M'};
-    auto put32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    };
-    put32(0);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(uint32_t(w));
-    put32(uint32_t(h));
-    put32(1 | 24 << 16);
-    for (int i = 0; i < 6; ++i)
-        put32(0);
-    out.resize(out.size() + std::size_t(rowBytes * h), 0x80);
-    qvtest::writeFile(path, out);
+    qvtest::writeBmp24(path, w, h, [](int32_t, int32_t) { return qvtest::Rgb{0x80, 0x80, 0x80}; });
 }
 
 std::string bytesAsText(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-void putInt(std::string& s, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s += char(uint32_t(v) >> (8 * i));
-}
-
-void putFloat(std::string& s, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    putInt(s, int32_t(bits));
-}
-
 void putSection(std::string& s, const std::string& name) {
     s += '#';
-    putInt(s, int32_t(name.size()));
+    s += le32(int32_t(name.size()));
     s += name;
 }
 
@@ -509,9 +487,9 @@ TEST_F(DrawInfoTest, TheBinaryRenderRecords) {
     write();
     std::string expected;
     putSection(expected, "BACKCOLOR");
-    putFloat(expected, 0x33 / 255.0f);
-    putFloat(expected, 0.0f);
-    putFloat(expected, 1.0f);
+    expected += leFloat(0x33 / 255.0f);
+    expected += leFloat(0.0f);
+    expected += leFloat(1.0f);
     EXPECT_EQ(bytesAsText(qvtest::readFile(path)), expected);
 
     info.backImageSwitch = 1;
@@ -522,13 +500,13 @@ TEST_F(DrawInfoTest, TheBinaryRenderRecords) {
     info.fogDensity = 2.0f;
     write();
     putSection(expected, "BACKIMAGE");
-    putInt(expected, 7);
+    expected += le32(7);
     expected += "sky.bmp";
     putSection(expected, "FOG");
-    putInt(expected, 2);
-    putFloat(expected, 2.0f * 3.0f / 6.0f);
-    putFloat(expected, 3.0f);
-    putFloat(expected, 2.0f);
+    expected += le32(2);
+    expected += leFloat(2.0f * 3.0f / 6.0f);
+    expected += leFloat(3.0f);
+    expected += leFloat(2.0f);
     EXPECT_EQ(bytesAsText(qvtest::readFile(path)), expected);
 }
 

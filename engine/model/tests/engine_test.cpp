@@ -10,7 +10,7 @@
 #include "model/partstable.h"
 #include "model/registry.h"
 #include "model/texture.h"
-#include "model/units.h"
+#include "base/units.h"
 #include "text/cp932.h"
 #include "view/viewtable.h"
 

@@ -1,16 +1,17 @@
 // Image records on real picture files: sharing by file name with reference counts, reading and
 // re-reading pictures, unloaded images, the image record of the scene file in both forms, and
 // damaged records.
+#include "base/glbackend.h"
 #include "model/image.h"
 
 #include "enginetest_support.h"
 #include "texturetest_support.h"
 
-#include "io/bmpimage.h"
-#include "model/blockstream.h"
+#include "base/bmpimage.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "qvtest.h"
 

@@ -4,13 +4,13 @@
 #include "model/model.h"
 
 #include "model/attribute.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
@@ -19,7 +19,9 @@
 #include "geometry/mesh.h"
 #include "geometry/polygon.h"
 #include "geometry/shapefactory.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
+#include "bmpfixture.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -132,25 +134,10 @@ int32_t occupiedModels() {
 }
 
 // A 2 x 2 picture of 24 bits.
-std::vector<uint8_t> tinyBmp() {
-    std::vector<uint8_t> b(54 + 16, 0);
-    auto le = [&](std::size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    le(2, uint32_t(b.size()), 4);
-    le(10, 54, 4);
-    le(14, 40, 4);
-    le(18, 2, 4);
-    le(22, 2, 4);
-    le(26, 1, 2);
-    le(28, 24, 2);
-    le(34, 16, 4);
-    for (std::size_t i = 54; i < b.size(); ++i)
-        b[i] = uint8_t(i * 37);
-    return b;
+void writeTinyBmp(const std::string& path) {
+    qvtest::writeBmp24(path, 2, 2, [](int32_t x, int32_t y) {
+        return qvtest::Rgb{uint8_t(37 * x), uint8_t(74 * y), uint8_t(111 * (x + y))};
+    });
 }
 
 } // namespace
@@ -444,7 +431,7 @@ TEST_F(Models, InitialisingTheTableForgetsTheStores) {
 
 TEST_F(Models, ACopyOwnsItsAttributeShapesAndTextures) {
     const std::string picture = dir.file("wood.bmp");
-    qvtest::writeFile(picture, tinyBmp());
+    writeTinyBmp(picture);
     const int32_t m = modelWith({kShapeCube, kShapePolygon});
     Qvc_Model* source = getModel(m);
     source->comment = duplicateText("a remark");
@@ -674,7 +661,7 @@ TEST_P(ModelFiles, ASharedModelIsWrittenOnceAndReadBackShared) {
 TEST_P(ModelFiles, AMethodFourTextureKeepsItsLengthsInTheUnitOfThePrimitive) {
     const Form& form = GetParam();
     const std::string picture = dir.file("stone.bmp");
-    qvtest::writeFile(picture, tinyBmp());
+    writeTinyBmp(picture);
     const int32_t m = modelWith({kShapeCube});
     Qvc_Shape* box = getModel(m)->shape(0);
     box->primitive->unitFactor = 0.5f;
@@ -724,7 +711,7 @@ TEST_P(ModelFiles, AnUnreadablePictureIsKeptAsAnUnloadedImage) {
 
 void ModelFiles::loadWithBrokenPicture(const Form& form, bool removed) {
     const std::string picture = dir.file("broken.bmp");
-    qvtest::writeFile(picture, tinyBmp());
+    writeTinyBmp(picture);
     const int32_t m = modelWith({kShapeCube, kShapePolygon});
     const int32_t t = createTexture(picture.c_str());
     ASSERT_GE(t, 0);
@@ -774,8 +761,7 @@ TEST_P(ModelFiles, DamagedRecordsFailWithoutLeavingAModel) {
     const std::size_t commentLength = nameLength + 4 + 8; // "Chair" padded to 8 when framed
     auto patched = [&](std::size_t at, int32_t value) {
         std::vector<uint8_t> b = bytes;
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+        qvtest::store32(b, at, uint32_t(value));
         return b;
     };
     struct Damage {

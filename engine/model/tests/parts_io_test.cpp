@@ -4,7 +4,7 @@
 #include "model/parts.h"
 
 #include "model/attribute.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/image.h"
@@ -14,6 +14,7 @@
 #include "model/texture.h"
 
 #include "enginetest_support.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+using qvtest::le32;
+using qvtest::leFloat;
 
 struct Form {
     const char* name;
@@ -87,19 +91,6 @@ int32_t occupied(bool parts) {
     for (int32_t i = 0; i < capacity; ++i)
         n += (parts ? isPartsIndex(i) : isModelIndex(i)) ? 1 : 0;
     return n;
-}
-
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = char((uint32_t(v) >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string leFloat(float f) {
-    int32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return le32(bits);
 }
 
 class PartsFiles : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include "model/model.h"
 #include "model/partstable.h"
 #include "model/sensor.h"
-#include "model/table.h"
+#include "base/table.h"
 
 #include "enginetest_support.h"
 

@@ -2,16 +2,16 @@
 
 #include "enginetest_support.h"
 #include "gl/surface.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 #include "model/anchor.h"
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
+#include "base/filestream.h"
 #include "model/partstable.h"
 #include "qvtest.h"
 #include "text/cp932.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // real OpenGL context, the shape record read back from real files, and the VRML nodes.
 #include "model/shape.h"
 
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/model.h"
-#include "model/table.h"
+#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
@@ -18,11 +18,13 @@
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapefactory.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "io/xfilestream.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
+#include "bmpfixture.h"
+#include "lefields.h"
 #include "qvtest.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -53,22 +55,7 @@ protected:
     // A texture on a 2 x 2 picture.
     int32_t pictureTexture(const char* name = "p.bmp") {
         const std::string path = dir.file(name);
-        std::vector<uint8_t> b(54 + 16, 0);
-        auto le = [&](std::size_t at, uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                b[at + i] = uint8_t(v >> (8 * i));
-        };
-        b[0] = 'B';
-        b[1] = 'M';
-        le(2, uint32_t(b.size()), 4);
-        le(10, 54, 4);
-        le(14, 40, 4);
-        le(18, 2, 4);
-        le(22, 2, 4);
-        le(26, 1, 2);
-        le(28, 24, 2);
-        le(34, 16, 4);
-        qvtest::writeFile(path, b);
+        qvtest::writeBmp24(path, 2, 2, [](int32_t, int32_t) { return qvtest::Rgb{0, 0, 0}; });
         const int32_t t = createTexture(path.c_str());
         EXPECT_GE(t, 0);
         return t;
@@ -678,8 +665,7 @@ TEST_F(Shapes, DamagedShapeRecordsAreRefusedAndLeaveTheModel) {
     const std::vector<uint8_t> bytes = qvtest::readFile(path);
     auto patched = [&](std::size_t at, int32_t value) {
         std::vector<uint8_t> b = bytes;
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+        qvtest::store32(b, at, uint32_t(value));
         return b;
     };
     struct Damage {

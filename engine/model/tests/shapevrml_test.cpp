@@ -12,7 +12,7 @@
 #include "geometry/cylinder.h"
 #include "geometry/mesh.h"
 #include "geometry/sphere.h"
-#include "io/vrmlstream.h"
+#include "base/vrmlstream.h"
 
 #include "qvtest.h"
 

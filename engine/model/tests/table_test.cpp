@@ -1,5 +1,6 @@
 #include "model/partstable.h"
-#include "model/table.h"
+#include "base/table.h"
+#include "model/engine.h"
 #include "msgbox/msgbox.h"
 #include "text/cp932.h"
 

@@ -4,16 +4,17 @@
 
 #include "model/view.h"
 
-#include "geometry/mathutil.h"
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
-#include "model/blockstream.h"
+#include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "model/filestream.h"
-#include "model/table.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "text/cp932.h"
 
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -26,37 +27,11 @@
 
 namespace {
 
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
-    return s;
-}
-
-std::string leFloats(std::initializer_list<float> values) {
-    std::string s;
-    for (float f : values) {
-        int32_t bits;
-        std::memcpy(&bits, &f, 4);
-        s += le32(bits);
-    }
-    return s;
-}
-
-std::string leDouble(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    return le32(static_cast<int32_t>(bits)) + le32(static_cast<int32_t>(bits >> 32));
-}
-
-std::string readBytes(const std::string& path) {
-    const auto bytes = qvtest::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    qvtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
+using qvtest::le32;
+using qvtest::leDouble;
+using qvtest::leFloats;
+using qvtest::readBytes;
+using qvtest::writeBytes;
 
 void expectVector(const Vector3& v, float x, float y, float z, float tolerance) {
     EXPECT_NEAR(v.x, x, tolerance);

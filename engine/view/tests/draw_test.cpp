@@ -4,7 +4,7 @@
 #include "goldenimage.h"
 
 #include "view/drawpass.h"
-#include "view/glbackend.h"
+#include "base/glbackend.h"
 
 #include "model/action.h"
 #include "model/clock.h"
@@ -14,7 +14,7 @@
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/placement.h"
+#include "base/placement.h"
 #include "model/sensor.h"
 
 #include "gl/surface.h"

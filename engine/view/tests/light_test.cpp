@@ -1,13 +1,13 @@
 // The light table: defaults, angles and colours, drawing slots, the OpenGL lights of the
 // perspective view, dragging, and the light records of scene, render and VRML files.
-#include "model/blockstream.h"
+#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/light.h"
 #include "model/partstable.h"
 
-#include "io/renderstream.h"
-#include "io/vrmlstream.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
 #include "text/cp932.h"
 
 #include "qvtest.h"

@@ -7,7 +7,7 @@
 
 #include "model/tests/enginetest_support.h"
 
-#include "geometry/mathutil.h"
+#include "base/mathutil.h"
 #include "geometry/shapedef.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"

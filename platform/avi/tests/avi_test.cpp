@@ -3,6 +3,7 @@
 // rename, the size bound and the refusals.
 #include "avi/avi.h"
 #include "avi/tests/childprocess.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t le32(const std::vector<uint8_t>& b, std::size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
-uint16_t le16(const std::vector<uint8_t>& b, std::size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
+using qvtest::le16At;
+using qvtest::le32At;
 
 std::string tag(const std::vector<uint8_t>& b, std::size_t at) {
     return std::string(reinterpret_cast<const char*>(b.data() + at), 4);
@@ -35,8 +30,7 @@ std::string tag(const std::vector<uint8_t>& b, std::size_t at) {
 std::vector<uint8_t> bitmapInfo(int32_t width, int32_t height, uint16_t bits, uint32_t colours) {
     std::vector<uint8_t> b(40 + 4 * colours, 0);
     auto put32 = [&b](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
+        qvtest::store32(b, at, v);
     };
     const uint32_t rowBytes = ((uint32_t(width) * bits + 31) / 32) * 4;
     put32(0, 40);
@@ -91,7 +85,7 @@ ParsedAvi parseAvi(const std::vector<uint8_t>& b) {
     ParsedAvi p;
     if (b.size() < 12 || tag(b, 0) != "RIFF" || tag(b, 8) != "AVI ")
         return p;
-    p.riffOk = le32(b, 4) + 8 == b.size();
+    p.riffOk = le32At(b, 4) + 8 == b.size();
     std::size_t moviType = 0;
     bool sawMovi = false;
     // Walks the chunks of [start, end); lists are entered.
@@ -100,7 +94,7 @@ ParsedAvi parseAvi(const std::vector<uint8_t>& b) {
             std::size_t at = start;
             while (at + 8 <= end) {
                 const std::string id = tag(b, at);
-                const uint32_t size = le32(b, at + 4);
+                const uint32_t size = le32At(b, at + 4);
                 if (at + 8 + size > end)
                     return;
                 if (id == "LIST") {
@@ -128,8 +122,8 @@ ParsedAvi parseAvi(const std::vector<uint8_t>& b) {
                     else if (id == "idx1") {
                         p.indexAfterMovi = sawMovi;
                         for (std::size_t e = 0; e + 16 <= size; e += 16)
-                            p.index.push_back({tag(data, e), le32(data, e + 4), le32(data, e + 8),
-                                               le32(data, e + 12)});
+                            p.index.push_back({tag(data, e), le32At(data, e + 4),
+                                               le32At(data, e + 8), le32At(data, e + 12)});
                     }
                 }
                 at += 8 + size + (size & 1);
@@ -192,23 +186,23 @@ TEST_F(AviWriter, LaysOutHeadersMoviAndIndex) {
     ASSERT_TRUE(p.riffOk);
     EXPECT_EQ(p.hdrlOrder, (std::vector<std::string>{"avih", "strl", "strh", "strf"}));
     ASSERT_EQ(p.avih.size(), 56u);
-    EXPECT_EQ(le32(p.avih, 0), 66667u); // microseconds a frame
-    EXPECT_EQ(le32(p.avih, 12), 0x10u); // has an index
-    EXPECT_EQ(le32(p.avih, 16), 3u);    // total frames
-    EXPECT_EQ(le32(p.avih, 24), 1u);    // one stream
-    EXPECT_EQ(le32(p.avih, 32), 5u);
-    EXPECT_EQ(le32(p.avih, 36), 3u);
+    EXPECT_EQ(le32At(p.avih, 0), 66667u); // microseconds a frame
+    EXPECT_EQ(le32At(p.avih, 12), 0x10u); // has an index
+    EXPECT_EQ(le32At(p.avih, 16), 3u);    // total frames
+    EXPECT_EQ(le32At(p.avih, 24), 1u);    // one stream
+    EXPECT_EQ(le32At(p.avih, 32), 5u);
+    EXPECT_EQ(le32At(p.avih, 36), 3u);
     ASSERT_EQ(p.strh.size(), 56u);
     EXPECT_EQ(tag(p.strh, 0), "vids");
-    EXPECT_EQ(le32(p.strh, 4), 0u);   // no handler
-    EXPECT_EQ(le32(p.strh, 20), 1u);  // scale
-    EXPECT_EQ(le32(p.strh, 24), 15u); // rate
-    EXPECT_EQ(le32(p.strh, 32), 3u);  // length
-    EXPECT_EQ(le32(p.strh, 36), f.frameBytes);
-    EXPECT_EQ(le16(p.strh, 48), 0u);
-    EXPECT_EQ(le16(p.strh, 50), 0u);
-    EXPECT_EQ(le16(p.strh, 52), 5u);
-    EXPECT_EQ(le16(p.strh, 54), 3u);
+    EXPECT_EQ(le32At(p.strh, 4), 0u);   // no handler
+    EXPECT_EQ(le32At(p.strh, 20), 1u);  // scale
+    EXPECT_EQ(le32At(p.strh, 24), 15u); // rate
+    EXPECT_EQ(le32At(p.strh, 32), 3u);  // length
+    EXPECT_EQ(le32At(p.strh, 36), f.frameBytes);
+    EXPECT_EQ(le16At(p.strh, 48), 0u);
+    EXPECT_EQ(le16At(p.strh, 50), 0u);
+    EXPECT_EQ(le16At(p.strh, 52), 5u);
+    EXPECT_EQ(le16At(p.strh, 54), 3u);
     EXPECT_EQ(p.strf, f.bitmapInfo);
 
     // A 5-pixel row of 24 bits is padded to 16 bytes: 48 bytes a frame.
@@ -274,7 +268,7 @@ TEST_F(AviWriter, EmptyFramesHoldThePictureBeforeThem) {
 
     const ParsedAvi p = parseAvi(qvtest::readFile(path));
     ASSERT_EQ(p.index.size(), 4u);
-    EXPECT_EQ(le32(p.avih, 16), 4u);
+    EXPECT_EQ(le32At(p.avih, 16), 4u);
     EXPECT_EQ(p.index[1].length, 0u);
     EXPECT_EQ(p.index[1].flags, 0u);
     EXPECT_EQ(p.index[3].flags, 0x10u);
@@ -345,7 +339,7 @@ TEST_F(AviWriter, StopsAtTheSizeBoundAndKeepsTheFramesBefore) {
     const ParsedAvi p = parseAvi(bytes);
     EXPECT_TRUE(p.riffOk);
     EXPECT_EQ(p.index.size(), written);
-    EXPECT_EQ(le32(p.strh, 32), written);
+    EXPECT_EQ(le32At(p.strh, 32), written);
     if (hasTool("ffprobe")) {
         EXPECT_EQ(probe(path).frames, std::to_string(written));
     }
@@ -398,7 +392,7 @@ TEST_F(AviWriter, FilmWithoutFramesIsStillReadable) {
     const ParsedAvi p = parseAvi(qvtest::readFile(path));
     EXPECT_TRUE(p.riffOk);
     EXPECT_TRUE(p.index.empty());
-    EXPECT_EQ(le32(p.avih, 16), 0u);
+    EXPECT_EQ(le32At(p.avih, 16), 0u);
     if (hasTool("ffprobe")) {
         const Probe pr = probe(path);
         EXPECT_EQ(pr.status, 0);

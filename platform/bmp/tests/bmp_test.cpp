@@ -2,6 +2,7 @@
 // palette rules and row starts the readers choose, and damaged headers whose counts and offsets do
 // not fit the file.
 #include "bmp/bmp.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>
@@ -316,8 +317,7 @@ TEST(BmpParser, DamagedAndRefusedHeaders) {
     auto set32 = [&good](std::initializer_list<std::pair<std::size_t, uint32_t>> fields) {
         std::vector<uint8_t> b = good;
         for (const auto& [at, v] : fields)
-            for (int i = 0; i < 4; ++i)
-                b[at + std::size_t(i)] = uint8_t(v >> (8 * i));
+            qvtest::store32(b, at, v);
         return b;
     };
     auto set16 = [&good](std::size_t at, uint16_t v) {

@@ -1,5 +1,6 @@
 // The bounded BMP reader: header fields checked against the file and the palette.
 #include "bmpread.h"
+#include "lefields.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -13,8 +14,7 @@ std::vector<uint8_t> bmp(int bits, int w, int h, int paletteEntries, uint32_t co
     const std::size_t offset = 54 + 4 * std::size_t(paletteEntries) + std::size_t(extraGap);
     std::vector<uint8_t> b(offset + std::size_t(stride) * std::size_t(h < 0 ? -h : h), 0);
     auto put = [&](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
+        qvtest::store32(b, at, v);
     };
     b[0] = 'B';
     b[1] = 'M';
@@ -105,8 +105,7 @@ TEST(RenderCommonBmp, TheLastRowMayLackItsPadding) {
 TEST(RenderCommonBmp, RefusedHeaders) {
     using S = qvrender::BmpStatus;
     auto set32 = [](std::vector<uint8_t> b, std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
+        qvtest::store32(b, at, v);
         return b;
     };
     const auto good = bmp(24, 4, 4, 0, 0);

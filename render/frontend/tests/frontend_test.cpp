@@ -756,3 +756,71 @@ TEST(FrontEnd, ASecondCopyEndsAtOnce) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 }
+
+// ---- The intermediate result file's own writer and reader ----------------------------------
+
+TEST(FrontEnd, IntermediateFileReadsBackWhatWasWritten) {
+    struct Case {
+        const char* name;
+        size_t pictureLength; // bytes of the background picture path
+        int32_t order, width, height, textures;
+        std::vector<uint8_t> stringHead; // how the path's length is written
+    } cases[] = {
+        {"short path, progressive", 20, 0, 101, 10, 1, {20}},
+        {"255 bytes, sequential, no texture", 255, 1, 8, 8, 0, {255, 255, 0}},
+        {"254 bytes", 254, 0, 9, 9, 2, {254}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glimmoth::CInfo info;
+        info.Reset();
+        info.renderFilePath = "/r/scene.qza";
+        info.fileTitle = "scene.qza";
+        info.width = c.width;
+        info.height = c.height;
+        info.order = c.order;
+        info.total = c.width * c.height;
+        info.done = 17;
+        info.resolution = 96;
+        info.antiType = 2;
+        info.antiLevel = 5;
+        info.rayDepth = 7;
+        info.minGain = 0.25f;
+        info.voxels[0] = 3, info.voxels[1] = 4, info.voxels[2] = 5;
+        info.backgroundKind = 'i';
+        info.backgroundImage = std::string(c.pictureLength, 'p');
+        info.resume.step = c.order == 0 ? 2 : 1;
+        info.resume.x = 4, info.resume.y = 6;
+        info.resume.origin[1] = 1.5f;
+        info.sampleXY[3][1] = 0.25f;
+        for (int32_t i = 0; i < c.textures; ++i)
+            info.textures.push_back({"/t/" + std::to_string(i) + ".bmp", 1 - i % 2});
+        info.bitmapInfo = glimmoth::makeBitmapInfo(c.width, c.height);
+        info.image.assign(glimmoth::rowSize(c.width) * size_t(c.height), 9);
+        if (c.order == 0)
+            info.displayCopy.assign(info.image.size(), 7);
+        const std::vector<uint8_t> bytes = glimmoth::writeQzr(info);
+        const size_t at = 4 + 1 + info.renderFilePath.size() + 4 + 12 + 1;
+        EXPECT_TRUE(std::equal(c.stringHead.begin(), c.stringHead.end(), bytes.begin() + long(at)));
+        EXPECT_EQ(glimmoth::rowSize(101), 304u);
+
+        glimmoth::CInfo back;
+        back.Reset();
+        size_t end = 0;
+        ASSERT_EQ(glimmoth::readQzrSettings(bytes, back, end), glimmoth::QzrStatus::Ok);
+        EXPECT_EQ(back.backgroundImage, info.backgroundImage);
+        EXPECT_EQ(back.width, c.width);
+        EXPECT_EQ(back.done.load(), 17);
+        EXPECT_EQ(back.antiLevel, 5);
+        EXPECT_EQ(back.resume.step, info.resume.step);
+        EXPECT_EQ(back.resume.y, 6);
+        EXPECT_FLOAT_EQ(back.resume.origin[1], 1.5f);
+        EXPECT_FLOAT_EQ(back.sampleXY[3][1], 0.25f);
+        ASSERT_EQ(back.textures.size(), size_t(c.textures));
+        ASSERT_TRUE(glimmoth::qzrAgrees(bytes, end, back, {c.textures, 1}));
+        EXPECT_FALSE(glimmoth::qzrAgrees(bytes, end, back, {c.textures + 1, 1}));
+        glimmoth::readQzrPictures(bytes, end, back);
+        EXPECT_TRUE(back.image == info.image);
+        EXPECT_TRUE(back.displayCopy == info.displayCopy);
+    }
+}

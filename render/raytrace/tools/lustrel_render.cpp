@@ -133,15 +133,19 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     const lustrelrender::Loaded loaded = lustrelrender::loadScene(files[0], o);
-    if (loaded.error != 0 && GetViewCnt() == 0) {
-        std::fprintf(stderr, "lustrel-render: cannot read %s (error %d)\n", files[0].c_str(),
-                     loaded.error);
+    if (!loaded.read) {
+        std::fprintf(stderr, "lustrel-render: cannot read %s (InitOne: error word %d)\n",
+                     files[0].c_str(), loaded.error);
         return 2;
     }
-    if (loaded.error != 0)
-        std::fprintf(stderr,
-                     "lustrel-render: %s: error %d while loading; rendering what was read\n",
+    // A texture, the background picture or the grid that failed would trace as background and
+    // look complete: no picture rather than a wrong one.
+    if (loaded.error != 0) {
+        std::fprintf(stderr, "lustrel-render: %s: error word %d after InitTwo (GetErrorWord)\n",
                      files[0].c_str(), loaded.error);
+        FreeObjects();
+        return 2;
+    }
     if (loaded.width <= 0 || loaded.height <= 0 || loaded.width > 32768 || loaded.height > 32768) {
         std::fprintf(stderr, "lustrel-render: bad image size %dx%d\n", loaded.width, loaded.height);
         return 2;

@@ -1,4 +1,5 @@
 // BMP loading for textures and pictures, texel lookup, resampling and the texture sections.
+#include "lefields.h"
 #include "textures.h"
 #include "zbuffer_testutil.h"
 
@@ -106,8 +107,7 @@ TEST(ZBufferBitmap, AnIndexWithoutPaletteEntryReadsBlack) {
 }
 
 std::vector<uint8_t> with32(std::vector<uint8_t> b, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
+    qvtest::store32(b, at, v);
     return b;
 }
 

@@ -2,7 +2,9 @@
 // function, pictures read back and compared with golden pictures.
 #pragma once
 
+#include "bmpfixture.h"
 #include "common/bmpread.h"
+#include "lefields.h"
 #include "qvtest.h"
 
 #include <algorithm>
@@ -64,30 +66,10 @@ struct BinaryFile {
 // A 24-bit BMP of w x h whose pixel at column x, row y (0 = top) is colour(x, y) = 0xRRGGBB.
 inline std::vector<uint8_t> makeBmp24(int w, int h,
                                       const std::function<uint32_t(int, int)>& colour) {
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> b(54 + std::size_t(stride) * h, 0);
-    auto put = [&](std::size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, uint32_t(b.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, uint32_t(w), 4);
-    put(22, uint32_t(h), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
-            uint8_t* p = &b[54 + std::size_t(h - 1 - y) * stride + 3 * x];
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
-        }
-    return b;
+    return qvtest::bmp24(w, h, [&](int32_t x, int32_t y) {
+        const uint32_t c = colour(x, y);
+        return qvtest::Rgb{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+    });
 }
 
 // An indexed BMP of 1, 4 or 8 bits with the given palette (0xRRGGBB entries) and index(x, y).
@@ -97,22 +79,18 @@ inline std::vector<uint8_t> makeIndexedBmp(int bits, int w, int h,
     const int stride = ((bits * w + 31) / 32) * 4;
     const std::size_t offset = 54 + 4 * palette.size();
     std::vector<uint8_t> b(offset + std::size_t(stride) * h, 0);
-    auto put = [&](std::size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            b[at + i] = uint8_t(v >> (8 * i));
-    };
     b[0] = 'B';
     b[1] = 'M';
-    put(2, uint32_t(b.size()), 4);
-    put(10, uint32_t(offset), 4);
-    put(14, 40, 4);
-    put(18, uint32_t(w), 4);
-    put(22, uint32_t(h), 4);
-    put(26, 1, 2);
-    put(28, uint32_t(bits), 2);
-    put(46, uint32_t(palette.size()), 4);
+    qvtest::store32(b, 2, uint32_t(b.size()));
+    qvtest::store32(b, 10, uint32_t(offset));
+    qvtest::store32(b, 14, 40);
+    qvtest::store32(b, 18, uint32_t(w));
+    qvtest::store32(b, 22, uint32_t(h));
+    qvtest::store16(b, 26, 1);
+    qvtest::store16(b, 28, uint16_t(bits));
+    qvtest::store32(b, 46, uint32_t(palette.size()));
     for (std::size_t i = 0; i < palette.size(); ++i)
-        put(54 + 4 * i, palette[i], 4);
+        qvtest::store32(b, 54 + 4 * i, palette[i]);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = &b[offset + std::size_t(h - 1 - y) * stride];
         for (int x = 0; x < w; ++x) {
