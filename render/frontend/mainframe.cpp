@@ -552,6 +552,7 @@ void CMainFrame::StartRender() {
     const int32_t applied = doc_.ApplySettingsToTracer();
     if (applied != 0) {
         showError(this, errorText(ErrorList::D, applied, doc_.info.renderFilePath));
+        setPane(0, kReady);
         return;
     }
     const int32_t prepared = doc_.PrepareTracing();
@@ -561,6 +562,7 @@ void CMainFrame::StartRender() {
                             ? kMemory
                             : QStringLiteral("エラー(%1)").arg(prepared));
         doc_.FreeImage();
+        setPane(0, kReady);
         updateCommands();
         return;
     }

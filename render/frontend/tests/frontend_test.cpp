@@ -823,4 +823,88 @@ TEST(FrontEnd, IntermediateFileReadsBackWhatWasWritten) {
         EXPECT_TRUE(back.image == info.image);
         EXPECT_TRUE(back.displayCopy == info.displayCopy);
     }
+    // Pictures another process unpacked are read from this process's unpack folder.
+    const std::string local = glimmoth::CRenderDoc::unpackFolder();
+    ASSERT_FALSE(local.empty());
+    EXPECT_EQ(glimmoth::CRenderDoc::localUnpackedPath("/run/u/~qzbtmp-99999/sky.bmp"),
+              local + "/sky.bmp");
+    EXPECT_EQ(glimmoth::CRenderDoc::localUnpackedPath("/home/u/pictures/sky.bmp"),
+              "/home/u/pictures/sky.bmp");
+}
+
+// ---- Starting what cannot be traced ----------------------------------------------------------
+
+TEST(FrontEnd, StartRefusesWhatCannotBeTraced) {
+    Answers answers;
+    qvtest::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* removed;
+        QString message;
+        bool texturesAsked;
+    } cases[] = {
+        {"the background picture is gone", "sky.bmp", QStringLiteral("エラー(-3)"), false},
+        {"the texture is gone", "checker.bmp",
+         QStringLiteral("存在しないﾃｸｽﾁｬﾊﾟｽがあります。\nﾊﾟｽにﾌｧｲﾙを割り当てて下さい。"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.messages.clear();
+        const std::string scene = writeFixture(dir.path(), false);
+        std::filesystem::remove(dir.file(c.removed));
+        bool texturesAsked = false;
+        auto* closer = new QTimer;
+        closer->setInterval(5);
+        QObject::connect(closer, &QTimer::timeout, [&] {
+            if (QWidget* d = QApplication::activeModalWidget();
+                d && d->objectName() == QStringLiteral("142")) {
+                texturesAsked = true;
+                d->findChild<QPushButton*>(QStringLiteral("2"))->click();
+            }
+        });
+        closer->start();
+        CMainFrame frame;
+        frame.show();
+        answerConditions();
+        openThrough(frame, scene);
+        ASSERT_TRUE(waitUntil([&] { return !answers.messages.empty(); }, 20000));
+        delete closer;
+        EXPECT_EQ(answers.messages.front().text, c.message) << answers.all().toStdString();
+        EXPECT_EQ(texturesAsked, c.texturesAsked);
+        EXPECT_EQ(frame.renderState(), glimmoth::kStateReady);
+        EXPECT_FALSE(frame.doc().buffersAllocated());
+        EXPECT_EQ(frame.doc().unsavedKind.load(), 0);
+        EXPECT_EQ(frame.pane(0)->text(), QStringLiteral("ﾚﾃﾞｨ"));
+        std::filesystem::remove(dir.file("sky.bmp"));
+        std::filesystem::remove(dir.file("checker.bmp"));
+    }
+}
+
+// ---- Closing during a run ----------------------------------------------------------------------
+
+TEST(FrontEnd, ClosingDuringARunEndsTheWorkerBeforeTheSceneGoes) {
+    Answers answers;
+    qvtest::TempDir dir;
+    CMainFrame frame;
+    frame.show();
+    // The menu's key for the intermediate save runs it; the commands keep their ids as names.
+    EXPECT_EQ(frame.action(glimmoth::kCmdSaveIntermediate)->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(frame.action(glimmoth::kCmdSaveIntermediate)->text(),
+              QStringLiteral("中間結果保存(&S)...\tCtrl+S"));
+    EXPECT_EQ(frame.findChild<QAction*>(QStringLiteral("57601")),
+              frame.action(glimmoth::kCmdOpen));
+    // An anti-aliased run of 64 samples a point, closed at once.
+    openAndStart(frame, writeFixture(dir.path(), false, 800, 600), [](CRenderCondDlg* d) {
+        d->findChild<QCheckBox*>(QStringLiteral("1016"))->click();
+        choose(d, "1018", 6);
+    });
+    ASSERT_EQ(frame.doc().info.antiLevel, 8);
+    ASSERT_EQ(frame.renderState(), glimmoth::kStateRendering);
+    answers.answer = QMessageBox::No;
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(answers.saw(QStringLiteral("作業中のファイルを保存しますか？")));
+    EXPECT_FALSE(frame.view()->worker.running());
+    EXPECT_EQ(GetViewCnt(), 0);
+    EXPECT_LT(frame.doc().info.done.load(), 800 * 600);
 }
