@@ -908,3 +908,32 @@ TEST(FrontEnd, ClosingDuringARunEndsTheWorkerBeforeTheSceneGoes) {
     EXPECT_EQ(GetViewCnt(), 0);
     EXPECT_LT(frame.doc().info.done.load(), 800 * 600);
 }
+
+// ---- Settings beyond the dialog's ranges ----------------------------------------------------
+
+TEST(FrontEnd, RenderFileSettingsComeIntoTheDialogsRanges) {
+    qvtest::TempDir dir;
+    struct Case {
+        const char* sections;
+        int32_t depth;
+        float gain;
+        int32_t voxelX;
+    } cases[] = {{"#RAY-CAST 50 0.95\r\n#VOXEL 300\r\n", 20, 0.8f, 256},
+                 {"#RAY-CAST 0 0.001\r\n", 1, 0.01f, 10},
+                 {"#RAY-CAST 7 0.3\r\n#VOXEL 40\r\n", 7, 0.3f, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sections);
+        FormatAll();
+        ASSERT_EQ(InitOne(writeFixture(dir.path(), false, 48, 32, c.sections).c_str()), 0);
+        glimmoth::CRenderDoc doc;
+        doc.LoadSettingsFromTracer();
+        EXPECT_EQ(doc.info.rayDepth, c.depth);
+        EXPECT_FLOAT_EQ(doc.info.minGain, c.gain);
+        EXPECT_EQ(doc.info.voxels[0], c.voxelX);
+        // What the front-end hands back, the library takes without refusing.
+        EXPECT_EQ(doc.ApplySettingsToTracer(), 0);
+        EXPECT_GE(doc.PrepareTracing(), 1);
+        EXPECT_EQ(GetErrorWord(), 0);
+        FreeObjects();
+    }
+}
