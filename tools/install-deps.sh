@@ -13,7 +13,7 @@ packages=(
     # platform layers
     libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
     # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers
     locales-all
     # independent readers used by the export tests

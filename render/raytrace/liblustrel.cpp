@@ -1,6 +1,7 @@
 // The exported routines over the one library-wide state. Every routine returns at once except
-// InitOne, SetTextureFiles, InitTwo and TraceStart; none takes a lock (one caller thread traces
-// while the others leave the scene alone).
+// InitOne, SetTextureFiles, InitTwo, TraceStart and TraceAt; none takes a lock (one caller thread
+// traces, or several through TraceAt on states of their own, while the others leave the scene
+// alone). Tracing only reads the state, so the threads share it without one.
 #include "lustrel.h"
 
 #include "antialias.h"
@@ -26,6 +27,11 @@ int32_t floorByte(float v) {
 }
 
 } // namespace
+
+// A thread's own screen position; the rest of what a trace reads is the shared scene.
+struct LustrelTraceState {
+    float screenX = 0, screenY = 0;
+};
 
 extern "C" {
 
@@ -54,6 +60,23 @@ LUSTREL_API void TraceStart(float* point, float* colour) {
     for (int i = 0; i < 3; ++i)
         if (std::isnan(colour[i]))
             colour[i] = 0;
+}
+
+LUSTREL_API LustrelTraceState* NewTraceState(void) {
+    return new (std::nothrow) LustrelTraceState{};
+}
+
+LUSTREL_API void DeleteTraceState(LustrelTraceState* ts) {
+    delete ts;
+}
+
+LUSTREL_API void TraceAt(LustrelTraceState* ts, float screenX, float screenY, float* point,
+                         float* colour) {
+    if (!ts || !point || !colour)
+        return;
+    ts->screenX = screenX;
+    ts->screenY = screenY;
+    Tracer(state(), ts->screenX, ts->screenY).traceStart(point, colour);
 }
 
 LUSTREL_API void SetScreenPosX(float x) {

@@ -9,7 +9,8 @@
  *      SetBkImgFile, SetAntiType, SetAntiLevel, SetRayCast, SetMinGain, SetDivVoxel), the
  *      corrected texture paths written into the TextureFile records, then SetTextureFiles(path);
  *   5. InitTwo, then GetErrorWord (0: ready to trace); GetAntiXY, GetAntiFact and GetNumAnti give the sample table;
- *   6. per sample SetScreenPosX, SetScreenPosY, TraceStart (from one thread only);
+ *   6. per sample SetScreenPosX, SetScreenPosY, TraceStart (from one thread only), or from
+ *      several threads TraceAt, each thread on a trace state of its own (NewTraceState);
  *   7. FreeObjects when the scene is dropped.
  * Strings are NUL-terminated CP932 paths. The records below have fixed layouts: callers read
  * them by offset. */
@@ -104,6 +105,20 @@ LUSTREL_API void SetScreenPosX(float x);
 LUSTREL_API void SetScreenPosY(float y);
 LUSTREL_API void FormatAll(void);
 LUSTREL_API void FreeObjects(void);
+
+/* ---- Tracing on several threads --------------------------------------------------------- */
+
+/* A trace state holds what SetScreenPosX and SetScreenPosY hold for TraceStart, for one thread.
+ * TraceAt(state, x, y, point, colour) traces exactly what SetScreenPosX(x), SetScreenPosY(y),
+ * TraceStart(point, colour) trace, but keeps the position in the given state, not the
+ * library's: threads each with a state of their own may call it at once, between InitTwo and the
+ * next FreeObjects, FormatAll or InitOne, while no other routine of the library runs. A state
+ * outlives scenes; NewTraceState returns null when memory runs out. */
+typedef struct LustrelTraceState LustrelTraceState;
+LUSTREL_API LustrelTraceState* NewTraceState(void);
+LUSTREL_API void DeleteTraceState(LustrelTraceState* state);
+LUSTREL_API void TraceAt(LustrelTraceState* state, float screenX, float screenY, float* point,
+                         float* colour);
 
 /* ---- Views and textures ----------------------------------------------------------------- */
 

@@ -1,7 +1,8 @@
 // One render through the ray tracer's exported calls, in the order the render front-end makes
 // them: load the file, read the settings, hand them back (with the caller's changes), load the
 // textures, prepare, then trace every pixel of the image plane set up from the view. Used by
-// the lustrel-render driver, the golden-image tests and the benchmarks.
+// the lustrel-render driver, the golden-image tests and the benchmarks. The row pool
+// (renderloop.cpp) traces on several threads through TraceAt.
 #pragma once
 
 #include "lustrel.h"
@@ -10,8 +11,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lustrelrender {
@@ -221,6 +225,51 @@ inline Image renderPixels(const Loaded& l) {
     ApiSampler sampler;
     return renderPixels(l, sampler);
 }
+
+// What traces the samples of one thread of the pool: TraceAt on the thread's own state.
+struct StateSampler {
+    LustrelTraceState* state;
+    float x = 0, y = 0;
+    void screenX(float v) { x = v; }
+    void screenY(float v) { y = v; }
+    void trace(float* point, float* colour) { TraceAt(state, x, y, point, colour); }
+};
+
+// Threads that trace the rows or points of a picture together. Each has a trace state of its
+// own; the calling thread takes part as one of them. Made once, used for many runs.
+class RowPool {
+public:
+    // threads <= 0: one per processor core. Throws when a thread or a state cannot be made.
+    explicit RowPool(int threads = 0);
+    ~RowPool();
+    RowPool(const RowPool&) = delete;
+    RowPool& operator=(const RowPool&) = delete;
+    int threads() const { return int(states_.size()); }
+    // Calls work(item, state) for every item of 0..count-1 on some thread of the pool, each
+    // item once; returns when all are done.
+    void run(int32_t count, const std::function<void(int32_t, LustrelTraceState*)>& work);
+
+private:
+    struct Shared;
+    void serve(size_t thread);
+    void stop();
+    std::vector<LustrelTraceState*> states_;
+    std::vector<std::thread> workers_;
+    std::unique_ptr<Shared> shared_;
+};
+
+// A point of the picture, for the runs of points a caller hands to the pool.
+struct Point {
+    int32_t x = 0, y = 0;
+};
+
+// Traces the given points of the picture into img (made by the caller at the plane's size),
+// spread over the pool; every pixel gets what renderPixels gives it.
+void tracePoints(RowPool& pool, const Plane& p, const Point* points, size_t count, Image& img);
+
+// Step 7 with the rows spread over the pool. The same picture, byte for byte, as renderPixels
+// on one thread.
+Image renderPixels(const Loaded& l, RowPool& pool);
 
 // A 24-bit BMP file of the picture.
 inline std::vector<uint8_t> encodeBmp(const Image& img) {

@@ -137,3 +137,60 @@ TEST(raytraceTool, RefusesDamagedViewsAndFailedPreparation) {
         EXPECT_FALSE(std::filesystem::exists(output));
     }
 }
+
+// The row pool gives the one-thread picture byte for byte: a mirror, a glass ball and a
+// see-through screen over a textured floor, seen against a background picture (which each
+// thread places by its own screen position), with and without anti-aliasing.
+TEST(raytraceTool, ThreadsGiveTheOneThreadPicture) {
+    if (qvtest::stageDir().empty())
+        GTEST_SKIP() << "QV_STAGE_DIR is not set";
+    qvtest::TempDir dir;
+    std::vector<uint8_t> rgb(128 * 96 * 3); // larger than the picture, which it fills
+    for (size_t k = 0; k < rgb.size(); ++k)
+        rgb[k] = uint8_t((k * 37) ^ (k >> 5));
+    qvtest::writeFile(dir.file("picture.bmp"), lustrelscene::bmp24(128, 96, rgb));
+    using lustrelscene::F3;
+    lustrelscene::Scene s;
+    s.views[0].eye = {0, -9, 3};
+    s.views[0].dir = lustrelscene::unit(F3{0, 9, -2});
+    s.views[0].up = {0, 0, 1};
+    s.backImage = dir.file("picture.bmp");
+    lustrelscene::Material plain, mirror, glass;
+    mirror.kind = "MIRROR";
+    mirror.reflectance = 0.8f;
+    glass.kind = "TRANS";
+    glass.opacity = 0.2f;
+    glass.refraction = 1.4f;
+    s.materials = {plain, mirror, glass};
+    s.textures = {lustrelscene::Texture{dir.file("picture.bmp"), 'M', 'D'},
+                  lustrelscene::Texture{dir.file("picture.bmp"), 'M', 'B', true, {0, 0, 128, 255}}};
+    lustrelscene::Light sun;
+    sun.kind = "SUN";
+    sun.a = lustrelscene::unit(F3{-0.3f, -0.5f, 1});
+    s.lights = {sun};
+    s.quad({-6, -6, 0}, {6, -6, 0}, {6, 3, 0}, {-6, 3, 0}, 1, 1, 3, 3);
+    s.quad({2, -2, 0}, {2, 1, 0}, {2, 1, 2.5f}, {2, -2, 2.5f}, 1, 2);
+    s.sphere({-1.2f, 0, 1}, 1, 2, 24, 12);
+    s.sphere({0.8f, -1.5f, 0.7f}, 0.7f, 3, 24, 12);
+    const std::string input = dir.file("scene.qza");
+    qvtest::writeText(input, s.text());
+    for (const std::string anti : {"--anti 1 1", "--anti 3 4"}) {
+        SCOPED_TRACE(anti);
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const std::string threads : {"--threads 1", "--threads 4", "--threads 3", ""}) {
+            const std::string out = dir.file("out.bmp");
+            ASSERT_EQ(run("--size 97x61 " + anti + " " + threads + " " + quoted(input) + " " +
+                          quoted(out)),
+                      0);
+            pictures.push_back(qvtest::readFile(out));
+        }
+        ASSERT_EQ(pictures[0].size(), 54u + 292 * 61);
+        for (size_t k = 1; k < pictures.size(); ++k)
+            EXPECT_TRUE(pictures[k] == pictures[0]) << "run " << k;
+        // The background picture shows: the top rows are not one colour.
+        const std::vector<uint8_t>& p = pictures[0];
+        const size_t top = 54 + size_t(60) * 292;
+        EXPECT_FALSE(std::equal(p.begin() + top, p.begin() + top + 3 * 40, p.begin() + top + 3));
+    }
+    EXPECT_EQ(run("--threads 0 " + quoted(input) + " " + quoted(dir.file("o.bmp"))), 1);
+}
