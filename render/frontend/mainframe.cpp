@@ -656,6 +656,8 @@ void CMainFrame::ShowProgress() {
         setWindowTitle(QStringLiteral("100% - ") + fileTitle());
     setPane(0, kDone);
     if (tracer) {
+        // The worker is past its last point; joining it makes every byte it wrote ours to read.
+        view_->EndWorker();
         setPane(1, orderName(in.order));
         view_->takeChangedRows();
     }
