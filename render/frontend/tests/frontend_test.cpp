@@ -33,6 +33,9 @@ using glimmoth::CRenderCondDlg;
 
 namespace {
 
+// Runs that are paused on purpose are large enough to be still going when the pause comes.
+constexpr int32_t kBigW = 800, kBigH = 600;
+
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
            uint32_t(b[at + 3]) << 24;
@@ -358,7 +361,7 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.messages.clear();
-        const std::string scene = writeFixture(dir.path(), c.binary, 400, 300);
+        const std::string scene = writeFixture(dir.path(), c.binary, kBigW, kBigH);
         const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
         ASSERT_FALSE(expected.empty());
         CMainFrame frame;
@@ -368,7 +371,7 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
         frame.PauseRender();
         const glimmoth::CInfo& in = frame.doc().info;
         const int32_t done = in.done.load();
-        ASSERT_LT(done, 400 * 300) << "the run ended before the pause";
+        ASSERT_LT(done, kBigW * kBigH) << "the run ended before the pause";
         EXPECT_EQ(frame.renderState(), glimmoth::kStatePaused);
         EXPECT_EQ(in.done.load(), done); // the worker waits
         // The resume point: the point before the last one traced.
@@ -387,7 +390,7 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
 
         // The file's bytes: the tag, the render file path, the pictures at the end.
         const std::vector<uint8_t> bytes = qvtest::readFile(qzr);
-        const size_t rows = glimmoth::rowSize(400) * 300;
+        const size_t rows = glimmoth::rowSize(kBigW) * kBigH;
         ASSERT_GT(bytes.size(), 5 + scene.size());
         EXPECT_EQ(le32(bytes, 0), 258u);
         EXPECT_EQ(bytes[4], scene.size());
@@ -398,7 +401,7 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
         ASSERT_EQ(bytes.size(), fixed + 1064 + rows * (c.order == 1 ? 2 : 1));
         EXPECT_TRUE(std::equal(bytes.end() - long(rows * (c.order == 1 ? 2 : 1)),
                                bytes.end() - long(c.order == 1 ? rows : 0), in.image.begin()));
-        EXPECT_EQ(le32(bytes, fixed + 4), 400u); // the bitmap info's width
+        EXPECT_EQ(le32(bytes, fixed + 4), uint32_t(kBigW)); // the bitmap info's width
 
         // Another process reads it and finishes the picture.
         const std::string out = dir.file("resumed.bmp");
@@ -428,7 +431,7 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
 TEST(FrontEnd, ViewAndPanesFollowTheRun) {
     Answers answers;
     qvtest::TempDir dir;
-    const std::string scene = writeFixture(dir.path(), false, 400, 300);
+    const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
     CMainFrame frame;
     frame.show();
     openAndStart(frame, scene);
@@ -439,7 +442,7 @@ TEST(FrontEnd, ViewAndPanesFollowTheRun) {
     const glimmoth::CInfo& in = frame.doc().info;
     frame.ShowProgress();
     EXPECT_EQ(frame.pane(1)->text(), QStringLiteral("ﾌﾟﾛｸﾞﾚｯｼﾌﾞ (%1)").arg(frame.currentStep()));
-    const QRegularExpression count(QStringLiteral("^(\\d+)/120000 \\( (\\d+)%\\)$"));
+    const QRegularExpression count(QStringLiteral("^(\\d+)/%1 \\( (\\d+)%\\)$").arg(kBigW * kBigH));
     const auto match = count.match(frame.pane(3)->text());
     ASSERT_TRUE(match.hasMatch()) << frame.pane(3)->text().toStdString();
     EXPECT_EQ(match.captured(1).toInt(), in.done.load());
@@ -452,11 +455,11 @@ TEST(FrontEnd, ViewAndPanesFollowTheRun) {
     EXPECT_LT(grey, in.displayCopy.size() / 50);
     frame.view()->takeChangedRows();
     const QImage shown = frame.view()->shownImage();
-    EXPECT_EQ(shown, glimmoth::imageOfRows(in.image, 400, 300));
+    EXPECT_EQ(shown, glimmoth::imageOfRows(in.image, kBigW, kBigH));
     // The view paints that picture, centred in its area.
     const QImage painted = frame.view()->grab().toImage().convertToFormat(QImage::Format_RGB888);
-    const int x = std::max(0, frame.view()->parentWidget()->width() / 2 - 200);
-    const int y = std::max(0, frame.view()->parentWidget()->height() / 2 - 150);
+    const int x = std::max(0, frame.view()->parentWidget()->width() / 2 - kBigW / 2);
+    const int y = std::max(0, frame.view()->parentWidget()->height() / 2 - kBigH / 2);
     EXPECT_EQ(painted.pixel(x + 10, y + 10), shown.pixel(10, 10));
     // Zoom limits.
     for (int i = 0; i < 3; ++i)
@@ -491,7 +494,7 @@ TEST(FrontEnd, ViewAndPanesFollowTheRun) {
         EXPECT_EQ(frame.pane(2)->text(), QString::fromUtf8(c.elapsed));
     }
     // Closing asks about the unfinished work; Cancel keeps the program and the pause.
-    info.total = 400 * 300;
+    info.total = kBigW * kBigH;
     answers.answer = QMessageBox::Cancel;
     EXPECT_FALSE(frame.close());
     EXPECT_TRUE(answers.saw(QStringLiteral("作業中のファイルを保存しますか？")));
@@ -580,7 +583,7 @@ TEST(FrontEnd, PreviewAndPrintIntoAPdf) {
 TEST(FrontEnd, DamagedOrStaleFilesAreRefused) {
     Answers answers;
     qvtest::TempDir dir;
-    const std::string scene = writeFixture(dir.path(), false, 400, 300);
+    const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
     // A paused run's file to damage.
     std::vector<uint8_t> good;
     {
@@ -630,8 +633,8 @@ TEST(FrontEnd, DamagedOrStaleFilesAreRefused) {
         {"width 4097", set32(good, item14, 4097), "", unreadable},
         {"another texture count", set32(good, item14 + 8, 2), "", unreadable},
         {"step 3", set32(good, item12 + 8, 3), "", unreadable},
-        {"resume row outside", set32(good, item12 + 4, 300), "", unreadable},
-        {"done above the total", set32(good, item12 + 12 + 8, 400 * 300 + 1), "", unreadable},
+        {"resume row outside", set32(good, item12 + 4, kBigH), "", unreadable},
+        {"done above the total", set32(good, item12 + 12 + 8, kBigW * kBigH + 1), "", unreadable},
         {"a texture path without its end", unended, "", unreadable},
         {"another bitmap info", badInfo, "", unreadable},
         {"its render file moved", stale, "",
