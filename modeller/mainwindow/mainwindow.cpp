@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 
+#include "editcommands.h"
 #include "handover.h"
 #include "mainstate.h"
+#include "mouseinput.h"
 #include "openningform.h"
 
 #include "common/commandhelp.h"
@@ -77,8 +79,10 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     buildMenus();
     buildToolbars();
     installCommandHandlers();
+    installEditCommands(*this);
     setCommandHelpCheckLookup([this](const char* name) { return itemChecked(name); });
     buildDrawAreas();
+    DrawAreaInput::of(this);
     // The window previews every key (the drawing areas' too) before the focused control.
     qApp->installEventFilter(this);
 

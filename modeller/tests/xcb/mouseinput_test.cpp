@@ -1,0 +1,440 @@
+// The drawing areas' mouse and keys and the edit commands, driven on the real main window with
+// synthetic events at the pixels where the engine shows the objects, read back from the engine.
+#include "modellertest.h"
+
+#include "common/geometry.h"
+#include "common/statuspanels.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/menustate.h"
+#include "mainwindow/mouseinput.h"
+
+#include "surfacewindow.h"
+
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace modellertest;
+
+namespace {
+
+class DrawAreaTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        app();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        std::remove(userRootFile().c_str());
+        StartSwitch.clear();
+        StartFilePath.clear();
+        InteractionMode = 0;
+        RunOption = 0;
+        ClipboardKind = 0;
+        UndoKind = LastUndoKind = 0;
+        CurrentLayerPart = 0;
+        PerspectiveAxis = 0;
+        ViewDragMode = {};
+        SelectionState = {};
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] {
+            for (int v = 0; v < 4; ++v)
+                if (!window_->surface(v)->isExposed())
+                    return false;
+            return window_->isActiveWindow();
+        }));
+        input().popup = [this](int view) { popups_.push_back(view); };
+    }
+    void TearDown() override {
+        SelectionState = {};
+        CurrentLayerPart = 0;
+        window_.reset();
+        InteractionMode = 0;
+    }
+
+    DrawAreaInput& input() { return DrawAreaInput::of(window_.get()); }
+
+    // A box in the root's model at a location, of a size; its shape number.
+    int32_t box(const Vector3& at, float size) {
+        if (model_ < 0) {
+            model_ = Qvi_GetPartsModelIndex(0);
+            if (model_ < 0) {
+                model_ = Qvi_CreateModel();
+                Qvi_AddModel(0, model_);
+            }
+        }
+        const int32_t shape = Qvi_CreateShape(model_, 2);
+        EXPECT_GE(shape, 0);
+        Vector3 location = at, rotation{}, sz{size, size, size};
+        Qvi_SetShapeOffset(model_, shape, &location, &rotation, &sz);
+        return shape;
+    }
+    Vector3 locationOf(int32_t shape) {
+        Vector3 location{}, rotation{}, size{};
+        Qvi_GetShapeOffset(model_, shape, &location, &rotation, &size);
+        return location;
+    }
+    Vector3 sizeOf(int32_t shape) {
+        Vector3 location{}, rotation{}, size{};
+        Qvi_GetShapeOffset(model_, shape, &location, &rotation, &size);
+        return size;
+    }
+    // The pixel of a scene point in a view, after the views have been drawn.
+    QPoint pixelOf(int view, const Vector3& point) {
+        Qvb_RedrawViews();
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(Qvi_GetPosInWindow(view, &point, &x, &y), 0);
+        return {x, y};
+    }
+    void showAll() {
+        Qvi_ViewWholeOrthogonal(1);
+        Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Qvb_RedrawViews();
+    }
+
+    QWindow* area(int view) { return window_->surface(view); }
+    void press(int view, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mousePress(area(view), b, Qt::NoModifier, at);
+    }
+    void move(int view, QPoint at) { QTest::mouseMove(area(view), at); }
+    void release(int view, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+        QTest::mouseRelease(area(view), b, Qt::NoModifier, at);
+    }
+    void click(int view, QPoint at) {
+        press(view, at);
+        release(view, at);
+    }
+    void key(int view, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(area(view), k, m);
+    }
+
+    std::unique_ptr<MainWindow> window_;
+    int32_t model_ = -1;
+    std::vector<int> popups_;
+};
+
+// The top view's centre of a box at (x, y, z).
+constexpr float kBox = 1000;
+
+} // namespace
+
+TEST_F(DrawAreaTest, AClickSelectsAndOnlyAMoveOfTwoPixelsDrags) {
+    struct Case {
+        const char* what;
+        int step; // pixels the pointer moves between press and release
+        bool locked;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"one pixel is a click", 1, false, false},
+        {"two pixels drag", 2, false, true},
+        {"a locked box selects but stays", 8, true, false},
+    };
+    const int32_t shape = box({0, 0, 0}, kBox);
+    showAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Qvi_SetShapeHandleControlSW(model_, shape, c.locked ? 0 : 7, c.locked ? 0 : 7,
+                                    c.locked ? 0 : 7);
+        SelectionState = {};
+        Qvb_ApplyUiState(1);
+        const Vector3 before = locationOf(shape);
+        const QPoint at = pixelOf(2, before);
+        press(2, at);
+        EXPECT_EQ(SelectionState.shape, shape);
+        EXPECT_EQ(InteractionMode, 4);
+        move(2, at + QPoint(c.step, 0));
+        release(2, at + QPoint(c.step, 0));
+        const Vector3 after = locationOf(shape);
+        EXPECT_EQ(after.x != before.x, c.moves) << before.x << " " << after.x;
+        EXPECT_FLOAT_EQ(after.z, before.z);
+        if (c.moves) {
+            EXPECT_EQ(LastUndoKind, 3);
+        }
+    }
+}
+
+TEST_F(DrawAreaTest, ARightReleaseOpensThePopupExceptWhileADialogIsOpen) {
+    const struct {
+        int16_t mode;
+        bool popup;
+    } cases[] = {{1, true}, {3, false}, {5, false}, {0, true}};
+    for (const auto& c : cases) {
+        popups_.clear();
+        InteractionMode = c.mode;
+        const QPoint at(30, 30);
+        press(1, at, Qt::RightButton);
+        release(1, at, Qt::RightButton);
+        EXPECT_EQ(popups_.size(), c.popup ? 1u : 0u) << c.mode;
+    }
+}
+
+TEST_F(DrawAreaTest, SpaceStepsThroughOverlappingBoxes) {
+    const int32_t low = box({0, 0, 0}, kBox);
+    const int32_t high = box({0, 0, 2000}, kBox);
+    showAll();
+    Qvb_ApplyUiState(1);
+    const QPoint at = pixelOf(2, {0, 0, 2000});
+    click(2, at);
+    const int32_t first = SelectionState.shape;
+    ASSERT_TRUE(first == low || first == high);
+    ASSERT_TRUE(SelectionState.pickCycleArmed);
+    key(2, Qt::Key_Space);
+    EXPECT_EQ(SelectionState.shape, first == low ? high : low);
+    key(2, Qt::Key_Space);
+    EXPECT_EQ(SelectionState.shape, first);
+}
+
+TEST_F(DrawAreaTest, ArrowKeysNudgeTurnAndScaleInThePlaneOfThePressedView) {
+    float interval = 0;
+    Qvi_GetGridInterval(&interval);
+    const float step = interval * 0.5f;
+    struct Case {
+        const char* what;
+        int view;
+        int axes;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Vector3 moved;
+        float scale;
+    };
+    const Case cases[] = {
+        {"perspective with X-Z axes, Right", 3, 1, Qt::Key_Right, Qt::NoModifier, {step, 0, 0}, 1},
+        {"perspective with X-Z axes, Up", 3, 1, Qt::Key_Up, Qt::NoModifier, {0, 0, step}, 1},
+        {"top view, Up", 2, 0, Qt::Key_Up, Qt::NoModifier, {0, step, 0}, 1},
+        {"side view, Shift+Right", 1, 0, Qt::Key_Right, Qt::ShiftModifier,
+         {0, interval * 0.1f, 0}, 1},
+        {"Alt+Up doubles", 2, 0, Qt::Key_Up, Qt::AltModifier, {0, 0, 0}, 2},
+        {"Alt+Left halves", 2, 0, Qt::Key_Left, Qt::AltModifier, {0, 0, 0}, 0.5f},
+        {"Ctrl+Up neither moves nor turns", 2, 0, Qt::Key_Up, Qt::ControlModifier, {0, 0, 0}, 1},
+    };
+    const int32_t shape = box({0, 0, 0}, kBox);
+    showAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PerspectiveAxis = c.axes;
+        Qvb_ApplyUiState(1);
+        SelectionState = {};
+        click(c.view, pixelOf(c.view, locationOf(shape)));
+        ASSERT_EQ(SelectionState.shape, shape);
+        const Vector3 before = locationOf(shape), sizeBefore = sizeOf(shape);
+        LastUndoKind = 0;
+        key(c.view, c.key, c.modifiers);
+        const Vector3 after = locationOf(shape), sizeAfter = sizeOf(shape);
+        EXPECT_NEAR(after.x - before.x, c.moved.x, 1e-3);
+        EXPECT_NEAR(after.y - before.y, c.moved.y, 1e-3);
+        EXPECT_NEAR(after.z - before.z, c.moved.z, 1e-3);
+        EXPECT_NEAR(sizeAfter.x / sizeBefore.x, c.scale, 1e-4);
+        EXPECT_EQ(LastUndoKind, 3);
+    }
+}
+
+TEST_F(DrawAreaTest, ArrowKeysSteerTheWalk) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int16_t code;
+    } cases[] = {{Qt::Key_Up, Qt::NoModifier, 2},     {Qt::Key_Down, Qt::NoModifier, 3},
+                 {Qt::Key_Left, Qt::NoModifier, 5},   {Qt::Key_Right, Qt::NoModifier, 4},
+                 {Qt::Key_Up, Qt::ShiftModifier, 6},  {Qt::Key_Left, Qt::ShiftModifier, 8}};
+    InteractionMode = 15;
+    for (const auto& c : cases) {
+        QTest::keyPress(area(3), c.key, c.modifiers);
+        EXPECT_EQ(window_->keyWalkCode, c.code);
+        QTest::keyRelease(area(3), c.key, c.modifiers);
+        EXPECT_EQ(window_->keyWalkCode, -1);
+    }
+    InteractionMode = 0;
+}
+
+TEST_F(DrawAreaTest, MeasuringInTheFrontViewGivesTheDistanceInMillimetres) {
+    showAll();
+    InteractionMode = 19;
+    measureClickCount = 0;
+    const Vector3 a{0, 0, 0}, b{3000, 0, 4000};
+    const QPoint pa = pixelOf(0, a) + QPoint(10, 10), pb = pixelOf(0, b) + QPoint(10, 10);
+    click(0, pa);
+    EXPECT_EQ(measureClickCount, 1);
+    click(0, pb);
+    EXPECT_EQ(measureClickCount, 0);
+    // The text reads the points back from their pixels, within a pixel's length.
+    const QString text = window_->statusPanels()->panel(QStringLiteral("Message"))->text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("対角(XZ)="))) << text.toStdString();
+    const double diagonal = text.section(u'=', 1, 1).section(u'：', 0, 0).toDouble();
+    EXPECT_NEAR(diagonal, 5000, 100) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("：Ｘ軸方向=")));
+    EXPECT_TRUE(text.contains(QStringLiteral(".")));
+    InteractionMode = 0;
+}
+
+TEST_F(DrawAreaTest, ZoomRectanglesAndAClickZoomInThePlanViews) {
+    struct Case {
+        const char* what;
+        int dx;
+        bool zooms;
+    };
+    const Case cases[] = {{"5 pixels zoom nothing", 5, false},
+                          {"6 pixels zoom to the rectangle", 6, true},
+                          {"a click zooms in at the point", 0, true}};
+    showAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_->menuClick(QStringLiteral("BothViewChange"), 1);
+        ASSERT_EQ(ViewDragMode.zoom, 1);
+        float before = 0, after = 0;
+        Qvi_GetUnitFactor(&before);
+        const QPoint at(60, 60);
+        press(2, at);
+        if (c.dx > 0)
+            move(2, at + QPoint(c.dx, c.dx / 2));
+        release(2, at + QPoint(c.dx, c.dx / 2));
+        Qvi_GetUnitFactor(&after);
+        EXPECT_EQ(after < before, c.zooms) << before << " " << after;
+    }
+}
+
+TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
+    struct Case {
+        const char* what;
+        std::function<void(DrawAreaTest&)> run;
+    };
+    const Case cases[] = {
+        {"copy leaves nothing to undo",
+         [](DrawAreaTest& t) {
+             const int32_t s = t.box({0, 0, 0}, kBox);
+             t.showAll();
+             Qvb_ApplyUiState(1);
+             t.click(2, t.pixelOf(2, t.locationOf(s)));
+             t.window_->menuClick(QStringLiteral("CopyMenu"), 0);
+             EXPECT_EQ(ClipboardKind, 1);
+             EXPECT_FALSE(t.window_->itemEnabled("UndoMenu"));
+         }},
+        {"paste and its undo",
+         [](DrawAreaTest& t) {
+             const int32_t s = t.box({0, 0, 0}, kBox);
+             SelectionState.model = t.model_;
+             SelectionState.shape = s;
+             Qvb_ApplyUiState(4);
+             t.window_->menuClick(QStringLiteral("CopyMenu"), 0);
+             t.window_->menuClick(QStringLiteral("PasteMenu"));
+             EXPECT_EQ(Qvi_GetShapeNum(t.model_), 2);
+             EXPECT_EQ(InteractionMode, 4);
+             const Vector3 pasted = t.locationOf(1);
+             EXPECT_NE(pasted.x, t.locationOf(0).x); // displaced
+             t.window_->menuClick(QStringLiteral("UndoMenu"));
+             EXPECT_EQ(Qvi_GetShapeNum(t.model_), 1);
+             EXPECT_FALSE(t.window_->itemEnabled("UndoMenu"));
+         }},
+        {"cut, then paste back in place",
+         [](DrawAreaTest& t) {
+             t.box({0, 0, 0}, kBox);
+             const int32_t s = t.box({3000, 0, 0}, kBox);
+             SelectionState.model = t.model_;
+             SelectionState.shape = s;
+             Qvb_ApplyUiState(4);
+             t.window_->menuClick(QStringLiteral("CutMenu"));
+             EXPECT_EQ(Qvi_GetShapeNum(t.model_), 1);
+             EXPECT_EQ(LastUndoKind, 2);
+             t.window_->menuClick(QStringLiteral("PasteMenu"));
+             EXPECT_EQ(Qvi_GetShapeNum(t.model_), 2);
+             EXPECT_FLOAT_EQ(t.locationOf(SelectionState.shape).x, 3000);
+         }},
+        {"delete and its undo show the box again",
+         [](DrawAreaTest& t) {
+             const int32_t s = t.box({0, 0, 0}, kBox);
+             SelectionState.model = t.model_;
+             SelectionState.shape = s;
+             Qvb_ApplyUiState(4);
+             t.window_->menuClick(QStringLiteral("DeleteMenu"));
+             EXPECT_EQ(Qvi_GetShapeNum(t.model_), 0);
+             EXPECT_EQ(LastUndoKind, 11);
+             t.window_->menuClick(QStringLiteral("UndoMenu"));
+             EXPECT_EQ(Qvi_GetShapeNum(t.model_), 1);
+             EXPECT_EQ(InteractionMode, 4);
+         }},
+        {"a part paste is always displaced",
+         [](DrawAreaTest& t) {
+             const int32_t part = Qvi_CreateChildParts(0);
+             Vector3 at{500, 0, 0}, rotation{}, size{1, 1, 1};
+             Qvi_SetPartsOffset(part, &at, &rotation, &size);
+             SelectionState.parts = part;
+             Qvb_ApplyUiState(2);
+             t.window_->menuClick(QStringLiteral("CutMenu"));
+             EXPECT_EQ(ClipboardKind, 2);
+             t.window_->menuClick(QStringLiteral("PasteMenu"));
+             ASSERT_GT(SelectionState.parts, 0);
+             Vector3 now{};
+             Qvi_GetPartsOffset(SelectionState.parts, &now, &rotation, &size);
+             EXPECT_NE(now.x, 500);
+         }},
+        {"a cut of a part the engine no longer has leaves nothing to undo",
+         [](DrawAreaTest& t) {
+             const int32_t part = Qvi_CreateChildParts(0);
+             Qvi_DeleteParts(part);
+             SelectionState.parts = part;
+             Qvb_ApplyUiState(2);
+             t.window_->menuClick(QStringLiteral("CutMenu"));
+             EXPECT_EQ(ClipboardKind, 0);
+             EXPECT_EQ(LastUndoKind, 0);
+             EXPECT_FALSE(t.window_->itemEnabled("UndoMenu"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Qvi_Initialize();
+        model_ = -1;
+        SelectionState = {};
+        ClipboardKind = 0;
+        UndoKind = LastUndoKind = 0;
+        Qvb_ApplyUiState(1);
+        c.run(*this);
+    }
+}
+
+TEST(GeometryHelpers, AnswerTheHandComputedValues) {
+    const double pi = 3.14159265358979;
+    const struct {
+        const char* what;
+        double value, expected;
+    } cases[] = {
+        {"ArcCos(-0.5)", Qvb_ArcCos(-0.5f), -pi / 3},
+        {"ArcCos(0.5)", Qvb_ArcCos(0.5f), pi / 3},
+        {"ArcCos(-1)", Qvb_ArcCos(-1), pi},
+        {"ArcCos(1.0001) held to 1", Qvb_ArcCos(1.0001f), 0},
+        {"ArcTan2(1, -1)", Qvb_ArcTan2(1, -1), 3 * pi / 4},
+        {"ArcTan2(-1, -1)", Qvb_ArcTan2(-1, -1), 5 * pi / 4},
+        {"ArcTan2(0, 0)", Qvb_ArcTan2(0, 0), -pi / 2},
+        {"ArcSin(1.5)", Qvb_ArcSin(1.5f), pi / 2},
+        {"Distance3D 3-4-12", Qvb_Distance3D({1, 2, 3}, {4, 6, 15}), 13},
+        {"IsPowerOfTwo(1)", double(Qvb_IsPowerOfTwo(1)), 1},
+        {"IsPowerOfTwo(6)", double(Qvb_IsPowerOfTwo(6)), 0},
+        {"IsPowerOfTwo(0)", double(Qvb_IsPowerOfTwo(0)), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.value, c.expected, 1e-6) << c.what;
+
+    // Snapping x and y but not z with a grid of 1000.
+    Qvi_Initialize();
+    const float interval = 1000;
+    Qvi_SetGridInterval(&interval);
+    Vector3 p{1400, 2600, 1234};
+    Qvb_SnapToGrid(2, 2, p);
+    EXPECT_FLOAT_EQ(p.x, 1000);
+    EXPECT_FLOAT_EQ(p.y, 3000);
+    EXPECT_FLOAT_EQ(p.z, 1234);
+
+    // The path's first and last segments repeat their end points; a segment index outside the
+    // path is held to it instead of reading past the array.
+    const Vector3 path[3] = {{0, 0, 0}, {1000, 0, 0}, {2000, 0, 0}};
+    Vector3 start{}, end{}, outside{}, last{};
+    Qvb_InterpolatePathPoint(path, 3, 0, 0.0, start);
+    Qvb_InterpolatePathPoint(path, 3, 1, 1.0, end);
+    Qvb_InterpolatePathPoint(path, 3, 7, 1.0, outside);
+    Qvb_InterpolatePathPoint(path, 3, 1, 1.0, last);
+    EXPECT_NEAR(start.x, 0, 1e-3);
+    EXPECT_NEAR(end.x, 2000, 1e-3);
+    EXPECT_NEAR(outside.x, last.x, 1e-3);
+}
