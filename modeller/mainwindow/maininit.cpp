@@ -6,7 +6,9 @@
 
 #include "mainstate.h"
 #include "menustate.h"
+#include "mouseinput.h"
 #include "openningform.h"
+#include "viewcommands.h"
 
 #include "common/baricons.h"
 #include "common/commandline.h"
@@ -355,6 +357,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     currentViewCopy_ = currentView();
     viewAtLoad_ = currentView();
     InstallFolder = productSettings().InstallDir();
+    Mai_RefreshSceneLists();
 
     if (first) {
         Opn_LoadStatus(55, QStringLiteral("パスを初期化しています"));
@@ -590,5 +593,6 @@ void MainWindow::loadStartFile(const QString& path) {
     Qvi_TurnLights(1);
     Mai_LayoutViews();
     viewAtLoad_ = currentView();
+    Mai_RefreshSceneLists();
     updateTitle();
 }

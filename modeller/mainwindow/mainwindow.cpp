@@ -5,6 +5,7 @@
 #include "mainstate.h"
 #include "mouseinput.h"
 #include "openningform.h"
+#include "viewcommands.h"
 
 #include "common/commandhelp.h"
 #include "common/edition.h"
@@ -83,6 +84,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     setCommandHelpCheckLookup([this](const char* name) { return itemChecked(name); });
     buildDrawAreas();
     DrawAreaInput::of(this);
+    installViewCommands(*this);
     // The window previews every key (the drawing areas' too) before the focused control.
     qApp->installEventFilter(this);
 

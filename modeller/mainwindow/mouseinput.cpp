@@ -500,7 +500,7 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     default:
         break;
     }
-    paintSuppressed = true;
+    PaintSuppressed = true;
 }
 
 // ---- Move -------------------------------------------------------------------------------------
@@ -618,7 +618,7 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
 
 void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     (void)shift;
-    paintSuppressed = false;
+    PaintSuppressed = false;
     stopDeferredRedraw(view);
     if (MarkedRedrawOnly && !ViewRedrawMark[view])
         return;

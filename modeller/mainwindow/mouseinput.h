@@ -19,6 +19,8 @@ struct PlacementRecord {
 };
 inline PlacementRecord DragStartPlacement;
 inline SavedView UndoViewRecord;
+// From a press to its release the areas' paint events draw nothing.
+inline bool PaintSuppressed = false;
 
 class DrawAreaInput : public QObject {
 public:
@@ -45,7 +47,6 @@ public:
     int16_t dragState = 0; // 0 idle, -1 pressed, -2 dragging
     int16_t pressedView = 3;
     float pressX = 0, pressY = 0, lastX = 0, lastY = 0;
-    bool paintSuppressed = false;
     bool cameraDrag = false;
     bool selectionChanged = false;
     int32_t dragHandleKind = -1, dragHandleAxis = -1;

@@ -2,15 +2,20 @@
 // synthetic events at the pixels where the engine shows the objects, read back from the engine.
 #include "modellertest.h"
 
+#include "common/enginetext.h"
 #include "common/geometry.h"
 #include "common/statuspanels.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"
+#include "mainwindow/viewcommands.h"
 
 #include "surfacewindow.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -392,6 +397,144 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
         Qvb_ApplyUiState(1);
         c.run(*this);
     }
+}
+
+TEST_F(DrawAreaTest, FixedViewpointsAndTheRegisteredViewsMenu) {
+    box({0, 0, 0}, kBox);
+    window_->menuClick(QStringLiteral("FixedViewMenu"), 2);
+    SavedView v;
+    EngineString name;
+    Qvi_GetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
+    const float length = std::hypot(0.01f, 0.9f);
+    EXPECT_NEAR(v.direction.x, 0, 1e-4);
+    EXPECT_NEAR(v.direction.y, 0.01f / length, 1e-4);
+    EXPECT_NEAR(v.direction.z, -0.9f / length, 1e-4);
+
+    Mai_ViewPointToMenu();
+    EXPECT_FALSE(window_->item(QStringLiteral("OtherViewData"))->isVisible());
+    EXPECT_FALSE(window_->itemEnabled("DeleteViewMenu"));
+    for (int i = 1; i <= 11; ++i) {
+        const int32_t index = Qvi_CreateView(1);
+        ASSERT_GE(index, 0);
+        EngineString viewName(QStringLiteral("視点%1").arg(i));
+        Qvi_SetView(1, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
+                    viewName.ref());
+    }
+    Mai_ViewPointToMenu();
+    for (int i = 1; i <= 10; ++i) {
+        QAction* item = window_->item(QStringLiteral("ViewData"), i);
+        EXPECT_TRUE(item->isVisible()) << i;
+        EXPECT_EQ(item->text(), QStringLiteral("視点%1").arg(i));
+    }
+    EXPECT_TRUE(window_->item(QStringLiteral("OtherViewData"))->isVisible());
+    EXPECT_TRUE(window_->itemEnabled("DeleteViewMenu"));
+}
+
+TEST_F(DrawAreaTest, GridShadingAndTextureSwitches) {
+    Mai_PrintGridInterval();
+    EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("GridInterval"))->text(),
+              QStringLiteral("1000mm"));
+    struct Case {
+        const char* item;
+        int32_t before, after;
+    };
+    const Case cases[] = {
+        {"GridModeMenu", GRID_AUTO_INTERVAL, GRID_AUTO_INTERVAL | GRID_SHOW},
+        {"GridModeMenu", GRID_AUTO_INTERVAL | GRID_SHOW, GRID_AUTO_INTERVAL},
+        {"GuideGridModeMenu", GRID_AUTO_INTERVAL | GRID_SNAP,
+         GRID_AUTO_INTERVAL | GRID_SNAP | GRID_GUIDE},
+        {"AlignToGridMenu", GRID_SHOW | GRID_SNAP, GRID_SHOW},
+        {"AlignToGridMenu", GRID_SHOW, GRID_SHOW | GRID_SNAP},
+        {"AlignToGridMenu", GRID_AUTO_INTERVAL, GRID_AUTO_INTERVAL | GRID_SNAP},
+    };
+    for (const Case& c : cases) {
+        Qvi_SetGridMode(c.before);
+        Mai_SyncDisplayMenus();
+        window_->menuClick(QString::fromLatin1(c.item));
+        EXPECT_EQ(Qvi_GetGridMode(), c.after) << c.item << " from " << c.before;
+    }
+
+    Qvi_SetShadingMode(1);
+    Qvi_SetTextureMode(1);
+    Mai_SyncDisplayMenus();
+    ASSERT_TRUE(window_->itemEnabled("TextureModeMenu"));
+    window_->menuClick(QStringLiteral("ShadingModeMenu"));
+    int32_t shading = -1, texture = -1;
+    Qvi_GetShadingMode(&shading);
+    Qvi_GetTextureMode(&texture);
+    EXPECT_EQ(shading, 0);
+    EXPECT_EQ(texture, 1);
+    EXPECT_FALSE(window_->itemEnabled("TextureModeMenu"));
+    window_->menuClick(QStringLiteral("ShadingModeMenu"));
+    EXPECT_TRUE(window_->itemEnabled("TextureModeMenu"));
+}
+
+TEST_F(DrawAreaTest, TheLayerListItsMenuAndItsSpinImages) {
+    QComboBox* combo = window_->partsLayerCombo();
+    Qvb_FillLayerCombo();
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("最上層"));
+    EXPECT_EQ(window_->layerSpinButton(0)->property("PictureKey").toString(), u"spnupds");
+    EXPECT_EQ(window_->layerSpinButton(1)->property("PictureKey").toString(), u"spndwnds");
+
+    std::vector<int32_t> parts;
+    for (int i = 1; i <= 16; ++i) {
+        const int32_t part = Qvi_CreateChildParts(0);
+        EngineString name(QStringLiteral("層%1").arg(i));
+        Qvi_SetPartsName(part, name.ref());
+        Qvi_SetPartsLayerDispSW(part, 1);
+        parts.push_back(part);
+    }
+    Qvb_FillLayerCombo();
+    Mai_PartsLayerListToMenu();
+    EXPECT_EQ(combo->count(), 17);
+    for (int i = 1; i <= 14; ++i) {
+        QAction* item = window_->item(QStringLiteral("PartsLayerItemMenu"), i);
+        EXPECT_TRUE(item->isVisible()) << i;
+        EXPECT_EQ(item->text(), QStringLiteral("層%1").arg(i));
+    }
+    QAction* other = window_->item(QStringLiteral("PartsLayerItemMenu"), 15);
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_EQ(other->text(), QStringLiteral("その他..."));
+
+    // The menu's entry 1 makes the first listed part the layer; the up spin goes back to the top.
+    window_->menuClick(QStringLiteral("PartsLayerItemMenu"), 1);
+    EXPECT_EQ(CurrentLayerPart, parts[0]);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    QLabel* up = window_->layerSpinButton(0);
+    QTest::mousePress(up, Qt::LeftButton);
+    EXPECT_NE(up->property("PictureKey").toString(), u"spnupsl"); // no pressed picture
+    QTest::mouseRelease(up, Qt::LeftButton);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(CurrentLayerPart, 0);
+    EXPECT_EQ(up->property("PictureKey").toString(), u"spnupds");
+}
+
+TEST_F(DrawAreaTest, AlignmentMovesUpToTheNeighbourAndUndoes) {
+    const int32_t moved = box({0, 0, 0}, kBox);
+    const int32_t neighbour = box({3000, 0, 0}, kBox);
+    SelectionState.model = model_;
+    SelectionState.shape = moved;
+    Qvi_SelectShape(model_, moved);
+    Qvb_ApplyUiState(4);
+    Vector3 high{}, low{};
+    Qvi_GetShapeBoundary(model_, moved, 1, &high);
+    Qvi_GetShapeBoundary(model_, neighbour, 0, &low);
+    const Vector3 before = locationOf(moved);
+    {
+        BoxRecorder boxes;
+        window_->menuClick(QStringLiteral("AlignModelToMenu"), 3); // left: nothing there
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("指定した方向にオブジェクトがありません"));
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("確認"));
+        EXPECT_EQ(boxes.boxes[0].style, 64);
+    }
+    EXPECT_FLOAT_EQ(locationOf(moved).x, before.x);
+    window_->menuClick(QStringLiteral("AlignModelToMenu"), 2); // right
+    EXPECT_NEAR(locationOf(moved).x - before.x, low.x - high.x, 1e-2);
+    EXPECT_EQ(LastUndoKind, 3);
+    window_->menuClick(QStringLiteral("UndoMenu"));
+    EXPECT_FLOAT_EQ(locationOf(moved).x, before.x);
 }
 
 TEST(GeometryHelpers, AnswerTheHandComputedValues) {
