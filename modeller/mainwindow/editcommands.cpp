@@ -8,6 +8,7 @@
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
 #include "common/redraw.h"
+#include "parts/nameform.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 #include "walk/viewdrag.h"
@@ -361,6 +362,13 @@ void installEditCommands(MainWindow& window) {
     on("DeleteMenu", [commands](int) { commands->remove(); });
     on("UndoMenu", [commands](int) { commands->undo(); });
     on("LockMenu", [commands](int) { commands->lock(); });
+    on("CreateChildPartsMenu", [](int) {
+        Qvb_ShowCommandHelp(QStringLiteral("CreateChildParts"));
+        Mdl_DeselectAll();
+        if (Prt_NameForm() > 0)
+            SceneModified = 1;
+        Qvb_ApplyUiState(InteractionMode);
+    });
     on("MoveUpMenu", [commands](int index) {
         Qvb_ShowCommandHelp(QString::fromLatin1(index == 0 ? "MoveTop" : "MoveUp"));
         commands->moveUp(index);

@@ -16,7 +16,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -374,6 +377,26 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
              Vector3 now{};
              Qvi_GetPartsOffset(SelectionState.parts, &now, &rotation, &size);
              EXPECT_NE(now.x, 500);
+         }},
+        {"child part and its undo",
+         [](DrawAreaTest& t) {
+             QTimer::singleShot(0, [] {
+                 QWidget* dialog = QApplication::activeModalWidget();
+                 ASSERT_NE(dialog, nullptr);
+                 dialog->findChild<QLineEdit*>(QStringLiteral("NameText"))
+                     ->setText(QStringLiteral("子"));
+                 static_cast<QDialog*>(dialog)->accept();
+             });
+             t.window_->menuClick(QStringLiteral("CreateChildPartsMenu"));
+             const int32_t child = CurrentLayerPart;
+             ASSERT_GT(child, 0);
+             EXPECT_EQ(Qvi_GetParentPartsIndex(child), 0);
+             EXPECT_EQ(LastUndoKind, 18);
+             EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+             t.window_->menuClick(QStringLiteral("UndoMenu"));
+             EXPECT_EQ(CurrentLayerPart, 0);
+             EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
+             EXPECT_FALSE(t.window_->itemEnabled("UndoMenu"));
          }},
         {"a cut of a part the engine no longer has leaves nothing to undo",
          [](DrawAreaTest& t) {
