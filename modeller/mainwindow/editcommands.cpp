@@ -15,6 +15,8 @@
 
 #include "vendra.h"
 
+#include <QMenu>
+
 namespace {
 
 // The part whose layer was current before the last layer move.
@@ -373,6 +375,13 @@ void installEditCommands(MainWindow& window) {
         Qvb_ShowCommandHelp(QString::fromLatin1(index == 0 ? "MoveTop" : "MoveUp"));
         commands->moveUp(index);
     });
+    // Opening the Edit menu shows the lock of the selection.
+    if (QMenu* edit = window.menu(QStringLiteral("EditMenu")))
+        QObject::connect(edit, &QMenu::aboutToShow, &window, [&window] {
+            const bool shape = SelectionState.model >= 0 && SelectionState.shape >= 0;
+            window.setItemChecked("LockMenu", -1,
+                                  (shape ? Mdl_GetShapeLock() : Prt_GetLock()) == 1);
+        });
     on("MoveDownMenu", [commands](int) {
         Qvb_ShowCommandHelp(QStringLiteral("MoveDown"));
         commands->moveDown();

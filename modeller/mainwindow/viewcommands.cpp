@@ -523,6 +523,14 @@ void installViewCommands(MainWindow& w) {
         Mai_PartsLayerListToMenu();
         Qvb_SelectLayerCombo(CurrentLayerPart);
     });
+    // Opening the Level menu shows the selected part's display and list switches.
+    if (QMenu* level = w.menu(QStringLiteral("LevelMenu")))
+        QObject::connect(level, &QMenu::aboutToShow, &w, [p] {
+            if (SelectionState.parts < 0)
+                return;
+            p->setItemChecked("SetTransparentToPartsMenu", -1, Prt_GetDisp() == 1);
+            p->setItemChecked("AddPartsToListMenu", -1, Prt_GetLayerDispSW() == 1);
+        });
     if (QComboBox* combo = w.partsLayerCombo())
         QObject::connect(combo, &QComboBox::activated, &w, [](int) { layerListClick(); });
     auto* spinFilter = new LayerSpinFilter(&w);

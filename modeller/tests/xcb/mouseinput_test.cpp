@@ -378,6 +378,18 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
              Qvi_GetPartsOffset(SelectionState.parts, &now, &rotation, &size);
              EXPECT_NE(now.x, 500);
          }},
+        {"lock and unlock the selected box",
+         [](DrawAreaTest& t) {
+             const int32_t s = t.box({0, 0, 0}, kBox);
+             SelectionState.model = t.model_;
+             SelectionState.shape = s;
+             Qvb_ApplyUiState(4);
+             t.window_->menuClick(QStringLiteral("LockMenu"));
+             EXPECT_EQ(Mdl_GetShapeLock(), 1);
+             EXPECT_TRUE(t.window_->itemChecked("LockMenu"));
+             t.window_->menuClick(QStringLiteral("LockMenu"));
+             EXPECT_EQ(Mdl_GetShapeLock(), 0);
+         }},
         {"child part and its undo",
          [](DrawAreaTest& t) {
              QTimer::singleShot(0, [] {
