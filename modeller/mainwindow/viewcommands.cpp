@@ -5,6 +5,7 @@
 #include "menustate.h"
 #include "mouseinput.h"
 
+#include "common/baricons.h"
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
@@ -13,6 +14,7 @@
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 #include "walk/viewdrag.h"
+#include "walk/viewnames.h"
 
 #include "vendra.h"
 
@@ -247,22 +249,81 @@ void layerListClick() {
     window()->updateLayerSpinImages();
 }
 
-class LayerSpinFilter : public QObject {
+// ---- View-name list and its spin images -----------------------------------------------------
+
+void setViewSpinPictures(MainWindow& w) {
+    QComboBox* combo = w.viewNameCombo();
+    const int current = combo->currentIndex();
+    const QString up = current <= 0 ? QStringLiteral("spnupds") : QStringLiteral("spnupdf");
+    const QString down =
+        current >= combo->count() - 1 ? QStringLiteral("spndwnds") : QStringLiteral("spndwndf");
+    const BarIconList& list = BarIcon(1);
+    w.viewSpinButton(0)->setPixmap(list.picture(up));
+    w.viewSpinButton(0)->setProperty("PictureKey", up);
+    w.viewSpinButton(1)->setPixmap(list.picture(down));
+    w.viewSpinButton(1)->setProperty("PictureKey", down);
+}
+
+void viewNameClick(MainWindow& w, int entry) {
+    if (!ControlEventsOn)
+        return;
+    QComboBox* combo = w.viewNameCombo();
+    if (entry > 0 && entry < combo->count()) {
+        const int data = combo->itemData(entry).toInt();
+        if (data < 0)
+            Mai_FixedViewChange(-data);
+        else
+            setCurrentView(readView(1, data));
+        Qvb_RedrawViews();
+    }
+    setViewSpinPictures(w);
+}
+
+// The MouseDown and MouseUp of a pair of spin images, by the image's index.
+class SpinFilter : public QObject {
 public:
-    using QObject::QObject;
+    SpinFilter(QObject* parent, std::function<void(int)> down, std::function<void(int)> up)
+        : QObject(parent), down_(std::move(down)), up_(std::move(up)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const int index = watched->property("Index").toInt();
         if (event->type() == QEvent::MouseButtonPress)
-            LayerSpinBtn_MouseDown(index);
+            down_(index);
         else if (event->type() == QEvent::MouseButtonRelease)
-            LayerSpinBtn_MouseUp(index);
+            up_(index);
         else
             return false;
         return true;
     }
+
+private:
+    std::function<void(int)> down_, up_;
 };
+
+void viewSpinDown(MainWindow& w, int index) {
+    QComboBox* combo = w.viewNameCombo();
+    if (combo->count() == 0)
+        return;
+    const int current = combo->currentIndex();
+    if (index == 0 ? current < 2 : current >= combo->count() - 2)
+        return;
+    const QString key = index == 0 ? QStringLiteral("spnupsl") : QStringLiteral("spndwnsl");
+    w.viewSpinButton(index)->setPixmap(BarIcon(1).picture(key));
+    w.viewSpinButton(index)->setProperty("PictureKey", key);
+}
+
+void viewSpinUp(MainWindow& w, int index) {
+    QComboBox* combo = w.viewNameCombo();
+    if (combo->count() == 0)
+        return;
+    const int current = combo->currentIndex();
+    const int next = index == 0 ? (current <= 1 ? 0 : current - 1)
+                                : std::min(current + 1, combo->count() - 1);
+    if (next == current)
+        setViewSpinPictures(w);
+    combo->setCurrentIndex(next);
+}
 
 } // namespace
 
@@ -356,6 +417,7 @@ void Mai_RefreshSceneLists() {
     Mai_PrintGridInterval();
     Mai_PrintBaseSize();
     Mai_ViewPointToMenu();
+    Viw_SetViewNameCombo();
     Mai_SyncDisplayMenus();
 }
 
@@ -533,7 +595,18 @@ void installViewCommands(MainWindow& w) {
         });
     if (QComboBox* combo = w.partsLayerCombo())
         QObject::connect(combo, &QComboBox::activated, &w, [](int) { layerListClick(); });
-    auto* spinFilter = new LayerSpinFilter(&w);
+    if (QComboBox* views = w.viewNameCombo())
+        QObject::connect(views, &QComboBox::currentIndexChanged, &w,
+                         [p](int entry) { viewNameClick(*p, entry); });
+    auto* viewSpins = new SpinFilter(
+        &w, [p](int index) { viewSpinDown(*p, index); },
+        [p](int index) { viewSpinUp(*p, index); });
+    for (int i = 0; i < 2; ++i)
+        if (QLabel* spin = w.viewSpinButton(i))
+            spin->installEventFilter(viewSpins);
+    auto* spinFilter = new SpinFilter(
+        &w, [](int index) { LayerSpinBtn_MouseDown(index); },
+        [](int index) { LayerSpinBtn_MouseUp(index); });
     for (int i = 0; i < 2; ++i)
         if (QLabel* spin = w.layerSpinButton(i))
             spin->installEventFilter(spinFilter);

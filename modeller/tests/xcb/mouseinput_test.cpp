@@ -29,6 +29,9 @@ using namespace modellertest;
 
 namespace {
 
+// The edge of the test boxes.
+constexpr float kBox = 1000;
+
 class DrawAreaTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -80,6 +83,14 @@ public:
         Qvi_SetShapeOffset(model_, shape, &location, &rotation, &sz);
         return shape;
     }
+    // A box selected as a click selects it (mode 4).
+    int32_t selectedBox(const Vector3& at) {
+        const int32_t shape = box(at, kBox);
+        SelectionState.model = model_;
+        SelectionState.shape = shape;
+        Qvb_ApplyUiState(4);
+        return shape;
+    }
     Vector3 locationOf(int32_t shape) {
         Vector3 location{}, rotation{}, size{};
         Qvi_GetShapeOffset(model_, shape, &location, &rotation, &size);
@@ -124,8 +135,6 @@ public:
     std::vector<int> popups_;
 };
 
-// The top view's centre of a box at (x, y, z).
-constexpr float kBox = 1000;
 
 } // namespace
 
@@ -322,10 +331,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
          }},
         {"paste and its undo",
          [](DrawAreaTest& t) {
-             const int32_t s = t.box({0, 0, 0}, kBox);
-             SelectionState.model = t.model_;
-             SelectionState.shape = s;
-             Qvb_ApplyUiState(4);
+             t.selectedBox({0, 0, 0});
              t.window_->menuClick(QStringLiteral("CopyMenu"), 0);
              t.window_->menuClick(QStringLiteral("PasteMenu"));
              EXPECT_EQ(Qvi_GetShapeNum(t.model_), 2);
@@ -339,10 +345,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
         {"cut, then paste back in place",
          [](DrawAreaTest& t) {
              t.box({0, 0, 0}, kBox);
-             const int32_t s = t.box({3000, 0, 0}, kBox);
-             SelectionState.model = t.model_;
-             SelectionState.shape = s;
-             Qvb_ApplyUiState(4);
+             t.selectedBox({3000, 0, 0});
              t.window_->menuClick(QStringLiteral("CutMenu"));
              EXPECT_EQ(Qvi_GetShapeNum(t.model_), 1);
              EXPECT_EQ(LastUndoKind, 2);
@@ -352,10 +355,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
          }},
         {"delete and its undo show the box again",
          [](DrawAreaTest& t) {
-             const int32_t s = t.box({0, 0, 0}, kBox);
-             SelectionState.model = t.model_;
-             SelectionState.shape = s;
-             Qvb_ApplyUiState(4);
+             t.selectedBox({0, 0, 0});
              t.window_->menuClick(QStringLiteral("DeleteMenu"));
              EXPECT_EQ(Qvi_GetShapeNum(t.model_), 0);
              EXPECT_EQ(LastUndoKind, 11);
@@ -380,10 +380,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
          }},
         {"lock and unlock the selected box",
          [](DrawAreaTest& t) {
-             const int32_t s = t.box({0, 0, 0}, kBox);
-             SelectionState.model = t.model_;
-             SelectionState.shape = s;
-             Qvb_ApplyUiState(4);
+             t.selectedBox({0, 0, 0});
              t.window_->menuClick(QStringLiteral("LockMenu"));
              EXPECT_EQ(Mdl_GetShapeLock(), 1);
              EXPECT_TRUE(t.window_->itemChecked("LockMenu"));
@@ -463,6 +460,41 @@ TEST_F(DrawAreaTest, FixedViewpointsAndTheRegisteredViewsMenu) {
     }
     EXPECT_TRUE(window_->item(QStringLiteral("OtherViewData"))->isVisible());
     EXPECT_TRUE(window_->itemEnabled("DeleteViewMenu"));
+}
+
+TEST_F(DrawAreaTest, TheViewNameListChoosesViewpointsAndItsSpinImagesFollow) {
+    box({0, 0, 0}, kBox);
+    SavedView v;
+    EngineString name;
+    Qvi_GetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
+    const int32_t registered = Qvi_CreateView(1);
+    const Vector3 sideways{1, 0, 0};
+    EngineString viewName(QStringLiteral("横"));
+    Qvi_SetView(1, registered, &v.eye, &sideways, &v.fieldOfView, &v.bank, &v.distance,
+                viewName.ref());
+    Mai_RefreshSceneLists();
+    QComboBox* combo = window_->viewNameCombo();
+    ASSERT_EQ(combo->count(), 9);
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("真上から"));
+    EXPECT_EQ(combo->itemText(8), QStringLiteral("横"));
+    auto direction = [] {
+        SavedView now;
+        EngineString text;
+        Qvi_GetView(0, 0, &now.eye, &now.direction, &now.fieldOfView, &now.bank, &now.distance,
+                    text.ref());
+        return now.direction;
+    };
+    combo->setCurrentIndex(2);
+    EXPECT_NEAR(direction().z, -0.9f / std::hypot(0.01f, 0.9f), 1e-4);
+    EXPECT_EQ(window_->viewSpinButton(0)->property("PictureKey").toString(), u"spnupdf");
+    // The down spin steps to the last entry, the registered view.
+    combo->setCurrentIndex(7);
+    QLabel* down = window_->viewSpinButton(1);
+    QTest::mousePress(down, Qt::LeftButton);
+    QTest::mouseRelease(down, Qt::LeftButton);
+    EXPECT_EQ(combo->currentIndex(), 8);
+    EXPECT_NEAR(direction().x, 1, 1e-4);
+    EXPECT_EQ(down->property("PictureKey").toString(), u"spndwnds");
 }
 
 TEST_F(DrawAreaTest, GridShadingAndTextureSwitches) {
