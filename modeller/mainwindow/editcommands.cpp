@@ -198,10 +198,7 @@ public:
         }
         case 6:
         case 14: {
-            const SavedView& v = UndoViewRecord;
-            EngineString name(QStringLiteral("現在の視点"));
-            Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                        name.ref());
+            Mai_SetCurrentView(UndoViewRecord);
             if (kind == 14)
                 Viw_RestoreCenterAndZoom();
             Qvb_RedrawViewGroup(kind == 14 ? 5 : 3);

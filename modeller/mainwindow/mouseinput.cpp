@@ -31,18 +31,6 @@ namespace {
 constexpr float kSqrt2 = 1.41421356f;
 constexpr float kZoomMin = 1e-5f, kZoomMax = 8e10f;
 
-SavedView readCurrentView() {
-    SavedView v;
-    EngineString name;
-    Qvi_GetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
-    return v;
-}
-
-void setCurrentView(const SavedView& v) {
-    EngineString name(QStringLiteral("現在の視点"));
-    Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
-}
-
 // The move switch (low three bits of the handle word) of the selection.
 int32_t selectionMoveSwitch() {
     int32_t move = 7, rotate = 7, size = 7;
@@ -76,6 +64,19 @@ QString unitName() {
 }
 
 } // namespace
+
+SavedView Mai_ReadView(int32_t row, int32_t index) {
+    SavedView v;
+    EngineString name;
+    Qvi_GetView(row, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
+                name.ref());
+    return v;
+}
+
+void Mai_SetCurrentView(const SavedView& v) {
+    EngineString name(QStringLiteral("現在の視点"));
+    Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
+}
 
 void Mai_SelectShapeInEngine(int32_t model, int32_t shape) {
     SelectionStateRecord& s = SelectionState;
@@ -184,7 +185,7 @@ void DrawAreaInput::armDeferredRedraw(int view, int intervalMs) {
 }
 
 void DrawAreaInput::takeUndoCamera() {
-    UndoViewRecord = readCurrentView();
+    UndoViewRecord = Mai_ReadView(0, 0);
 }
 
 void DrawAreaInput::saveSelectionPlacement() {
@@ -348,7 +349,7 @@ int32_t DrawAreaInput::Mai_SelectByClick(int view, float x, float y, int handleM
 // ---- Zoom --------------------------------------------------------------------------------------
 
 void DrawAreaInput::Mai_ZoomPerspectiveAtPoint() {
-    SavedView v = readCurrentView();
+    SavedView v = Mai_ReadView(0, 0);
     float x = lastX, y = lastY;
     Vector3 p{};
     Qvi_GetVirtualCoordinates(3, &x, &y, &p);
@@ -370,7 +371,7 @@ void DrawAreaInput::Mai_ZoomPerspectiveAtPoint() {
     const float back = ViewDragMode.zoom == 1 ? d / kSqrt2 : d * kSqrt2;
     v.eye = {t.x - v.direction.x * back, t.y - v.direction.y * back, t.z - v.direction.z * back};
     v.distance = d;
-    setCurrentView(v);
+    Mai_SetCurrentView(v);
 }
 
 void DrawAreaInput::zoomPlanAtPoint(int view, float x, float y) {
@@ -484,7 +485,7 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
         break;
     case 15:
     case 17: {
-        const SavedView v = readCurrentView();
+        const SavedView v = Mai_ReadView(0, 0);
         Qvi_WalkAlong(1, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
         if (view != 3) {
             Viw_BeginCameraDrag(view, x, y);

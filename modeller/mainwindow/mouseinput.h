@@ -78,6 +78,11 @@ private:
     int16_t zoomRectView_ = -1;
 };
 
+// A view of the engine's table (row 0 index 0: the current view), and the current view set
+// under its name "現在の視点".
+SavedView Mai_ReadView(int32_t row, int32_t index);
+void Mai_SetCurrentView(const SavedView& view);
+
 // The words and the engine select the shape, its handle switches shown.
 void Mai_SelectShapeInEngine(int32_t model, int32_t shape);
 

@@ -35,19 +35,6 @@ MainWindow* window() {
     return MainWindow::current();
 }
 
-void setCurrentView(const SavedView& v) {
-    EngineString name(QStringLiteral("現在の視点"));
-    Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
-}
-
-SavedView readView(int32_t row, int32_t index) {
-    SavedView v;
-    EngineString name;
-    Qvi_GetView(row, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                name.ref());
-    return v;
-}
-
 // Writers of the grid word change only their own bit and keep the automatic interval (4).
 void storeGridMode(int32_t mode) {
     mode &= 15;
@@ -141,7 +128,7 @@ void wholeViewCommand(int index) {
         UndoKind = 7;
     }
     if (index == 2 || index == 0) {
-        UndoViewRecord = readView(0, 0);
+        UndoViewRecord = Mai_ReadView(0, 0);
         Qvi_ViewWholePerspective(0, 0.0f, 0.6f);
         Qvb_RedrawView(3);
         Qvb_RedrawCameraMarks();
@@ -156,7 +143,7 @@ void wholeViewCommand(int index) {
 void registeredViewCommand(int item) {
     if (item < 1 || item > 10)
         return;
-    setCurrentView(readView(1, viewDataIndex[item]));
+    Mai_SetCurrentView(Mai_ReadView(1, viewDataIndex[item]));
     Qvb_RedrawViewGroup(3);
     Qvb_RedrawCameraMarks();
 }
@@ -273,7 +260,7 @@ void viewNameClick(MainWindow& w, int entry) {
         if (data < 0)
             Mai_FixedViewChange(-data);
         else
-            setCurrentView(readView(1, data));
+            Mai_SetCurrentView(Mai_ReadView(1, data));
         Qvb_RedrawViews();
     }
     setViewSpinPictures(w);
@@ -339,9 +326,9 @@ void drawTargetCross(QPainter& painter) {
 void Mai_FixedViewChange(int index) {
     if (index < 1 || index > 7 || !window())
         return;
-    UndoViewRecord = readView(0, 0);
+    UndoViewRecord = Mai_ReadView(0, 0);
     if (index == 1) {
-        setCurrentView(window()->viewAtLoad());
+        Mai_SetCurrentView(window()->viewAtLoad());
         return;
     }
     static const Vector3 directions[8] = {{},
@@ -352,9 +339,9 @@ void Mai_FixedViewChange(int index) {
                                           {-4.5557f, 0, -1.6581f},
                                           {2.424f, 2.4241f, -3.4281f},
                                           {-2.4241f, 2.424f, -3.4281f}};
-    SavedView v = readView(0, 0);
+    SavedView v = Mai_ReadView(0, 0);
     v.direction = directions[index];
-    setCurrentView(v);
+    Mai_SetCurrentView(v);
     Qvi_ViewWholePerspective(1, 0.0f, 0.5f);
 }
 

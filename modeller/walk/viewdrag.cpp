@@ -1,7 +1,7 @@
 #include "viewdrag.h"
 
-#include "common/enginetext.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/mouseinput.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -16,23 +16,6 @@ struct CentreAndZoom {
     float factor = 1;
 };
 CentreAndZoom savedCentre;
-
-struct Camera {
-    Vector3 eye{}, direction{};
-    float fieldOfView = 0, bank = 0, distance = 0;
-};
-
-Camera currentCamera() {
-    Camera c;
-    EngineString name;
-    Qvi_GetView(0, 0, &c.eye, &c.direction, &c.fieldOfView, &c.bank, &c.distance, name.ref());
-    return c;
-}
-
-void setCurrentCamera(const Camera& c) {
-    EngineString name(QStringLiteral("現在の視点"));
-    Qvi_SetView(0, 0, &c.eye, &c.direction, &c.fieldOfView, &c.bank, &c.distance, name.ref());
-}
 
 Vector3 planPoint(int view, float x, float y) {
     Vector3 p{};
@@ -81,7 +64,7 @@ bool selectionCentre(Vector3& centre) {
 // The perspective drags: one pixel turns by half a degree or moves by a two-hundredth of the
 // target distance.
 void dragPerspective(float dx, float dy) {
-    Camera c = currentCamera();
+    SavedView c = Mai_ReadView(0, 0);
     const float step = std::max(c.distance, 1.0f) * 0.005f;
     float elevation = 0, azimuth = 0;
     anglesOf(c.direction, elevation, azimuth);
@@ -139,7 +122,7 @@ void dragPerspective(float dx, float dy) {
     default:
         return;
     }
-    setCurrentCamera(c);
+    Mai_SetCurrentView(c);
 }
 
 } // namespace
@@ -152,14 +135,14 @@ void Viw_MoveCameraTo(int view, float x, float y) {
     if (view < 0 || view > 2)
         return;
     const Vector3 p = planPoint(view, x, y);
-    Camera c = currentCamera();
+    SavedView c = Mai_ReadView(0, 0);
     if (view != 1)
         c.eye.x = p.x;
     if (view != 0)
         c.eye.y = p.y;
     if (view != 2)
         c.eye.z = p.z;
-    setCurrentCamera(c);
+    Mai_SetCurrentView(c);
 }
 
 void Viw_DragDrawArea(int view, float x, float y, float lastX, float lastY, float, float) {

@@ -249,6 +249,59 @@ TEST_F(DrawAreaTest, ArrowKeysNudgeTurnAndScaleInThePlaneOfThePressedView) {
     }
 }
 
+TEST_F(DrawAreaTest, EachPerspectiveDragAndThePlanScrollMoveTheirView) {
+    box({0, 0, 0}, kBox);
+    showAll();
+    auto camera = [] { return Mai_ReadView(0, 0); };
+    enum What { Eye, Direction, FieldOfView, Bank };
+    const struct {
+        int mode;
+        What changes;
+    } cases[] = {{1, Eye},       {2, Eye},         {3, Eye},  {4, Eye},
+                 {5, Direction}, {6, FieldOfView}, {7, Bank}, {8, Eye}};
+    for (const auto& c : cases) {
+        window_->menuClick(QStringLiteral("PerspectiveViewChange"), c.mode);
+        ASSERT_EQ(ViewDragMode.perspective, c.mode);
+        const SavedView before = camera();
+        const QPoint at(100, 100);
+        press(3, at);
+        move(3, at + QPoint(10, 6));
+        move(3, at + QPoint(20, 12));
+        release(3, at + QPoint(20, 12));
+        const SavedView after = camera();
+        const bool eye = after.eye.x != before.eye.x || after.eye.y != before.eye.y ||
+                         after.eye.z != before.eye.z;
+        const bool direction = std::fabs(after.direction.x - before.direction.x) > 1e-5f ||
+                               std::fabs(after.direction.y - before.direction.y) > 1e-5f ||
+                               std::fabs(after.direction.z - before.direction.z) > 1e-5f;
+        EXPECT_EQ(eye, c.changes == Eye) << c.mode;
+        EXPECT_EQ(c.changes == Direction, direction && !eye) << c.mode;
+        EXPECT_EQ(after.fieldOfView != before.fieldOfView, c.changes == FieldOfView) << c.mode;
+        EXPECT_EQ(after.bank != before.bank, c.changes == Bank) << c.mode;
+        EXPECT_EQ(LastUndoKind, 6) << c.mode;
+        // Undo brings the camera back.
+        window_->menuClick(QStringLiteral("UndoMenu"));
+        EXPECT_NEAR(camera().eye.x, before.eye.x, 1e-3) << c.mode;
+        EXPECT_NEAR(camera().fieldOfView, before.fieldOfView, 1e-4) << c.mode;
+    }
+
+    // The plan scroll: the centre follows the pointer, and Undo puts it back.
+    window_->menuClick(QStringLiteral("OrthogonalViewChange"), 1);
+    Vector3 before{}, after{};
+    Qvi_GetTheCenter(&before);
+    press(2, {80, 80});
+    move(2, {90, 80});
+    move(2, {100, 80});
+    release(2, {100, 80});
+    Qvi_GetTheCenter(&after);
+    EXPECT_LT(after.x, before.x);
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_EQ(LastUndoKind, 7);
+    window_->menuClick(QStringLiteral("UndoMenu"));
+    Qvi_GetTheCenter(&after);
+    EXPECT_FLOAT_EQ(after.x, before.x);
+}
+
 TEST_F(DrawAreaTest, ArrowKeysSteerTheWalk) {
     const struct {
         Qt::Key key;
