@@ -346,6 +346,49 @@ int32_t DrawAreaInput::Mai_SelectByClick(int view, float x, float y, int handleM
     return result;
 }
 
+void DrawAreaInput::Mai_PickSelection(int view, float x, float y, int level, int32_t& found) {
+    int32_t part = -1, model = -1, shape = -1;
+    found = -1;
+    if (Mai_SelectAtPoint(view, x, y, part, model, shape, 2, 0) != 0)
+        return;
+    dropHitPart = part;
+    dropBelowPart = -1;
+    SelectionStateRecord& s = SelectionState;
+    auto takeShape = [&] {
+        s.model = model;
+        s.shape = shape;
+        s.shapeType = int16_t(Qvi_GetShapeType(model, shape));
+        dragHandleKind = 0;
+    };
+    if (part == CurrentLayerPart) {
+        takeShape();
+        s.parts = -1;
+    } else {
+        const int32_t child = childOfCurrentLayer(part);
+        if (child < 0)
+            return;
+        if (part != child || level == 0) {
+            s.parts = child;
+            takeShape();
+            for (int32_t p = part; p >= 0 && p != child; p = Qvi_GetParentPartsIndex(p))
+                if (Qvi_GetParentPartsIndex(p) == child)
+                    dropBelowPart = p;
+        } else {
+            takeShape();
+        }
+    }
+    found = 0;
+}
+
+bool Mai_IsSameColor(const ColorRecord& a, const ColorRecord& b) {
+    for (int i = 0; i < 3; ++i)
+        if (a.ambient[i] != b.ambient[i] || a.object[i] != b.object[i] ||
+            a.specular[i] != b.specular[i] || a.emission[i] != b.emission[i])
+            return false;
+    return a.opacity == b.opacity && a.refractiveIndex == b.refractiveIndex &&
+           a.reflectance == b.reflectance && a.highlight == b.highlight && a.type == b.type;
+}
+
 // ---- Zoom --------------------------------------------------------------------------------------
 
 void DrawAreaInput::Mai_ZoomPerspectiveAtPoint() {

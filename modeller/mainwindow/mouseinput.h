@@ -40,6 +40,12 @@ public:
     int32_t Mai_SelectAtPoint(int view, float x, float y, int32_t& part, int32_t& model,
                               int32_t& shape, int handleMode, int handleFlags);
     int32_t Mai_SelectByClick(int view, float x, float y, int handleMode, int shift);
+    // The pick for a palette item dropped at (x, y): the selection words only, no mode and no
+    // redraw; level 0 takes the child of the current layer, any other level may take a shape.
+    // found -1 when nothing was hit, else 0.
+    void Mai_PickSelection(int view, float x, float y, int level, int32_t& found);
+    int32_t dropHitPart = -1;   // the part the drop pick hit
+    int32_t dropBelowPart = -1; // the part just below the current layer's child on its path
     void Mai_ZoomPerspectiveAtPoint();
     // The measurement text between two window points of a view.
     QString measurementText(int view, float x1, float y1, float x2, float y2) const;
@@ -82,6 +88,9 @@ private:
 // under its name "現在の視点".
 SavedView Mai_ReadView(int32_t row, int32_t index);
 void Mai_SetCurrentView(const SavedView& view);
+
+// True when the two colours agree exactly in all their values and their type.
+bool Mai_IsSameColor(const ColorRecord& a, const ColorRecord& b);
 
 // The words and the engine select the shape, its handle switches shown.
 void Mai_SelectShapeInEngine(int32_t model, int32_t shape);

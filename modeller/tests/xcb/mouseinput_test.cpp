@@ -657,6 +657,51 @@ TEST_F(DrawAreaTest, AlignmentMovesUpToTheNeighbourAndUndoes) {
     EXPECT_FLOAT_EQ(locationOf(moved).x, before.x);
 }
 
+TEST_F(DrawAreaTest, TheDropPickTakesTheLayersChildOrItsShape) {
+    const int32_t loose = box({0, 0, 0}, kBox);
+    const int32_t part = Qvi_CreateChildParts(0);
+    const int32_t partModel = Qvi_CreateModel();
+    Qvi_CreateShape(partModel, 2);
+    Vector3 at{4000, 0, 0}, rotation{}, size{kBox, kBox, kBox};
+    Qvi_SetShapeOffset(partModel, 0, &at, &rotation, &size);
+    Qvi_AddModel(part, partModel);
+    showAll();
+    struct Case {
+        const char* what;
+        Vector3 point;
+        int level;
+        int32_t found, parts, model, shape;
+    };
+    const Case cases[] = {
+        {"a shape of the layer", {0, 0, 0}, 0, 0, -1, model_, loose},
+        {"level 0 takes the part", {4000, 0, 0}, 0, 0, part, partModel, 0},
+        {"another level the part's shape", {4000, 0, 0}, 1, 0, -1, partModel, 0},
+        {"nothing", {9000, 9000, 0}, 0, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectionState = {};
+        const QPoint pixel = pixelOf(2, c.point);
+        int32_t found = 7;
+        input().Mai_PickSelection(2, float(pixel.x()), float(pixel.y()), c.level, found);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(SelectionState.parts, c.parts);
+        EXPECT_EQ(SelectionState.model, c.model);
+        EXPECT_EQ(SelectionState.shape, c.shape);
+    }
+    EXPECT_EQ(InteractionMode, 0); // no mode applied
+
+    ColorRecord a{};
+    a.object[1] = 0.5f;
+    ColorRecord b = a;
+    EXPECT_TRUE(Mai_IsSameColor(a, b));
+    b.highlight = 1e-7f;
+    EXPECT_FALSE(Mai_IsSameColor(a, b));
+    b = a;
+    b.type = 1;
+    EXPECT_FALSE(Mai_IsSameColor(a, b));
+}
+
 TEST(GeometryHelpers, AnswerTheHandComputedValues) {
     const double pi = 3.14159265358979;
     const struct {
