@@ -6,10 +6,12 @@
 
 #include "mainstate.h"
 #include "menustate.h"
+#include "mouseinput.h"
 #include "openningform.h"
 #include "wizardlists.h"
 
 #include "shapes/createsettings.h"
+#include "viewcommands.h"
 
 #include "common/baricons.h"
 #include "common/commandline.h"
@@ -358,6 +360,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     currentViewCopy_ = currentView();
     viewAtLoad_ = currentView();
     InstallFolder = productSettings().InstallDir();
+    Mai_RefreshSceneLists();
 
     if (first) {
         Opn_LoadStatus(55, QStringLiteral("パスを初期化しています"));
@@ -598,5 +601,6 @@ void MainWindow::loadStartFile(const QString& path) {
     Qvi_TurnLights(1);
     Mai_LayoutViews();
     viewAtLoad_ = currentView();
+    Mai_RefreshSceneLists();
     updateTitle();
 }

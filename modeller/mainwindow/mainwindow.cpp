@@ -1,8 +1,11 @@
 #include "mainwindow.h"
 
+#include "editcommands.h"
 #include "handover.h"
 #include "mainstate.h"
+#include "mouseinput.h"
 #include "openningform.h"
+#include "viewcommands.h"
 
 #include "common/commandhelp.h"
 #include "common/edition.h"
@@ -78,8 +81,11 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     buildMenus();
     buildToolbars();
     installCommandHandlers();
+    installEditCommands(*this);
     setCommandHelpCheckLookup([this](const char* name) { return itemChecked(name); });
     buildDrawAreas();
+    DrawAreaInput::of(this);
+    installViewCommands(*this);
     // The window previews every key (the drawing areas' too) before the focused control.
     qApp->installEventFilter(this);
 

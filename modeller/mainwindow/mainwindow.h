@@ -176,6 +176,10 @@ public:
     // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
     void menuClick(const QString& name, int index = -1);
     void Mai_RunCommand(const CommandFrame& frame);
+    // Gives a menu item (by name) the handler its Click runs, replacing any it had.
+    void setCommandHandler(const QString& name, std::function<void(int)> handler) {
+        handlers_.insert(name, std::move(handler));
+    }
 
     // ---- Mode application (the menu state module) ------------------------------------------
     void applyUiState(int16_t mode);

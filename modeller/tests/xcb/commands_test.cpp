@@ -634,6 +634,8 @@ TEST_F(CommandsTest, PopupMenuFollowsTheModeAndTheView) {
 // item is enabled where the key says so.
 TEST_F(CommandsTest, EntriesButtonsAndKeysRunTheirItems) {
     smallScene();
+    // The alignments find nothing beside the box and say so.
+    BoxRecorder boxes;
     struct Case {
         const char* what;
         int16_t mode;
