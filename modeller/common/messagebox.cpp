@@ -31,9 +31,14 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     const int32_t buttons = style & 0xF;
     QMessageBox box(iconOf(style), title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // Style 0x100 makes the second button the default one.
+    const bool second = (style & kDefaultButton2) != 0;
     if (buttons == QV_MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
+    } else if (buttons == kYesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
     } else if (buttons == QV_MB_OKCANCEL) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
@@ -48,7 +53,7 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     case QMessageBox::Cancel:
         return QV_IDCANCEL;
     default:
-        return buttons == QV_MB_YESNO ? QV_IDNO : QV_IDOK;
+        return buttons == QV_MB_YESNO ? QV_IDNO : buttons == kYesNoCancel ? QV_IDCANCEL : QV_IDOK;
     }
 }
 

@@ -14,6 +14,8 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
+#include "common/recentfiles.h"
+#include "common/toolbarlayouts.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
@@ -377,6 +379,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     if (first) {
         Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));
         Opn_LoadStatus(65, QStringLiteral("ファイル検索パスを初期化しています"));
+        Qvb_LoadSearchPaths();
         if (!makeTempFolder()) {
             // Later work writes scripts and parameter files here: say so instead of going on
             // silently without it.
@@ -490,6 +493,7 @@ void MainWindow::Form_Load() {
     show();
     Mai_LoadWindowSettings();
     Mai_ChangeToolbarType();
+    Qvb_RestoreToolbars();
     // The buttons of the start's drag modes and display switches show pressed.
     for (const char* key :
          {"AllView", "Scroll", "Rotate", "ShadingMode", "TextureMode", "AlignToGrid"})
@@ -505,6 +509,7 @@ void MainWindow::Form_Load() {
         showMessageBox(QStringLiteral("前回、システムの異常終了が検出されました。\n"
                                       "自動保存されたファイルである程度、回復が可能です。"),
                        QStringLiteral("データの復旧"), QV_MB_OK | QV_MB_ICONINFORMATION);
+    Qvb_FillRecentFiles();
 
     StartMode = startModeOf(StartSwitch, StartFilePath, RunOption);
     if (!StartFilePath.isEmpty()) {

@@ -31,15 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void writeUserLong(const char* key, const char* name, int32_t value) {
-    Qvi_RegSetDefaultRoot(1);
-    EngineString keyName{std::string_view(key)};
-    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
-    EngineString valueName{std::string_view(name)};
-    Qvi_RegSetValueLong(handle, valueName.ref(), value);
-    Qvi_RegCloseKey(handle);
-}
-
 // A scene file as the modeller writes one: a small BMP thumbnail, and the engine's data behind
 // it; the scene holds one part with a box.
 QString writeSceneFile(const std::string& path) {
@@ -403,7 +394,8 @@ TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
                                  "自動保存されたファイルである程度、回復が可能です。"));
         EXPECT_EQ(environment("SystemAbend"), 1);
     }
-    EXPECT_EQ(environment("SystemAbend"), 0); // a normal end
+    // A window that goes without the shut-down is no normal end.
+    EXPECT_EQ(environment("SystemAbend"), 1);
 }
 
 TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {

@@ -101,6 +101,15 @@ inline void writeUserString(const char* key, const char* name, const QString& te
     Qvi_RegCloseKey(handle);
 }
 
+inline void writeUserLong(const char* key, const char* name, int32_t value) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(handle, valueName.ref(), value);
+    Qvi_RegCloseKey(handle);
+}
+
 inline bool userKeyExists(const char* key) {
     Qvi_RegSetDefaultRoot(1);
     EngineString keyName{std::string_view(key)};
