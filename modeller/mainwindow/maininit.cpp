@@ -560,10 +560,11 @@ void MainWindow::Form_Load() {
     }
 }
 
-void MainWindow::loadStartFile(const QString& path) {
+void MainWindow::loadStartFile(const QString& path, bool thumbnail) {
     const QString title = QStringLiteral("起動ファイル");
-    const int32_t bitmapSize = isSceneFileName(path) ? leadingBitmapSize(path) : -1;
-    if (bitmapSize <= 0) {
+    const int32_t bitmapSize =
+        !thumbnail ? 0 : isSceneFileName(path) ? leadingBitmapSize(path) : -1;
+    if (thumbnail && bitmapSize <= 0) {
         showMessageBox(QStringLiteral("不正なファイル名が渡されました ") + path, title,
                        QV_MB_OK | QV_MB_ICONINFORMATION);
         return;

@@ -136,7 +136,7 @@ void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {
     // it behind its thumbnail, as at start-up.
     Mai_InitializeMainWindow(1);
     ScenePath.clear();
-    loadStartFile(file);
+    loadStartFile(file, autosave != 1);
     if (autosave != 1 && !ScenePath.isEmpty())
         Qvb_AddRecentFile(0, ScenePath);
     if (autosave == 1)

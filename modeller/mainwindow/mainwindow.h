@@ -287,7 +287,8 @@ private:
     void readEnvironmentFirst(int32_t key);
     void readEnvironmentEngine(int32_t key);
     bool makeTempFolder();
-    void loadStartFile(const QString& path);
+    // thumbnail false: an autosave file, the scene's data from byte 0.
+    void loadStartFile(const QString& path, bool thumbnail = true);
     void takeHandOvers();
     void processHandOvers();
 

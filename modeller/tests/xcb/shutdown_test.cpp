@@ -10,6 +10,7 @@
 #include "common/fatalerror.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
+#include "common/texqueryform.h"
 #include "common/toolbarlayouts.h"
 #include "common/versioninfo.h"
 #include "common/viewcapture.h"
@@ -202,6 +203,11 @@ TEST_F(ShutDownTest, AutosaveGenerations) {
     EXPECT_EQ(readString(1, "Files", "AutoSaveDate0"), QStringLiteral("2000/01/01"));
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(QFile::exists(names[i])) << i;
+    // The autosave entry opens the newest generation it names, without a path of its own.
+    SceneModified = 0;
+    window_->menuClick(QStringLiteral("AutoSaveFile"), 0);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_TRUE(ScenePath.isEmpty());
     for (const QString& file : names)
         QFile::remove(file);
 }
@@ -707,6 +713,21 @@ TEST_F(ShutDownTest, ManualsThroughTheDesktopOpener) {
         window_->menuClick(QStringLiteral("HelpKeywordMenu"));
         EXPECT_EQ(opener.calls(), c.opened);
     }
+}
+
+TEST_F(ShutDownTest, TextureQuestionNamesThePicture) {
+    open();
+    QString shown;
+    whenModalShows("Tex_QueryForm", [&](QWidget* w) {
+        shown = w->findChild<QLabel*>(QStringLiteral("FileLabel"))->text();
+        static_cast<QDialog*>(w)->accept();
+    });
+    Tex_QueryForm form;
+    form.ShowTexQueryForm(3, QStringLiteral("wood.bmp"));
+    EXPECT_EQ(shown, QStringLiteral("テクスチャファイル [wood.bmp] が見つかりません"));
+    EXPECT_EQ(form.textureIndex(), 3);
+    // A scene read without losses asks nothing.
+    EXPECT_EQ(Qvb_QueryUnloadedTextures(), 0);
 }
 
 // ---- The fatal-error exit in a child process -------------------------------------------------
