@@ -1307,6 +1307,14 @@ QV_API int32_t Qvi_RegGetKey(void); /* HKEY_CURRENT_USER, whatever the default r
  * default button layout as the binary value "True"; 0. */
 QV_API int32_t Qvi_RegSetDefaultToolbar(void);
 QV_API int32_t Qvi_RegSetWalkToolbar(void);
+/* A REG_BINARY value: length gives the buffer's size and returns the bytes read. 0, a registry
+ * code, or 1 for a value of another type or one larger than the buffer (length then gives its
+ * size and nothing is copied). */
+QV_API int32_t Qvi_RegGetValueBinary(int32_t key, QvBasicString* name, void* buffer,
+                                     int32_t* length);
+/* Writes length bytes as a REG_BINARY value; 0, a registry code, or 1 for a negative length. */
+QV_API int32_t Qvi_RegSetValueBinary(int32_t key, QvBasicString* name, const void* bytes,
+                                     int32_t length);
 
 /* ---- 4000 geometry (with 2903 and 2904) ----------------------------------------------- */
 

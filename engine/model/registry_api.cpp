@@ -130,4 +130,35 @@ QV_API int32_t Qvi_RegSetWalkToolbar(void) {
     return done(regSetDefaultToolbar("Toolbar2", kDefaultWalkToolbar, 31));
 }
 
+QV_API int32_t Qvi_RegGetValueBinary(int32_t key, QvBasicString* name, void* buffer,
+                                     int32_t* length) {
+    if (!length || *length < 0)
+        return done(1);
+    // Only binary data is answered, and never more than the caller's buffer holds: a value that
+    // does not fit gives its length and no bytes.
+    uint32_t type = 0;
+    uint32_t size = 0;
+    int32_t result = qvreg::queryValue(keyOf(key), basicText(name), &type, nullptr, &size);
+    if (result != qvreg::SUCCESS)
+        return done(result);
+    if (type != qvreg::REG_BINARY)
+        return done(1);
+    if (!buffer || size > uint32_t(*length)) {
+        *length = int32_t(size);
+        return done(1);
+    }
+    result = qvreg::queryValue(keyOf(key), basicText(name), &type, buffer, &size);
+    if (result == qvreg::SUCCESS)
+        *length = int32_t(size);
+    return done(result);
+}
+
+QV_API int32_t Qvi_RegSetValueBinary(int32_t key, QvBasicString* name, const void* bytes,
+                                     int32_t length) {
+    if (length < 0 || (length > 0 && !bytes))
+        return done(1);
+    return done(qvreg::setValue(keyOf(key), basicText(name), qvreg::REG_BINARY, bytes,
+                                uint32_t(length)));
+}
+
 } // extern "C"

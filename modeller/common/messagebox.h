@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+// The styles beyond the engine's: Yes, No and Cancel; the second button as the default.
+constexpr int32_t kYesNoCancel = 0x3;
+constexpr int32_t kDefaultButton2 = 0x100;
+
 int32_t showMessageBox(const QString& text, const QString& title, int32_t style);
 
 using MessageBoxHook =

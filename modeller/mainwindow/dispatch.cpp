@@ -235,10 +235,7 @@ void MainWindow::installCommandHandlers() {
     auto on = [this](const char* name, std::function<void(int)> handler) {
         handlers_.insert(QString::fromLatin1(name), std::move(handler));
     };
-    on("QuitMenu", [this](int) {
-        Qvb_ShowCommandHelp(QStringLiteral("Quit"));
-        close();
-    });
+    on("QuitMenu", [this](int) { QuitMenu_Click(); });
     on("InitMenu", [this](int) { InitMenu_Click(); });
     on("OpenMenu", [this](int) { OpenMenu_Click(); });
     on("WalkThrough", [this](int) { WalkThrough_Click(); });
@@ -349,6 +346,7 @@ void MainWindow::installCommandHandlers() {
                         }});
     });
     installDialogCommands();
+    installFileCommandHandlers();
 }
 
 void MainWindow::clearDragChecks() {

@@ -19,6 +19,8 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
+#include "common/recentfiles.h"
+#include "common/toolbarlayouts.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
@@ -384,6 +386,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     if (first) {
         Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));
         Opn_LoadStatus(65, QStringLiteral("ファイル検索パスを初期化しています"));
+        Qvb_LoadSearchPaths();
         if (!makeTempFolder()) {
             // Later work writes scripts and parameter files here: say so instead of going on
             // silently without it.
@@ -501,6 +504,7 @@ void MainWindow::Form_Load() {
     show();
     Mai_LoadWindowSettings();
     Mai_ChangeToolbarType();
+    Qvb_RestoreToolbars();
     // The buttons of the start's drag modes and display switches show pressed.
     for (const char* key :
          {"AllView", "Scroll", "Rotate", "ShadingMode", "TextureMode", "AlignToGrid"})
@@ -516,6 +520,7 @@ void MainWindow::Form_Load() {
         showMessageBox(QStringLiteral("前回、システムの異常終了が検出されました。\n"
                                       "自動保存されたファイルである程度、回復が可能です。"),
                        QStringLiteral("データの復旧"), QV_MB_OK | QV_MB_ICONINFORMATION);
+    Qvb_FillRecentFiles();
 
     StartMode = startModeOf(StartSwitch, StartFilePath, RunOption);
     if (!StartFilePath.isEmpty()) {
@@ -566,10 +571,11 @@ void MainWindow::Form_Load() {
     }
 }
 
-void MainWindow::loadStartFile(const QString& path) {
+void MainWindow::loadStartFile(const QString& path, bool thumbnail) {
     const QString title = QStringLiteral("起動ファイル");
-    const int32_t bitmapSize = isSceneFileName(path) ? leadingBitmapSize(path) : -1;
-    if (bitmapSize <= 0) {
+    const int32_t bitmapSize =
+        !thumbnail ? 0 : isSceneFileName(path) ? leadingBitmapSize(path) : -1;
+    if (thumbnail && bitmapSize <= 0) {
         showMessageBox(QStringLiteral("不正なファイル名が渡されました ") + path, title,
                        QV_MB_OK | QV_MB_ICONINFORMATION);
         return;

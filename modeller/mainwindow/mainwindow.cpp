@@ -7,11 +7,13 @@
 #include "openningform.h"
 #include "viewcommands.h"
 
+#include "common/autosave.h"
 #include "common/commandhelp.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
+#include "common/recentfiles.h"
 #include "common/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
@@ -19,6 +21,7 @@
 #include "vendra.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,14 +29,6 @@ namespace {
 
 // While a modal dialog is open a handed-over file waits; it is tried again this often.
 constexpr int kHandOverRetryMs = 200;
-
-QString trimBlanks(QString text) {
-    while (text.startsWith(u' '))
-        text.remove(0, 1);
-    while (text.endsWith(u' '))
-        text.chop(1);
-    return text;
-}
 
 // Paths of 50 characters or more keep their first three characters and their tail from the
 // first separator at or after 30 characters before the end.
@@ -93,13 +88,15 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     redrawTimer_.setSingleShot(true);
     connect(&redrawTimer_, &QTimer::timeout, this, &MainWindow::RedrawTimer_Timer);
     mainTimer_.setObjectName(QStringLiteral("MainTimer"));
-    connect(&mainTimer_, &QTimer::timeout, this, [] { ++AutoSaveMinutes; });
+    connect(&mainTimer_, &QTimer::timeout, this, [] { Qvb_CountAutoSaveMinute(); });
     handOverRetry_.setSingleShot(true);
     handOverRetry_.setInterval(kHandOverRetryMs);
     connect(&handOverRetry_, &QTimer::timeout, this, &MainWindow::processHandOvers);
 
     setProgramWaitHooks([this] { holdForProgramRun(true); }, [this] { holdForProgramRun(false); });
     Form_Load();
+    // The end of the desktop session runs the shut-down like the close box.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::commitData);
 
     if (handOver_) {
         connect(handOver_, &HandOverServer::requestReceived, this, &MainWindow::takeHandOvers);
@@ -112,14 +109,8 @@ MainWindow::~MainWindow() {
     setProgramWaitHooks({}, {});
     setCommandHelpCheckLookup({});
     setMainStatusBar(nullptr);
-    // A normal end: the next start offers no recovery.
-    {
-        RegKeyHandle environment("Environment");
-        if (environment.handle() != 0) {
-            EngineString name{std::string_view("SystemAbend")};
-            Qvi_RegSetValueLong(environment.handle(), name.ref(), 0);
-        }
-    }
+    // Only the shut-down marks a normal end: a window that goes any other way leaves
+    // SystemAbend 1, and the next start offers the autosaves.
     if (viewAreaHost() == this)
         setViewAreaHost(nullptr);
     // The engine lets go of the areas' contexts before their surfaces go.
@@ -154,7 +145,9 @@ void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {
     // it behind its thumbnail, as at start-up.
     Mai_InitializeMainWindow(1);
     ScenePath.clear();
-    loadStartFile(file);
+    loadStartFile(file, autosave != 1);
+    if (autosave != 1 && !ScenePath.isEmpty())
+        Qvb_AddRecentFile(0, ScenePath);
     if (autosave == 1)
         ScenePath.clear();
     SceneModified = 0;

@@ -29,6 +29,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollBar;
+class QSessionManager;
 class Ribbon;
 class QTabBar;
 class QToolBar;
@@ -243,15 +244,38 @@ public:
     QString armedCursorPath;
     int16_t modeBeforeMeasure = 0;
 
+    // ---- Shut-down and file commands ----------------------------------------------------
+    // The end command: false when the user cancelled or the save failed; otherwise the run has
+    // ended (settings written, the window closed and the event loop told to quit).
+    bool QuitMenu_Click();
+    bool shutDownDone() const { return shutDown_; }
+    QString playedClosingSound; // the closing sound the shut-down played, empty when none
+    // Removes TempFolder with everything in it; a link goes, never what it points at.
+    static void removeTempFolder();
+    // Save (index 0) or Save As (1); -1 when cancelled or failed, 0 when saved.
+    int16_t Mai_WriteQzFile(int16_t index);
+    void HelpKeywordMenu_Click();
+    void VersionInfoMenu_Click();
+    // The toolbar layouts of the standard toolbar (key numbers 100 to 208, -1 a separator).
+    std::vector<int32_t> toolbarLayout() const;
+    void applyToolbarLayout(const std::vector<int32_t>& layout);
+
 signals:
     // Every menu item's Click, by name and index, before its handler runs.
     void commandRun(const QString& name, int index);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void shutDown();
+    void commitData(QSessionManager& manager);
+    void installFileCommandHandlers();
+    bool shutDown_ = false;
+    // The actions of the buttons the current layout leaves out, by their layout entry.
+    QHash<int32_t, QAction*> hiddenButtonActions_;
     static QString itemKey(const QString& name, int index);
     void buildWidgets();
     void buildMenus();
@@ -278,7 +302,8 @@ private:
     void readEnvironmentFirst(int32_t key);
     void readEnvironmentEngine(int32_t key);
     bool makeTempFolder();
-    void loadStartFile(const QString& path);
+    // thumbnail false: an autosave file, the scene's data from byte 0.
+    void loadStartFile(const QString& path, bool thumbnail = true);
     void takeHandOvers();
     void processHandOvers();
     // The model of the current layer part for a new shape, made and attached when it has none
@@ -376,6 +401,9 @@ bool lengthFormatOf(int32_t unit, QString& format, float& step);
 // The start mode for a command line: 0 without one; "/w" 2 with a file, else 0; "/v" 1; no
 // switch the stored run option.
 int16_t startModeOf(const QString& switchText, const QString& filePath, int16_t storedRunOption);
+
+// The closing sound of a day: "close1.wav" on an even date serial, "close2.wav" on an odd one.
+QString closingSoundName(const QDate& date);
 
 // The size of the bitmap a scene file begins with (its bfSize), or a negative code when the
 // file does not begin with a readable bitmap.

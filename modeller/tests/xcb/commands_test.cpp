@@ -363,11 +363,15 @@ TEST_F(CommandsTest, UndoCaptionShowsForOneApplyAndThenGoes) {
 
 TEST_F(CommandsTest, StandardToolbarHasItsButtonsPicturesAndGroups) {
     QToolBar* bar = window_->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    // The full list has 109 places, 14 of them separators; the toolbar starts with the stored
+    // editing layout and its 5 separators.
     int separators = 0;
     for (QAction* action : bar->actions())
         separators += action->isSeparator() ? 1 : 0;
-    EXPECT_EQ(separators, 14);
+    EXPECT_EQ(separators, 5);
     EXPECT_EQ(window_->toolbarButtons().size(), 95u);
+    EXPECT_EQ(window_->toolbarButtons().back()->property("Position").toInt(), 109);
+    EXPECT_EQ(button("Undo")->property("Position").toInt(), 15);
     for (QToolButton* b : window_->toolbarButtons()) {
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
         EXPECT_GE(b->property("ImageIndex").toInt(), 0) << b->objectName().toStdString();
