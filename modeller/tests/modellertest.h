@@ -50,8 +50,24 @@ inline std::string machineRootFile() {
 // given .reg sections behind it.
 inline void setMachineRoot(const std::string& extraSections) {
     const std::string staged = qvtest::readText(qvtest::stageDir() + "/etc/vendra/machine.reg");
+    // The staged root names the program folders; the wizards it registers and its version would
+    // decide what the tests' own sections are meant to decide, so they are left out.
+    std::string kept;
+    bool keep = true;
+    std::size_t at = 0;
+    while (at < staged.size()) {
+        std::size_t end = staged.find('\n', at);
+        end = end == std::string::npos ? staged.size() : end + 1;
+        const std::string line = staged.substr(at, end - at);
+        if (!line.empty() && line[0] == '[')
+            keep = line.find("\\WIZARD") == std::string::npos &&
+                   line.find("\\VersionInfo") == std::string::npos;
+        if (keep)
+            kept += line;
+        at = end;
+    }
     qvtest::writeText(machineRootFile(),
-                      (staged.empty() ? std::string("REGEDIT4\n") : staged) + "\n" + extraSections);
+                      (kept.empty() ? std::string("REGEDIT4\n") : kept) + "\n" + extraSections);
 }
 
 // The product key of an edition in the .reg text form, with a key name behind it.

@@ -84,6 +84,11 @@ public:
         app();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         std::remove(userRootFile().c_str());
+        setMachineRoot(""); // the tests register their own wizards, never the staged ones
+        // Product settings keep what they read; these tests' machine root has no version.
+        productSettings() = QvRegistClass();
+        productSettings().setProductCode(currentEdition().productCode);
+        Qvi_RegSetDefaultRoot(1);
         StartSwitch.clear();
         StartFilePath.clear();
         InteractionMode = 0;
@@ -419,7 +424,7 @@ TEST_F(CreateCommandsTest, ReEditingAWizardPart) {
             ASSERT_EQ(boxes.boxes.size(), 2u);
             EXPECT_EQ(boxes.boxes[1].text, QString::fromUtf8(c.message));
         } else {
-            EXPECT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
         }
         EXPECT_EQ(QFile::exists(log_), c.answer == QV_IDYES && !c.message);
         if (!c.replaced) {
