@@ -12,8 +12,8 @@ packages=(
     libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     # platform layers
     libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # tests and benchmarks; locales-all for the tests under a comma-decimal locale
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales-all
     # independent readers used by the export tests
     assimp-utils view3dscene ffmpeg giflib-tools netpbm jlha-utils
     # runs the VRML prototype scripts in the export tests
