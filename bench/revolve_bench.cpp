@@ -1,8 +1,8 @@
 // Building the meshes and outlines of the two primitives turned about the Z axis, as a shape
 // does after every parameter change: the ring and the solid of revolution at their default
 // parameters and at their largest divisions (the ring 40 x 80 with every cut closed; the solid
-// 80 segments of a 51-point profile, the most the segment budget allows, and profiles of 4,096
-// and 5,000 points on one segment with triangulated sections).
+// 80 segments of a 51-point profile, the most the segment budget allows, and profiles of 512,
+// 4,096 and 5,000 points with triangulated sections: 8 segments at 512, one beyond).
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/revolve.h"
@@ -95,4 +95,4 @@ BENCHMARK(ringDefault);
 BENCHMARK(ringLargest);
 BENCHMARK(revolveDefault);
 BENCHMARK(revolveLargestSegments);
-BENCHMARK(revolveManyPoints)->Arg(4096)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(revolveManyPoints)->Arg(512)->Arg(4096)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 // Profile triangulation as its callers use it (init, vertices, triangulate, read back, release):
-// concave outlines of 2,000 points, cut by repeated diagonal search, and a 100 x 100 vertex
-// grid.
+// concave outlines of 2,000 and 10,000 points, cut by repeated diagonal search, and a 100 x 100
+// vertex grid.
 #include "geometry/triangulator.h"
 
 #include <benchmark/benchmark.h>
@@ -12,8 +12,7 @@ namespace {
 
 constexpr double kTurn = 2 * 3.14159265358979;
 
-// 1,000 tips of radius 100 between 1,000 inner corners of radius 60: every inner corner is
-// concave.
+// Tips of radius 100 between as many inner corners of radius 60: every inner corner is concave.
 std::vector<Vector3> star(int points) {
     std::vector<Vector3> outline;
     for (int i = 0; i < points; ++i) {
@@ -54,15 +53,15 @@ void triangulateOutline(benchmark::State& state, const std::vector<Vector3>& out
     state.counters["points"] = double(outline.size());
 }
 
-void BM_TriangulateStar2000(benchmark::State& state) {
-    triangulateOutline(state, star(2000));
+void BM_TriangulateStar(benchmark::State& state) {
+    triangulateOutline(state, star(int(state.range(0))));
 }
-BENCHMARK(BM_TriangulateStar2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateStar)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_TriangulateWavyCircle2000(benchmark::State& state) {
-    triangulateOutline(state, wavyCircle(2000));
+void BM_TriangulateWavyCircle(benchmark::State& state) {
+    triangulateOutline(state, wavyCircle(int(state.range(0))));
 }
-BENCHMARK(BM_TriangulateWavyCircle2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateWavyCircle)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TriangulateGrid100x100(benchmark::State& state) {
     const int rows = 100, columns = 100;

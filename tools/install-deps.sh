@@ -12,8 +12,10 @@ packages=(
     libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     # platform layers
     libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev
-    # tests and benchmarks; locales-all for the tests under a comma-decimal locale
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales-all
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+    # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers
+    locales-all
     # independent readers used by the export tests
     assimp-utils view3dscene ffmpeg giflib-tools netpbm jlha-utils
     # runs the VRML prototype scripts in the export tests

@@ -57,14 +57,12 @@ Qvc_BlockStream::Marker Qvc_BlockStream::recognise(const uint8_t bytes[8]) {
 }
 
 int32_t Qvc_BlockStream::readEight(uint8_t bytes[8]) {
-    if (!file_)
-        return 0;
-    return static_cast<int32_t>(std::fread(bytes, 1, kMarkerSize, file_));
+    return static_cast<int32_t>(rawRead(bytes, kMarkerSize));
 }
 
 void Qvc_BlockStream::stepBack(int32_t bytes) {
-    if (file_ && bytes > 0)
-        std::fseek(file_, -bytes, SEEK_CUR);
+    if (bytes > 0 && tell() >= bytes)
+        rawSeek(tell() - bytes);
 }
 
 // ---- Writing ------------------------------------------------------------------------------
@@ -137,7 +135,7 @@ void Qvc_BlockStream::resync(int32_t flag) {
     if (position >= 0) {
         const int32_t offset = ((position - basePosition_) % 4 + 4) % 4;
         if (offset != 0)
-            std::fseek(file_, 4 - offset, SEEK_CUR);
+            rawSeek(int64_t(position) + 4 - offset);
     }
     if (flag == 0)
         return;

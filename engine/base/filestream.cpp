@@ -5,8 +5,11 @@
 #include "paths/paths.h"
 #include "text/cp932.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
@@ -60,6 +63,7 @@ Qvc_FileStream::Qvc_FileStream(const char* fileName, const char* mode) {
     file_ = qvpath::openFile(fileName, mode);
     if (file_)
         fileName_ = fileName;
+    readOnly_ = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
 }
 
 Qvc_FileStream::~Qvc_FileStream() {
@@ -69,15 +73,74 @@ Qvc_FileStream::~Qvc_FileStream() {
 
 // ---- Raw access ---------------------------------------------------------------------------
 
+std::size_t Qvc_FileStream::rawRead(void* buffer, std::size_t bytes) {
+    if (!file_ || bytes == 0)
+        return 0;
+    if (!buffered())
+        return std::fread(buffer, 1, bytes, file_);
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < bytes) {
+        if (bufferAt_ == bufferFill_) {
+            // A long read goes straight to the caller; a short one refills the block.
+            bufferStart_ += int64_t(bufferFill_);
+            bufferFill_ = bufferAt_ = 0;
+            if (bytes - done >= kReadBlock) {
+                const std::size_t got = std::fread(out + done, 1, bytes - done, file_);
+                bufferStart_ += int64_t(got);
+                return done + got;
+            }
+            if (!block_)
+                block_.reset(new (std::nothrow) uint8_t[kReadBlock]);
+            if (!block_) { // no room for the block: the file is read as it stands
+                readOnly_ = false;
+                return done + std::fread(out + done, 1, bytes - done, file_);
+            }
+            bufferFill_ = std::fread(block_.get(), 1, kReadBlock, file_);
+            if (bufferFill_ == 0)
+                return done;
+        }
+        const std::size_t piece = std::min(bytes - done, bufferFill_ - bufferAt_);
+        std::memcpy(out + done, block_.get() + bufferAt_, piece);
+        bufferAt_ += piece;
+        done += piece;
+    }
+    return done;
+}
+
+bool Qvc_FileStream::rawSeek(int64_t target) {
+    if (!file_ || target < 0)
+        return false;
+    if (!buffered())
+        return fseeko(file_, off_t(target), SEEK_SET) == 0;
+    if (target >= bufferStart_ && target <= bufferStart_ + int64_t(bufferFill_)) {
+        bufferAt_ = std::size_t(target - bufferStart_);
+        return true;
+    }
+    if (fseeko(file_, off_t(target), SEEK_SET) != 0)
+        return false;
+    bufferStart_ = target;
+    bufferFill_ = bufferAt_ = 0;
+    return true;
+}
+
+void Qvc_FileStream::handOverFile() const {
+    if (!buffered())
+        return;
+    const int64_t at = position();
+    readOnly_ = false;
+    block_.reset();
+    bufferFill_ = bufferAt_ = 0;
+    fseeko(file_, off_t(at), SEEK_SET);
+}
+
 int32_t Qvc_FileStream::plainRead(void* buffer, int32_t size, int32_t count, int32_t flag) {
     if (!file_ || size < 0 || count < 0 || (size > 0 && count > INT32_MAX / size))
         return setEngineError(kErrRead);
     const int32_t total = size * count;
     if (total == 0)
         return 0;
-    const std::size_t items =
-        std::fread(buffer, static_cast<std::size_t>(size), static_cast<std::size_t>(count), file_);
-    if (items == static_cast<std::size_t>(count) || flag != 0)
+    if (rawRead(buffer, std::size_t(total)) == std::size_t(total) || flag != 0)
         return total;
     return setEngineError(kErrRead);
 }
@@ -121,7 +184,16 @@ void Qvc_FileStream::traceName(const char*) {}
 
 int32_t Qvc_FileStream::seek(int32_t offset, int32_t origin) {
     static const int origins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (!file_ || origin < 0 || origin > 2 || std::fseek(file_, offset, origins[origin]) != 0)
+    if (!file_ || origin < 0 || origin > 2)
+        return setEngineError(kErrSeek);
+    if (buffered() && (origin != 2 || fileSize() >= 0)) {
+        const int64_t base = origin == 0 ? 0 : origin == 1 ? position() : fileSize();
+        if (!rawSeek(base + offset))
+            return setEngineError(kErrSeek);
+        return offset;
+    }
+    handOverFile();
+    if (std::fseek(file_, offset, origins[origin]) != 0)
         return setEngineError(kErrSeek);
     return offset;
 }
@@ -129,13 +201,28 @@ int32_t Qvc_FileStream::seek(int32_t offset, int32_t origin) {
 int32_t Qvc_FileStream::tell() const {
     if (!file_)
         return -1;
-    const long position = std::ftell(file_);
+    const int64_t position = buffered() ? this->position() : int64_t(std::ftell(file_));
     return position < 0 || position > INT32_MAX ? -1 : static_cast<int32_t>(position);
+}
+
+int64_t Qvc_FileStream::fileSize() const {
+    if (fileSize_ < 0) {
+        struct stat st;
+        if (::fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode))
+            fileSize_ = int64_t(st.st_size);
+    }
+    return fileSize_;
 }
 
 int64_t Qvc_FileStream::remainingBytes() const {
     if (!file_)
         return 0;
+    if (buffered()) {
+        const int64_t size = fileSize();
+        if (size >= 0)
+            return size > position() ? size - position() : 0;
+        handOverFile();
+    }
     const long position = std::ftell(file_);
     if (position < 0 || std::fseek(file_, 0, SEEK_END) != 0)
         return 0;

@@ -8,8 +8,10 @@
 
 #include "vendra.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class Qvc_FileStream {
@@ -39,7 +41,12 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     // The name given at construction, kept only when the file opened (null otherwise).
     const char* fileName() const { return file_ ? fileName_.c_str() : nullptr; }
-    FILE* file() const { return file_; }
+    // The file for direct stdio use, positioned where the stream's reads have got to; reads of a
+    // read-only stream go to the file unbuffered from then on.
+    FILE* file() const {
+        handOverFile();
+        return file_;
+    }
 
     // Origin 0 from the start, 1 from the current position, 2 from the end; the offset, or -14
     // through setEngineError.
@@ -91,6 +98,10 @@ protected:
     // The raw transfers of the plain stream, without framing.
     int32_t plainRead(void* buffer, int32_t size, int32_t count, int32_t flag);
     int32_t plainWrite(const void* buffer, int32_t size, int32_t count);
+    // Up to `bytes` bytes from the current position without any error report; the number read.
+    std::size_t rawRead(void* buffer, std::size_t bytes);
+    // Moves to an absolute position without any error report; false when that fails.
+    bool rawSeek(int64_t position);
 
     std::string fileName_;
     FILE* file_ = nullptr;
@@ -100,6 +111,24 @@ protected:
     bool hasIndentText_ = false;
     int32_t convertLengths_ = 0;
     int32_t fileUnit_ = 0;
+
+private:
+    // A read-only stream reads the file in blocks of its own: loaders read one value at a time
+    // and ask for the bytes left before each count, which stdio would serve with a system call
+    // each (and a dropped buffer for every seek to the end).
+    static constexpr std::size_t kReadBlock = 65536;
+    bool buffered() const { return readOnly_ && file_ != nullptr; }
+    // The position of the next byte the stream hands out.
+    int64_t position() const { return bufferStart_ + bufferAt_; }
+    void handOverFile() const;
+    // The file's size in bytes, read once (-1 when it cannot be told).
+    int64_t fileSize() const;
+
+    mutable bool readOnly_ = false;
+    mutable std::unique_ptr<uint8_t[]> block_;
+    mutable int64_t bufferStart_ = 0; // file position of block_[0]; the file stands at its end
+    mutable std::size_t bufferFill_ = 0, bufferAt_ = 0;
+    mutable int64_t fileSize_ = -1;
 };
 
 // 1 when the file can be opened for reading (and is not a folder), else 0.

@@ -6,6 +6,8 @@
 
 #include "base/error.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -96,6 +98,7 @@ public:
             return false;
         arrays_ = std::move(arrays);
         capacity_ = capacity;
+        reserved_ = capacity;
         for (uint16_t n = 0; n < capacity_; ++n)
             clearSlot(n);
         return true;
@@ -107,6 +110,8 @@ public:
             delete std::get<0>(arrays_)[n];
         arrays_ = Arrays();
         capacity_ = 0;
+        reserved_ = 0;
+        firstFree_ = 0;
     }
 
     uint16_t capacity() const { return capacity_; }
@@ -117,9 +122,12 @@ public:
 
     // The first empty slot from 0 upward, -1 when every slot is taken.
     int32_t firstEmpty() const {
-        for (uint16_t n = 0; n < capacity_; ++n)
-            if (!records()[n])
+        for (uint16_t n = firstFree_; n < capacity_; ++n)
+            if (!records()[n]) {
+                firstFree_ = n;
                 return n;
+            }
+        firstFree_ = capacity_;
         return -1;
     }
 
@@ -131,13 +139,23 @@ public:
         if (step == 0 || std::size_t(capacity_) + step > kMaxCapacity)
             return -1;
         const uint16_t newCapacity = uint16_t(capacity_ + step);
-        Arrays arrays;
-        if (!makeArrays(arrays, newCapacity)) {
+        if (newCapacity > reserved_) {
+            // The arrays are allocated half again larger than asked, so that a table filled
+            // record by record is copied only a few times; the capacity still grows by the step.
+            const uint16_t reserve = uint16_t(std::min<std::size_t>(
+                std::max<std::size_t>(newCapacity, std::size_t(capacity_) * 3 / 2), kMaxCapacity));
+            Arrays arrays;
+            if (!makeArrays(arrays, reserve)) {
+                setEngineError(kErrMemory);
+                return -1;
+            }
+            copyArrays(arrays, std::index_sequence_for<Record*, int32_t, Columns...>());
+            arrays_ = std::move(arrays);
+            reserved_ = reserve;
+        } else if (!reservedGrowthAllowed()) {
             setEngineError(kErrMemory);
             return -1;
         }
-        copyArrays(arrays, std::index_sequence_for<Record*, int32_t, Columns...>());
-        arrays_ = std::move(arrays);
         const uint16_t first = capacity_;
         capacity_ = newCapacity;
         for (uint16_t n = first; n < capacity_; ++n)
@@ -239,6 +257,15 @@ private:
         return ok;
     }
 
+    // Growth into reserved slots allocates nothing, but counts for the fault injection as the
+    // arrays of a growth would, so that a table fails at the same growth as it always has.
+    static bool reservedGrowthAllowed() {
+        for (std::size_t k = 0; k < std::tuple_size_v<Arrays>; ++k)
+            if (qvtable::allocationFails())
+                return false;
+        return true;
+    }
+
     template <std::size_t... I> void copyArrays(Arrays& to, std::index_sequence<I...>) const {
         ((copyArray(std::get<I>(to).get(), std::get<I>(arrays_).get())), ...);
     }
@@ -249,6 +276,7 @@ private:
 
     void clearSlot(uint16_t n) {
         records()[n] = nullptr;
+        firstFree_ = std::min(firstFree_, n);
         indexMapArray()[n] = -1;
         clearColumns(n, std::index_sequence_for<Columns...>());
     }
@@ -260,5 +288,8 @@ private:
 
     Arrays arrays_;
     uint16_t capacity_ = 0;
+    uint16_t reserved_ = 0; // slots the arrays hold, at least the capacity
+    // No slot below it is empty: the search for an empty slot starts there.
+    mutable uint16_t firstFree_ = 0;
     uint16_t step_;
 };

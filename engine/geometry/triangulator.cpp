@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,7 +49,11 @@ void* tryMalloc(size_t bytes) {
 }
 
 // Makes room for one more entry: the capacity grows by the step, never past 65,535 entries.
-template <class T> bool roomForOne(T*& array, uint16_t& capacity, uint16_t count, uint16_t step) {
+// The array itself is reallocated half again larger than that (room), so that a long outline
+// is not copied once a step; a step taken within the room counts for the fault injection as
+// the reallocation it stands for.
+template <class T>
+bool roomForOne(T*& array, uint16_t& capacity, uint16_t& room, uint16_t count, uint16_t step) {
     if (count < capacity) {
         return true;
     }
@@ -58,12 +63,22 @@ template <class T> bool roomForOne(T*& array, uint16_t& capacity, uint16_t count
     }
     const uint32_t grown =
         std::min<uint32_t>(uint32_t(capacity) + step, Qvc_Triangulator::kMaxEntries);
-    T* larger = static_cast<T*>(tryRealloc(array, grown * sizeof(T)));
-    if (larger == nullptr) {
-        reportMemory();
-        return false;
+    if (grown <= room) {
+        if (allocationFails()) {
+            reportMemory();
+            return false;
+        }
+    } else {
+        const uint32_t larger = std::min<uint32_t>(std::max<uint32_t>(grown, room + room / 2u),
+                                                   Qvc_Triangulator::kMaxEntries);
+        T* moved = static_cast<T*>(tryRealloc(array, larger * sizeof(T)));
+        if (moved == nullptr) {
+            reportMemory();
+            return false;
+        }
+        array = moved;
+        room = static_cast<uint16_t>(larger);
     }
-    array = larger;
     capacity = static_cast<uint16_t>(grown);
     return true;
 }
@@ -207,16 +222,45 @@ double length2(TriPoint a, TriPoint b) {
 
 // Position k of j among the far ends of i (0 for i + 2), or -1 when j is i or a neighbour.
 int32_t farEndRank(int32_t i, int32_t j, int32_t n) {
-    const int32_t k = ((j - i - 2) % n + n) % n;
+    int32_t k = j - i - 2; // from -n - 1 to n - 3
+    if (k < 0) {
+        k += n;
+    }
+    if (k < 0) {
+        k += n;
+    }
     return k <= n - 4 ? k : -1;
 }
+
+// The corners of a piece, each worked out when a candidate first needs it.
+class LazyWedges {
+public:
+    LazyWedges(const TriPoint* points, int32_t count, CornerWedge* wedges)
+        : points_(points), n_(count), turning_(turningOf(points, count)), wedges_(wedges) {
+        for (int32_t p = 0; p < n_; ++p) {
+            wedges_[p].kind = kUnknown;
+        }
+    }
+    const CornerWedge& operator[](int32_t p) {
+        if (wedges_[p].kind == kUnknown) {
+            wedges_[p] = wedgeAt(points_, n_, turning_, p);
+        }
+        return wedges_[p];
+    }
+
+private:
+    static constexpr int32_t kUnknown = 2; // no kind of corner
+    const TriPoint* points_;
+    int32_t n_, turning_;
+    CornerWedge* wedges_;
+};
 
 class DiagonalSearch {
 public:
     // wedges: the corner at every point (wedgeAt), for leaving out candidates that start
     // outside one of their corners before they are ordered.
     DiagonalSearch(const TriPoint* points, int32_t count, const uint16_t* marked,
-                   int32_t markedCount, const CornerWedge* wedges)
+                   int32_t markedCount, LazyWedges& wedges)
         : points_(points), n_(count), marked_(marked), markedCount_(markedCount), wedges_(wedges) {}
 
     // Calls passes(i, j) on candidates in order until one passes: 1 with its ends, 0 when none
@@ -239,10 +283,12 @@ public:
             return testBand(-1.0, std::numeric_limits<double>::infinity(), nullptr, passes, bestI,
                             bestJ);
         }
-        // About four points a cell on average; the first band reaches as far as the cells, and
-        // the grid coarsens once a band reaches past them.
+        // About four points a cell on average; the grid coarsens once a band reaches past the
+        // cells.
         const double baseCell = extent / std::ceil(2.0 * std::sqrt(double(n_)));
-        double radius = baseCell / 1.001;
+        // The first band reaches half a cell: most cuts are shorter, and every band is
+        // sorted whole.
+        double radius = baseCell / 2.002;
         double done2 = -1.0;
         Grid grid;
         while (true) {
@@ -252,7 +298,7 @@ public:
                                 bestI, bestJ);
             }
             const double cell = std::max(baseCell, radius * 1.001);
-            if (grid.head == nullptr || grid.cell < cell) {
+            if (grid.start == nullptr || grid.cell < cell) {
                 if (!grid.build(points_, n_, uMin, vMin, width, height, cell)) {
                     return -1;
                 }
@@ -267,39 +313,62 @@ public:
     }
 
 private:
+    // The points of each cell lie together with their coordinates, so that gathering a band
+    // reads memory in order.
+    struct Entry {
+        float u, v;
+        int32_t point;
+    };
     struct Grid {
         int32_t columns = 0, rows = 0;
         double uMin = 0, vMin = 0, cell = 1;
-        int32_t* head = nullptr; // first point of each cell, -1 for none
-        int32_t* next = nullptr; // next point of the same cell
+        int32_t* start = nullptr; // first entry of each cell, and the end after the last cell
+        Entry* entries = nullptr; // the points, cell by cell
         ~Grid() {
-            std::free(head);
-            std::free(next);
+            std::free(start);
+            std::free(entries);
         }
         bool build(const TriPoint* points, int32_t n, double u0, double v0, double width,
                    double height, double size) {
-            std::free(head);
-            std::free(next);
-            head = nullptr;
-            next = nullptr;
+            std::free(start);
+            std::free(entries);
+            start = nullptr;
+            entries = nullptr;
             uMin = u0;
             vMin = v0;
             cell = size;
             columns = int32_t(width / size) + 1;
             rows = int32_t(height / size) + 1;
-            head = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * size_t(columns) * rows));
-            next = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * size_t(n)));
-            if (head == nullptr || next == nullptr) {
+            const size_t cells = size_t(columns) * rows;
+            start = static_cast<int32_t*>(tryMalloc(sizeof(int32_t) * (cells + 1)));
+            entries = static_cast<Entry*>(tryMalloc(sizeof(Entry) * size_t(n)));
+            if (start == nullptr || entries == nullptr) {
                 reportMemory();
                 return false;
             }
-            std::fill(head, head + size_t(columns) * rows, -1);
-            for (int32_t p = n - 1; p >= 0; --p) {
-                const size_t c = cellOf(points[p]);
-                next[p] = head[c];
-                head[c] = p;
+            std::fill(start, start + cells + 1, 0);
+            for (int32_t p = 0; p < n; ++p) {
+                ++start[cellOf(points[p]) + 1];
             }
+            for (size_t c = 0; c < cells; ++c) {
+                start[c + 1] += start[c];
+            }
+            for (int32_t p = 0; p < n; ++p) {
+                entries[start[cellOf(points[p])]++] = Entry{points[p].u, points[p].v, p};
+            }
+            for (size_t c = cells; c > 0; --c) {
+                start[c] = start[c - 1];
+            }
+            start[0] = 0;
             return true;
+        }
+        // Whether every point of the cell lies farther than sqrt(reach2) from (u, v), with a
+        // margin for rounding.
+        bool beyond(int32_t r, int32_t c, double u, double v, double reach2) const {
+            const double u0 = uMin + c * cell, v0 = vMin + r * cell;
+            const double du = std::max({0.0, u0 - u, u - (u0 + cell)});
+            const double dv = std::max({0.0, v0 - v, v - (v0 + cell)});
+            return (du * du + dv * dv) * (1.0 - 1e-6) > reach2 + 1e-30;
         }
         int32_t columnOf(double u) const {
             return std::clamp(int32_t((u - uMin) / cell), 0, columns - 1);
@@ -319,10 +388,6 @@ private:
         Candidate* list = nullptr;
         size_t count = 0, capacity = 0;
         auto push = [&](int32_t i, int32_t j) {
-            const int32_t k = farEndRank(i, j, n_);
-            if (k < 0) {
-                return true;
-            }
             // A length that is not a number sorts last, so that the order stays strict.
             double d2 = length2(points_[i], points_[j]);
             if (std::isnan(d2)) {
@@ -331,11 +396,11 @@ private:
             if (!(d2 > from2 && d2 <= to2)) {
                 return true;
             }
-            const double du = double(points_[j].u) - points_[i].u;
-            const double dv = double(points_[j].v) - points_[i].v;
-            const double length = std::sqrt(d2);
-            if (leavesOutside(wedges_[i], du, dv, length) ||
-                leavesOutside(wedges_[j], -du, -dv, length)) {
+            const int32_t k = farEndRank(i, j, n_);
+            if (k < 0) {
+                return true;
+            }
+            if (startsOutside(i, j, d2)) {
                 return true;
             }
             if (count == capacity) {
@@ -361,14 +426,25 @@ private:
                 }
                 continue;
             }
-            const int32_t ci = grid->columnOf(points_[i].u), ri = grid->rowOf(points_[i].v);
+            const TriPoint at = points_[i];
+            const int32_t ci = grid->columnOf(at.u), ri = grid->rowOf(at.v);
             for (int32_t r = std::max(ri - 1, 0); r <= std::min(ri + 1, grid->rows - 1) && ok;
                  ++r) {
                 for (int32_t c = std::max(ci - 1, 0);
                      c <= std::min(ci + 1, grid->columns - 1) && ok; ++c) {
-                    for (int32_t j = grid->head[size_t(r) * grid->columns + c]; j >= 0 && ok;
-                         j = grid->next[j]) {
-                        ok = push(i, j);
+                    if (grid->beyond(r, c, at.u, at.v, to2)) {
+                        continue;
+                    }
+                    const size_t cell = size_t(r) * grid->columns + c;
+                    for (int32_t e = grid->start[cell]; e < grid->start[cell + 1] && ok; ++e) {
+                        // Only a point inside the band is worth the rest of the tests.
+                        const Entry& q = grid->entries[e];
+                        const double du = double(q.u) - double(at.u);
+                        const double dv = double(q.v) - double(at.v);
+                        const double d2 = du * du + dv * dv;
+                        if (d2 > from2 && d2 <= to2) {
+                            ok = push(i, q.point);
+                        }
                     }
                 }
             }
@@ -395,12 +471,376 @@ private:
         return result;
     }
 
+    bool startsOutside(int32_t i, int32_t j, double d2) {
+        const double du = double(points_[j].u) - points_[i].u;
+        const double dv = double(points_[j].v) - points_[i].v;
+        const double length = std::sqrt(d2);
+        return leavesOutside(wedges_[i], du, dv, length) ||
+               leavesOutside(wedges_[j], -du, -dv, length);
+    }
+
     const TriPoint* points_;
     int32_t n_;
     const uint16_t* marked_;
     int32_t markedCount_;
-    const CornerWedge* wedges_;
+    LazyWedges& wedges_;
 };
+
+// ---- Side index
+// ----------------------------------------------------------------------------------
+//
+// A uniform grid over the sides of a piece, each side entered in every cell its box touches,
+// the box widened by a small part of the side's length. It answers the two outline-wide tests of
+// a candidate diagonal from the sides near it, with the results of the tests over every side:
+// a side whose box misses the candidate's box never crosses it, and the winding sum of the
+// midpoint test differs from a multiple of a full turn only near a side, where that side is
+// tested as the full sum tests it.
+
+// A point is "on" a side for the winding sum when the side subtends nearly a half turn from it,
+// which needs it within 0.00055 of the side's length of the side: the widening is ample.
+constexpr double kNearSide = 0.002;
+
+// pointInPolygon by the winding number: the angle sum is worked out only for the sides that
+// could subtend nearly a half turn (those whose widened box holds the point), where it decides
+// "on the outline"; elsewhere the sum is a whole number of turns, the winding number.
+int32_t windingPointInPolygon(TriPoint p, const TriPoint* points, int32_t n) {
+    if (n <= 0) {
+        return 2;
+    }
+    int32_t winding = 0;
+    for (int32_t m = 0; m < n; ++m) {
+        const TriPoint a = points[m], b = points[m + 1 < n ? m + 1 : 0];
+        const double widen =
+            kNearSide * (std::fabs(double(b.u) - a.u) + std::fabs(double(b.v) - a.v));
+        if (p.u >= std::min(a.u, b.u) - widen && p.u <= std::max(a.u, b.u) + widen &&
+            p.v >= std::min(a.v, b.v) - widen && p.v <= std::max(a.v, b.v) + widen) {
+            const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
+            if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
+                return 0;
+            }
+            const double d =
+                std::atan2(double(bv), double(bu)) - std::atan2(double(av), double(au));
+            if (std::fabs(d - kTriPi) < 0.001 || std::fabs(d + kTriPi) < 0.001) {
+                return 0;
+            }
+        }
+        const double left =
+            (double(b.u) - a.u) * (double(p.v) - a.v) - (double(p.u) - a.u) * (double(b.v) - a.v);
+        if (a.v <= p.v) {
+            if (b.v > p.v && left > 0.0) {
+                ++winding;
+            }
+        } else if (b.v <= p.v && left < 0.0) {
+            --winding;
+        }
+    }
+    return winding == 0 ? 2 : 1;
+}
+
+class SideIndex {
+public:
+    // False when the points cannot be indexed (not finite, no extent) or there is no room for
+    // the index (taken outside the fault injection: the index only saves time); the caller
+    // then tests every side.
+    bool build(const TriPoint* points, int32_t n) {
+        points_ = points;
+        n_ = n;
+        double uMin = points[0].u, uMax = uMin, vMin = points[0].v, vMax = vMin;
+        for (int32_t p = 0; p < n; ++p) {
+            if (!std::isfinite(points[p].u) || !std::isfinite(points[p].v)) {
+                return false;
+            }
+            uMin = std::min<double>(uMin, points[p].u);
+            uMax = std::max<double>(uMax, points[p].u);
+            vMin = std::min<double>(vMin, points[p].v);
+            vMax = std::max<double>(vMax, points[p].v);
+        }
+        const double extent = std::max(uMax - uMin, vMax - vMin);
+        if (!(extent > 0.0) || !std::isfinite(extent)) {
+            return false;
+        }
+        const double side = std::ceil(std::sqrt(double(n)));
+        cell_ = extent / side;
+        uMin_ = uMin - extent * kNearSide;
+        vMin_ = vMin - extent * kNearSide;
+        columns_ = int32_t((uMax + extent * kNearSide - uMin_) / cell_) + 1;
+        rows_ = int32_t((vMax + extent * kNearSide - vMin_) / cell_) + 1;
+        const size_t cells = size_t(columns_) * size_t(rows_);
+        start_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (cells + 1)));
+        stamp_ = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(n)));
+        if (start_ == nullptr || stamp_ == nullptr) {
+            return false;
+        }
+        std::fill(start_, start_ + cells + 1, 0);
+        std::fill(stamp_, stamp_ + n, 0u);
+        // Counted, then filled: each side in every cell of its widened box.
+        size_t entries = 0;
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            for (int32_t m = 0; m < n; ++m) {
+                int32_t c0, c1, r0, r1;
+                sideCells(m, c0, c1, r0, r1);
+                for (int32_t r = r0; r <= r1; ++r) {
+                    for (int32_t c = c0; c <= c1; ++c) {
+                        const size_t at = size_t(r) * columns_ + c;
+                        if (pass == 0) {
+                            ++start_[at + 1];
+                        } else {
+                            sides_[fill_[at]++] = m;
+                        }
+                    }
+                }
+            }
+            if (pass == 0) {
+                for (size_t k = 0; k < cells; ++k) {
+                    start_[k + 1] += start_[k];
+                }
+                entries = size_t(start_[cells]);
+                sides_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * entries));
+                fill_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * cells));
+                if (sides_ == nullptr || fill_ == nullptr) {
+                    return false;
+                }
+                std::copy(start_, start_ + cells, fill_);
+            }
+        }
+        return true;
+    }
+
+    ~SideIndex() {
+        std::free(start_);
+        std::free(stamp_);
+        std::free(sides_);
+        std::free(fill_);
+    }
+
+    // Calls test(m) once for every side m entered in the cells of the box of a and b, until
+    // one returns true; whether one did.
+    template <class Test> bool anyNear(TriPoint a, TriPoint b, Test test) {
+        const int32_t c0 = columnOf(std::min(a.u, b.u)), c1 = columnOf(std::max(a.u, b.u));
+        const int32_t r0 = rowOf(std::min(a.v, b.v)), r1 = rowOf(std::max(a.v, b.v));
+        return anyIn(c0, c1, r0, r1, test);
+    }
+
+    // pointInPolygon(p, points, n), from the sides near p and those that cross the row of p to
+    // its right.
+    int32_t pointInPolygon(TriPoint p) {
+        const int32_t c = columnOf(p.u), r = rowOf(p.v);
+        const bool onOutline = anyIn(c, c, r, r, [&](int32_t m) {
+            const TriPoint a = points_[m], b = points_[(m + 1) % n_];
+            const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
+            if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
+                return true;
+            }
+            const double d =
+                std::atan2(double(bv), double(bu)) - std::atan2(double(av), double(au));
+            return std::fabs(d - kTriPi) < 0.001 || std::fabs(d + kTriPi) < 0.001;
+        });
+        if (onOutline) {
+            return 0;
+        }
+        // The winding number by the sides crossing the line through p to its right.
+        int32_t winding = 0;
+        anyIn(c, columns_ - 1, r, r, [&](int32_t m) {
+            const TriPoint a = points_[m], b = points_[(m + 1) % n_];
+            const double left = (double(b.u) - a.u) * (double(p.v) - a.v) -
+                                (double(p.u) - a.u) * (double(b.v) - a.v);
+            if (a.v <= p.v) {
+                if (b.v > p.v && left > 0.0) {
+                    ++winding;
+                }
+            } else if (b.v <= p.v && left < 0.0) {
+                --winding;
+            }
+            return false;
+        });
+        return winding == 0 ? 2 : 1;
+    }
+
+private:
+    int32_t columnOf(double u) const {
+        const double c = std::floor((u - uMin_) / cell_);
+        return int32_t(std::clamp(c, 0.0, double(columns_ - 1)));
+    }
+    int32_t rowOf(double v) const {
+        const double r = std::floor((v - vMin_) / cell_);
+        return int32_t(std::clamp(r, 0.0, double(rows_ - 1)));
+    }
+    void sideCells(int32_t m, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const {
+        const TriPoint a = points_[m], b = points_[(m + 1) % n_];
+        const double du = std::fabs(double(b.u) - a.u), dv = std::fabs(double(b.v) - a.v);
+        const double widen = kNearSide * (du + dv);
+        c0 = columnOf(std::min(a.u, b.u) - widen);
+        c1 = columnOf(std::max(a.u, b.u) + widen);
+        r0 = rowOf(std::min(a.v, b.v) - widen);
+        r1 = rowOf(std::max(a.v, b.v) + widen);
+    }
+    template <class Test> bool anyIn(int32_t c0, int32_t c1, int32_t r0, int32_t r1, Test test) {
+        if (++query_ == 0) { // the stamps wrapped round: start them again
+            std::fill(stamp_, stamp_ + n_, 0u);
+            query_ = 1;
+        }
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t at = size_t(r) * columns_ + c;
+                for (int32_t k = start_[at]; k < start_[at + 1]; ++k) {
+                    const int32_t m = sides_[k];
+                    if (stamp_[m] != query_) {
+                        stamp_[m] = query_;
+                        if (test(m)) {
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    const TriPoint* points_ = nullptr;
+    int32_t n_ = 0;
+    double uMin_ = 0, vMin_ = 0, cell_ = 1;
+    int32_t columns_ = 0, rows_ = 0;
+    int32_t* start_ = nullptr; // first entry of each cell in sides_, and the end
+    int32_t* sides_ = nullptr;
+    int32_t* fill_ = nullptr;
+    uint32_t* stamp_ = nullptr; // the query that last met each side
+    uint32_t query_ = 0;
+};
+
+// ---- The search along a chain of pieces
+// ----------------------------------------------------------
+//
+// Cutting a piece along its diagonal leaves the second part with every side of the piece but
+// those of the first part, and the first part is finished before the second comes. A candidate
+// of the second part whose box stays clear of the first part's box (widened as the side index
+// widens sides) meets the same sides, has its midpoint inside or outside alike and the same
+// corners at its ends: it fails again where it failed, and the search of the second part goes
+// on from where that of the piece stopped. Only candidates near the first part are gathered
+// again. The candidates wait in one heap by length; equal lengths are ordered by the
+// enumeration order of the piece at hand when they come out, so that the diagonal chosen is
+// always the one the search of the piece alone would choose.
+
+} // namespace
+
+struct TriChain {
+    struct Waiting {
+        double length2;
+        uint16_t i, j; // vertex indexes, i marked when gathered
+    };
+    struct After {
+        bool operator()(const Waiting& a, const Waiting& b) const { return a.length2 > b.length2; }
+    };
+
+    bool pending = false; // a second part is expected
+    int32_t n = 0;        // entries of the piece at hand
+    int32_t turning = 0;
+    std::vector<TriPoint> at; // every vertex projected
+    std::vector<uint8_t> alive, wedgeKnown;
+    std::vector<int32_t> previous, next, position;
+    std::vector<CornerWedge> wedges;
+    std::vector<Waiting> heap;
+    // The bands gathered so far reach to2; the grid's cells are at least that long.
+    double to2 = -1.0, radius = 0.0, baseCell = 0.0, all2 = 0.0;
+    double uMin = 0.0, vMin = 0.0, width = 0.0, height = 0.0;
+    double gridCell = 0.0;
+    int32_t columns = 0, rows = 0;
+    std::vector<int32_t> cellStart;
+    std::vector<uint16_t> cellVertex;
+    // The box of the first part of the last cut, widened.
+    double boxU0 = 0, boxU1 = 0, boxV0 = 0, boxV1 = 0;
+    bool regather = false;
+
+    int32_t columnOf(double u) const {
+        return std::clamp(int32_t((u - uMin) / gridCell), 0, columns - 1);
+    }
+    int32_t rowOf(double v) const {
+        return std::clamp(int32_t((v - vMin) / gridCell), 0, rows - 1);
+    }
+    void buildGrid(double cell) {
+        gridCell = cell;
+        columns = int32_t(width / cell) + 1;
+        rows = int32_t(height / cell) + 1;
+        const size_t cells = size_t(columns) * rows;
+        cellStart.assign(cells + 1, 0);
+        cellVertex.resize(at.size());
+        for (size_t v = 0; v < at.size(); ++v) {
+            ++cellStart[size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u) + 1];
+        }
+        for (size_t c = 0; c < cells; ++c) {
+            cellStart[c + 1] += cellStart[c];
+        }
+        std::vector<int32_t> fill(cellStart.begin(), cellStart.end() - 1);
+        for (size_t v = 0; v < at.size(); ++v) {
+            cellVertex[fill[size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u)]++] = uint16_t(v);
+        }
+    }
+    const CornerWedge& wedgeOf(int32_t v) {
+        if (!wedgeKnown[v]) {
+            const TriPoint three[3] = {at[previous[v]], at[v], at[next[v]]};
+            wedges[v] = wedgeAt(three, 3, turning, 1);
+            wedgeKnown[v] = 1;
+        }
+        return wedges[v];
+    }
+    void push(double d2, int32_t i, int32_t j) {
+        heap.push_back(Waiting{d2, uint16_t(i), uint16_t(j)});
+        std::push_heap(heap.begin(), heap.end(), After());
+    }
+    // Every alive j near the marked vertex i with from2 < length² <= to2 (and, with a box,
+    // whose candidate's box meets it).
+    // Every alive j near the marked vertex i with from2 < length² <= reach2 and, when boxed,
+    // whose candidate's box meets the box of the last cut.
+    void gatherFrom(int32_t i, double from2, double reach2, bool boxed) {
+        const TriPoint a = at[i];
+        const double reach = std::sqrt(reach2);
+        double u0 = a.u - reach, u1 = a.u + reach, v0 = a.v - reach, v1 = a.v + reach;
+        if (boxed) {
+            // Beyond the box on one side, the far end must come back to it.
+            if (a.u < boxU0) {
+                u0 = std::max(u0, boxU0);
+            } else if (a.u > boxU1) {
+                u1 = std::min(u1, boxU1);
+            }
+            if (a.v < boxV0) {
+                v0 = std::max(v0, boxV0);
+            } else if (a.v > boxV1) {
+                v1 = std::min(v1, boxV1);
+            }
+            if (u0 > u1 || v0 > v1) {
+                return;
+            }
+        }
+        const int32_t c0 = columnOf(u0), c1 = columnOf(u1);
+        const int32_t r0 = rowOf(v0), r1 = rowOf(v1);
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t cell = size_t(r) * columns + c;
+                for (int32_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
+                    const int32_t j = cellVertex[e];
+                    if (j == i || !alive[j]) {
+                        continue;
+                    }
+                    const TriPoint b = at[j];
+                    const double d2 = length2(a, b);
+                    if (!(d2 > from2 && d2 <= reach2)) {
+                        continue;
+                    }
+                    if (boxed && (std::max(a.u, b.u) < boxU0 || std::min(a.u, b.u) > boxU1 ||
+                                  std::max(a.v, b.v) < boxV0 || std::min(a.v, b.v) > boxV1)) {
+                        continue;
+                    }
+                    push(d2, i, j);
+                }
+            }
+        }
+    }
+};
+
+namespace {
+
+// Pieces smaller than this are tested side by side, and so are the first candidates of a piece.
+constexpr int32_t kIndexedPiece = 48;
+constexpr int32_t kFullTestsBeforeIndex = 4;
 
 } // namespace
 
@@ -421,7 +861,7 @@ void Qvc_Triangulator::init() {
 }
 
 bool Qvc_Triangulator::addIndex(uint16_t vertex) {
-    if (!roomForOne(outline_, outlineCapacity_, outlineCount_, kIndexStep)) {
+    if (!roomForOne(outline_, outlineCapacity_, outlineRoom_, outlineCount_, kIndexStep)) {
         return false;
     }
     outline_[outlineCount_++] = vertex;
@@ -429,7 +869,7 @@ bool Qvc_Triangulator::addIndex(uint16_t vertex) {
 }
 
 int32_t Qvc_Triangulator::addVertex(float x, float y, float z) {
-    if (!roomForOne(vertices_, vertexCapacity_, vertexCount_, kVertexStep)) {
+    if (!roomForOne(vertices_, vertexCapacity_, vertexRoom_, vertexCount_, kVertexStep)) {
         return -1;
     }
     auto* vertex = allocationFails() ? nullptr : new (std::nothrow) TriVertex{x, y, z, 0};
@@ -450,7 +890,7 @@ int32_t Qvc_Triangulator::addFaceCorner(int32_t corner, int32_t value) {
         return 0;
     }
     if (corner == 0) {
-        if (!roomForOne(faces_, faceCapacity_, faceCount_, kFaceStep)) {
+        if (!roomForOne(faces_, faceCapacity_, faceRoom_, faceCount_, kFaceStep)) {
             return 0;
         }
         faces_[faceCount_++] = TriFace{{value, 0, 0, 0}};
@@ -506,6 +946,7 @@ void Qvc_Triangulator::releaseVertices() {
     }
     std::free(vertices_);
     vertices_ = nullptr;
+    vertexRoom_ = 0;
     vertexCount_ = 0;
     vertexCapacity_ = 0;
 }
@@ -513,6 +954,7 @@ void Qvc_Triangulator::releaseVertices() {
 void Qvc_Triangulator::releaseIndices() {
     std::free(outline_);
     outline_ = nullptr;
+    outlineRoom_ = 0;
     outlineCount_ = 0;
     outlineCapacity_ = 0;
 }
@@ -520,6 +962,7 @@ void Qvc_Triangulator::releaseIndices() {
 void Qvc_Triangulator::releaseTriangles() {
     std::free(triangles_);
     triangles_ = nullptr;
+    triangleRoom_ = 0;
     triangleCount_ = 0;
     triangleCapacity_ = 0;
 }
@@ -527,6 +970,7 @@ void Qvc_Triangulator::releaseTriangles() {
 void Qvc_Triangulator::releaseFaces() {
     std::free(faces_);
     faces_ = nullptr;
+    faceRoom_ = 0;
     faceCount_ = 0;
     faceCapacity_ = 0;
 }
@@ -539,7 +983,25 @@ int32_t Qvc_Triangulator::triangulate() {
         removeRepeatedPoints();
         removeCollinearPoints();
         axis_ = kAxisNone;
+        // The side direction cache lives for one pass (the projection axis is chosen in it).
+        // Without room for it every direction is worked out afresh.
+        sideTo_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (vertexCount_ + 1u)));
+        sideDirection_ = static_cast<double*>(std::malloc(sizeof(double) * (vertexCount_ + 1u)));
+        if (sideTo_ == nullptr || sideDirection_ == nullptr) {
+            std::free(sideTo_);
+            std::free(sideDirection_);
+            sideTo_ = nullptr;
+            sideDirection_ = nullptr;
+        } else {
+            std::fill(sideTo_, sideTo_ + vertexCount_, -1);
+        }
         splitPolygon(outline_, outlineCount_);
+        delete chain_;
+        chain_ = nullptr;
+        std::free(sideTo_);
+        std::free(sideDirection_);
+        sideTo_ = nullptr;
+        sideDirection_ = nullptr;
         markOutlineEdges();
     } else if (mode_ == kModeGrid) {
         triangulateGrid();
@@ -724,10 +1186,18 @@ int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t cou
     for (uint16_t p = 0; p < count; ++p) {
         points[p] = project(*vertices_[list[p]]);
     }
-    convexFlags(points.get(), count, flags.get());
+    if (sideTo_ != nullptr) {
+        cachedConvexFlags(list, points.get(), count, flags.get());
+    } else {
+        convexFlags(points.get(), count, flags.get());
+    }
     int32_t concave = 0;
+    newMarksInside_ = false;
     for (uint16_t p = 0; p < count; ++p) {
         if (flags[p] == 0) {
+            if (vertices_[list[p]]->concave == 0 && p != 0 && p != count - 1) {
+                newMarksInside_ = true;
+            }
             vertices_[list[p]]->concave = 1;
             ++concave;
         }
@@ -735,7 +1205,12 @@ int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t cou
     return concave;
 }
 
-void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags) {
+namespace {
+
+// The convex flags of the points, the direction in degrees of side i (from point i to point
+// i + 1) given by direction(i).
+template <class Direction>
+void convexFlagsFrom(const TriPoint* p, int32_t n, uint8_t* flags, Direction direction) {
     if (n <= 0) {
         return;
     }
@@ -752,12 +1227,10 @@ void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags)
     const TriPoint previous = p[(lowest + n - 1) % n];
     const bool counterClockwise = directionDegrees(previous.u - b.u, previous.v - b.v) >
                                   directionDegrees(next.u - b.u, next.v - b.v);
-    // The direction of side i runs from point i to point i + 1; the turn at a point is the
-    // change from the side before it to the side after it.
-    double before = directionDegrees(p[0].u - p[n - 1].u, p[0].v - p[n - 1].v);
+    // The turn at a point is the change from the side before it to the side after it.
+    double before = direction(n - 1);
     for (int32_t i = 0; i < n; ++i) {
-        const TriPoint here = p[i], ahead = p[(i + 1) % n];
-        const double after = directionDegrees(ahead.u - here.u, ahead.v - here.v);
+        const double after = direction(i);
         double turn = after - before;
         if (turn < -180.0) {
             turn += 360.0;
@@ -771,6 +1244,30 @@ void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags)
         flags[i] = counterClockwise ? (turn > 0.0) : (turn < 0.0);
         before = after;
     }
+}
+
+} // namespace
+
+void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags) {
+    convexFlagsFrom(p, n, flags, [&](int32_t i) {
+        const int32_t j = i + 1 < n ? i + 1 : 0;
+        return directionDegrees(p[j].u - p[i].u, p[j].v - p[i].v);
+    });
+}
+
+// convexFlags with the direction of every side kept by its first vertex: a piece keeps the sides
+// of the piece it was cut from but the diagonal, so most directions come from the cache.
+void Qvc_Triangulator::cachedConvexFlags(const uint16_t* list, const TriPoint* p, int32_t n,
+                                         uint8_t* flags) {
+    convexFlagsFrom(p, n, flags, [&](int32_t i) {
+        const int32_t j = i + 1 < n ? i + 1 : 0;
+        const uint16_t from = list[i], to = list[j];
+        if (sideTo_[from] != int32_t(to)) {
+            sideTo_[from] = to;
+            sideDirection_[from] = directionDegrees(p[j].u - p[i].u, p[j].v - p[i].v);
+        }
+        return sideDirection_[from];
+    });
 }
 
 int32_t Qvc_Triangulator::pointInPolygon(TriPoint point, const TriPoint* polygon, int32_t n) {
@@ -929,15 +1426,38 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
         return 0;
     }
     const TriPoint* pts = points.get();
-    Scratch<CornerWedge> wedges(n);
-    if (!wedges) {
+    Scratch<CornerWedge> wedgeRoom(n);
+    if (!wedgeRoom) {
         return -1;
     }
-    const int32_t turning = turningOf(pts, n);
-    for (int32_t p = 0; p < n; ++p) {
-        wedges[p] = wedgeAt(pts, n, turning, p);
-    }
+    // The index pays for itself only when a piece tests many candidates: it is built once the
+    // piece has tested a few side by side.
+    SideIndex index;
+    int32_t fullTests = 0;
+    bool indexed = false;
+    auto passesIndexed = [&](int32_t i, int32_t j) {
+        const int32_t lo = std::min(i, j), hi = std::max(i, j);
+        // The sides at the candidate's ends are the ones left out of the full test.
+        const bool crossed = index.anyNear(pts[lo], pts[hi], [&](int32_t m) {
+            if (m == lo || m == hi || m == hi - 1 || m == (lo + n - 1) % n) {
+                return false;
+            }
+            return segmentsCross(pts[lo], pts[hi], pts[m], pts[(m + 1) % n]) != 0;
+        });
+        if (crossed) {
+            return false;
+        }
+        const TriPoint middle{(pts[i].u + pts[j].u) * 0.5f, (pts[i].v + pts[j].v) * 0.5f};
+        return index.pointInPolygon(middle) == 1;
+    };
     auto passes = [&](int32_t i, int32_t j) {
+        if (!indexed && n >= kIndexedPiece && ++fullTests > kFullTestsBeforeIndex) {
+            indexed = index.build(pts, n);
+            fullTests = indexed ? fullTests : std::numeric_limits<int32_t>::min();
+        }
+        if (indexed) {
+            return passesIndexed(i, j);
+        }
         const int32_t lo = std::min(i, j), hi = std::max(i, j);
         for (int32_t m = lo + 1; m <= hi - 2; ++m) {
             if (segmentsCross(pts[lo], pts[hi], pts[m], pts[m + 1]) != 0) {
@@ -950,15 +1470,23 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
             }
         }
         const TriPoint middle{(pts[i].u + pts[j].u) * 0.5f, (pts[i].v + pts[j].v) * 0.5f};
-        return pointInPolygon(middle, pts, n) == 1;
+        return windingPointInPolygon(middle, pts, n) == 1;
     };
     int32_t bestI = -1, bestJ = -1;
-    DiagonalSearch search(pts, n, marked.get(), markedCount, wedges.get());
-    const int32_t found = search.run(passes, bestI, bestJ);
-    if (found <= 0) {
+    const int32_t found =
+        chainSearch(list, n, pts, marked.get(), markedCount, passes, bestI, bestJ);
+    if (found == -2) { // the piece is searched on its own
+        LazyWedges wedges(pts, n, wedgeRoom.get());
+        DiagonalSearch search(pts, n, marked.get(), markedCount, wedges);
+        const int32_t alone = search.run(passes, bestI, bestJ);
+        if (alone <= 0) {
+            return alone;
+        }
+    } else if (found <= 0) {
         return found;
     }
     const int32_t lo = std::min(bestI, bestJ), hi = std::max(bestI, bestJ);
+    noteCut(list, n, lo, hi);
     const int32_t sizeFirst = hi - lo + 1, sizeSecond = n - hi + lo + 1;
     auto* a = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeFirst));
     auto* b = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeSecond));
@@ -979,6 +1507,239 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
     second = b;
     secondCount = uint16_t(sizeSecond);
     return 1;
+}
+
+bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoint* pts) {
+    TriChain& c = *chain_;
+    try {
+        c.at.resize(vertexCount_);
+        for (int32_t v = 0; v < vertexCount_; ++v) {
+            c.at[v] = project(*vertices_[v]);
+        }
+        c.alive.assign(vertexCount_, 0);
+        c.wedgeKnown.assign(vertexCount_, 0);
+        c.previous.assign(vertexCount_, -1);
+        c.next.assign(vertexCount_, -1);
+        c.position.assign(vertexCount_, -1);
+        c.wedges.resize(vertexCount_);
+        c.heap.clear();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    double uMin = pts[0].u, uMax = uMin, vMin = pts[0].v, vMax = vMin;
+    for (int32_t p = 0; p < n; ++p) {
+        if (!std::isfinite(pts[p].u) || !std::isfinite(pts[p].v)) {
+            return false;
+        }
+        uMin = std::min<double>(uMin, pts[p].u);
+        uMax = std::max<double>(uMax, pts[p].u);
+        vMin = std::min<double>(vMin, pts[p].v);
+        vMax = std::max<double>(vMax, pts[p].v);
+    }
+    c.uMin = uMin;
+    c.vMin = vMin;
+    c.width = uMax - uMin;
+    c.height = vMax - vMin;
+    const double extent = std::max(c.width, c.height);
+    c.all2 = c.width * c.width + c.height * c.height;
+    if (!(extent > 0.0) || !std::isfinite(c.all2)) {
+        return false;
+    }
+    for (int32_t p = 0; p < n; ++p) {
+        c.alive[list[p]] = 1;
+        c.next[list[p]] = list[(p + 1) % n];
+        c.previous[list[p]] = list[(p + n - 1) % n];
+    }
+    c.baseCell = extent / std::ceil(2.0 * std::sqrt(double(n)));
+    c.radius = c.baseCell / 2.002;
+    c.to2 = -1.0;
+    try {
+        c.buildGrid(c.baseCell);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    c.regather = false;
+    return true;
+}
+
+template <class Passes>
+int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const TriPoint* pts,
+                                      const uint16_t* marked, int32_t markedCount, Passes passes,
+                                      int32_t& bestI, int32_t& bestJ) {
+    if (chain_ == nullptr) {
+        chain_ = new (std::nothrow) TriChain;
+        if (chain_ == nullptr) {
+            return -2;
+        }
+    }
+    TriChain& c = *chain_;
+    // The piece continues the chain when it is the ring the last cut left.
+    bool continued = c.pending && !newMarksInside_;
+    for (int32_t p = 0; p < n && continued; ++p) {
+        continued = c.alive[list[p]] != 0 && c.next[list[p]] == list[(p + 1) % n];
+    }
+    if (c.pending && !continued) {
+        // Another piece while the chain waits for its second part: searched on its own, the
+        // chain left as it is, unless the part has been spoilt (new concave corners inside).
+        bool inChain = true;
+        for (int32_t p = 0; p < n && inChain; ++p) {
+            inChain = c.alive[list[p]] != 0;
+        }
+        if (!inChain || !newMarksInside_) {
+            return -2;
+        }
+        c.pending = false;
+    }
+    if (!continued && !startChain(list, n, pts)) {
+        return -2;
+    }
+    c.n = n;
+    for (int32_t p = 0; p < n; ++p) {
+        c.position[list[p]] = p;
+    }
+    const int32_t turning = turningOf(pts, n);
+    if (continued && turning != c.turning) {
+        std::fill(c.wedgeKnown.begin(), c.wedgeKnown.end(), uint8_t(0));
+        c.heap.clear();
+        c.to2 = -1.0;
+    }
+    c.turning = turning;
+    try {
+        // Candidates near the part cut off, whatever their length so far.
+        if (continued && c.regather && c.to2 >= 0.0) {
+            const double reach = std::sqrt(c.to2);
+            const int32_t c0 = c.columnOf(c.boxU0 - reach), c1 = c.columnOf(c.boxU1 + reach);
+            const int32_t r0 = c.rowOf(c.boxV0 - reach), r1 = c.rowOf(c.boxV1 + reach);
+            for (int32_t r = r0; r <= r1; ++r) {
+                for (int32_t col = c0; col <= c1; ++col) {
+                    const size_t cell = size_t(r) * c.columns + col;
+                    for (int32_t e = c.cellStart[cell]; e < c.cellStart[cell + 1]; ++e) {
+                        const int32_t i = c.cellVertex[e];
+                        if (c.alive[i] && vertices_[i]->concave != 0) {
+                            c.gatherFrom(i, -1.0, c.to2, true);
+                        }
+                    }
+                }
+            }
+        }
+        c.regather = false;
+        std::vector<TriChain::Waiting> group;
+        std::vector<std::pair<uint32_t, size_t>> ordered;
+        for (;;) {
+            if (c.heap.empty()) {
+                // The next band, for every marked entry of the piece.
+                if (c.to2 >= c.all2) {
+                    return 0;
+                }
+                const double from2 = c.to2;
+                double to2 = c.radius * c.radius;
+                if (to2 >= c.all2) {
+                    to2 = std::numeric_limits<double>::infinity();
+                }
+                const double cell = std::max(c.baseCell, c.radius * 1.001);
+                if (cell > c.gridCell && std::isfinite(to2)) {
+                    c.buildGrid(cell);
+                }
+                for (int32_t m = 0; m < markedCount; ++m) {
+                    const int32_t i = list[marked[m]];
+                    if (std::isfinite(to2)) {
+                        c.gatherFrom(i, from2, to2, false);
+                    } else {
+                        for (int32_t p = 0; p < n; ++p) {
+                            const double d2 = length2(c.at[i], c.at[list[p]]);
+                            if (list[p] != i && d2 > from2) {
+                                c.push(d2, i, list[p]);
+                            }
+                        }
+                    }
+                }
+                c.to2 = to2;
+                c.radius *= 2.0;
+                continue;
+            }
+            // The candidates of the shortest length, in the enumeration order of this piece.
+            group.clear();
+            const double length = c.heap.front().length2;
+            while (!c.heap.empty() && c.heap.front().length2 == length) {
+                std::pop_heap(c.heap.begin(), c.heap.end(), TriChain::After());
+                group.push_back(c.heap.back());
+                c.heap.pop_back();
+            }
+            ordered.clear();
+            for (size_t g = 0; g < group.size(); ++g) {
+                const int32_t i = group[g].i, j = group[g].j;
+                if (!c.alive[i] || !c.alive[j] || vertices_[i]->concave == 0) {
+                    continue;
+                }
+                const int32_t k = farEndRank(c.position[i], c.position[j], n);
+                if (k < 0) {
+                    continue;
+                }
+                const double du = double(c.at[j].u) - c.at[i].u;
+                const double dv = double(c.at[j].v) - c.at[i].v;
+                const double ld = std::sqrt(length);
+                if (leavesOutside(c.wedgeOf(i), du, dv, ld) ||
+                    leavesOutside(c.wedgeOf(j), -du, -dv, ld)) {
+                    continue;
+                }
+                ordered.push_back({uint32_t(c.position[i]) * uint32_t(n) + uint32_t(k), g});
+            }
+            std::sort(ordered.begin(), ordered.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (size_t o = 0; o < ordered.size(); ++o) {
+                const TriChain::Waiting& w = group[ordered[o].second];
+                if (passes(c.position[w.i], c.position[w.j])) {
+                    bestI = c.position[w.i];
+                    bestJ = c.position[w.j];
+                    // Those not tried yet wait for the next piece.
+                    for (size_t rest = o + 1; rest < ordered.size(); ++rest) {
+                        const TriChain::Waiting& r = group[ordered[rest].second];
+                        c.push(r.length2, r.i, r.j);
+                    }
+                    return 1;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        c.pending = false;
+        return -2;
+    }
+}
+
+// The chain goes on with the second part of the cut: the first part's entries between the
+// diagonal's ends leave it, the ends become neighbours, their corners change.
+void Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi) {
+    if (chain_ == nullptr || chain_->n != n || chain_->position[list[0]] != 0) {
+        return;
+    }
+    TriChain& c = *chain_;
+    if (c.position[list[n - 1]] != n - 1) {
+        return;
+    }
+    double u0 = c.at[list[lo]].u, u1 = u0, v0 = c.at[list[lo]].v, v1 = v0;
+    for (int32_t p = lo; p <= hi; ++p) {
+        const TriPoint q = c.at[list[p]];
+        u0 = std::min<double>(u0, q.u);
+        u1 = std::max<double>(u1, q.u);
+        v0 = std::min<double>(v0, q.v);
+        v1 = std::max<double>(v1, q.v);
+        if (p != lo && p != hi) {
+            c.alive[list[p]] = 0;
+        }
+    }
+    const double widen =
+        kNearSide * ((u1 - u0) + (v1 - v0)) +
+        1e-6 * std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+    c.boxU0 = u0 - widen;
+    c.boxU1 = u1 + widen;
+    c.boxV0 = v0 - widen;
+    c.boxV1 = v1 + widen;
+    c.next[list[lo]] = list[hi];
+    c.previous[list[hi]] = list[lo];
+    c.wedgeKnown[list[lo]] = 0;
+    c.wedgeKnown[list[hi]] = 0;
+    c.pending = true;
+    c.regather = true;
 }
 
 // A zigzag strip from the entry whose two sides are shortest together: (s, s+1, s-1), then
@@ -1050,7 +1811,7 @@ Qvc_Triangulator::AddResult Qvc_Triangulator::addTriangle(int64_t a, int64_t b, 
     if (vectorsEqual(n02, n10) || vectorsEqual(n21, n02) || vectorsEqual(n21, n10)) {
         return AddResult::kDropped;
     }
-    if (!roomForOne(triangles_, triangleCapacity_, triangleCount_, kTriangleStep)) {
+    if (!roomForOne(triangles_, triangleCapacity_, triangleRoom_, triangleCount_, kTriangleStep)) {
         return AddResult::kFailed;
     }
     triangles_[triangleCount_++] = TriTriangle{{uint16_t(a), uint16_t(b), uint16_t(c)}, 0};

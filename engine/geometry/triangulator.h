@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+struct TriChain;
+
 struct TriVertex {
     float x, y, z;
     // 0 when added; 1 once markConcaveVertices found the vertex concave in any piece examined.
@@ -172,8 +174,19 @@ private:
     void splitPolygon(uint16_t* list, uint16_t count);
     // The number of concave entries (each vertex marked), or -1 when memory runs out.
     int32_t markConcaveVertices(const uint16_t* list, uint16_t count);
+    // convexFlags of the piece's points (list gives their vertices) through the side cache.
+    void cachedConvexFlags(const uint16_t* list, const TriPoint* points, int32_t count,
+                           uint8_t* flags);
     // 1 with the two parts of the piece cut along the chosen diagonal, 0 when no candidate
     // passes, -1 when memory runs out.
+    // findDiagonal's search through the chain of second parts: 1 with the ends, 0 when no
+    // candidate passes, -2 when the piece is to be searched on its own.
+    template <class Passes>
+    int32_t chainSearch(const uint16_t* list, int32_t n, const TriPoint* points,
+                        const uint16_t* marked, int32_t markedCount, Passes passes, int32_t& bestI,
+                        int32_t& bestJ);
+    bool startChain(const uint16_t* list, int32_t n, const TriPoint* points);
+    void noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
     int32_t findDiagonal(const uint16_t* list, uint16_t count, uint16_t*& first,
                          uint16_t& firstCount, uint16_t*& second, uint16_t& secondCount);
     bool triangulateConvex(const uint16_t* list, uint16_t count);
@@ -200,4 +213,17 @@ private:
     uint16_t outlineCapacity_ = 0;
     uint16_t triangleCapacity_ = 0;
     uint16_t faceCapacity_ = 0;
+    // Entries the arrays have room for: at least their capacities.
+    uint16_t vertexRoom_ = 0;
+    uint16_t outlineRoom_ = 0;
+    uint16_t triangleRoom_ = 0;
+    uint16_t faceRoom_ = 0;
+    // While triangulate runs: the vertex each vertex's side last led to in a piece (-1 none)
+    // and that side's direction in degrees.
+    int32_t* sideTo_ = nullptr;
+    double* sideDirection_ = nullptr;
+    // The search state carried from a piece to the second part of its cut, and whether the
+    // last piece examined gained concave corners between its ends.
+    TriChain* chain_ = nullptr;
+    bool newMarksInside_ = false;
 };

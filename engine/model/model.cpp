@@ -216,6 +216,7 @@ int32_t Qvc_Model::copyFrom(const Qvc_Model& source) {
             return setEngineError(kErrMemory);
         shapes = array;
         shapeCount = source.shapeCount;
+        shapeCapacity_ = source.shapeCount;
         for (uint16_t i = 0; i < shapeCount; ++i)
             if (shapes[i].copyFrom(source.shapes[i]) < 0)
                 return kErrMemory;
@@ -232,6 +233,7 @@ void Qvc_Model::freeShapes() {
     delete[] shapes;
     shapes = nullptr;
     shapeCount = 0;
+    shapeCapacity_ = 0;
 }
 
 bool Qvc_Model::rearrangeShapes(uint32_t slots, int32_t skip) {
@@ -246,6 +248,7 @@ bool Qvc_Model::rearrangeShapes(uint32_t slots, int32_t skip) {
             array[to++].moveFrom(shapes[from]);
     delete[] shapes;
     shapes = array;
+    shapeCapacity_ = std::max<uint32_t>(slots, 1);
     return true;
 }
 
@@ -254,7 +257,11 @@ int32_t Qvc_Model::growShapes() {
         setEngineError(kErrMemory);
         return -1;
     }
-    if (!rearrangeShapes(shapeCount + 1u, -1))
+    if (shapeCount < shapeCapacity_)
+        return shapeCount;
+    const uint32_t slots =
+        std::min<uint32_t>(std::max<uint32_t>(shapeCount + shapeCount / 2, 4), UINT16_MAX);
+    if (!rearrangeShapes(slots, -1))
         return -1;
     return shapeCount;
 }

@@ -72,8 +72,9 @@ public:
     void deleteInline();
 
     // ---- Shapes ---------------------------------------------------------------------------
-    // Every insertion or removal moves the kept shapes into a new array of the new size; when it
-    // cannot be allocated -16 is reported, the old array stays and the result is -1.
+    // An insertion that finds no free slot moves the kept shapes into an array half again as
+    // large, a removal into one of the new size; when it cannot be allocated -16 is reported,
+    // the old array stays and the result is -1.
 
     // Marks the model modified and appends a shape of the type with its default name; its
     // number, or -1 with nothing appended (-16 reported when memory runs out, -1401 when the
@@ -192,6 +193,10 @@ private:
     bool rearrangeShapes(uint32_t slots, int32_t skip);
     void freeShapes();
     void clearAttribute();
+
+    // Slots of the shape array; those past shapeCount hold empty shapes. The array grows by
+    // half again, so that appending shape after shape (a file load) moves each only a few times.
+    uint32_t shapeCapacity_ = 0;
 };
 
 // ---- The model table ------------------------------------------------------------------------

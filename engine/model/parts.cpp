@@ -75,6 +75,7 @@ void Qvc_Parts::freeOwned() {
     delete[] children;
     children = nullptr;
     childCount = 0;
+    childCapacity_ = 0;
     delete actionDisplacement;
     actionDisplacement = nullptr;
     delete[] routes;
@@ -160,15 +161,20 @@ int32_t Qvc_Parts::addChild(int32_t p) {
         setEngineError(kErrMemory);
         return -1;
     }
-    int32_t* list = qvtable::newArray<int32_t>(childCount + 1u).release();
-    if (!list) {
-        setEngineError(kErrMemory);
-        return -1;
+    if (childCount == childCapacity_) {
+        const uint32_t slots =
+            std::min<uint32_t>(std::max<uint32_t>(childCount + childCount / 2, 4), UINT16_MAX);
+        int32_t* list = qvtable::newArray<int32_t>(slots).release();
+        if (!list) {
+            setEngineError(kErrMemory);
+            return -1;
+        }
+        std::copy(children, children + childCount, list);
+        delete[] children;
+        children = list;
+        childCapacity_ = slots;
     }
-    std::copy(children, children + childCount, list);
-    list[childCount] = p;
-    delete[] children;
-    children = list;
+    children[childCount] = p;
     return childCount++;
 }
 
@@ -182,6 +188,7 @@ int32_t Qvc_Parts::removeChild(int32_t p) {
     if (--childCount == 0) {
         delete[] children;
         children = nullptr;
+        childCapacity_ = 0;
     }
     return 0;
 }

@@ -252,6 +252,9 @@ public:
 
 private:
     void freeOwned();
+    // Slots of the children array: it grows by half again, so that adding child after child
+    // (a file load) moves each entry only a few times.
+    uint32_t childCapacity_ = 0;
 };
 
 // 1 while the subtree of the selected parts is being drawn (shapes then draw their lines in the

@@ -3,10 +3,16 @@
 #include <cstring>
 #include <vector>
 
+// The product word of row 1 is a build setting: the registry library of the settings utility
+// keeps its own word there, the engine and the terrain wizard this one.
+#ifndef QV_REGISTRY_ROW1_PRODUCT
+#define QV_REGISTRY_ROW1_PRODUCT "Marlowen2"
+#endif
+
 namespace {
 
 constexpr ProductRow kProducts[kProductRowCount] = {
-    {6604, "Pellinor", "Tolvane", "1.51"},     {6702, "Ostrada", "Marlowen2", "2.00"},
+    {6604, "Pellinor", "Tolvane", "1.51"},     {6702, "Ostrada", QV_REGISTRY_ROW1_PRODUCT, "2.00"},
     {6801, "Ostrada", "Brambury", "1.00"},     {6903, "Pellinor", "Corvatel", "1.01"},
     {7019, "Pellinor", "Tolvane PRO", "1.02"}, {7115, "Ostrada", "Marlowen PRO", "1.02"},
 };
@@ -33,6 +39,13 @@ std::string textOf(const uint8_t* data, std::size_t size) {
 }
 
 } // namespace
+
+const int32_t kDefaultMainToolbar[32] = {114, 115, 116, -1,  118, 119, 120, 121, 122, 123, 124,
+                                         125, 126, 127, 128, -1,  165, 166, -1,  148, -1,  172,
+                                         175, 173, 174, -1,  177, 178, 180, 181, 184, 188};
+const int32_t kDefaultWalkToolbar[31] = {101, -1,  159, 160, 161, 162, 163, -1,  165, 166, -1,
+                                         172, 175, 173, 174, -1,  168, 169, -1,  177, 178, 180,
+                                         181, 184, 182, 183, -1,  188, -1,  185, 186};
 
 const ProductRow& productRow(int32_t row) {
     return kProducts[row >= 0 && row < kProductRowCount ? row : 0];

@@ -71,3 +71,7 @@ std::string regGetSubKey();
 // Default toolbar layouts written as REG_BINARY "True" into the keys "Toolbar" and "Toolbar2"
 // when those keys are made.
 int32_t regSetDefaultToolbar(const char* keyName, const int32_t* layout, int32_t count);
+// Button command numbers of the default main and walk toolbars from left to right, -1 a
+// separator.
+extern const int32_t kDefaultMainToolbar[32];
+extern const int32_t kDefaultWalkToolbar[31];

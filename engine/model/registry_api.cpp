@@ -11,13 +11,6 @@
 
 namespace {
 
-// Button command numbers of the default toolbars from left to right, -1 a separator.
-constexpr int32_t kMainToolbar[32] = {114, 115, 116, -1,  118, 119, 120, 121, 122, 123, 124,
-                                      125, 126, 127, 128, -1,  165, 166, -1,  148, -1,  172,
-                                      175, 173, 174, -1,  177, 178, 180, 181, 184, 188};
-constexpr int32_t kWalkToolbar[31] = {101, -1,  159, 160, 161, 162, 163, -1,  165, 166, -1,
-                                      172, 175, 173, 174, -1,  168, 169, -1,  177, 178, 180,
-                                      181, 184, 182, 183, -1,  188, -1,  185, 186};
 
 // Replaces the caller's string like setBasicString, but silently.
 void replaceString(QvBasicString* target, const std::string& text) {
@@ -131,11 +124,11 @@ QV_API int32_t Qvi_RegGetKey(void) try {
 } QV_GUARD
 
 QV_API int32_t Qvi_RegSetDefaultToolbar(void) try {
-    return done(regSetDefaultToolbar("Toolbar", kMainToolbar, 32));
+    return done(regSetDefaultToolbar("Toolbar", kDefaultMainToolbar, 32));
 } QV_GUARD
 
 QV_API int32_t Qvi_RegSetWalkToolbar(void) try {
-    return done(regSetDefaultToolbar("Toolbar2", kWalkToolbar, 31));
+    return done(regSetDefaultToolbar("Toolbar2", kDefaultWalkToolbar, 31));
 } QV_GUARD
 
 } // extern "C"

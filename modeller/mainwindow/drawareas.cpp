@@ -5,18 +5,15 @@
 
 #include "mainstate.h"
 
-#include "common/edition.h"
-
 #include "common/redraw.h"
+#include "common/statuspanels.h"
 
 #include "splitctrl.h"
 #include "surfacewindow.h"
 
 #include <GL/gl.h>
 #include <QAction>
-#include <QActionGroup>
 #include <QEvent>
-#include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -29,8 +26,9 @@ namespace {
 
 // Heights of the bars the frame lays out, in pixels.
 constexpr int kMainToolbarHeight = 28;
-constexpr int kExtendToolbarHeight = 44;
-constexpr int kModelingToolBarWidth = 32;
+// The extended toolbar is 792 twips high, the modelling strip 405 twips wide.
+constexpr int kExtendToolbarHeight = 792 / 15;
+constexpr int kModelingToolBarWidth = 405 / 15;
 constexpr int kWalkBarHeight = 40;
 constexpr int kStatusBarHeight = 22;
 constexpr int kTabStrip1Width = 96;
@@ -132,10 +130,9 @@ void MainWindow::buildWidgets() {
     walkThroughBar_->setFixedHeight(kWalkBarHeight);
     playWalkBar_ = makePanel(client_, "PlayWalkBar");
     playWalkBar_->setFixedHeight(kWalkBarHeight);
-    statusBar_ = new QStatusBar(client_);
-    statusBar_->setObjectName(QStringLiteral("MainStatusBar"));
-    statusBar_->setSizeGripEnabled(false);
+    statusBar_ = new MainStatusBar(client_);
     statusBar_->setFixedHeight(kStatusBarHeight);
+    setMainStatusBar(statusBar_);
 
     split_ = new CSplitCtrl(client_);
     split_->setObjectName(QStringLiteral("Split"));
@@ -167,94 +164,6 @@ void MainWindow::buildWidgets() {
         picSel_[i]->setProperty("Index", i);
         picSel_[i]->setFixedSize(kTabStrip1Width - 4, 24);
         picSel_[i]->hide();
-    }
-}
-
-void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    // Reading parts of the edition's own file kind.
-    QAction* readParts = file->addAction(QString::fromUtf8(currentEdition().readPartsCaption));
-    readParts->setObjectName(QStringLiteral("ReadQzMenu"));
-    quitMenu_ = file->addAction(QStringLiteral("終了(&X)"));
-    quitMenu_->setObjectName(QStringLiteral("QuitMenu"));
-    connect(quitMenu_, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    static const char* const layouts[5] = {"正面図(&F)", "側面図(&S)", "上面図(&T)", "パース図(&P)",
-                                           "三面図(&M)"};
-    for (int i = 0; i < 5; ++i) {
-        QAction* entry = view->addAction(QString::fromUtf8(layouts[i]));
-        entry->setObjectName(QStringLiteral("SplitMenu"));
-        entry->setProperty("Index", i);
-        entry->setCheckable(true);
-        connect(entry, &QAction::triggered, this, [this, i] { SplitMenu_Click(i); });
-        splitMenu_[i] = entry;
-    }
-    splitAMenu_ = view->addAction(QStringLiteral("２面表示(&D)"));
-    splitAMenu_->setObjectName(QStringLiteral("SplitAMenu"));
-    splitAMenu_->setProperty("Index", 0);
-    splitAMenu_->setCheckable(true);
-    connect(splitAMenu_, &QAction::triggered, this, [this] { SplitAMenu_Click(0); });
-    resetSplitMenu_ = view->addAction(QStringLiteral("分割線をリセット(&R)"));
-    resetSplitMenu_->setObjectName(QStringLiteral("ResetSplitMenu"));
-    connect(resetSplitMenu_, &QAction::triggered, this, &MainWindow::ResetSplitMenu_Click);
-
-    QMenu* parts = view->addMenu(QStringLiteral("非表示パーツ(&H)"));
-    static const char* const dispModes[3] = {"すべて表示(&A)", "半透明(&T)", "非表示(&H)"};
-    for (int i = 0; i < 3; ++i) {
-        partsDispModeSelect_[i] = parts->addAction(QString::fromUtf8(dispModes[i]));
-        partsDispModeSelect_[i]->setObjectName(QStringLiteral("PartsDispModeSelect"));
-        partsDispModeSelect_[i]->setProperty("Index", i);
-        partsDispModeSelect_[i]->setCheckable(true);
-    }
-    QMenu* toolbars = view->addMenu(QStringLiteral("ツールバー(&B)"));
-    static const char* const toolbarModes[2] = {"標準(&S)", "拡張(&E)"};
-    for (int i = 0; i < 2; ++i) {
-        toolbarModeSubMenu_[i] = toolbars->addAction(QString::fromUtf8(toolbarModes[i]));
-        toolbarModeSubMenu_[i]->setObjectName(QStringLiteral("ToolbarModeSubMenu"));
-        toolbarModeSubMenu_[i]->setProperty("Index", i);
-        toolbarModeSubMenu_[i]->setCheckable(true);
-    }
-    QMenu* axes = view->addMenu(QStringLiteral("移動平面(&A)"));
-    static const char* const planes[3] = {"X-Y", "X-Z", "Y-Z"};
-    for (int i = 0; i < 3; ++i) {
-        persAxisSetMenu_[i] = axes->addAction(QString::fromLatin1(planes[i]));
-        persAxisSetMenu_[i]->setObjectName(QStringLiteral("PersAxisSetMenu"));
-        persAxisSetMenu_[i]->setProperty("Index", i);
-        persAxisSetMenu_[i]->setCheckable(true);
-    }
-
-    QMenu* create = menuBar()->addMenu(QStringLiteral("作成(&C)"));
-    static const char* const shapes[12] = {"床／天井(&F)",   "壁(&W)",       "屋根(&R)",
-                                           "球(&S)",         "直方体(&B)",   "円柱／円錐(&C)",
-                                           "角柱／角錐(&P)", "リング(&G)",   "回転体(&V)",
-                                           "押し出し(&E)",   "スイープ(&W)", "プラグイン(&L)"};
-    for (int i = 0; i < 12; ++i) {
-        modelCreate_[i] = create->addAction(QString::fromUtf8(shapes[i]));
-        modelCreate_[i]->setObjectName(QStringLiteral("ModelCreate"));
-        modelCreate_[i]->setProperty("Index", i);
-        modelCreate_[i]->setCheckable(i < 11);
-    }
-
-    // The layout ribbons of the extended toolbar stay down for the layout shown.
-    static const char* const ribbonNames[3] = {"SplitBMenuTB", "SplitAMenuTB", "SplitAMenuTB"};
-    static const int ribbonIndexes[3] = {0, 0, 1};
-    static const char* const tips[3] = {"パース図表示", "２面表示", "三面図"};
-    for (int i = 0; i < 3; ++i) {
-        auto* ribbon = new QToolButton(extendToolbar_);
-        ribbon->setObjectName(QString::fromLatin1(ribbonNames[i]));
-        ribbon->setProperty("Index", ribbonIndexes[i]);
-        ribbon->setCheckable(true);
-        ribbon->setToolTip(QString::fromUtf8(tips[i]));
-        ribbon->setText(QString::fromUtf8(tips[i]));
-        extendToolbar_->addWidget(ribbon);
-        ribbons_[i] = ribbon;
-        connect(ribbon, &QToolButton::clicked, this, [this, i](bool value) {
-            if (i == 0)
-                SplitBMenuTB_Click(0, value);
-            else
-                SplitAMenuTB_Click(ribbonIndexes[i], value);
-        });
     }
 }
 

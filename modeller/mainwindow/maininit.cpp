@@ -5,9 +5,10 @@
 #include "mainwindow.h"
 
 #include "mainstate.h"
+#include "menustate.h"
 #include "openningform.h"
-#include "uistate.h"
 
+#include "common/baricons.h"
 #include "common/commandline.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
@@ -15,6 +16,7 @@
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
+#include "common/statuspanels.h"
 
 #include "runtime/runtime.h"
 #include "splitctrl.h"
@@ -29,6 +31,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -315,10 +318,12 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     PerspectiveAxis = 0;
     for (int i = 0; i < 3; ++i)
         persAxisSetMenu_[i]->setChecked(i == 0);
+    if (QToolButton* axis = toolbarButton(QStringLiteral("AxisXY")))
+        axis->setChecked(true);
 
     CurrentLayerPart = 0;
     Qvi_SetCurrentParts(0);
-    SelectedPart = SelectedModel = SelectedShape = -1;
+    SelectionState.parts = SelectionState.model = SelectionState.shape = -1;
     OpenShapeDialog = -1;
 
     if (first)
@@ -356,9 +361,9 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
         insertSearchPath(0, QDir::currentPath());
         if (!InstallFolder.isEmpty())
             insertSearchPath(1, InstallFolder);
-        statusBar_->showMessage(
-            QStringLiteral("Welcome to ") + QString::fromUtf8(currentEdition().productTitle) +
-            QStringLiteral(" Version ") + QString::fromLatin1(kModellerVersion));
+        Qvb_SetStatusMessage(QStringLiteral("Welcome to ") +
+                             QString::fromUtf8(currentEdition().productTitle) +
+                             QStringLiteral(" Version ") + QString::fromLatin1(kModellerVersion));
     }
 
     UndoKind = LastUndoKind = 0;
@@ -381,6 +386,8 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
         }
         Opn_LoadStatus(70, QStringLiteral("内部変数を初期化しています"));
         Opn_LoadStatus(80, QStringLiteral("ツールバーを初期化しています"));
+        loadBarIcons(productSettings().ProgramDir());
+        Mai_LoadToolbarImage();
         Opn_LoadStatus(100, QStringLiteral("ロードが終わりました．．．"));
     }
     updateTitle();
@@ -483,6 +490,11 @@ void MainWindow::Form_Load() {
     show();
     Mai_LoadWindowSettings();
     Mai_ChangeToolbarType();
+    // The buttons of the start's drag modes and display switches show pressed.
+    for (const char* key :
+         {"AllView", "Scroll", "Rotate", "ShadingMode", "TextureMode", "AlignToGrid"})
+        if (QToolButton* button = toolbarButton(QString::fromLatin1(key)))
+            button->setChecked(true);
     if (fixPersSize_ != 0)
         applyFixedPerspectiveSize();
     PendingCrossPoint[0] = PendingCrossPoint[1] = 0;
@@ -506,6 +518,7 @@ void MainWindow::Form_Load() {
             QStringLiteral("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"),
             QString::fromUtf8(edition.productTitle), QV_MB_OK | QV_MB_ICONINFORMATION);
         Qvi_SetGridMode(5);
+        setItemChecked("GridModeMenu", -1, false);
     }
     Qvb_ApplyUiState(InteractionMode);
     quitMenu_->setText(QString::fromUtf8(edition.productName) + QStringLiteral("の終了(&X)"));
@@ -523,7 +536,7 @@ void MainWindow::Form_Load() {
         if (!StartFilePath.isEmpty())
             WalkThrough_Click();
         else
-            showEditingUi(false);
+            Qvb_ShowEditingUi(false);
     }
     PaletteReady = true;
     if (palette_.type >= 1 && palette_.type <= 3)
@@ -563,7 +576,7 @@ void MainWindow::loadStartFile(const QString& path) {
     QApplication::restoreOverrideCursor();
     if (result < 0) {
         Qvb_RedrawViews();
-        statusBar_->showMessage(QStringLiteral("読み込みに失敗しました"));
+        Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
         return;
     }
     if (result > 0) {

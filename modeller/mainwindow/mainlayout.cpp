@@ -4,9 +4,11 @@
 #include "mainwindow.h"
 
 #include "mainstate.h"
-#include "uistate.h"
+#include "menustate.h"
 
+#include "common/commandhelp.h"
 #include "common/redraw.h"
+#include "common/statuspanels.h"
 
 #include "splitctrl.h"
 
@@ -23,12 +25,6 @@ namespace {
 // The command keys of the layouts, for the status help.
 const char* const kLayoutCommandKeys[6] = {"FrontView", "SideView", "TopView",
                                            "PersView",  "AllView",  "TwoSideView"};
-
-void showCommandHelp(const char* key) {
-    // The help sentences live with the status panels; until they are loaded the key is shown.
-    if (MainWindow* window = MainWindow::current())
-        window->setProperty("LastCommandHelp", QString::fromLatin1(key));
-}
 
 } // namespace
 
@@ -58,7 +54,7 @@ void MainWindow::updateLayoutMenus() {
 }
 
 void MainWindow::layoutCommand(int index) {
-    showCommandHelp(kLayoutCommandKeys[std::clamp(index, 0, 5)]);
+    Qvb_ShowCommandHelp(QString::fromLatin1(kLayoutCommandKeys[std::clamp(index, 0, 5)]));
     if (index == SplitMode)
         return;
     if (index == 5)
@@ -176,6 +172,8 @@ void MainWindow::Mai_LayoutViews() {
         area->raise();
     setClippingVolumesFromAreas();
     LayoutInProgress = false;
+    // The clipboard copies follow the areas shown.
+    Qvb_UpdateViewOutputMenus();
 }
 
 void MainWindow::Mai_ChangeToolbarType() {

@@ -1,6 +1,9 @@
 // The main window's interface state: module-level words that the modeller's areas share.
 #pragma once
 
+#include "parts/parttree.h"
+#include "shapes/selection.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -24,9 +27,6 @@ inline QString CurrentFileComment;   // comment of the scene file
 inline int32_t CurrentFileFlags = 0; // 1 images inside, 2 sounds inside, 16 old format
 inline int32_t SaveFormat = 10;      // scene format for saving
 inline int32_t CurrentLayerPart = 0; // the working part; 0 the root
-inline int32_t SelectedPart = -1;    // -1 when a shape or nothing is selected
-inline int32_t SelectedModel = -1;
-inline int32_t SelectedShape = -1;
 inline int16_t ClipboardKind = 0;    // 1 shape, 2 part subtree
 inline int16_t UndoKind = 0;         // the undoable edit just made
 inline int16_t LastUndoKind = 0;     // the edit the Undo command acts on

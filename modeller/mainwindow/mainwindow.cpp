@@ -4,11 +4,13 @@
 #include "mainstate.h"
 #include "openningform.h"
 
+#include "common/commandhelp.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/regsettings.h"
+#include "common/statuspanels.h"
 
 #include "vendra.h"
 
@@ -73,7 +75,12 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     setWindowIcon(QIcon(editionPicture(edition.windowIcon, productSettings())));
     buildWidgets();
     buildMenus();
+    buildToolbars();
+    installCommandHandlers();
+    setCommandHelpCheckLookup([this](const char* name) { return itemChecked(name); });
     buildDrawAreas();
+    // The window previews every key (the drawing areas' too) before the focused control.
+    qApp->installEventFilter(this);
 
     redrawTimer_.setObjectName(QStringLiteral("RedrawTimer"));
     redrawTimer_.setSingleShot(true);
@@ -93,6 +100,9 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
 }
 
 MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    setCommandHelpCheckLookup({});
+    setMainStatusBar(nullptr);
     // A normal end: the next start offers no recovery.
     {
         RegKeyHandle environment("Environment");

@@ -8,6 +8,7 @@
 
 #include "vendra.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -20,9 +21,14 @@
 
 class CSplitCtrl;
 class HandOverServer;
+class MainStatusBar;
 class QAction;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QMenu;
 class QScrollBar;
-class QStatusBar;
+class Ribbon;
 class QTabBar;
 class QToolBar;
 class QToolButton;
@@ -36,6 +42,20 @@ struct SavedView {
     Vector3 eye{};
     Vector3 direction{};
     float fieldOfView = 0, bank = 0, distance = 0;
+};
+
+// The steps of a command handler, in this order, each left out when not given: forget an armed
+// drag creation, show the help sentence, end the selection, do the work, mark the scene
+// modified, record the undo kind, apply the mode (-1: the current one again), redraw.
+struct CommandFrame {
+    bool disarm = false;
+    const char* helpKey = nullptr;
+    bool endsSelection = false;
+    std::function<void()> work = {};
+    bool modifiesScene = false;
+    int16_t undoKind = 0;
+    int16_t mode = -1;
+    bool redraw = true;
 };
 
 // The values of the Palette key that the palette strip starts with.
@@ -139,18 +159,100 @@ public:
     void OpenMenu_Click() { ++openCommandRuns; }
     void InitMenu_Click() { ++newCommandRuns; }
     void WalkThrough_Click() { ++walkThroughStarts; }
-    void showEditingUi(bool show) { editingUiShown = show; }
     int openCommandRuns = 0;
     int newCommandRuns = 0;
     int walkThroughStarts = 0;
     bool editingUiShown = true;
 
+    // ---- Menus and commands --------------------------------------------------------------
+    // A menu item (or a menu's own entry) by its name, and its index within a control array.
+    QAction* item(const QString& name, int index = -1) const;
+    QMenu* menu(const QString& name) const;
+    bool itemEnabled(const char* name, int index = -1) const;
+    bool itemChecked(const char* name, int index = -1) const;
+    void setItemEnabled(const char* name, int index, bool on);
+    void setItemChecked(const char* name, int index, bool on);
+    // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
+    void menuClick(const QString& name, int index = -1);
+    void Mai_RunCommand(const CommandFrame& frame);
+
+    // ---- Mode application (the menu state module) ------------------------------------------
+    void applyUiState(int16_t mode);
+    void enableFileCommands(bool on);
+    void updateViewOutputMenus();
+    void mirrorStandardToolbar();
+    void mirrorRibbons();
+    void mapToolbarImages();
+    void updateLayerSpinImages();
+
+    // ---- Bars ------------------------------------------------------------------------------
+    QToolButton* toolbarButton(const QString& key) const;
+    const std::vector<QToolButton*>& toolbarButtons() const { return toolbarButtons_; }
+    Ribbon* ribbon(const QString& name, int index = -1) const;
+    // ButtonClick of the standard toolbar: the command of the button's key.
+    void toolbarButtonClick(const QString& key);
+    void ribbonClick(const QString& name, int index, bool down);
+    void Mai_LoadToolbarImage();
+    void ToolbarModeSubMenu_Click(int index);
+    QComboBox* viewNameCombo() const { return viewNameCombo_; }
+    QComboBox* partsLayerCombo() const { return partsLayerCombo_; }
+    QLabel* viewSpinButton(int index) const { return viewSpinBtn_[index]; }
+    QLabel* layerSpinButton(int index) const { return layerSpinBtn_[index]; }
+    QToolButton* recordButton() const { return recCmd_; }
+    QToolButton* playButton() const { return playCmd_; }
+    MainStatusBar* statusPanels() const { return statusBar_; }
+    QTabBar* kindTabs() const { return tabStrip1_; }
+
+    // ---- Popup menu and keys -----------------------------------------------------------------
+    // Builds the popup for the current mode and a view; false for a mode without one.
+    bool buildPopupMenu(int view);
+    void Mai_PopupMenu(int view);
+    QMenu* popupMenu() const { return demandMenu_; }
+    QAction* popupEntry(int entry);
+    void DemandMenuEntry_Click(int index);
+    // Virtual-key codes and the shift state (1 Shift, 2 Ctrl, 4 Alt).
+    void Form_KeyDown(int key, int shift);
+    void Form_KeyUp(int key, int shift);
+    int16_t keyWalkCode = -1;
+    bool keyWalkFlag = false;
+
+    // Commands of other areas in their least form.
+    void Mai_ToggleModelCreate(int index);
+    void Mai_CancelModelCreate(bool apply);
+    void Mai_TabEdit(int entry);
+    void Mai_EditWizardPart();
+    void Viw_OtherForm(const QString& caption);
+    void ViewSpinBtn_Step(int index);
+    int lastTabEdit = 0;
+    int wizardEdits = 0;
+    int viewSpinSteps = 0;
+    QStringList otherFormCaptions;
+
+signals:
+    // Every menu item's Click, by name and index, before its handler runs.
+    void commandRun(const QString& name, int index);
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QString itemKey(const QString& name, int index);
     void buildWidgets();
     void buildMenus();
+    void buildToolbars();
+    void installCommandHandlers();
+    void setRibbonTips();
+    void setTopMenusEnabled(bool on, std::initializer_list<const char*> except = {});
+    void setViewSelectorEnabled(bool on);
+    void setLayerSelectorEnabled(bool on);
+    void pasteRule();
+    void moveUpRule();
+    void checkCurrentDragItems();
+    void clearDragChecks();
+    void applyUndoCaption();
+    int16_t popupMode() const;
+    void startKeyWalk(int16_t code);
     void buildDrawAreas();
     void bindDrawAreas();
     void Form_Load();
@@ -183,7 +285,7 @@ private:
     QToolBar* modelingToolBar_ = nullptr;
     QWidget* walkThroughBar_ = nullptr;
     QWidget* playWalkBar_ = nullptr;
-    QStatusBar* statusBar_ = nullptr;
+    MainStatusBar* statusBar_ = nullptr;
     QWidget* palettePicture_ = nullptr;
     QTabBar* tabStrip1_ = nullptr;
     QTabBar* tabStrip2_ = nullptr;
@@ -202,6 +304,23 @@ private:
     std::array<QAction*, 2> toolbarModeSubMenu_{};
     std::array<QAction*, 3> persAxisSetMenu_{};
     QAction* quitMenu_ = nullptr;
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
+    QHash<QString, std::function<void(int)>> handlers_;
+    std::vector<QToolButton*> toolbarButtons_;
+    QHash<QString, Ribbon*> ribbons2_;
+    QComboBox* viewNameCombo_ = nullptr;
+    QComboBox* partsLayerCombo_ = nullptr;
+    std::array<QLabel*, 2> viewSpinBtn_{};
+    std::array<QLabel*, 2> layerSpinBtn_{};
+    QToolButton* recCmd_ = nullptr;
+    QToolButton* walkExitCmd_ = nullptr;
+    QToolButton* playCmd_ = nullptr;
+    QToolButton* rewCmd_ = nullptr;
+    QToolButton* cueCmd_ = nullptr;
+    QMenu* demandMenu_ = nullptr;
+    std::array<QAction*, 30> demandEntries_{};
+    int popupView_ = 3;
     // SplitBMenuTB(0), SplitAMenuTB(0), SplitAMenuTB(1)
     std::array<QToolButton*, 3> ribbons_{};
     struct ToolWindow {

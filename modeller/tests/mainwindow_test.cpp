@@ -4,6 +4,7 @@
 
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
+#include "common/statuspanels.h"
 #include "mainwindow/handover.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -577,10 +578,11 @@ TEST_F(LayoutTest, EachLayoutShowsItsAreasAndChecksItsEntry) {
 TEST_F(LayoutTest, ChoosingTheShownLayoutChangesOnlyTheHelp) {
     MainWindow& w = *window_;
     const QRect before = area(3);
-    w.setProperty("LastCommandHelp", QString());
+    Qvb_SetStatusMessage(QString());
     w.drawArea(0)->hide(); // would be shown again by a new layout
     w.SplitMenu_Click(4);
-    EXPECT_EQ(w.property("LastCommandHelp").toString(), QStringLiteral("AllView"));
+    EXPECT_EQ(w.statusPanels()->panel(QStringLiteral("Message"))->text(),
+              QStringLiteral("三面図を表示します"));
     EXPECT_FALSE(w.isAreaVisible(0));
     EXPECT_EQ(area(3), before);
 }
@@ -759,7 +761,9 @@ TEST_F(FirstStartTest, StartFileWithADamagedBodyIsNotTaken) {
     MainWindow window;
     EXPECT_EQ(ScenePath, QString());
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
-    EXPECT_EQ(window.findChild<QStatusBar*>(QStringLiteral("MainStatusBar"))->currentMessage(),
+    EXPECT_EQ(window.findChild<MainStatusBar*>(QStringLiteral("MainStatusBar"))
+                  ->panel(QStringLiteral("Message"))
+                  ->text(),
               QStringLiteral("読み込みに失敗しました"));
     EXPECT_EQ(window.walkThroughStarts, 0);
 }

@@ -17,17 +17,23 @@ std::string value(const char* name, const char* text) {
     return std::string("\"") + name + "\"=\"" + text + "\"\n";
 }
 
+// These tests lay out the machine root themselves: the staged one names the installation's
+// folders and version, which would answer before the values under test.
+void setOwnMachineRoot(const std::string& sections) {
+    qvtest::writeText(machineRootFile(), "REGEDIT4\n\n" + sections);
+}
+
 class ProductSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         std::remove(userRootFile().c_str());
-        setMachineRoot("");
+        setOwnMachineRoot("");
         Qvi_RegSetProductCode(currentEdition().productCode);
         Qvi_RegSetDefaultRoot(1);
     }
     void TearDown() override {
         std::remove(userRootFile().c_str());
-        setMachineRoot("");
+        setOwnMachineRoot("");
     }
     const Edition& edition() const { return currentEdition(); }
     std::string machineKey(const char* key) const { return regSection(edition(), kMachine, key); }
@@ -84,7 +90,7 @@ TEST_F(ProductSettings, EditionsDifferOnlyInTheirSettings) {
 }
 
 TEST_F(ProductSettings, FoldersEndInASeparatorAndComeFromTheMachineRootFirst) {
-    setMachineRoot(machineKey("Directories") + value("ProgramDir", "/opt/tolvane") +
+    setOwnMachineRoot(machineKey("Directories") + value("ProgramDir", "/opt/tolvane") +
                    value("HelpDir", "/opt/tolvane/help/"));
     writeUserString("Directories", "ProgramDir", QStringLiteral("/home/user/elsewhere"));
     writeUserString("Directories", "InstallDir", QStringLiteral("/home/user/data"));
@@ -116,7 +122,7 @@ TEST_F(ProductSettings, MissingFolderIsEmptyAndReadAgainUntilItExists) {
 TEST_F(ProductSettings, UserTextsPreferTheMachineRoot) {
     writeUserString("UserInfo", "Name", QStringLiteral("山田 太郎"));
     writeUserString("UserInfo", "Company", QStringLiteral("User Company"));
-    setMachineRoot(machineKey("UserInfo") + value("Company", " Machine Company "));
+    setOwnMachineRoot(machineKey("UserInfo") + value("Company", " Machine Company "));
     QvRegistClass settings;
     settings.setProductCode(edition().productCode);
     EXPECT_EQ(settings.UserName(), QStringLiteral("山田 太郎"));
@@ -134,7 +140,7 @@ TEST_F(ProductSettings, VersionsComeFromTheirOwnRoots) {
     // CurrentVersion is only the machine's; a user value of that name is not taken.
     writeUserString("VersionInfo", "CurrentVersion", QStringLiteral("9.9"));
     EXPECT_EQ(settings.CurrentVersion(), QString());
-    setMachineRoot(machineKey("VersionInfo") + value("CurrentVersion", "1.02"));
+    setOwnMachineRoot(machineKey("VersionInfo") + value("CurrentVersion", "1.02"));
     EXPECT_EQ(settings.CurrentVersion(), QStringLiteral("1.02"));
 }
 
@@ -154,7 +160,7 @@ TEST_F(ProductSettings, GraphicsOptionsHaveDefaultsAndAreNotCreatedByReading) {
 }
 
 TEST_F(ProductSettings, EveryOperationLeavesTheUserRootSelected) {
-    setMachineRoot(machineKey("VersionInfo") + value("InstallDate", "2024/05/10"));
+    setOwnMachineRoot(machineKey("VersionInfo") + value("InstallDate", "2024/05/10"));
     QvRegistClass settings;
     settings.setProductCode(edition().productCode);
     settings.ProgramDir();
@@ -212,7 +218,7 @@ TEST_F(ProductSettings, InstallationStampDecidesOverTheUsersFolders) {
             machine += value("InstallDate", c.machineDate);
         if (c.machineTime)
             machine += value("InstallTime", c.machineTime);
-        setMachineRoot(machine);
+        setOwnMachineRoot(machine);
         writeUserString("Directories", "ProgramDir", QStringLiteral("/home/user/own"));
         if (c.userDate)
             writeUserString("VersionInfo", "InstallDate", QString::fromUtf8(c.userDate));
@@ -237,7 +243,7 @@ TEST_F(ProductSettings, InstallationStampDecidesOverTheUsersFolders) {
 }
 
 TEST_F(ProductSettings, AStampedInstallationDropsTheFoldersOnceOnly) {
-    setMachineRoot(machineKey("VersionInfo") + value("InstallDate", "2024/05/10") +
+    setOwnMachineRoot(machineKey("VersionInfo") + value("InstallDate", "2024/05/10") +
                    value("InstallTime", "10:00:00"));
     writeUserString("Directories", "InstallDir", QStringLiteral("/home/user/old"));
     QvRegistClass().setProductCode(edition().productCode);

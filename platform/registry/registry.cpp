@@ -7,6 +7,7 @@
 #include "text/cp932.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -42,6 +43,12 @@ State& state() {
     return s;
 }
 
+std::atomic<bool> gMachineWritable{false};
+
+bool writable(Root root) {
+    return root == Root::User || (root == Root::Machine && gMachineWritable.load());
+}
+
 const RegNode& emptyRoot() {
     static const RegNode root;
     return root;
@@ -56,7 +63,7 @@ bool predefined(Key key, Handle* handle) {
         *handle = {Root::User, {}, KEY_ALL_ACCESS};
         return true;
     case HKEY_LOCAL_MACHINE:
-        *handle = {Root::Machine, {}, KEY_READ};
+        *handle = {Root::Machine, {}, gMachineWritable.load() ? KEY_ALL_ACCESS : KEY_READ};
         return true;
     default:
         return false;
@@ -176,12 +183,13 @@ int32_t findValue(State& s, Key key, const std::string& name, RegValue* out) {
     return SUCCESS;
 }
 
-// A change of the user root through a handle with the given right.
+// A change of a writable root through a handle with the given right.
 int32_t changeTree(State& s, const Handle& h, uint32_t right,
                    const std::function<int32_t(RegNode& key, bool* changed)>& change) {
-    if (h.root != Root::User || !(h.access & right))
+    if (!writable(h.root) || !(h.access & right))
         return ACCESS_DENIED;
-    return s.user.update(fileOf(h.root), [&](RegNode& tree, bool* changed) {
+    RootFile& file = h.root == Root::User ? s.user : s.machine;
+    return file.update(fileOf(h.root), [&](RegNode& tree, bool* changed) {
         RegNode* node = findNode(tree, h.path);
         return node ? change(*node, changed) : KEY_DELETED;
     });
@@ -292,7 +300,7 @@ int32_t deleteKey(Key parent, const std::string& subKey) {
         return INVALID_HANDLE;
     if (h.path.empty() && parts.empty())
         return ACCESS_DENIED; // a root stays
-    if (h.root != Root::User)
+    if (!writable(h.root))
         return ACCESS_DENIED;
     // Deleting the handle's own key goes through its parent.
     Handle holder = h;
@@ -430,6 +438,10 @@ int32_t getDword(Key key, const std::string& name, uint32_t* value) {
     if (value)
         std::memcpy(value, v.data.data(), 4);
     return SUCCESS;
+}
+
+void setMachineRootWritable(bool on) {
+    gMachineWritable.store(on);
 }
 
 // Files -------------------------------------------------------------------------------------

@@ -85,6 +85,12 @@ int32_t enumValue(Key key, uint32_t index, std::string* name, uint32_t* type,
 int32_t getString(Key key, const std::string& name, std::string* value);
 int32_t getDword(Key key, const std::string& name, uint32_t* value);
 
+// The machine root is read-only to every program but the wizard registration program, which
+// switches this on before it opens a key: its changes then go to the machine root's file as the
+// user root's do (re-read, changed and renamed into place under the file's lock), and failures
+// come back as CANTWRITE or ACCESS_DENIED like any other write.
+void setMachineRootWritable(bool writable);
+
 // Paths of the two root files now in force (QV_REGISTRY_DIR or the defaults), as CP932 paths.
 std::string userRootFile();
 std::string machineRootFile();

@@ -1,6 +1,7 @@
 // The exported routines over the one library-wide state. Every routine returns at once except
-// InitOne, SetTextureFiles, InitTwo and TraceStart; none takes a lock (one caller thread traces
-// while the others leave the scene alone).
+// InitOne, SetTextureFiles, InitTwo, TraceStart and TraceAt; none takes a lock (one caller thread
+// traces, or several through TraceAt on states of their own, while the others leave the scene
+// alone). Tracing only reads the state, so the threads share it without one.
 #include "lustrel.h"
 
 #include "antialias.h"
@@ -27,6 +28,11 @@ int32_t floorByte(float v) {
 
 } // namespace
 
+// A thread's own screen position; the rest of what a trace reads is the shared scene.
+struct LustrelTraceState {
+    float screenX = 0, screenY = 0;
+};
+
 extern "C" {
 
 LUSTREL_API int32_t InitOne(const char* path) {
@@ -37,6 +43,10 @@ LUSTREL_API void InitTwo(void) {
     initTwo(state());
 }
 
+LUSTREL_API int32_t GetErrorWord(void) {
+    return state().errorWord;
+}
+
 LUSTREL_API int32_t SetTextureFiles(const char* path) {
     return loadTextureFiles(state(), path);
 }
@@ -45,6 +55,28 @@ LUSTREL_API void TraceStart(float* point, float* colour) {
     if (!point || !colour)
         return;
     Tracer(state()).traceStart(point, colour);
+    // The numbers of a damaged file (no attenuation, a light at the hit point) can give 0 / 0;
+    // the caller limits colours to 0..1, which a NaN passes through into its picture.
+    for (int i = 0; i < 3; ++i)
+        if (std::isnan(colour[i]))
+            colour[i] = 0;
+}
+
+LUSTREL_API LustrelTraceState* NewTraceState(void) {
+    return new (std::nothrow) LustrelTraceState{};
+}
+
+LUSTREL_API void DeleteTraceState(LustrelTraceState* ts) {
+    delete ts;
+}
+
+LUSTREL_API void TraceAt(LustrelTraceState* ts, float screenX, float screenY, float* point,
+                         float* colour) {
+    if (!ts || !point || !colour)
+        return;
+    ts->screenX = screenX;
+    ts->screenY = screenY;
+    Tracer(state(), ts->screenX, ts->screenY).traceStart(point, colour);
 }
 
 LUSTREL_API void SetScreenPosX(float x) {

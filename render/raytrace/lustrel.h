@@ -8,8 +8,9 @@
  *   4. the setters (SetViewNo, SetEye, SetViewDir, SetNear, SetFovy, SetImgSize, SetBgType, SetBg,
  *      SetBkImgFile, SetAntiType, SetAntiLevel, SetRayCast, SetMinGain, SetDivVoxel), the
  *      corrected texture paths written into the TextureFile records, then SetTextureFiles(path);
- *   5. InitTwo; GetAntiXY, GetAntiFact and GetNumAnti give the sample table;
- *   6. per sample SetScreenPosX, SetScreenPosY, TraceStart (from one thread only);
+ *   5. InitTwo, then GetErrorWord (0: ready to trace); GetAntiXY, GetAntiFact and GetNumAnti give the sample table;
+ *   6. per sample SetScreenPosX, SetScreenPosY, TraceStart (from one thread only), or from
+ *      several threads TraceAt, each thread on a trace state of its own (NewTraceState);
  *   7. FreeObjects when the scene is dropped.
  * Strings are NUL-terminated CP932 paths. The records below have fixed layouts: callers read
  * them by offset. */
@@ -77,14 +78,21 @@ enum {
     LUSTREL_ERR_FILE = -2,   /* wrong extension, unreadable or damaged file, no view, unpacking */
     LUSTREL_ERR_BITMAP = -3, /* a texture or background BMP file cannot be opened */
     LUSTREL_ERR_LIGHT = -6,  /* a refused light kind ('P'); the light section stops there */
-    LUSTREL_ERR_ANTI_LEVEL = -7 /* an anti-alias level outside the allowed set was refused */
+    LUSTREL_ERR_ANTI_LEVEL = -7, /* an anti-alias level outside the allowed set was refused */
+    LUSTREL_ERR_LIMIT = -8 /* InitTwo: a ray depth above 64 or more than 256^3 grid cells */
 };
+
+/* The error word as InitOne, SetTextureFiles and InitTwo left it (a later failure replaces an
+ * earlier one); kept until FormatAll. InitTwo returns nothing, so read it after InitTwo. */
+LUSTREL_API int32_t GetErrorWord(void);
 
 /* ---- Loading and tracing ---------------------------------------------------------------- */
 
 /* Loads a render file (".qza" text or ".qzb" binary, case ignored); returns the error word. */
 LUSTREL_API int32_t InitOne(const char* path);
-/* Builds the anti-alias table, loads the background picture and builds the voxel grid. */
+/* Builds the anti-alias table, loads the background picture and builds the voxel grid. A ray
+ * depth above 64 or a voxel division of more than 256 x 256 x 256 cells in all (each axis taken
+ * as 1..1024) is refused with LUSTREL_ERR_LIMIT and no grid: every ray then meets nothing. */
 LUSTREL_API void InitTwo(void);
 /* Loads the texture images of the render file at path from the paths now in the TextureFile
  * records; returns the error word. */
@@ -97,6 +105,20 @@ LUSTREL_API void SetScreenPosX(float x);
 LUSTREL_API void SetScreenPosY(float y);
 LUSTREL_API void FormatAll(void);
 LUSTREL_API void FreeObjects(void);
+
+/* ---- Tracing on several threads --------------------------------------------------------- */
+
+/* A trace state holds what SetScreenPosX and SetScreenPosY hold for TraceStart, for one thread.
+ * TraceAt(state, x, y, point, colour) traces exactly what SetScreenPosX(x), SetScreenPosY(y),
+ * TraceStart(point, colour) trace, but keeps the position in the given state, not the
+ * library's: threads each with a state of their own may call it at once, between InitTwo and the
+ * next FreeObjects, FormatAll or InitOne, while no other routine of the library runs. A state
+ * outlives scenes; NewTraceState returns null when memory runs out. */
+typedef struct LustrelTraceState LustrelTraceState;
+LUSTREL_API LustrelTraceState* NewTraceState(void);
+LUSTREL_API void DeleteTraceState(LustrelTraceState* state);
+LUSTREL_API void TraceAt(LustrelTraceState* state, float screenX, float screenY, float* point,
+                         float* colour);
 
 /* ---- Views and textures ----------------------------------------------------------------- */
 

@@ -4,6 +4,7 @@
 #include "defaultmaterial.h"
 #include "sceneread.h"
 
+#include <algorithm>
 #include <new>
 
 namespace lustrel {
@@ -133,10 +134,19 @@ int32_t initOne(RayState& s, const char* path) {
         readTextScene(s, data);
     else
         readBinaryScene(s, data);
+    // Tags or a header that promise views none of which could be read: a file without views.
+    if (s.views.empty())
+        s.fail(LUSTREL_ERR_FILE);
     return s.errorWord;
 }
 
 void initTwo(RayState& s) {
+    const auto axis = [](int32_t n) { return int64_t(std::clamp(n, 1, 1024)); };
+    if (s.rayCast > kMaxRayCast || axis(s.divX) * axis(s.divY) * axis(s.divZ) > kMaxGridCells) {
+        s.grid.clear();
+        s.fail(LUSTREL_ERR_LIMIT);
+        return;
+    }
     if (s.antiType != 1 || s.antiLevel != 1)
         buildAntiAliasTable(s.antiType, s.antiLevel, s.anti);
 

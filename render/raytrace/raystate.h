@@ -66,7 +66,13 @@ void freeObjects(RayState& s);
 
 // InitOne's work: defaults, form by extension, view count, reading.
 int32_t initOne(RayState& s, const char* path);
-// InitTwo's work: anti-alias table, background picture, voxel grid.
+// What InitTwo takes at most: each recursion level of a ray is a stack frame, and the grid's
+// cell array grows with the product of the three divisions.
+inline constexpr int32_t kMaxRayCast = 64;
+inline constexpr int64_t kMaxGridCells = int64_t(256) * 256 * 256;
+
+// InitTwo's work: anti-alias table, background picture, voxel grid; a depth or a division past
+// the limits above is refused (LUSTREL_ERR_LIMIT) before anything is built.
 void initTwo(RayState& s);
 
 // The view the tracer uses, or null when the view number is out of range.

@@ -106,15 +106,16 @@ private:
             s_.divX = x;
     }
 
+    // A view that cannot be read is a damaged file: a caller would render a view it never had.
     void view() {
         const std::string name = viewName(r_.restOfLine());
         ViewPos v{};
         float values[12];
         for (float& f : values)
             if (!r_.real(f))
-                return;
+                return s_.fail(LUSTREL_ERR_FILE);
         if (!r_.integer(v.width) || !r_.integer(v.height))
-            return;
+            return s_.fail(LUSTREL_ERR_FILE);
         if (s_.views.size() >= s_.viewSlots)
             return; // more views than were counted
         std::memcpy(v.name, name.data(), std::min(name.size(), sizeof v.name - 1));

@@ -63,7 +63,7 @@ float Tracer::sample(int32_t triangle, const float w[3], V3& colour, int32_t& co
 V3 Tracer::background(bool secondary) const {
     if (secondary)
         return s_.background;
-    return backgroundPixel(s_.picture, s_.screenX, s_.screenY, s_.background);
+    return backgroundPixel(s_.picture, screenX_, screenY_, s_.background);
 }
 
 // ---- Primary ray and the recursive trace ----------------------------------------------------

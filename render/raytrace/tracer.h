@@ -37,8 +37,13 @@ struct Shade {
 
 class Tracer {
 public:
-    // Reads the state's scene, grid and settings; writes nothing into it.
-    explicit Tracer(const RayState& state, RayStats* stats = nullptr) : s_(state), stats_(stats) {}
+    // Reads the state's scene, grid and settings; writes nothing into it. The screen position
+    // (for the background picture) is the state's, or the one given: tracers on threads of their
+    // own each carry their sample's.
+    explicit Tracer(const RayState& state, RayStats* stats = nullptr)
+        : Tracer(state, state.screenX, state.screenY, stats) {}
+    Tracer(const RayState& state, float screenX, float screenY, RayStats* stats = nullptr)
+        : s_(state), stats_(stats), screenX_(screenX), screenY_(screenY) {}
 
     // The primary ray from the eye through point (on the image plane).
     void traceStart(const float point[3], float colour[3]) const;
@@ -67,6 +72,7 @@ private:
 
     const RayState& s_;
     RayStats* stats_;
+    float screenX_, screenY_;
 };
 
 } // namespace lustrel

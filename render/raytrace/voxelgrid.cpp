@@ -233,6 +233,12 @@ bool VoxelGrid::build(const RayScene& scene, int32_t nx, int32_t ny, int32_t nz)
         clear();
         return false;
     }
+    try {
+        buildTrees();
+    } catch (const std::bad_alloc&) {
+        clear();
+        return false;
+    }
     markFirst_.clear();
     markFirst_.shrink_to_fit();
     markLast_.clear();
@@ -407,19 +413,6 @@ bool VoxelGrid::findEntryCell(V3 pv, V3 dv, CellIndex& cell) const {
     return found;
 }
 
-bool VoxelGrid::axisExit(int a, V3 pv, V3 dv, int32_t c, float& t) const {
-    const float p[3] = {pv.x, pv.y, pv.z}, d[3] = {dv.x, dv.y, dv.z};
-    if (d[a] == 0)
-        return false;
-    const float face = lo_[a] + (c + (d[a] > 0 ? 1 : 0)) * sz_[a];
-    t = (face - p[a]) / d[a];
-    if (!(t >= 0))
-        return false;
-    const int o1 = a == 0 ? 1 : 0, o2 = a == 2 ? 1 : 2;
-    const float q1 = p[o1] + t * d[o1], q2 = p[o2] + t * d[o2];
-    return lo_[o1] <= q1 && q1 < hi_[o1] && lo_[o2] <= q2 && q2 < hi_[o2];
-}
-
 // The nearest face the ray meets inside the box; of equal ones the last axis.
 CellExit VoxelGrid::cellExit(V3 p, V3 d, CellIndex cell) const {
     CellExit best{std::numeric_limits<float>::infinity(), -1, 0};
@@ -465,14 +458,12 @@ struct CellList {
 
 // Several triangles at a time go through the test's sign and area steps, lane by lane with the
 // very operations of intersectTriangle, so that it passes the same triangles it would; only
-// those are tested in full, in list order, so the width changes no result.
-template <typename F, typename I>
-inline __attribute__((always_inline)) bool
-searchList(const CellList& l, uint32_t first, uint32_t end, float tExit, V3 origin,
-           const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
+// those are tested in full, in list order, and each hit goes to onHit(entry, triangle, t, w).
+template <typename F, typename I, typename OnHit>
+inline __attribute__((always_inline)) void
+scanList(const CellList& l, uint32_t first, uint32_t end, V3 origin, const RayFrame& frame,
+         int32_t excluded1, int32_t excluded2, OnHit&& onHit) {
     constexpr uint32_t lanes = lanesOf<F>;
-    float best = tExit;
-    bool found = false;
     const float* c = l.coords;
     const size_t n = l.stride;
     auto vertex = [&](uint32_t e, int k) {
@@ -515,21 +506,183 @@ searchList(const CellList& l, uint32_t first, uint32_t end, float tExit, V3 orig
             if (tri == excluded1 || tri == excluded2)
                 continue;
             float t, w[3];
-            if (!intersect(frame, origin, vertex(e + k, 0), vertex(e + k, 1), vertex(e + k, 2), t,
-                           w))
-                continue;
-            if (std::abs(t - best) >= l.epsilon && t < best) {
-                best = t;
-                found = true;
-                hit.triangle = tri;
-                hit.t = t;
-                hit.w[0] = w[0];
-                hit.w[1] = w[1];
-                hit.w[2] = w[2];
-            }
+            if (intersect(frame, origin, vertex(e + k, 0), vertex(e + k, 1), vertex(e + k, 2), t,
+                          w))
+                onHit(e + k, tri, t, w);
         }
     }
-    return found;
+}
+
+// The rule of the search: a hit replaces the best so far when it is nearer by at least
+// epsilon. Whether a hit wins depends on the hits before it in the list.
+struct BestHit {
+    float best;
+    float epsilon;
+    bool found = false;
+    inline __attribute__((always_inline)) void offer(int32_t tri, float t, const float w[3],
+                                                     Hit& hit) {
+        if (std::abs(t - best) >= epsilon && t < best) {
+            best = t;
+            found = true;
+            hit.triangle = tri;
+            hit.t = t;
+            hit.w[0] = w[0];
+            hit.w[1] = w[1];
+            hit.w[2] = w[2];
+        }
+    }
+};
+
+template <typename F, typename I>
+inline __attribute__((always_inline)) bool
+searchList(const CellList& l, uint32_t first, uint32_t end, float tExit, V3 origin,
+           const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
+    BestHit b{tExit, l.epsilon};
+    scanList<F, I>(l, first, end, origin, frame, excluded1, excluded2,
+                   [&](uint32_t, int32_t tri, float t, const float w[3]) {
+                       b.offer(tri, t, w, hit);
+                   });
+    return b.found;
+}
+
+// ---- The tree of a crowded cell -------------------------------------------------------------
+//
+// The tree finds every hit of the cell nearer than the nearest hit plus a window, and the hits
+// chosen from those are then offered in list order, as the list search offers them. That gives
+// the list search's very hit when the nearest hits form a cluster (hits less than kGap apart)
+// followed by a gap of at least kGap inside the window: a hit beyond the gap can only win
+// while every hit of the cluster is still to come, and whichever of them comes first then
+// replaces it, so the hits beyond the gap change nothing. Without such a gap, or with more
+// hits than kMaxHits, the whole list is searched.
+//
+// The boxes are widened by a margin that grows with the distance from the ray's origin, far
+// beyond the rounding of the test's arithmetic, so that no triangle the test would hit is
+// passed over; a box is left out only when the ray's line misses the widened box or when all of
+// it lies farther along the ray than the hits that matter.
+constexpr float kWindow = 16; // the window, in epsilons
+constexpr float kGap = 3;     // the gap, in epsilons
+constexpr int kMaxHits = 32;
+constexpr int kMaxDepth = 64;
+
+struct TreeHit {
+    float t;
+    uint32_t entry; // position in the cell's list
+    int32_t triangle;
+    float w[3];
+};
+
+struct TreeView {
+    const VoxelGrid::TreeNode* nodes;
+    const uint32_t* entries;
+    CellList leaves;
+};
+
+// 0: no hit before tExit; 1: hit; -1: the list must decide.
+template <typename F, typename I>
+inline __attribute__((always_inline)) int
+searchTree(const TreeView& tv, uint32_t root, float tExit, V3 origin, V3 d, float margin,
+           const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
+    const float eps = tv.leaves.epsilon;
+    const float window = kWindow * eps, gap = kGap * eps;
+    TreeHit hits[kMaxHits];
+    int count = 0;
+    bool overflow = false;
+    float nearest = std::numeric_limits<float>::infinity();
+    auto limit = [&] { return std::min(tExit, nearest + window); };
+    const float o[3] = {origin.x, origin.y, origin.z}, dd[3] = {d.x, d.y, d.z};
+    float inv[3];
+    for (int a = 0; a < 3; ++a)
+        inv[a] = 1.0f / dd[a];
+    uint32_t stack[kMaxDepth];
+    int top = 0;
+    stack[top++] = root;
+    while (top > 0 && !overflow) {
+        const VoxelGrid::TreeNode& nd = tv.nodes[stack[--top]];
+        // All of the box behind the hits that matter (measured along d, margin included)?
+        float along = 0;
+        for (int a = 0; a < 3; ++a)
+            along += dd[a] * ((dd[a] > 0 ? nd.lo[a] : nd.hi[a]) - o[a]);
+        if (along - margin >= limit())
+            continue;
+        // The line through the widened box?
+        float enter = -std::numeric_limits<float>::infinity();
+        float leave = std::numeric_limits<float>::infinity();
+        bool missed = false;
+        for (int a = 0; a < 3; ++a) {
+            const float lo = nd.lo[a] - margin, hi = nd.hi[a] + margin;
+            if (dd[a] == 0) {
+                missed = missed || o[a] < lo || o[a] > hi;
+                continue;
+            }
+            float t0 = (lo - o[a]) * inv[a], t1 = (hi - o[a]) * inv[a];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+        }
+        if (missed || !(enter <= leave))
+            continue;
+        if (nd.count == 0) {
+            // The nearer child on top.
+            const uint32_t first = uint32_t(&nd - tv.nodes) + 1, second = nd.second;
+            const VoxelGrid::TreeNode& a = tv.nodes[first];
+            const VoxelGrid::TreeNode& b = tv.nodes[second];
+            float da = 0, db = 0;
+            for (int k = 0; k < 3; ++k) {
+                da += dd[k] * (a.lo[k] + a.hi[k]);
+                db += dd[k] * (b.lo[k] + b.hi[k]);
+            }
+            if (top + 2 > kMaxDepth) {
+                overflow = true;
+                break;
+            }
+            stack[top++] = da < db ? second : first;
+            stack[top++] = da < db ? first : second;
+            continue;
+        }
+        scanList<F, I>(tv.leaves, nd.first, nd.first + nd.count, origin, frame, excluded1,
+                       excluded2, [&](uint32_t e, int32_t tri, float t, const float w[3]) {
+                           if (!(t < limit()))
+                               return;
+                           if (count == kMaxHits) {
+                               overflow = true;
+                               return;
+                           }
+                           hits[count++] = {t, tv.entries[e], tri, {w[0], w[1], w[2]}};
+                           nearest = std::min(nearest, t);
+                       });
+    }
+    if (overflow)
+        return -1;
+    if (count == 0)
+        return 0;
+    // The cluster of the nearest hits: by distance, each less than the gap from the one before.
+    std::sort(hits, hits + count, [](const TreeHit& x, const TreeHit& y) { return x.t < y.t; });
+    int kept = count;
+    float last = hits[0].t;
+    for (int k = 1; k < count; ++k) {
+        if (!(hits[k].t < nearest + window)) {
+            kept = k; // found late, outside the final window
+            break;
+        }
+        if (!(hits[k].t - last < gap)) {
+            kept = k;
+            break;
+        }
+        last = hits[k].t;
+    }
+    // The hits past the cluster are all found (and left out) when the gap lies inside the
+    // window; when the window reaches tExit, every hit that can win is found.
+    const bool complete = !(nearest + window < tExit);
+    const bool gapFound = last + gap <= nearest + window;
+    if (!complete && !gapFound)
+        return -1;
+    std::sort(hits, hits + kept,
+              [](const TreeHit& x, const TreeHit& y) { return x.entry < y.entry; });
+    BestHit b{tExit, eps};
+    for (int k = 0; k < kept; ++k)
+        b.offer(hits[k].triangle, hits[k].t, hits[k].w, hit);
+    return b.found ? 1 : 0;
 }
 
 bool searchNarrow(const CellList& l, uint32_t first, uint32_t end, float tExit, V3 origin,
@@ -537,11 +690,23 @@ bool searchNarrow(const CellList& l, uint32_t first, uint32_t end, float tExit, 
     return searchList<F4, I4>(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
 }
 
+int treeNarrow(const TreeView& tv, uint32_t root, float tExit, V3 origin, V3 d, float margin,
+               const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
+    return searchTree<F4, I4>(tv, root, tExit, origin, d, margin, frame, excluded1, excluded2,
+                              hit);
+}
+
 #if LUSTREL_WIDE_SEARCH
 LUSTREL_WIDE bool searchWide(const CellList& l, uint32_t first, uint32_t end, float tExit,
                              V3 origin, const RayFrame& frame, int32_t excluded1, int32_t excluded2,
                              Hit& hit) {
     return searchList<F8, I8>(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
+}
+LUSTREL_WIDE int treeWide(const TreeView& tv, uint32_t root, float tExit, V3 origin, V3 d,
+                          float margin, const RayFrame& frame, int32_t excluded1,
+                          int32_t excluded2, Hit& hit) {
+    return searchTree<F8, I8>(tv, root, tExit, origin, d, margin, frame, excluded1, excluded2,
+                              hit);
 }
 const bool kHasWide = __builtin_cpu_supports("avx");
 #endif
@@ -559,6 +724,126 @@ bool VoxelGrid::intersectList(uint32_t first, uint32_t end, float tExit, V3 orig
     return searchNarrow(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
 }
 
+bool VoxelGrid::intersectTree(size_t f, float tExit, V3 origin, const RayFrame& frame,
+                              int32_t excluded1, int32_t excluded2, Hit& hit) const {
+    const TreeView tv{treeNodes_.data(), treeEntries_.data(),
+                      {treeTriangles_.data(), treeCoords_.data(), treeStride_, epsilon_}};
+    // The margin: far above the rounding of coordinates at the distance of the cell.
+    const CellIndex c{int32_t(f / (size_t(n_[1]) * n_[2])), int32_t(f / n_[2] % n_[1]),
+                      int32_t(f % n_[2])};
+    const V3 centre = (cellLower(c) + cellUpper(c)) * 0.5f;
+    const float margin = 1e-4f * (length(size_) + length(origin - centre));
+    Hit h;
+    int r;
+#if LUSTREL_WIDE_SEARCH
+    if (kHasWide)
+        r = treeWide(tv, cellTree_[f], tExit, origin, frame.d, margin, frame, excluded1,
+                     excluded2, h);
+    else
+#endif
+        r = treeNarrow(tv, cellTree_[f], tExit, origin, frame.d, margin, frame, excluded1,
+                       excluded2, h);
+    if (r < 0)
+        return intersectList(cellStart_[f], cellStart_[f + 1], tExit, origin, frame, excluded1,
+                             excluded2, hit);
+    if (r > 0)
+        hit = h;
+    return r > 0;
+}
+
+// ---- Building the trees ---------------------------------------------------------------------
+
+void VoxelGrid::buildTrees() {
+    const size_t cells = cellStart_.size() - 1;
+    cellTree_.assign(cells, kNoTree);
+    size_t listed = 0;
+    for (size_t f = 0; f < cells; ++f)
+        if (cellStart_[f + 1] - cellStart_[f] > kTreeThreshold)
+            listed += cellStart_[f + 1] - cellStart_[f];
+    if (listed == 0) {
+        cellTree_.clear();
+        return;
+    }
+    treeEntries_.reserve(listed);
+    std::vector<TreeItem> items;
+    for (size_t f = 0; f < cells; ++f) {
+        const uint32_t first = cellStart_[f], end = cellStart_[f + 1];
+        if (end - first <= kTreeThreshold)
+            continue;
+        items.resize(end - first);
+        for (uint32_t e = first; e < end; ++e) {
+            TreeItem& it = items[e - first];
+            it.entry = e;
+            for (int a = 0; a < 3; ++a) {
+                float lo = cellCoords_[a * coordStride_ + e], hi = lo;
+                for (int k = 1; k < 3; ++k) {
+                    lo = std::min(lo, cellCoords_[(3 * k + a) * coordStride_ + e]);
+                    hi = std::max(hi, cellCoords_[(3 * k + a) * coordStride_ + e]);
+                }
+                it.centre[a] = (lo + hi) * 0.5f;
+            }
+        }
+        cellTree_[f] = buildNode(items.data(), items.data() + items.size());
+    }
+    treeStride_ = treeEntries_.size() + kMaxLanes;
+    treeCoords_.assign(treeStride_ * 9, 0.0f);
+    treeTriangles_.resize(treeEntries_.size());
+    for (size_t k = 0; k < treeEntries_.size(); ++k) {
+        const uint32_t e = treeEntries_[k];
+        treeTriangles_[k] = cellTriangles_[e];
+        for (int c = 0; c < 9; ++c)
+            treeCoords_[c * treeStride_ + k] = cellCoords_[c * coordStride_ + e];
+    }
+}
+
+// The node over the items of one cell: split at the median of the widest spread of box
+// centres, leaves of up to sixteen (two runs of the wide test).
+uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
+    const uint32_t index = uint32_t(treeNodes_.size());
+    treeNodes_.push_back({});
+    TreeNode nd{};
+    float clo[3], chi[3];
+    for (int a = 0; a < 3; ++a) {
+        nd.lo[a] = clo[a] = std::numeric_limits<float>::infinity();
+        nd.hi[a] = chi[a] = -std::numeric_limits<float>::infinity();
+    }
+    for (const TreeItem* it = first; it != end; ++it)
+        for (int a = 0; a < 3; ++a) {
+            for (int v = 0; v < 3; ++v) {
+                const float x = cellCoords_[(3 * v + a) * coordStride_ + it->entry];
+                nd.lo[a] = std::min(nd.lo[a], x);
+                nd.hi[a] = std::max(nd.hi[a], x);
+            }
+            clo[a] = std::min(clo[a], it->centre[a]);
+            chi[a] = std::max(chi[a], it->centre[a]);
+        }
+    constexpr ptrdiff_t kLeaf = 16;
+    if (end - first <= kLeaf) {
+        nd.first = uint32_t(treeEntries_.size());
+        nd.count = uint32_t(end - first);
+        // In list order within the leaf, so that the scan reads memory forward.
+        std::sort(first, end, [](const TreeItem& x, const TreeItem& y) { return x.entry < y.entry; });
+        for (const TreeItem* it = first; it != end; ++it)
+            treeEntries_.push_back(it->entry);
+        treeNodes_[index] = nd;
+        return index;
+    }
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (chi[a] - clo[a] > chi[axis] - clo[axis])
+            axis = a;
+    TreeItem* mid = first + (end - first) / 2;
+    std::nth_element(first, mid, end, [axis](const TreeItem& x, const TreeItem& y) {
+        return x.centre[axis] < y.centre[axis] ||
+               (x.centre[axis] == y.centre[axis] && x.entry < y.entry);
+    });
+    buildNode(first, mid);
+    nd.second = buildNode(mid, end);
+    nd.count = 0;
+    treeNodes_[index] = nd;
+    return index;
+}
+
 bool VoxelGrid::walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, int32_t excluded1,
                      int32_t excluded2, Hit& hit) const {
     if (!built())
@@ -574,30 +859,11 @@ bool VoxelGrid::walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, in
 }
 
 GridWalk::GridWalk(const VoxelGrid& grid, V3 origin, V3 d, CellIndex cell)
-    : grid_(&grid), origin_(origin), d_(d), cell_(cell) {
+    : grid_(&grid), origin_(origin), d_(d), cell_{cell.i, cell.j, cell.k},
+      step_{d.x > 0 ? 1 : -1, d.y > 0 ? 1 : -1, d.z > 0 ? 1 : -1} {
     for (int a = 0; a < 3; ++a)
-        updateAxis(a);
+        valid_[a] = grid_->axisExit(a, origin_, d_, cell_[a], t_[a]);
     chooseExit();
-}
-
-void GridWalk::updateAxis(int a) {
-    valid_[a] = grid_->axisExit(a, origin_, d_, cell_[a], t_[a]);
-}
-
-// As cellExit chooses.
-void GridWalk::chooseExit() {
-    exit_ = {std::numeric_limits<float>::infinity(), -1, 0};
-    for (int a = 0; a < 3; ++a)
-        if (valid_[a] && !(exit_.axis >= 0 && t_[a] > exit_.t))
-            exit_ = {t_[a], a, d_[a] > 0 ? 1 : -1};
-}
-
-bool GridWalk::next() {
-    if (!grid_->nextCell(exit_, cell_))
-        return false;
-    updateAxis(exit_.axis);
-    chooseExit();
-    return true;
 }
 
 } // namespace lustrel

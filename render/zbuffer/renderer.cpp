@@ -11,7 +11,7 @@ namespace zbuf {
 ZRenderer::ZRenderer() : progress_(uint64_t(kNoTriangleTotal) << 32) {}
 
 double ZRenderer::percentage() const {
-    const uint64_t p = progress_.load(std::memory_order_acquire);
+    const uint64_t p = progress_.load();
     const uint32_t drawn = uint32_t(p), total = uint32_t(p >> 32);
     if (total == 0)
         return 100.0;
@@ -48,9 +48,10 @@ bool ZRenderer::isBinaryName(std::string_view path) {
 int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int32_t height,
                           int32_t view, int32_t red, int32_t green, int32_t blue,
                           const char* picture, int32_t shading) {
-    status_.store(1, std::memory_order_release);
-    // The counters describe this call from its start, not the previous render.
+    // The counters describe this call from its start: reset before the status says "reading",
+    // so that a poller who sees 1 never reads the previous render's counters.
     setProgress(0, kNoTriangleTotal);
+    status_.store(1);
     try {
         if (!scene)
             return kRenderUnreadable;
@@ -70,10 +71,10 @@ int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int
         chosen.width = width;
         chosen.height = height;
 
-        status_.store(2, std::memory_order_release);
+        status_.store(2);
         renderView(chosen);
 
-        status_.store(3, std::memory_order_release);
+        status_.store(3);
         const std::string path = bmp ? std::string(bmp) : defaultBmpPath();
         return image.writeBmp(path) ? kRenderDone : kRenderNotWritten;
     } catch (const std::bad_alloc&) {

@@ -40,11 +40,11 @@ public:
     bool unpacking() const { return unpack_.load() != 0; }
 
     // Progress, safe to read from any thread while a render runs.
-    int32_t status() const { return status_.load(std::memory_order_acquire); }
-    uint32_t trianglesDrawn() const { return uint32_t(progress_.load(std::memory_order_acquire)); }
-    uint32_t triangleTotal() const {
-        return uint32_t(progress_.load(std::memory_order_acquire) >> 32);
-    }
+    // The status and the counters are stored in sequential order: a reading of the status, the
+    // counters and the status again that sees 1 twice saw the counters of this render's reading.
+    int32_t status() const { return status_.load(); }
+    uint32_t trianglesDrawn() const { return uint32_t(progress_.load()); }
+    uint32_t triangleTotal() const { return uint32_t(progress_.load() >> 32); }
     // drawn / total x 100 from one consistent reading of both; 100 for a view with no triangles.
     double percentage() const;
 
@@ -76,7 +76,7 @@ public:
 
 private:
     void setProgress(uint32_t drawn, uint32_t total) {
-        progress_.store(uint64_t(total) << 32 | drawn, std::memory_order_release);
+        progress_.store(uint64_t(total) << 32 | drawn);
     }
 
     std::atomic<int32_t> status_{0};

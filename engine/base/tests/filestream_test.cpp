@@ -136,6 +136,61 @@ TEST(FileStream, SeekReturnsItsOffset) {
     EXPECT_EQ(stream.seek(0, 3), kErrSeek);
 }
 
+// Reads of a read-only file come from blocks of the stream's own: every read, seek, position
+// and count of bytes left agrees with the file itself across block boundaries, for reads longer
+// than a block and after the file has been handed out for direct use.
+TEST(FileStream, BufferedReadsFollowTheFileAcrossBlocks) {
+    qvtest::TempDir dir;
+    const std::string path = dir.file("long.dat");
+    std::vector<uint8_t> bytes(200000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 % 251);
+    qvtest::writeFile(path, bytes);
+    const int64_t size = int64_t(bytes.size());
+
+    struct Step {
+        const char* what;
+        int32_t seekOffset, seekOrigin; // origin -1: no seek
+        int32_t readLength;
+        int64_t position; // after the step
+    };
+    const Step steps[] = {
+        {"small read", 0, -1, 10, 10},
+        {"back into the block", -6, 1, 4, 8},
+        {"just before the block's end", 65530, 0, 12, 65542},
+        {"longer than a block", 0, -1, 134000, 199542},
+        {"from the end", -100, 2, 60, size - 40},
+        {"far back", 3, 0, 1, 4},
+        {"read to the end", -3, 2, 3, size},
+    };
+    Qvc_FileStream stream(path.c_str(), "rb");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.seekOrigin >= 0) {
+            ASSERT_EQ(stream.seek(step.seekOffset, step.seekOrigin), step.seekOffset);
+        }
+        const int64_t from = stream.tell();
+        std::vector<uint8_t> got(std::size_t(step.readLength));
+        ASSERT_EQ(stream.read(got.data(), 1, step.readLength, 0), step.readLength);
+        EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin() + from,
+                                            bytes.begin() + from + step.readLength));
+        EXPECT_EQ(stream.tell(), step.position);
+        EXPECT_EQ(stream.remainingBytes(), size - step.position);
+    }
+    uint8_t past = 0;
+    EXPECT_EQ(stream.read(&past, 1, 1, 0), kErrRead);
+
+    // Handed out, the file stands where the stream's reads got to.
+    Qvc_FileStream direct(path.c_str(), "rb");
+    uint8_t head[70000];
+    ASSERT_EQ(direct.read(head, 1, 5, 0), 5);
+    EXPECT_EQ(std::fgetc(direct.file()), bytes[5]);
+    ASSERT_EQ(direct.read(head, 1, 70000, 0), 70000);
+    EXPECT_EQ(head[0], bytes[6]);
+    EXPECT_EQ(direct.tell(), 70006);
+    EXPECT_EQ(direct.remainingBytes(), size - 70006);
+}
+
 TEST(FileStream, WriteTextWritesAsItStandsAndClearsTheLastError) {
     qvtest::TempDir dir;
     const std::string path = dir.file("text.txt");

@@ -291,10 +291,12 @@ INSTANTIATE_TEST_SUITE_P(TriangulatorShapesAndPlanes, TriangulatorPolygonTest,
                                     "_" + kPlanes[std::get<1>(info.param)].name;
                          });
 
-// Random star-shaped outlines (simple, mostly concave) in every plane.
-TEST(TriangulatorRandomTest, StarShapedOutlinesAreCoveredExactly) {
+// Random star-shaped outlines (simple, mostly concave), every other one clockwise; round k
+// lies in plane k modulo the planes.
+std::vector<Outline> randomStarOutlines() {
     std::mt19937 random(20240611);
     std::uniform_real_distribution<double> radius(15.0, 100.0), jitter(-0.3, 0.3);
+    std::vector<Outline> out;
     for (int round = 0; round < 60; ++round) {
         const int n = 5 + round % 40;
         Outline outline;
@@ -303,12 +305,18 @@ TEST(TriangulatorRandomTest, StarShapedOutlinesAreCoveredExactly) {
             const double r = radius(random);
             outline.push_back({r * std::cos(a), r * std::sin(a)});
         }
-        if (round % 2 == 1) {
-            outline = reversed(outline);
-        }
+        out.push_back(round % 2 == 1 ? reversed(outline) : outline);
+    }
+    return out;
+}
+
+TEST(TriangulatorRandomTest, StarShapedOutlinesAreCoveredExactly) {
+    const std::vector<Outline> outlines = randomStarOutlines();
+    for (size_t round = 0; round < outlines.size(); ++round) {
         const Plane& plane = kPlanes[round % std::size(kPlanes)];
         SCOPED_TRACE("round " + std::to_string(round) + " in " + plane.name);
-        checkCovers(outline, triangulateOutline(outline, plane), outline.size() - 2);
+        checkCovers(outlines[round], triangulateOutline(outlines[round], plane),
+                    outlines[round].size() - 2);
     }
 }
 
@@ -330,6 +338,110 @@ TEST(TriangulatorRandomTest, LargeStarIsCoveredExactly) {
     const Outline outline = star(1000, 100, 60);
     checkCovers(outline, triangulateOutline(outline, kPlanes[0]), outline.size() - 2);
 }
+
+// ---- The triangles themselves ----------------------------------------------------------------
+//
+// Faster searches must find exactly the triangles the outlines always gave: every triangle's
+// corners and mask, in order, folded into one FNV-1a value per case.
+
+uint64_t fingerprint(const std::vector<Result>& results) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t value) {
+        for (int k = 0; k < 8; ++k) {
+            h ^= (value >> (8 * k)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const Result& r : results) {
+        mix(r.triangles.size());
+        mix(uint64_t(r.axis));
+        for (size_t t = 0; t < r.triangles.size(); ++t) {
+            for (int corner : r.triangles[t]) {
+                mix(uint64_t(corner));
+            }
+            mix(r.masks[t]);
+        }
+    }
+    return h;
+}
+
+// The outlines of the triangulation benchmark, built in single precision as it builds them.
+Outline benchmarkOutline(int points, bool wavy) {
+    Outline o;
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * 3.14159265358979 * i / points;
+        const double r = wavy ? 100.0 * (1.0 + 0.1 * std::sin(25 * a)) : (i % 2 == 0 ? 100 : 60);
+        o.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+    }
+    return o;
+}
+
+struct PinnedCase {
+    const char* name;
+    std::vector<Result> (*run)();
+    uint64_t expected;
+};
+
+std::vector<Result> everyFixtureInEveryPlane() {
+    std::vector<Result> out;
+    for (const PolygonCase& c : polygonCases()) {
+        for (const Plane& plane : kPlanes) {
+            out.push_back(triangulateOutline(c.outline, plane));
+        }
+    }
+    return out;
+}
+
+std::vector<Result> randomStars() {
+    const std::vector<Outline> outlines = randomStarOutlines();
+    std::vector<Result> out;
+    for (size_t round = 0; round < outlines.size(); ++round) {
+        out.push_back(triangulateOutline(outlines[round], kPlanes[round % std::size(kPlanes)]));
+    }
+    return out;
+}
+
+std::vector<Result> starsAndWaves(int points, std::initializer_list<int> planes) {
+    std::vector<Result> out;
+    for (const bool wavy : {false, true}) {
+        for (const int plane : planes) {
+            out.push_back(triangulateOutline(benchmarkOutline(points, wavy), kPlanes[plane]));
+        }
+    }
+    return out;
+}
+
+const PinnedCase kPinnedCases[] = {
+    {"FixturesInEveryPlane", everyFixtureInEveryPlane, 0xdf0d39e5b8cdc84eull},
+    {"RandomStars", randomStars, 0xd298bb0efc1e75b0ull},
+    {"StarAndWavyCircle400",
+     [] {
+         return starsAndWaves(400, {0, 1, 2, 3, 4, 5, 6});
+     },
+     0xb49571a0ea7a686dull},
+    {"StarAndWavyCircle2000",
+     [] {
+         return starsAndWaves(2000, {0, 5});
+     },
+     0x72fdc41b23df0776ull},
+};
+
+void PrintTo(const PinnedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TriangulatorPinnedTest : public ::testing::TestWithParam<PinnedCase> {};
+
+TEST_P(TriangulatorPinnedTest, GivesTheSameTrianglesAsAlways) {
+    EXPECT_EQ(GetParam().expected, fingerprint(GetParam().run()))
+        << std::hex << "0x" << fingerprint(GetParam().run());
+}
+
+INSTANTIATE_TEST_SUITE_P(TriangulatorPinned, TriangulatorPinnedTest,
+                         ::testing::ValuesIn(kPinnedCases),
+                         [](const ::testing::TestParamInfo<PinnedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Worked cases --------------------------------------------------------------------
 

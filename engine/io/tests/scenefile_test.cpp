@@ -175,6 +175,34 @@ TEST_F(SceneFile, WholeSceneRoundTripsInBothFormats) {
     }
 }
 
+// Far more shapes, parts and children than the arrays and tables start with: the scene read
+// back is the one saved, so that saving it again gives the same file byte for byte.
+TEST_F(SceneFile, LargeScenesComeBackAsTheyWereSaved) {
+    const int32_t types[] = {kShapeCube, kShapeSphere, kShapeCylinder};
+    std::vector<int32_t> many;
+    for (int k = 0; k < 300; ++k)
+        many.push_back(types[k % 3]);
+    const int32_t big = addPart(0, "many shapes", many, 1.0f);
+    Qvc_Model* model = getModel(getParts(big)->modelIndex);
+    for (int32_t s = 0; s < model->shapeCount; ++s)
+        model->shape(s)->primitive->placement.setLocation(float(s), float(s % 7), 0.5f);
+    for (int k = 0; k < 40; ++k) {
+        const int32_t child = addPart(big, ("child " + std::to_string(k)).c_str(),
+                                      {types[k % 3], types[(k + 1) % 3]}, float(k));
+        if (k % 5 == 0)
+            addPart(child, "grandchild", {kShapeSphere}, 2.0f);
+    }
+    const std::string before = describe(0);
+    for (int32_t flags : {0, 0x10}) {
+        SCOPED_TRACE(flags);
+        const std::vector<uint8_t> saved = save(0, flags);
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        ASSERT_EQ(loadSceneFile(-1, path.c_str(), nullptr, 0, nullptr), 0);
+        EXPECT_EQ(describe(0), before);
+        EXPECT_EQ(saved, save(0, flags));
+    }
+}
+
 TEST_F(SceneFile, RoutesAndSensorTargetsFollowTheirPartsThroughAFile) {
     buildScene();
     getParts(a)->addRoute(c);

@@ -327,6 +327,58 @@ TEST_F(Registry, StagedMachineRootParsesAndIsReadOnly) {
     EXPECT_FALSE(fs::exists(dir_.file("machine.reg.lock")));
 }
 
+// Only a process that switches the write mode on changes the machine root; a handle opened
+// before keeps its read-only rights, and the other root is unaffected.
+TEST_F(Registry, MachineRootWritesInTheWriteModeOnly) {
+    qvtest::writeText(dir_.file("machine.reg"),
+                      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + regEscaped(product) + "]\n");
+    Key before = 0;
+    ASSERT_EQ(openKey(HKEY_LOCAL_MACHINE, product, KEY_READ, &before), SUCCESS);
+    const int code = inChild([&] {
+        setMachineRootWritable(true);
+        Key wizard = 0;
+        uint32_t disposition = 0;
+        if (createKey(HKEY_LOCAL_MACHINE, product + "\\WIZARD\\10000", KEY_ALL_ACCESS, &wizard,
+                      &disposition) != SUCCESS || disposition != CREATED_NEW_KEY)
+            return 1;
+        const uint32_t id = 10000;
+        if (setValue(wizard, "WizardID", REG_DWORD, &id, 4) != SUCCESS)
+            return 2;
+        if (deleteKey(HKEY_LOCAL_MACHINE, product + "\\WIZARD\\10000") != SUCCESS)
+            return 3;
+        Key again = 0;
+        createKey(HKEY_LOCAL_MACHINE, product + "\\WIZARD\\10000", KEY_ALL_ACCESS, &again);
+        return setValue(again, "WizardID", REG_DWORD, &id, 4) == SUCCESS ? 0 : 4;
+    });
+    ASSERT_EQ(code, 0);
+    // This process never switched the mode on: it reads the change, and may not write.
+    Key k = 0;
+    ASSERT_EQ(openKey(HKEY_LOCAL_MACHINE, product + "\\WIZARD\\10000", KEY_ALL_ACCESS, &k),
+              SUCCESS);
+    uint32_t id = 0;
+    EXPECT_EQ(getDword(k, "WizardID", &id), SUCCESS);
+    EXPECT_EQ(id, 10000u);
+    EXPECT_EQ(setValue(k, "WizardID", REG_DWORD, &id, 4), ACCESS_DENIED);
+    closeKey(k);
+    closeKey(before);
+    EXPECT_FALSE(fs::exists(dir_.file("user.reg")));
+
+    // A machine root that cannot be written (here its lock cannot be taken, which holds for
+    // every user) gives CANTWRITE and stays as it was.
+    const std::string text = qvtest::readText(dir_.file("machine.reg"));
+    fs::remove(dir_.file("machine.reg.lock"));
+    fs::create_directory(dir_.file("machine.reg.lock"));
+    const int denied = inChild([&] {
+        setMachineRootWritable(true);
+        Key w = 0;
+        return createKey(HKEY_LOCAL_MACHINE, product + "\\Other", KEY_ALL_ACCESS, &w) == CANTWRITE
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(denied, 0);
+    EXPECT_EQ(qvtest::readText(dir_.file("machine.reg")), text);
+}
+
 TEST_F(Registry, ReadHandlesRefuseWrites) {
     closeKey(create(product + "\\ReadOnly\\Child"));
     Key k = 0;

@@ -6,7 +6,11 @@
 // Fresnel split). Each side is run several times and the best is kept; both pictures go to the
 // output folder as PNG. Without povray on PATH only lustrel is timed.
 //
-//   povray_compare [--size WxH] [--voxels X Y Z] [--runs N] <output folder>
+//   povray_compare [--heavy] [--scene-only] [--size WxH] [--voxels X Y Z] [--runs N] <folder>
+//
+// --heavy takes the heavy room; --scene-only writes the render file and the POV-Ray twin
+// (room.pov or heavy.pov) into the folder and times nothing, for measure.py.
+#include "picturesums.h"
 #include "roomscene.h"
 
 #include <algorithm>
@@ -37,11 +41,13 @@ struct Args {
     int32_t width = 1024, height = 768;
     Vec voxels{10, 10, 10}; // the library's default division
     int runs = 3;
+    roomscene::RoomKind room = roomscene::RoomKind::Plain;
+    bool sceneOnly = false; // write the scene and its twin, time nothing
 };
 
 void usage() {
-    std::fprintf(stderr, "usage: povray_compare [--size WxH] [--voxels X Y Z] [--runs N] "
-                         "<output folder>\n");
+    std::fprintf(stderr, "usage: povray_compare [--heavy] [--scene-only] [--size WxH] [--voxels X Y Z] "
+                         "[--runs N] <output folder>\n");
 }
 
 bool toInt(const char* s, int32_t& v, int32_t lo, int32_t hi) {
@@ -72,6 +78,10 @@ std::optional<Args> parseArgs(int argc, char** argv) {
                 !toInt(argv[i + 3], a.voxels.z, 1, 1024))
                 return std::nullopt;
             i += 3;
+        } else if (w == "--heavy") {
+            a.room = roomscene::RoomKind::Heavy;
+        } else if (w == "--scene-only") {
+            a.sceneOnly = true;
         } else if (w == "--runs" && left >= 1) {
             int32_t n;
             if (!toInt(argv[++i], n, 1, 100))
@@ -507,6 +517,27 @@ std::optional<double> povPhaseSeconds(const fs::path& log, const std::string& ph
     return std::nullopt;
 }
 
+// The POV-Ray twin of the room's render file beside it (room.pov, heavy.pov); empty on failure.
+fs::path writeTwin(const roomscene::Room& room, const Args& a) {
+    lustrel::RayState twin; // the scene as the library reads it
+    lustrel::formatAll(twin);
+    if (lustrel::initOne(twin, room.path.c_str()) != 0 || twin.views.empty()) {
+        std::fprintf(stderr, "%s does not load for the POV-Ray twin\n", room.path.c_str());
+        return {};
+    }
+    lustrel::loadTextureFiles(twin, room.path.c_str());
+    // The background as the front-end hands it back: bytes, as GetBg gives them.
+    auto byte = [](float c) { return std::floor(c * 255.0f) / 255.0f; };
+    const V3 background{byte(twin.background.x), byte(twin.background.y),
+                        byte(twin.background.z)};
+    const fs::path pov = fs::path(room.path).replace_extension(".pov");
+    if (!writeBytes(pov, povScene(twin, twin.views[0], background, a.width, a.height, a.folder))) {
+        std::fprintf(stderr, "cannot write %s\n", pov.c_str());
+        return {};
+    }
+    return pov;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -522,7 +553,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make %s: %s\n", a.folder.c_str(), ec.message().c_str());
         return 1;
     }
-    const roomscene::Room room(a.folder.string());
+    const roomscene::Room room(a.folder.string(), a.room);
+    if (a.sceneOnly)
+        return writeTwin(room, a).empty() ? 1 : 0;
 
     // ---- lustrel
     const std::optional<LustrelRun> lus = timeLustrel(room.path, a);
@@ -530,7 +563,6 @@ int main(int argc, char** argv) {
         return 1;
     const lustrel::RayStats rays = roomscene::countRays(room.path, lus->loaded, a.voxels);
     const double rayCount = double(rays.traced + rays.shadow);
-    const Vec bgBytes = GetBg();
     FreeObjects();
     const fs::path lustrelBmp = a.folder / "lustrel.bmp";
     roomscene::Room::writeFile(lustrelBmp.string(), lustrelrender::encodeBmp(lus->image));
@@ -546,6 +578,13 @@ int main(int argc, char** argv) {
                 rayCount / lus->render.wall);
     std::printf("lustrel picture: %s\n",
                 (lustrelPng ? a.folder / "lustrel.png" : lustrelBmp).c_str());
+    if (const auto kept = roomscene::keptSum(a.room == roomscene::RoomKind::Heavy, a.voxels);
+        kept && a.width == 1024 && a.height == 768) {
+        const bool same = roomscene::pictureSum(lus->image) == *kept;
+        std::printf("lustrel picture checksum: %s\n", same ? "the kept one" : "DIFFERS");
+        if (!same)
+            return 1;
+    }
 
     // ---- POV-Ray
     const std::optional<std::string> povray = findOnPath("povray");
@@ -553,20 +592,10 @@ int main(int argc, char** argv) {
         std::printf("povray is not on PATH: the comparison is skipped\n");
         return 0;
     }
-    lustrel::RayState twin; // the scene as the library reads it, for the POV-Ray twin
-    lustrel::formatAll(twin);
-    if (lustrel::initOne(twin, room.path.c_str()) != 0) {
-        std::fprintf(stderr, "the room does not load for the POV-Ray twin\n");
+    const fs::path twin = writeTwin(room, a);
+    if (twin.empty())
         return 1;
-    }
-    lustrel::loadTextureFiles(twin, room.path.c_str());
-    const V3 background{bgBytes.x / 255.0f, bgBytes.y / 255.0f, bgBytes.z / 255.0f};
-    if (!writeBytes(a.folder / "room.pov",
-                    povScene(twin, lus->loaded.view, background, a.width, a.height, a.folder))) {
-        std::fprintf(stderr, "cannot write %s\n", (a.folder / "room.pov").c_str());
-        return 1;
-    }
-    const std::vector<std::string> povArgs{"+Iroom.pov",
+    const std::vector<std::string> povArgs{"+I" + twin.filename().string(),
                                            "+Opovray.png",
                                            "+FN",
                                            "+W" + std::to_string(a.width),

@@ -1,9 +1,11 @@
-// The ray tracer on a furnished room at 1024 x 768 with one thread: floor, walls with a glazed
+// The ray tracer on a furnished room at 1024 x 768: floor, walls with a glazed
 // window, a ceiling, a table, spheres (diffuse, mirror, glass), a cone, a torus, a lamp and the
 // sun through the window, and textured faces (a checker floor, a picture, a perforated screen).
 // Reports rays per second: the rays walked through the voxel grid by the trace (primary,
 // reflected, refracted, passing through) and the shadow rays, counted once by an instrumented
-// run of the same render.
+// run of the same render. The heavy room adds 200 spheres crowding a few cells; threads 0 is
+// one per core. Every picture is checked against the checksum kept in picturesums.h.
+#include "picturesums.h"
 #include "roomscene.h"
 
 #include <benchmark/benchmark.h>
@@ -11,29 +13,43 @@
 
 namespace {
 
-roomscene::Room& room() {
-    static roomscene::Room r;
-    return r;
+roomscene::Room& room(bool heavy) {
+    static roomscene::Room plain(roomscene::RoomKind::Plain);
+    if (!heavy)
+        return plain;
+    static roomscene::Room crowded(roomscene::RoomKind::Heavy);
+    return crowded;
 }
 
-lustrel::RayStats countRays(const lustrelrender::Loaded& l, Vec division) {
-    return roomscene::countRays(room().path, l, division);
-}
-
-// Arguments: the voxel division (10 x 10 x 10 is the library's default).
-void BM_RoomScene1024x768(benchmark::State& state) {
+// Arguments: the voxel division (10 x 10 x 10 is the library's default) and the threads (1:
+// the front-end's calls on the benchmark's thread; more: the row pool). The picture must be
+// the one of the kept checksum.
+void render(benchmark::State& state, bool heavy) {
     const Vec division{int32_t(state.range(0)), int32_t(state.range(1)), int32_t(state.range(2))};
+    const int threads = int(state.range(3));
+    const std::string& path = room(heavy).path;
     lustrelrender::Options options;
     options.voxels = division;
-    const lustrelrender::Loaded l = lustrelrender::loadScene(room().path, options);
+    const lustrelrender::Loaded l = lustrelrender::loadScene(path, options);
     if (l.error != 0) {
         state.SkipWithError("the room scene does not load");
         return;
     }
-    const lustrel::RayStats rays = countRays(l, division);
+    const lustrel::RayStats rays = roomscene::countRays(path, l, division);
+    lustrelrender::RowPool pool(threads);
+    auto picture = [&] {
+        return threads == 1 ? lustrelrender::renderPixels(l) : lustrelrender::renderPixels(l, pool);
+    };
+    lustrelrender::Image img;
     for (auto _ : state) {
-        lustrelrender::Image img = lustrelrender::renderPixels(l);
+        img = picture();
         benchmark::DoNotOptimize(img.bits.data());
+    }
+    if (const auto kept = roomscene::keptSum(heavy, division);
+        kept && roomscene::pictureSum(img) != *kept) {
+        state.SkipWithError("the picture differs from the kept checksum");
+        FreeObjects();
+        return;
     }
     const double frames = double(state.iterations());
     const double total = double(rays.traced + rays.shadow);
@@ -46,15 +62,33 @@ void BM_RoomScene1024x768(benchmark::State& state) {
         benchmark::Counter(double(l.width) * l.height * frames, benchmark::Counter::kIsRate);
     state.counters["rays/frame"] = total;
     if (const char* out = std::getenv("LUSTREL_BENCH_IMAGE")) // the picture, to look at
-        roomscene::Room::writeFile(out, lustrelrender::encodeBmp(lustrelrender::renderPixels(l)));
+        roomscene::Room::writeFile(out, lustrelrender::encodeBmp(img));
     FreeObjects();
 }
+
+void BM_RoomScene1024x768(benchmark::State& state) {
+    render(state, false);
+}
+void BM_HeavyRoom1024x768(benchmark::State& state) {
+    render(state, true);
+}
+
 BENCHMARK(BM_RoomScene1024x768)
-    ->ArgNames({"nx", "ny", "nz"})
-    ->Args({10, 10, 10})
-    ->Args({20, 16, 6})
-    ->Args({40, 32, 12})
+    ->ArgNames({"nx", "ny", "nz", "threads"})
+    ->Args({10, 10, 10, 1})
+    ->Args({20, 16, 6, 1})
+    ->Args({40, 32, 12, 1})
+    ->Args({10, 10, 10, 0})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
+BENCHMARK(BM_HeavyRoom1024x768)
+    ->ArgNames({"nx", "ny", "nz", "threads"})
+    ->Args({10, 10, 10, 1})
+    ->Args({40, 32, 12, 1})
+    ->Args({10, 10, 10, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->MinTime(5.0);
 
 } // namespace

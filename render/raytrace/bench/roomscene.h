@@ -149,19 +149,57 @@ inline Scene roomScene(const std::string& folder) {
     return s;
 }
 
-// The room's render file room.qza and its two pictures in a folder: a fresh temporary one that
+// The heavy room: the room and 200 spheres of 48 segments (about 460,000 triangles more),
+// placed by a fixed rule so that they crowd a few cells of the default 10 x 10 x 10 grid: 160 in
+// a heap on the floor by the right wall, 40 spread over the room. Positions come from Halton
+// sequences (bases 2, 3, 5), so the scene is the same on every run and every machine.
+inline float halton(uint32_t index, uint32_t base) {
+    float f = 1, r = 0;
+    for (uint32_t i = index; i > 0; i /= base) {
+        f /= float(base);
+        r += f * float(i % base);
+    }
+    return r;
+}
+
+inline Scene heavyRoomScene(const std::string& folder) {
+    Scene s = roomScene(folder);
+    enum { Wood = 4, Mirror = 5, Glass = 6, Red = 7, Green = 8, Blue = 9 };
+    const int32_t diffuse[4] = {Red, Green, Blue, Wood};
+    for (uint32_t k = 0; k < 200; ++k) {
+        const float u = halton(k + 1, 2), v = halton(k + 1, 3), w = halton(k + 1, 5);
+        F3 centre;
+        float r;
+        if (k < 160) { // the heap: 1.1 x 0.9 x 0.7 by the right wall, in front of the screen
+            centre = {1.6f + 1.1f * u, 1.3f + 0.9f * v, 0.08f + 0.7f * w};
+            r = 0.05f + 0.07f * halton(k + 1, 7);
+        } else {
+            centre = {-4.4f + 8.8f * u, -2.0f + 5.6f * v, 0.3f + 2.3f * w};
+            r = 0.1f + 0.15f * halton(k + 1, 7);
+        }
+        const int32_t material = k % 8 == 0 ? Mirror : (k % 8 == 4 ? Glass : diffuse[k % 4]);
+        s.sphere(centre, r, material, 48, 24);
+    }
+    s.views[0].name = "heavy";
+    return s;
+}
+
+enum class RoomKind { Plain, Heavy };
+
+// The room's render file room.qza (heavy.qza for the heavy room) and its two pictures in a folder: a fresh temporary one that
 // goes with the object, or the given one, which is kept. With no folder given,
 // LUSTREL_BENCH_SCENE=<folder> names a folder to keep the scene in (to be rendered with
 // lustrel-render).
 struct Room {
     std::string folder, path;
     bool keep = false;
-    Room() {
+    RoomKind kind = RoomKind::Plain;
+    explicit Room(RoomKind k = RoomKind::Plain) : kind(k) {
         if (const char* scene = std::getenv("LUSTREL_BENCH_SCENE"); scene && *scene)
             keepIn(scene);
         write();
     }
-    explicit Room(const std::string& keptFolder) {
+    Room(const std::string& keptFolder, RoomKind k) : kind(k) {
         keepIn(keptFolder);
         write();
     }
@@ -194,8 +232,9 @@ private:
         writeFile(folder + "/floor.bmp",
                   checkerPicture(8, 16, {0.35f, 0.22f, 0.12f}, {0.75f, 0.6f, 0.4f}));
         writeFile(folder + "/painting.bmp", paintingPicture(128, 96));
-        path = folder + "/room.qza";
-        const std::string text = roomScene(folder).text();
+        const bool heavy = kind == RoomKind::Heavy;
+        path = folder + (heavy ? "/heavy.qza" : "/room.qza");
+        const std::string text = (heavy ? heavyRoomScene(folder) : roomScene(folder)).text();
         writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
     }
 };

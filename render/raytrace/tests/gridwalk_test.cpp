@@ -3,6 +3,7 @@
 // very hit of the plain triangle test applied to the cell's list in order.
 #include "voxelgrid.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -11,21 +12,24 @@ using namespace lustrel;
 
 namespace {
 
+// Adds a triangle of three vertices of its own.
+void addTriangle(RayScene& s, V3 a, V3 b, V3 c) {
+    RayTriangle t;
+    for (int k = 0; k < 3; ++k)
+        t.v[k] = int32_t(s.vertices.size() + k);
+    s.vertices.push_back({a, {0, 0, 1}});
+    s.vertices.push_back({b, {0, 0, 1}});
+    s.vertices.push_back({c, {0, 0, 1}});
+    s.triangles.push_back(t);
+}
+
 // A cloud of small random triangles, dense enough that cells hold lists of every length, plus
 // two large ones that cross many cells.
 RayScene cloud(uint32_t seed, int count) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> pos(-5, 5), off(-0.6f, 0.6f);
     RayScene s;
-    auto add = [&](V3 a, V3 b, V3 c) {
-        RayTriangle t;
-        for (int k = 0; k < 3; ++k)
-            t.v[k] = int32_t(s.vertices.size() + k);
-        s.vertices.push_back({a, {0, 0, 1}});
-        s.vertices.push_back({b, {0, 0, 1}});
-        s.vertices.push_back({c, {0, 0, 1}});
-        s.triangles.push_back(t);
-    };
+    auto add = [&](V3 a, V3 b, V3 c) { addTriangle(s, a, b, c); };
     for (int i = 0; i < count; ++i) {
         const V3 c{pos(rng), pos(rng), pos(rng)};
         add(c, c + V3{off(rng), off(rng), off(rng)}, c + V3{off(rng), off(rng), off(rng)});
@@ -81,22 +85,26 @@ TEST(raytraceGridWalk, GivesTheExitsOfCellExitAndNextCell) {
     }
 }
 
-TEST(raytraceGridWalk, CellSearchGivesThePlainTestsHit) {
-    const RayScene s = cloud(3, 3000);
-    VoxelGrid g;
-    ASSERT_TRUE(g.build(s, 6, 5, 4)); // long lists of every length
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> pos(-5, 5);
+struct RayCase {
+    V3 origin, d;
+};
+
+// Walks every ray through the grid and checks in each cell that intersectCell gives the hit of
+// the search's rule applied to the cell's list in order, one triangle after the other, bit for
+// bit. Returns the number of hits and, in treeHits, those in cells searched through a tree.
+int checkCellSearch(const RayScene& s, const VoxelGrid& g, const std::vector<RayCase>& rays,
+                    std::mt19937& rng, int& treeHits) {
     int hits = 0;
-    for (const V3 d : directions(rng, 400)) {
-        const V3 origin{pos(rng), pos(rng), pos(rng)};
+    treeHits = 0;
+    for (const RayCase& r : rays) {
+        const V3 origin = r.origin, d = r.d;
         const RayFrame frame = makeRayFrame(d);
         const int32_t excluded1 = int32_t(rng() % s.triangles.size()), excluded2 = -1;
         CellIndex c;
-        ASSERT_TRUE(g.findEntryCell(origin, d, c));
+        if (!g.findEntryCell(origin, d, c))
+            continue;
         for (GridWalk way(g, origin, d, c);;) {
             const float tExit = way.exit().t;
-            // The search's rule, one triangle after the other.
             Hit want;
             bool wanted = false;
             float best = tExit;
@@ -118,10 +126,11 @@ TEST(raytraceGridWalk, CellSearchGivesThePlainTestsHit) {
                 }
             }
             Hit got;
-            ASSERT_EQ(g.intersectCell(way.cell(), tExit, origin, frame, excluded1, excluded2, got),
+            EXPECT_EQ(g.intersectCell(way.cell(), tExit, origin, frame, excluded1, excluded2, got),
                       wanted);
             if (wanted) {
                 ++hits;
+                treeHits += g.hasTree(way.cell()) ? 1 : 0;
                 EXPECT_EQ(got.triangle, want.triangle);
                 EXPECT_TRUE(sameBits(got.t, want.t));
                 for (int k = 0; k < 3; ++k)
@@ -131,7 +140,86 @@ TEST(raytraceGridWalk, CellSearchGivesThePlainTestsHit) {
                 break;
         }
     }
-    EXPECT_GT(hits, 100); // the rays do meet triangles
+    return hits;
+}
+
+TEST(raytraceGridWalk, CellSearchGivesThePlainTestsHit) {
+    const RayScene s = cloud(3, 3000);
+    VoxelGrid g;
+    ASSERT_TRUE(g.build(s, 6, 5, 4)); // long lists of every length
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-5, 5);
+    std::vector<RayCase> rays;
+    for (const V3 d : directions(rng, 400))
+        rays.push_back({{pos(rng), pos(rng), pos(rng)}, d});
+    int trees = 0;
+    EXPECT_GT(checkCellSearch(s, g, rays, rng, trees), 100); // the rays do meet triangles
+    EXPECT_GT(trees, 50);
+}
+
+// Fine spheres crowding one cell, each listed twice (the second copy in reversed winding), so
+// that hits tie exactly and lie within epsilon of each other at shared edges and vertices:
+// the crowded cells' trees must pick what the list would, whichever copy and neighbour comes
+// first. Rays aim at vertices, edge midpoints and random points of the spheres, from near and
+// from far outside the grid.
+RayScene heap(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0, 1);
+    RayScene s;
+    auto add = [&](V3 a, V3 b, V3 c) { addTriangle(s, a, b, c); };
+    add({-10, -10, -10}, {10, -10, -10}, {10, 10, 10}); // the grid's extent
+    for (int k = 0; k < 12; ++k) {
+        const V3 centre{u(rng) * 1.5f, u(rng) * 1.5f, u(rng) * 1.5f};
+        const float r = 0.2f + 0.3f * u(rng);
+        const int slices = 24, stacks = 12;
+        auto at = [&](int i, int j) {
+            const float th = 3.14159265f * float(j) / stacks, ph = 6.2831853f * float(i) / slices;
+            return centre + V3{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph),
+                               std::cos(th)} * r;
+        };
+        for (int j = 0; j < stacks; ++j)
+            for (int i = 0; i < slices; ++i) {
+                add(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                add(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+                if ((i + j) % 3 == 0)
+                    add(at(i + 1, j + 1), at(i + 1, j), at(i, j)); // a coplanar twin
+            }
+    }
+    return s;
+}
+
+TEST(raytraceGridWalk, CrowdedCellsFindTheListsHitThroughTheirTrees) {
+    const RayScene s = heap(11);
+    VoxelGrid g;
+    ASSERT_TRUE(g.build(s, 8, 8, 8));
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(0, 1);
+    std::normal_distribution<float> n(0, 1);
+    std::vector<RayCase> rays;
+    for (int k = 0; k < 4000; ++k) {
+        const RayTriangle& T = s.triangles[1 + rng() % (s.triangles.size() - 1)];
+        const V3 a = s.vertices[T.v[0]].position, b = s.vertices[T.v[1]].position,
+                 c = s.vertices[T.v[2]].position;
+        V3 target;
+        switch (k % 3) {
+        case 0:
+            target = a; // a vertex, shared by up to six triangles
+            break;
+        case 1:
+            target = (a + b) * 0.5f; // an edge
+            break;
+        default: {
+            const float x = u(rng), y = u(rng) * (1 - x);
+            target = a + (b - a) * x + (c - a) * y;
+        }
+        }
+        const float distance = k % 4 == 0 ? 60.0f : 3.0f; // from outside the grid too
+        const V3 origin = target + normalise(V3{n(rng), n(rng), n(rng)}) * distance;
+        rays.push_back({origin, normalise(target - origin)});
+    }
+    int trees = 0;
+    EXPECT_GT(checkCellSearch(s, g, rays, rng, trees), 3000);
+    EXPECT_GT(trees, 3000);
 }
 
 } // namespace

@@ -6,9 +6,14 @@
 #include "scenewriter.h"
 
 #include <cstddef>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 using lustrelscene::Scene;
 
@@ -344,4 +349,175 @@ TEST_F(raytraceInterface, TracingBeforeInitTwoOrAfterFreeObjectsShowsTheBackgrou
     EXPECT_EQ(GetViewCnt(), 0);
     TraceStart(p, c);
     EXPECT_FLOAT_EQ(c[2], 0.6f);
+}
+
+// A view record that cannot be read leaves a file without the view a caller would render.
+TEST_F(raytraceInterface, ADamagedViewRecordIsRefusedAsAFileWithoutViews) {
+    Scene scene;
+    scene.quad({-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, 1);
+    const std::string good = scene.text();
+    const size_t viewLine = good.find("\r\n") + 2;
+    const size_t viewEnd = good.find("#BACKCOLOR");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"three numbers", "#VIEW \"v\"\r\n0 0 0\r\n"},
+        {"no values", "#VIEW \"v\"\r\n"},
+    };
+    // Each of the 14 values of the fixture's view replaced by a word that is no number.
+    std::vector<size_t> starts;
+    for (size_t at = viewLine; at < viewEnd;) {
+        at = good.find_first_not_of(" \r\n", at);
+        if (at >= viewEnd)
+            break;
+        starts.push_back(at);
+        at = good.find_first_of(" \r\n", at);
+    }
+    ASSERT_EQ(starts.size(), 14u);
+    for (size_t field = 0; field < starts.size(); ++field) {
+        std::string text = good;
+        text.replace(starts[field], text.find_first_of(" \r\n", starts[field]) - starts[field], "x");
+        cases.emplace_back("field " + std::to_string(field), text);
+    }
+    // Binary: a header announcing a view whose record is missing or cut short.
+    std::vector<uint8_t> binary = scene.binary({});
+    const std::string header(binary.begin(), binary.begin() + 16);
+    cases.emplace_back("binary, no view record", header);
+    cases.emplace_back("binary, view cut short", std::string(binary.begin(), binary.begin() + 60));
+    for (const auto& [what, content] : cases) {
+        SCOPED_TRACE(what);
+        const bool isBinary = what.rfind("binary", 0) == 0;
+        const std::string path = write(isBinary ? "d.qzb" : "d.qza", content);
+        FreeObjects();
+        FormatAll();
+        EXPECT_EQ(InitOne(path.c_str()), LUSTREL_ERR_FILE);
+        EXPECT_EQ(GetErrorWord(), LUSTREL_ERR_FILE);
+        EXPECT_EQ(GetViewCnt(), 0);
+        EXPECT_EQ(GetPVP(), nullptr);
+    }
+    FreeObjects();
+    FormatAll();
+    EXPECT_EQ(InitOne(write("g.qza", good).c_str()), 0);
+    EXPECT_EQ(GetViewCnt(), 1);
+}
+
+// The error word of every step, read after InitTwo; FormatAll clears it.
+TEST_F(raytraceInterface, GetErrorWordKeepsWhatTheStepsLeft) {
+    Scene scene;
+    scene.backImage = dir.file("missing.bmp");
+    const std::string path = write("t.qza", scene.text());
+    FormatAll();
+    ASSERT_EQ(InitOne(path.c_str()), 0);
+    EXPECT_EQ(GetErrorWord(), 0);
+    SetViewNo(0);
+    InitTwo(); // the background picture cannot be opened
+    EXPECT_EQ(GetErrorWord(), LUSTREL_ERR_BITMAP);
+    FormatAll();
+    EXPECT_EQ(GetErrorWord(), 0);
+    EXPECT_EQ(InitOne(dir.file("missing.qza").c_str()), LUSTREL_ERR_FILE);
+    EXPECT_EQ(GetErrorWord(), LUSTREL_ERR_FILE);
+}
+
+// InitTwo's bounds on the recursion depth and the grid's cell count: refused past them with no
+// grid (the box is not hit), accepted at them; the setters keep every value as given.
+TEST_F(raytraceInterface, InitTwoRefusesADepthOrAGridPastItsLimits) {
+    Scene scene;
+    scene.background = {0, 0, 1};
+    scene.box({-1, -1, -1}, {1, 1, 1}, 1);
+    const std::string path = write("t.qza", scene.text());
+    struct Case {
+        int32_t depth, x, y, z, error;
+    };
+    const Case cases[] = {
+        {64, 10, 10, 10, 0},
+        {65, 10, 10, 10, LUSTREL_ERR_LIMIT},
+        {1000000, 10, 10, 10, LUSTREL_ERR_LIMIT},
+        {3, 256, 256, 256, 0},
+        {3, 257, 256, 256, LUSTREL_ERR_LIMIT},
+        {3, 1024, 1024, 1024, LUSTREL_ERR_LIMIT},
+        {3, 1024, 1024, 17, LUSTREL_ERR_LIMIT},
+        {3, 5000, 5000, 1, 0}, // each axis taken as at most 1024
+        {3, 5000, 5000, 17, LUSTREL_ERR_LIMIT},
+        {3, -5, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " " << c.x << " " << c.y << " " << c.z);
+        FreeObjects();
+        FormatAll();
+        ASSERT_EQ(InitOne(path.c_str()), 0);
+        SetViewNo(0);
+        SetEye(0, -10, 0);
+        SetRayCast(c.depth);
+        SetDivVoxel(c.x, c.y, c.z);
+        InitTwo();
+        EXPECT_EQ(GetErrorWord(), c.error);
+        EXPECT_EQ(GetRayCast(), c.depth);
+        const Vec d = GetDivVoxel();
+        EXPECT_EQ(d.x, c.x);
+        EXPECT_EQ(d.z, c.z);
+        float p[3] = {0, -9, 0}, colour[3] = {-1, -1, -1};
+        TraceStart(p, colour);
+        if (c.error != 0)
+            EXPECT_FLOAT_EQ(colour[2], 1.0f); // nothing to hit: the background
+        else
+            EXPECT_NE(colour[2], 1.0f); // the box
+    }
+}
+
+// A "#RAY-CAST" depth past the bound is read as it stands and refused by InitTwo.
+TEST_F(raytraceInterface, AFileDepthPastTheBoundIsKeptAndRefusedAtInitTwo) {
+    Scene scene;
+    scene.extraSections = "#RAY-CAST 100000 0.1\r\n";
+    const std::string path = write("t.qza", scene.text());
+    FormatAll();
+    ASSERT_EQ(InitOne(path.c_str()), 0);
+    EXPECT_EQ(GetRayCast(), 100000);
+    SetViewNo(0);
+    InitTwo();
+    EXPECT_EQ(GetErrorWord(), LUSTREL_ERR_LIMIT);
+}
+
+// A host that takes the user's locale (a Qt program does) with a decimal comma: render files are
+// still written and read with a point.
+TEST_F(raytraceInterface, NumbersAreReadAndWrittenWithAPointUnderACommaLocale) {
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locales-all is not installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    EXPECT_STREQ(probe, "0,5"); // the locale is in force
+    Scene scene;
+    scene.views[0].near = 0.5f;
+    scene.views[0].fovy = 37.25f;
+    scene.background = {0.25f, 0.5f, 0.75f};
+    const std::string text = scene.text();
+    FormatAll();
+    const int32_t read = InitOne(write("t.qza", text).c_str());
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(text.find("0.5 100 37.25"), std::string::npos) << text;
+    EXPECT_EQ(text.find(','), std::string::npos);
+    ASSERT_EQ(read, 0);
+    EXPECT_FLOAT_EQ(GetPVP()[0].near, 0.5f);
+    EXPECT_FLOAT_EQ(GetPVP()[0].fovy, 37.25f);
+    const Vec bg = GetBg();
+    EXPECT_EQ(bg.y, 127); // 0.5 x 255, rounded down
+}
+
+// Numbers that make the shading divide 0 by 0 (no attenuation, a black light) give a colour the
+// caller can limit, never a NaN.
+TEST_F(raytraceInterface, TraceStartGivesNoNaNForDegenerateLightNumbers) {
+    Scene scene;
+    scene.box({-1, -1, -1}, {1, 1, 1}, 1);
+    lustrelscene::Light black;
+    black.colour = {0, 0, 0};
+    black.a = {0, -5, 0};
+    scene.lights = {black};
+    scene.extraSections = "#GAIN 0 0 0\r\n";
+    const std::string path = write("t.qza", scene.text());
+    FormatAll();
+    ASSERT_EQ(InitOne(path.c_str()), 0);
+    SetViewNo(0);
+    SetEye(0, -10, 0);
+    InitTwo();
+    ASSERT_EQ(GetErrorWord(), 0);
+    float p[3] = {0, -9, 0}, c[3] = {-1, -1, -1};
+    TraceStart(p, c);
+    for (float v : c)
+        EXPECT_FALSE(std::isnan(v));
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -24,6 +26,7 @@ void usage() {
                          "  --voxel X Y Z     voxel grid cells per axis\n"
                          "  --bg R G B        background colour, 0..255\n"
                          "  --picture PATH    background picture (BMP); \"\" for none\n"
+                         "  --threads N       tracing threads (default: one per core)\n"
                          "  --quiet           no timing line\n");
 }
 
@@ -65,6 +68,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 int main(int argc, char** argv) {
     lustrelrender::Options o;
     bool quiet = false;
+    int32_t threads = 0; // one per core
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -114,6 +118,10 @@ int main(int argc, char** argv) {
         } else if (a == "--picture") {
             need(1);
             o.backgroundPicture = argv[++i];
+        } else if (a == "--threads") {
+            need(1);
+            if (!toInt(argv[++i], threads) || threads < 1 || threads > 1024)
+                return usage(), 1;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (a == "-h" || a == "--help") {
@@ -133,20 +141,34 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     const lustrelrender::Loaded loaded = lustrelrender::loadScene(files[0], o);
-    if (loaded.error != 0 && GetViewCnt() == 0) {
-        std::fprintf(stderr, "lustrel-render: cannot read %s (error %d)\n", files[0].c_str(),
-                     loaded.error);
+    if (!loaded.read) {
+        std::fprintf(stderr, "lustrel-render: cannot read %s (InitOne: error word %d)\n",
+                     files[0].c_str(), loaded.error);
         return 2;
     }
-    if (loaded.error != 0)
-        std::fprintf(stderr,
-                     "lustrel-render: %s: error %d while loading; rendering what was read\n",
+    // A texture, the background picture or the grid that failed would trace as background and
+    // look complete: no picture rather than a wrong one.
+    if (loaded.error != 0) {
+        std::fprintf(stderr, "lustrel-render: %s: error word %d after InitTwo (GetErrorWord)\n",
                      files[0].c_str(), loaded.error);
+        FreeObjects();
+        return 2;
+    }
     if (loaded.width <= 0 || loaded.height <= 0 || loaded.width > 32768 || loaded.height > 32768) {
         std::fprintf(stderr, "lustrel-render: bad image size %dx%d\n", loaded.width, loaded.height);
         return 2;
     }
-    const lustrelrender::Image img = lustrelrender::renderPixels(loaded);
+    // One thread traces through the calls the front-end makes; more through the row pool.
+    lustrelrender::Image img;
+    std::optional<lustrelrender::RowPool> pool;
+    if (threads != 1) {
+        try {
+            pool.emplace(threads);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lustrel-render: no threads (%s); tracing on one\n", e.what());
+        }
+    }
+    img = pool ? lustrelrender::renderPixels(loaded, *pool) : lustrelrender::renderPixels(loaded);
     FreeObjects();
     if (!writeFile(files[1], lustrelrender::encodeBmp(img))) {
         std::fprintf(stderr, "lustrel-render: cannot write %s\n", files[1].c_str());

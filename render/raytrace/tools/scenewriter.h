@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -193,10 +194,11 @@ struct Scene {
     std::string text() const {
         std::string s;
         auto line = [&](const std::string& l) { s += l + "\r\n"; };
+        // "%.9g" of the C locale whatever the process's locale is: readers take '.' only.
         auto f = [](float v) {
             char b[32];
-            std::snprintf(b, sizeof b, "%.9g", double(v));
-            return std::string(b);
+            const auto r = std::to_chars(b, b + sizeof b, double(v), std::chars_format::general, 9);
+            return std::string(b, r.ptr);
         };
         auto v3 = [&](F3 v) { return f(v.x) + " " + f(v.y) + " " + f(v.z); };
         if (!extraSections.empty())

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -147,36 +149,48 @@ TEST(ZBufferCapi, SaveImageTakesItsStringsByReference) {
               Z_UNREADABLE);
 }
 
+// The render reads its file from a pipe, so the test holds it in its reading phase for as long
+// as it likes (no timing): there the counters must be this render's, not the previous one's.
 TEST(ZBufferCapi, ProgressPolledFromAnotherThread) {
     qvtest::TempDir dir;
-    qvtest::writeText(dir.file("grid.qza"), gridScene(150));
     qvtest::writeText(dir.file("s.qza"), kSquare);
+    const std::string pipe = dir.file("grid.qza");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // A first render leaves the counters at 2 of 2; the next must not report them while it reads.
     ASSERT_EQ(
         zMain(dir.file("s.qza").c_str(), dir.file("a.bmp").c_str(), 32, 16, 0, 0, 0, 0, "", 0),
         Z_DONE);
     ASSERT_DOUBLE_EQ(zGetPercentage(), 100.0);
+    ASSERT_EQ(zGetStatus(), 3);
 
     std::atomic<bool> done{false};
     std::atomic<int32_t> result{-1};
     std::thread worker([&] {
-        result = zMain(dir.file("grid.qza").c_str(), dir.file("b.bmp").c_str(), 64, 48, 0, 0, 0, 0,
-                       "", 1);
+        result = zMain(pipe.c_str(), dir.file("b.bmp").c_str(), 64, 48, 0, 0, 0, 0, "", 1);
         done = true;
     });
-    int readingSamples = 0, drawingSamples = 0;
+    // The worker waits in the pipe's open until the scene is written.
+    while (zGetStatus() != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(zGetPercentage(), 0.0);
+    EXPECT_EQ(zGetDrawnTriangleNum(), 0u);
+    EXPECT_EQ(zGetTriangleSum(), 2147483647u);
+    {
+        std::ofstream feed(pipe, std::ios::binary);
+        feed << gridScene(150);
+    }
+
     double last = 0.0;
     bool inRange = true, monotonic = true, staleWhileReading = false;
     while (!done) {
         const int32_t status = zGetStatus();
         const double pct = zGetPercentage();
         const uint32_t drawn = zGetDrawnTriangleNum(), total = zGetTriangleSum();
+        const int32_t statusAfter = zGetStatus();
         inRange = inRange && pct >= 0.0 && pct <= 100.0 && drawn <= total;
-        if (status == 1) {
-            ++readingSamples;
+        if (status == 1 && statusAfter == 1)
             staleWhileReading = staleWhileReading || pct != 0.0;
-        } else if (status == 2) {
-            ++drawingSamples;
+        if (status == 2 && statusAfter == 2) {
             monotonic = monotonic && pct >= last;
             last = pct;
         }
@@ -185,7 +199,6 @@ TEST(ZBufferCapi, ProgressPolledFromAnotherThread) {
     EXPECT_EQ(result.load(), Z_DONE);
     EXPECT_TRUE(inRange);
     EXPECT_TRUE(monotonic);
-    EXPECT_GT(readingSamples, 0);
     EXPECT_FALSE(staleWhileReading);
     EXPECT_EQ(zGetTriangleSum(), 2u * 150u * 150u);
     EXPECT_EQ(zGetDrawnTriangleNum(), zGetTriangleSum());

@@ -3,6 +3,8 @@
 #include "renderer.h"
 #include "zbuffer_testutil.h"
 
+#include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -415,6 +417,32 @@ TEST(ZBufferReadBinary, AFileWithoutPolygonRecordsDrawsNothingOfTheFileBefore) {
     EXPECT_EQ(s.renderer.triangles.size(), 0u);
     EXPECT_EQ(s.renderer.lights.size(), 0u);
     EXPECT_EQ(s.renderer.materials.size(), 0u);
+}
+
+} // namespace
+} // namespace zbuf
+
+namespace zbuf {
+namespace {
+
+// A host under a decimal-comma locale (a Qt program takes the user's): the numbers of a render
+// file are still read with a point.
+TEST(ZBufferReadText, NumbersReadWithAPointUnderACommaLocale) {
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locales-all is not installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    TextScene s;
+    const int32_t read = s.read("#VIEW \"v\"\n0.5 -10.25 0\n0 1 0\n0 0 1\n0.5 100.5 45.5 64 48\n");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_STREQ(probe, "0,5"); // the locale was in force
+    ASSERT_EQ(read, 0);
+    ASSERT_EQ(s.renderer.views.size(), 1u);
+    const RenderView& v = s.renderer.views[0];
+    EXPECT_FLOAT_EQ(v.eye.x, 0.5f);
+    EXPECT_FLOAT_EQ(v.eye.y, -10.25f);
+    EXPECT_FLOAT_EQ(v.nearDistance, 0.5f);
+    EXPECT_FLOAT_EQ(v.farDistance, 100.5f);
+    EXPECT_FLOAT_EQ(v.fov, 45.5f);
 }
 
 } // namespace

@@ -1,0 +1,223 @@
+#include "statuspanels.h"
+
+#include "baricons.h"
+#include "enginetext.h"
+
+#include "mainwindow/mainstate.h"
+
+#include "vendra.h"
+
+#include <QHBoxLayout>
+
+namespace {
+
+constexpr int kPictureSize = 16;
+MainStatusBar* theStatusBar = nullptr;
+
+const char* const kPanelKeys[7] = {"Message", "CurrentParts", "Status1", "Status2",
+                                   "Status3", "GridInterval", "BaseSize"};
+
+QString partsName(int32_t parts) {
+    EngineString name;
+    Qvi_GetPartsName(parts, name.ref());
+    return name.text();
+}
+
+QString shapeName(int32_t model, int32_t shape) {
+    EngineString name;
+    Qvi_GetShapeName(model, shape, name.ref());
+    return name.text();
+}
+
+// The picture of a shape type in the status bar; empty for a type without one.
+QString shapePictureKey(int16_t type) {
+    switch (type) {
+    case 0:
+        return QStringLiteral("polygon");
+    case 1:
+        return QStringLiteral("sphere");
+    case 2:
+        return QStringLiteral("cube");
+    case 3:
+        return ToolbarMode == 1 ? QStringLiteral("cylindr") : QStringLiteral("cylinder");
+    case 4:
+        return QStringLiteral("pole");
+    case 5:
+        return QStringLiteral("ring");
+    case 6:
+        return QStringLiteral("revolve");
+    case 7:
+        return QStringLiteral("pull");
+    case 8:
+        return QStringLiteral("sweep");
+    case 9:
+        return QStringLiteral("wall");
+    case 10:
+        return QStringLiteral("roof");
+    case 99:
+        return QStringLiteral("floor");
+    default:
+        return QString();
+    }
+}
+
+const char* const kPerspectiveDragKeys[9] = {"",     "horzv", "vertv", "rotate", "move",
+                                             "look", "zoom",  "bank",  "rotate3"};
+
+} // namespace
+
+StatusPanel::StatusPanel(const QString& key, QWidget* parent) : QWidget(parent) {
+    setObjectName(key);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(2);
+    picture_ = new QLabel(this);
+    picture_->setFixedSize(kPictureSize, kPictureSize);
+    picture_->hide();
+    text_ = new QLabel(this);
+    text_->hide();
+    layout->addWidget(picture_);
+    layout->addWidget(text_, 1);
+}
+
+void StatusPanel::setPictureKey(const QString& key) {
+    pictureKey_ = key;
+    const QPixmap picture = BarIcon(ToolbarMode).picture(key);
+    picture_->setPixmap(picture);
+    picture_->setVisible(!picture.isNull() || !fits_);
+}
+
+void StatusPanel::setText(const QString& text) {
+    text_->setText(text);
+    text_->setVisible(!text.isEmpty());
+}
+
+void StatusPanel::setFitsContents(bool fits) {
+    fits_ = fits;
+    if (fits) {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        setFixedWidth(kPictureSize + 6);
+    }
+}
+
+MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
+    setObjectName(QStringLiteral("MainStatusBar"));
+    setSizeGripEnabled(false);
+    for (int i = 0; i < 7; ++i) {
+        auto* panel = new StatusPanel(QString::fromLatin1(kPanelKeys[i]), this);
+        panels_.push_back(panel);
+        // The message takes the free width; the other panels follow it in their order.
+        if (i == 0)
+            addWidget(panel, 1);
+        else
+            addPermanentWidget(panel);
+    }
+    for (int i = 2; i <= 4; ++i)
+        panels_[i]->setFitsContents(false);
+    panels_[6]->hide();
+}
+
+StatusPanel* MainStatusBar::panel(const QString& key) const {
+    for (StatusPanel* panel : panels_)
+        if (panel->key() == key)
+            return panel;
+    return nullptr;
+}
+
+void setMainStatusBar(MainStatusBar* bar) {
+    theStatusBar = bar;
+}
+
+MainStatusBar* mainStatusBar() {
+    return theStatusBar;
+}
+
+void Qvb_SetStatusMessage(const QString& text) {
+    if (!theStatusBar)
+        return;
+    theStatusBar->panel(QStringLiteral("Message"))->setText(text);
+    theStatusBar->repaint();
+}
+
+void Qvb_ShowStatusPanels(int16_t mode) {
+    if (!theStatusBar)
+        return;
+    auto panel = [](const char* key) { return theStatusBar->panel(QString::fromLatin1(key)); };
+    StatusPanel* current = panel("CurrentParts");
+    StatusPanel* status1 = panel("Status1");
+    StatusPanel* status2 = panel("Status2");
+    StatusPanel* status3 = panel("Status3");
+
+    current->setFitsContents(true);
+    current->setText(QStringLiteral("(") + QString::number(CurrentLayerPart) + QStringLiteral(")") +
+                     partsName(CurrentLayerPart));
+    status2->setFitsContents(false);
+    status2->setText(QString());
+
+    const SelectionStateRecord& selection = SelectionState;
+    switch (mode) {
+    case 0:
+    case 15:
+        if (ViewDragMode.zoom == 0) {
+            if (ViewDragMode.orthogonal == 1)
+                status2->setPictureKey(QStringLiteral("scrol"));
+            else if (ViewDragMode.orthogonal == 2)
+                status2->setPictureKey(QStringLiteral("cameradrg"));
+            if (mode == 15)
+                status3->setPictureKey(QStringLiteral("walk"));
+            else if (ViewDragMode.perspective >= 1 && ViewDragMode.perspective <= 8)
+                status3->setPictureKey(
+                    QString::fromLatin1(kPerspectiveDragKeys[ViewDragMode.perspective]));
+        } else if (ViewDragMode.zoom == 1) {
+            status2->setPictureKey(QStringLiteral("zoomin"));
+            status3->setPictureKey(QStringLiteral("zoomin"));
+        } else if (ViewDragMode.zoom == 2) {
+            status2->setPictureKey(QStringLiteral("zoomout"));
+            status3->setPictureKey(QStringLiteral("zoomout"));
+        }
+        if (mode == 0) {
+            status1->setPictureKey(QStringLiteral("camera1"));
+        } else {
+            status1->setPictureKey(QStringLiteral("walk"));
+            status2->setPictureKey(QStringLiteral("camerdrg"));
+        }
+        break;
+    case 1:
+    case 12:
+        status1->setPictureKey(QStringLiteral("select"));
+        status2->setPictureKey(QStringLiteral("null"));
+        status3->setPictureKey(QStringLiteral("null"));
+        break;
+    case 2:
+    case 3:
+        status1->setPictureKey(QStringLiteral("select"));
+        if (selection.parts == -1) {
+            status2->setPictureKey(QStringLiteral("null"));
+        } else {
+            status2->setPictureKey(QStringLiteral("parts_m"));
+            status2->setFitsContents(true);
+            status2->setText(QStringLiteral("(") + QString::number(selection.parts) +
+                             QStringLiteral(")") + partsName(selection.parts));
+        }
+        status3->setPictureKey(QStringLiteral("null"));
+        break;
+    case 4:
+    case 5:
+        status1->setPictureKey(QStringLiteral("select"));
+        if (selection.model == -1 || selection.shape == -1) {
+            status2->setPictureKey(QStringLiteral("null"));
+        } else {
+            const QString key = shapePictureKey(selection.shapeType);
+            if (!key.isEmpty())
+                status2->setPictureKey(key);
+            status2->setFitsContents(true);
+            status2->setText(shapeName(selection.model, selection.shape));
+        }
+        status3->setPictureKey(QStringLiteral("null"));
+        break;
+    default:
+        break;
+    }
+}

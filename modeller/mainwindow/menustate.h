@@ -1,0 +1,32 @@
+// The main window's shared module of menu state: applying an interaction mode to every menu
+// item, bar button and selector, the file commands, the view output entries, the toolbar of
+// the current toolbar mode following the menus, and the editing interface of the
+// walk-through-only start.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Brings the whole main window into line with the mode (callers pass a new mode or
+// InteractionMode itself to refresh).
+void Qvb_ApplyUiState(int16_t mode);
+void Qvb_EnableFileCommands(bool on);
+void Qvb_UpdateViewOutputMenus();
+
+// The toolbar of ToolbarMode copies the enabled and checked states of the menus and the pending
+// undo kind becomes the one Undo acts on; a mode other than 0 and 1 updates nothing.
+void Qvb_SyncToolbarState(int16_t mode);
+void Qvb_ToolbarTooltips();
+void Qvb_MirrorRibbonState();
+void Qvb_MapToolbarImages();
+void Qvb_UpdateLayerSpinImages();
+// The key, or the key with "d" appended for a disabled command.
+QString Qvb_ImageKeyFor(bool enabled, const QString& key);
+
+// Shows or hides the editing interface (the walk-through-only start hides it).
+void Qvb_ShowEditingUi(bool show);
+
+// The command keys of the shape-creation entries 0 to 10, in the create menu's order.
+inline constexpr const char* kShapeCommandKeys[11] = {"Floor",   "Wall",     "Roof", "Sphere",
+                                                      "Cube",    "Cylinder", "Pole", "Ring",
+                                                      "Revolve", "Pull",     "Sweep"};

@@ -1,0 +1,49 @@
+// The inverse trigonometric conventions and the cursor files found without regard to case.
+#include "modellertest.h"
+
+#include "common/cursors.h"
+#include "common/geometry.h"
+
+#include <QFile>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace modellertest;
+
+TEST(Geometry, InverseFunctionsKeepTheirConventions) {
+    const struct {
+        double (*f)(float);
+        float x;
+        double expected;
+    } cases[] = {
+        {Qvb_ArcCos, -0.5f, -kPi / 3}, {Qvb_ArcCos, 0.5f, kPi / 3},   {Qvb_ArcCos, -1, kPi},
+        {Qvb_ArcCos, 0, kHalfPi},      {Qvb_ArcCos, 1, 0},            {Qvb_ArcCos, 1.0000001f, 0},
+        {Qvb_ArcCos, -1.0000001f, kPi}, {Qvb_ArcSin, 1.5f, kHalfPi},  {Qvb_ArcSin, -1.5f, -kHalfPi},
+        {Qvb_ArcSin, 0, 0},            {Qvb_ArcSin, -0.5f, -kPi / 6}, {Qvb_ArcSinDeg, 0.5f, 30},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.f(c.x), c.expected, 1e-6) << c.x;
+    EXPECT_NEAR(Qvb_ArcTan2(1, -1), 3 * kPi / 4, 1e-9);
+    EXPECT_NEAR(Qvb_ArcTan2(-1, -1), 5 * kPi / 4, 1e-9);
+    EXPECT_NEAR(Qvb_ArcTan2(0, 0), -kHalfPi, 1e-9);
+    EXPECT_NEAR(Qvb_ArcTan2Deg(1, 0), 90, 1e-9);
+    EXPECT_TRUE(Qvb_IsPowerOfTwo(1));
+    EXPECT_FALSE(Qvb_IsPowerOfTwo(6));
+    EXPECT_FALSE(Qvb_IsPowerOfTwo(0));
+}
+
+TEST(Cursors, PicturesAreFoundWithoutRegardToCase) {
+    app();
+    const QString folder = QString::fromStdString(qvtest::stageDir()) +
+                           QStringLiteral("/share/quorvel/bitmap");
+    for (const char* name : {"zoomin.ico", "Zoomin.ico", "ZOOMOUT.ICO"}) {
+        const QString found = findFileNoCase(folder, QString::fromLatin1(name));
+        ASSERT_FALSE(found.isEmpty()) << name;
+        EXPECT_TRUE(QFile::exists(found));
+        const QCursor cursor = loadCursorFile(folder + QLatin1Char('/') + QLatin1String(name));
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << name;
+        EXPECT_EQ(cursor.pixmap().width(), 32);
+    }
+    EXPECT_TRUE(findFileNoCase(folder, QStringLiteral("nothing.ico")).isEmpty());
+    EXPECT_EQ(loadCursorFile(folder + QStringLiteral("/nothing.ico")).shape(), Qt::ArrowCursor);
+}

@@ -1,0 +1,38 @@
+// fennickutil: the settings utility. It reaches the registry only through libfennick.so.
+#include "fennickbinding.h"
+#include "fennickform.h"
+
+#include "common/notice.h"
+#include "common/qvregistclass.h"
+#include "loader/loader.h"
+#include "paths/paths.h"
+#include "text/cp932.h"
+
+#include <QApplication>
+
+namespace {
+
+// The library's boxes, shown by this program.
+int32_t showLibraryBox(const char* text, const char* title, int32_t, void*) {
+    wizardui::showNotice(nullptr, wizardui::fromCp932(title), wizardui::fromCp932(text),
+                         QMessageBox::Warning);
+    return QV_IDOK;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (!fennickAvailable()) {
+        wizardui::showNotice(nullptr, QString::fromUtf8(kSettingsTitle),
+                             QString::fromUtf8("必要なファイルが見つかりません。"),
+                             QMessageBox::Critical);
+        return 1;
+    }
+    setFennickMessageBoxHook(showLibraryBox, nullptr);
+    const std::string lib = qvpath::join(qvpath::folderOf(qvloader::ownLibraryFolder()), "lib");
+    FennickForm form(productSettings(), wizardui::fromCp932(lib));
+    form.show();
+    form.exec();
+    return 0;
+}

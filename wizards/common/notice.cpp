@@ -1,0 +1,57 @@
+#include "notice.h"
+
+#include "loader/loader.h"
+#include "paths/paths.h"
+#include "text/cp932.h"
+
+#include <dlfcn.h>
+
+namespace wizardui {
+
+namespace {
+NoticeHook& hook() {
+    static NoticeHook h;
+    return h;
+}
+} // namespace
+
+void setNoticeHook(NoticeHook h) {
+    hook() = std::move(h);
+}
+
+QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, const QString& text,
+                                       QMessageBox::Icon icon,
+                                       QMessageBox::StandardButtons buttons) {
+    if (hook())
+        return hook()({title, text, icon});
+    QMessageBox box(icon, title, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QString fromCp932(const std::string& bytes) {
+    return QString::fromStdString(qvtext::toUtf8(bytes));
+}
+
+std::string toCp932(const QString& text) {
+    return qvtext::fromUtf8(text.toStdString());
+}
+
+std::string argumentPath(const char* argument) {
+    return argument ? qvpath::fromFileSystem(argument) : std::string();
+}
+
+void* loadLibrary(const std::string& windowsName) {
+    const std::string tree = qvpath::folderOf(qvloader::ownLibraryFolder());
+    const std::string beside =
+        qvpath::join(qvpath::join(tree, "lib"), qvloader::mappedFileName(windowsName));
+    if (qvpath::exists(beside))
+        if (void* module = ::dlopen(qvpath::toFileSystem(beside).c_str(), RTLD_NOW | RTLD_LOCAL))
+            return module;
+    return qvloader::load(windowsName);
+}
+
+bool writeWhole(const std::string& cp932Path, const std::string& bytes) {
+    return qvpath::writeFileAtomically(cp932Path, bytes.data(), bytes.size());
+}
+
+} // namespace wizardui

@@ -1,0 +1,18 @@
+// harthwick: the house-preparation wizard. The modeller starts it with the script path and the
+// parameter path as the first two arguments, each taken whole (a path may hold blanks).
+#include "houseforms.h"
+
+#include "common/notice.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    const std::string script = argc > 1 ? wizardui::argumentPath(argv[1]) : std::string();
+    const std::string parameter = argc > 2 ? wizardui::argumentPath(argv[2]) : std::string();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kHouseTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+    HouseWizard wizard(script, parameter, [] { QApplication::quit(); });
+    wizard.start();
+    return app.exec();
+}

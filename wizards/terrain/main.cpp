@@ -1,0 +1,18 @@
+// glenmarrow: the terrain wizard. The modeller starts it with the script path and the parameter
+// path as the first two arguments, each taken whole (a path may hold blanks).
+#include "createform.h"
+
+#include "common/notice.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    const std::string script = argc > 1 ? wizardui::argumentPath(argv[1]) : std::string();
+    const std::string parameter = argc > 2 ? wizardui::argumentPath(argv[2]) : std::string();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kTerrainTitle));
+    TCreateForm form(script, parameter);
+    form.show();
+    form.exec();
+    return 0;
+}

@@ -1,0 +1,178 @@
+// The staged wizard programs run as the modeller runs them: a child process on a real X display
+// with the script and parameter paths (holding blanks) as its two arguments, driven by keys.
+#include "qvtest.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a program with its arguments and waits; its exit code, -1 when it did not end normally.
+int runAndWait(const std::vector<std::string>& argv, pid_t* started = nullptr, bool wait = true) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    if (started)
+        *started = pid;
+    if (!wait)
+        return 0;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+// A staged program in its window: keys go to it, and it is waited for.
+class Program {
+public:
+    Program(const std::string& name, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{qvtest::stageDir() + "/bin/" + name};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        runAndWait(argv, &pid_, false);
+        // Asked again until the window is there: a search fails outright when another window
+        // goes away while it looks.
+        for (int i = 0; i < 100 && window_.empty(); ++i) {
+            window_ = output("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+                             " 2>/dev/null | head -1");
+            while (!window_.empty() && window_.back() == '\n')
+                window_.pop_back();
+            if (window_.empty())
+                usleep(200000);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool shown() const { return !window_.empty(); }
+    void keys(const std::string& keys) {
+        runAndWait({"timeout", "10", "xdotool", "windowfocus", "--sync", window_});
+        for (std::size_t start = 0; start < keys.size();) {
+            const std::size_t blank = keys.find(' ', start);
+            const std::string key = keys.substr(start, blank - start);
+            runAndWait({"timeout", "10", "xdotool", "key", "--clearmodifiers", key});
+            usleep(300000);
+            start = blank == std::string::npos ? keys.size() : blank + 1;
+        }
+    }
+    // The exit code once it ended by itself within the time; -1 otherwise.
+    int waitForEnd(int seconds = 20) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(100000);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string window_;
+    bool ended_ = false;
+};
+
+class WizardPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+        fs::create_directories(dir.file("temp folder"));
+    }
+    std::string script() const { return dir.file("temp folder/wizard script.qzs"); }
+    std::string parameters() const { return dir.file("temp folder/wizard param.dat"); }
+    qvtest::TempDir dir;
+};
+
+TEST_F(WizardPrograms, TheTerrainWizardWritesBothFilesWhenItIsFinished) {
+    {
+        Program wizard("glenmarrow", {script(), parameters()});
+        ASSERT_TRUE(wizard.shown());
+        wizard.keys("Return Return"); // Next, then finish
+        EXPECT_EQ(wizard.waitForEnd(), 0);
+    }
+    const std::string text = qvtest::readText(script());
+    EXPECT_EQ(text.substr(0, 20), "1\r\nSHAP\r\nPART\r\n24 \x83\x47");
+    EXPECT_EQ(text.substr(text.size() - 6), "EXIT\r\n");
+    // 36 bytes of fields, the 24-byte name and 441 heights.
+    const std::vector<uint8_t> written = qvtest::readFile(parameters());
+    EXPECT_EQ(written.size(), 36u + 24 + 4 * 441);
+    fs::remove(script());
+
+    // Started again with that parameter file, it opens at step 2: one Return finishes.
+    {
+        Program wizard("glenmarrow", {script(), parameters()});
+        ASSERT_TRUE(wizard.shown());
+        wizard.keys("Return");
+        EXPECT_EQ(wizard.waitForEnd(), 0);
+    }
+    EXPECT_EQ(qvtest::readFile(parameters()), written);
+    EXPECT_TRUE(fs::exists(script()));
+}
+
+TEST_F(WizardPrograms, CancelledWizardsWriteNothing) {
+    for (const char* name : {"glenmarrow", "harthwick"}) {
+        SCOPED_TRACE(name);
+        Program wizard(name, {script(), parameters()});
+        ASSERT_TRUE(wizard.shown());
+        wizard.keys("Escape");
+        EXPECT_EQ(wizard.waitForEnd(), 0);
+        EXPECT_FALSE(fs::exists(script()));
+        EXPECT_FALSE(fs::exists(parameters()));
+    }
+    // The house wizard reached the registry through the engine it bound: its defaults are there.
+    const std::string user = qvtest::readText(qvtest::registryDir() + "/user.reg");
+    EXPECT_NE(user.find("\"LandSizeX\"=\"15\""), std::string::npos);
+    EXPECT_NE(user.find("\"1stFloorDefaultHeight\"=\"600\""), std::string::npos);
+}
+
+// Without a switch the registration program shows its dialog; without any host, its box.
+TEST_F(WizardPrograms, TheRegistrationDialogAndTheNoHostBox) {
+    const std::string root = qvtest::registryDir() + "/machine.reg";
+    const std::string before = qvtest::readText(root);
+    {
+        Program dialog("pinnowal", {});
+        ASSERT_TRUE(dialog.shown());
+        dialog.keys("Escape");
+        EXPECT_EQ(dialog.waitForEnd(), 0);
+    }
+    EXPECT_EQ(qvtest::readText(root), before);
+    qvtest::TempDir empty;
+    qvtest::writeText(empty.file("machine.reg"), "REGEDIT4\n");
+    const qvtest::ScopedEnv env("QV_REGISTRY_DIR", empty.path().c_str());
+    Program box("pinnowal", {"-ad"});
+    ASSERT_TRUE(box.shown());
+    box.keys("Return");
+    EXPECT_EQ(box.waitForEnd(), 1);
+}
+
+} // namespace
