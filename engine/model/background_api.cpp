@@ -57,8 +57,7 @@ QV_API int32_t Qvi_SetBackInfo(const int32_t* on, const int32_t* mode,
     info.backImage.setMode(*mode);
     info.backImage.setFileName(name);
     return done();
-}
-QV_GUARD
+} QV_GUARD
 
 QV_API int32_t Qvi_GetBackInfo(int32_t* on, int32_t* mode, QvBasicString* fileName) try {
     if (!on || !mode || !fileName)

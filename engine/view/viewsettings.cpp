@@ -688,7 +688,6 @@ QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight,
     *wallHeight = info.wallHeight;
     *floorThickness = info.floorThickness;
     return done();
-}
-QV_GUARD
+} QV_GUARD
 
 } // extern "C"
