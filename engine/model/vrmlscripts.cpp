@@ -4,6 +4,7 @@
 // classes (JAVA option) or in prototype files below the program folder that are copied into
 // each file that needs them.
 #include "base/vrmlstream.h"
+#include "base/cnumber.h"
 
 #include "model/action.h"
 #include "model/anchor.h"
@@ -50,7 +51,7 @@ const ScriptKind kScripts[3] = {
 
 std::string formatted(const char* format, int a, int b = 0, int c = 0, int d = 0) {
     char line[256];
-    std::snprintf(line, sizeof line, format, a, b, c, d);
+    qvnum::format(line, sizeof line, format, a, b, c, d);
     return line;
 }
 
