@@ -87,12 +87,45 @@ bool TextStream::readWord(std::string& word, std::size_t maxLength) {
     return true;
 }
 
+// The same words as readWord gives one by one, found by searching the text for the tag: a hit
+// counts when it lies wholly inside one piece of at most maxLength characters of its word, the
+// pieces counted from the word's start (or from where the search began, inside a word).
 bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
-    std::string word;
-    while (readWord(word, maxLength))
-        if (word.find(tag) != std::string::npos)
+    if (tag.empty()) { // every word holds it
+        std::string word;
+        return readWord(word, maxLength);
+    }
+    skipSpace();
+    if (failed_ || pos_ >= text_.size() || maxLength == 0) {
+        failed_ = true;
+        return false;
+    }
+    const std::string_view text(text_);
+    const std::size_t begin = pos_;
+    for (std::size_t from = begin;;) {
+        const std::size_t hit = text.find(tag, from);
+        if (hit == std::string_view::npos) {
+            pos_ = text_.size();
+            failed_ = true;
+            return false;
+        }
+        std::size_t wordStart = hit;
+        while (wordStart > begin && !isSpace(text_[wordStart - 1]))
+            --wordStart;
+        const std::size_t piece = wordStart + (hit - wordStart) / maxLength * maxLength;
+        const std::size_t pieceEnd = piece + maxLength;
+        bool inside = hit + tag.size() <= pieceEnd;
+        for (std::size_t i = hit; inside && i < hit + tag.size(); ++i)
+            inside = !isSpace(text_[i]);
+        if (inside) {
+            std::size_t end = piece;
+            while (end < text_.size() && end < pieceEnd && !isSpace(text_[end]))
+                ++end;
+            pos_ = end;
             return true;
-    return false;
+        }
+        from = hit + 1;
+    }
 }
 
 bool TextStream::readLine(std::string& line) {
