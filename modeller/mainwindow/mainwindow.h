@@ -29,6 +29,7 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 class Ribbon;
+class Viw_WalkForm;
 class QTabBar;
 class QToolBar;
 class QToolButton;
@@ -158,11 +159,28 @@ public:
     // only counts its runs (and the editing interface is only marked hidden).
     void OpenMenu_Click() { ++openCommandRuns; }
     void InitMenu_Click() { ++newCommandRuns; }
-    void WalkThrough_Click() { ++walkThroughStarts; }
     int openCommandRuns = 0;
     int newCommandRuns = 0;
     int walkThroughStarts = 0;
     bool editingUiShown = true;
+
+    // ---- Walk-through (walk/) ----------------------------------------------------------------
+    void WalkThrough_Click();
+    void ExitWalkThrough_Click();
+    void MethodCheck_Click(int index);
+    void PollingCheck_Click();
+    void SpeedSelectMenu_Click(int index);
+    void FovySelectMenu_Click(int index);
+    void WalkHomeMenu_Click();
+    // show: the panel in place of the bar; false: the bar again.
+    void WalkThroughPanel_Click(bool show);
+    void MainTimer_Timer();
+    void Mai_PrepareWalkStart();
+    void Mai_KeyWalkStep();
+    // A warp towards the window point of the perspective view.
+    void Mai_StartWarp(float x, float y);
+    Viw_WalkForm* walkForm() const;
+    QWidget* walkThroughBar() const { return walkThroughBar_; }
 
     // ---- Menus and commands --------------------------------------------------------------
     // A menu item (or a menu's own entry) by its name, and its index within a control array.
@@ -266,6 +284,13 @@ private:
     void loadStartFile(const QString& path);
     void takeHandOvers();
     void processHandOvers();
+    void buildWalkBar();
+    void installWalkHandlers();
+    void walkButtonStep(bool joystickMoved);
+    void walkAnimationStep();
+    void fovyReturnStep();
+    void minuteTick();
+    bool inMainTick_ = false;
 
     HandOverServer* handOver_;
     QStringList pendingHandOvers_;

@@ -31,15 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void writeUserLong(const char* key, const char* name, int32_t value) {
-    Qvi_RegSetDefaultRoot(1);
-    EngineString keyName{std::string_view(key)};
-    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
-    EngineString valueName{std::string_view(name)};
-    Qvi_RegSetValueLong(handle, valueName.ref(), value);
-    Qvi_RegCloseKey(handle);
-}
-
 // A scene file as the modeller writes one: a small BMP thumbnail, and the engine's data behind
 // it; the scene holds one part with a box.
 QString writeSceneFile(const std::string& path) {
