@@ -239,6 +239,7 @@ void MainWindow::installCommandHandlers() {
     on("InitMenu", [this](int) { InitMenu_Click(); });
     on("OpenMenu", [this](int) { OpenMenu_Click(); });
     on("WalkThrough", [this](int) { WalkThrough_Click(); });
+    installWalkHandlers();
     on("SplitMenu", [this](int index) { SplitMenu_Click(index); });
     on("SplitAMenu", [this](int index) { SplitAMenu_Click(index); });
     on("ResetSplitMenu", [this](int) { ResetSplitMenu_Click(); });

@@ -88,7 +88,8 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     redrawTimer_.setSingleShot(true);
     connect(&redrawTimer_, &QTimer::timeout, this, &MainWindow::RedrawTimer_Timer);
     mainTimer_.setObjectName(QStringLiteral("MainTimer"));
-    connect(&mainTimer_, &QTimer::timeout, this, [] { Qvb_CountAutoSaveMinute(); });
+    mainTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&mainTimer_, &QTimer::timeout, this, &MainWindow::MainTimer_Timer);
     handOverRetry_.setSingleShot(true);
     handOverRetry_.setInterval(kHandOverRetryMs);
     connect(&handOverRetry_, &QTimer::timeout, this, &MainWindow::processHandOvers);

@@ -31,6 +31,7 @@ class QMenu;
 class QScrollBar;
 class QSessionManager;
 class Ribbon;
+class Viw_WalkForm;
 class QTabBar;
 class QToolBar;
 class QToolButton;
@@ -160,11 +161,28 @@ public:
     // only counts its runs (and the editing interface is only marked hidden).
     void OpenMenu_Click() { ++openCommandRuns; }
     void InitMenu_Click() { ++newCommandRuns; }
-    void WalkThrough_Click() { ++walkThroughStarts; }
     int openCommandRuns = 0;
     int newCommandRuns = 0;
     int walkThroughStarts = 0;
     bool editingUiShown = true;
+
+    // ---- Walk-through (walk/) ----------------------------------------------------------------
+    void WalkThrough_Click();
+    void ExitWalkThrough_Click();
+    void MethodCheck_Click(int index);
+    void PollingCheck_Click();
+    void SpeedSelectMenu_Click(int index);
+    void FovySelectMenu_Click(int index);
+    void WalkHomeMenu_Click();
+    // show: the panel in place of the bar; false: the bar again.
+    void WalkThroughPanel_Click(bool show);
+    void MainTimer_Timer();
+    void Mai_PrepareWalkStart();
+    void Mai_KeyWalkStep();
+    // A warp towards the window point of the perspective view.
+    void Mai_StartWarp(float x, float y);
+    Viw_WalkForm* walkForm() const;
+    QWidget* walkThroughBar() const { return walkThroughBar_; }
 
     // ---- Menus and commands --------------------------------------------------------------
     // A menu item (or a menu's own entry) by its name, and its index within a control array.
@@ -317,6 +335,13 @@ private:
     void holdForProgramRun(bool hold);
     bool mainTimerHeld_ = false;
     bool redrawTimerHeld_ = false;
+    void buildWalkBar();
+    void installWalkHandlers();
+    void walkButtonStep(bool joystickMoved);
+    void walkAnimationStep();
+    void fovyReturnStep();
+    void minuteTick();
+    bool inMainTick_ = false;
 
     HandOverServer* handOver_;
     QStringList pendingHandOvers_;

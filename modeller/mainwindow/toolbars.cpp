@@ -306,6 +306,7 @@ void MainWindow::buildToolbars() {
     playCmd_ = makeBarButton(playWalkBar_, "PlayCmd", false);
     rewCmd_ = makeBarButton(playWalkBar_, "RewCmd", false);
     cueCmd_ = makeBarButton(playWalkBar_, "CueCmd", false);
+    buildWalkBar();
 }
 
 QToolButton* MainWindow::toolbarButton(const QString& key) const {

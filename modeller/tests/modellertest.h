@@ -107,6 +107,15 @@ inline bool readLong(int32_t root, const char* key, const char* name, int32_t* v
     return found;
 }
 
+inline void writeUserLong(const char* key, const char* name, int32_t value) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(handle, valueName.ref(), value);
+    Qvi_RegCloseKey(handle);
+}
+
 inline void writeUserString(const char* key, const char* name, const QString& text) {
     Qvi_RegSetDefaultRoot(1);
     EngineString keyName{std::string_view(key)};

@@ -11,12 +11,6 @@
 
 namespace {
 
-struct CentreAndZoom {
-    Vector3 centre{};
-    float factor = 1;
-};
-CentreAndZoom savedCentre;
-
 Vector3 planPoint(int view, float x, float y) {
     Vector3 p{};
     Qvi_GetVirtualCoordinates(view, &x, &y, &p);
@@ -127,24 +121,6 @@ void dragPerspective(float dx, float dy) {
 
 } // namespace
 
-void Viw_BeginCameraDrag(int view, float x, float y) {
-    Viw_MoveCameraTo(view, x, y);
-}
-
-void Viw_MoveCameraTo(int view, float x, float y) {
-    if (view < 0 || view > 2)
-        return;
-    const Vector3 p = planPoint(view, x, y);
-    SavedView c = Mai_ReadView(0, 0);
-    if (view != 1)
-        c.eye.x = p.x;
-    if (view != 0)
-        c.eye.y = p.y;
-    if (view != 2)
-        c.eye.z = p.z;
-    Mai_SetCurrentView(c);
-}
-
 void Viw_DragDrawArea(int view, float x, float y, float lastX, float lastY, float, float) {
     if (view == 3) {
         // Pixels right and up.
@@ -169,14 +145,4 @@ void Viw_DragDrawArea(int view, float x, float y, float lastX, float lastY, floa
     if (view != 2)
         centre.z -= now.z - before.z;
     Qvi_SetTheCenter(&centre);
-}
-
-void Viw_SaveCenterAndZoom() {
-    Qvi_GetTheCenter(&savedCentre.centre);
-    Qvi_GetUnitFactor(&savedCentre.factor);
-}
-
-void Viw_RestoreCenterAndZoom() {
-    Qvi_SetTheCenter(&savedCentre.centre);
-    Qvi_SetUnitFactor(&savedCentre.factor);
 }

@@ -3,12 +3,9 @@
 // kept for the undo of a plan view change.
 #pragma once
 
+#include "cameracontrol.h" // Viw_BeginCameraDrag, Viw_MoveCameraTo, the centre and zoom kept
+
 #include <cstdint>
 
-void Viw_BeginCameraDrag(int view, float x, float y);
-// Moves the eye to the plan point under (x, y); the coordinate the view does not show stays.
-void Viw_MoveCameraTo(int view, float x, float y);
 void Viw_DragDrawArea(int view, float x, float y, float lastX, float lastY, float pressX,
                       float pressY);
-void Viw_SaveCenterAndZoom();
-void Viw_RestoreCenterAndZoom();
