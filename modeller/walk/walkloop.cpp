@@ -9,6 +9,7 @@
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
+#include "common/toolbarlayouts.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"

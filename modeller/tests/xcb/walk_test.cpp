@@ -335,9 +335,9 @@ TEST_F(WalkTest, CameraDragInTheTopViewStaysFinite) {
         EXPECT_TRUE(std::isfinite(x));
 }
 
-TEST_F(WalkTest, TheMinuteTickCountsAndSavesWhenDue) {
+TEST_F(WalkTest, TheMinuteTickCountsAndMarksTheSaveWhenDue) {
     AutoSaveInterval = 2;
-    AutoSaveExecTiming = 0;
+    AutoSaveExecTiming = 1; // saved at the next command: the due tick only marks it
     AutoSaveMinutes = 0;
     AutoSavePending = 0;
     SceneModified = 1;
