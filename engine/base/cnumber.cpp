@@ -32,10 +32,10 @@ public:
                 out_[length_] = c;
     }
     // One conversion through snprintf, written in place.
-    template <typename T> void print(const char* spec, T value) {
+    template <typename T> void print(const char* directive, T value) {
         const bool room = length_ < size_;
         const int n =
-            std::snprintf(room ? out_ + length_ : nullptr, room ? size_ - length_ : 0, spec, value);
+            std::snprintf(room ? out_ + length_ : nullptr, room ? size_ - length_ : 0, directive, value);
         if (n > 0)
             length_ += std::size_t(n);
     }
@@ -164,37 +164,37 @@ int vformat(char* buffer, std::size_t size, const char* format, va_list args) {
             continue;
         }
         // The other conversions do not depend on the locale: printf writes them one by one.
-        char spec[64];
-        int at = std::snprintf(spec, sizeof spec, "%%%s", flags);
+        char directive[64];
+        int at = std::snprintf(directive, sizeof directive, "%%%s", flags);
         if (width >= 0)
-            at += std::snprintf(spec + at, sizeof spec - std::size_t(at), "%d", width);
+            at += std::snprintf(directive + at, sizeof directive - std::size_t(at), "%d", width);
         if (precision >= 0)
-            at += std::snprintf(spec + at, sizeof spec - std::size_t(at), ".%d", precision);
-        std::snprintf(spec + at, sizeof spec - std::size_t(at), "%s%c", length, conversion);
+            at += std::snprintf(directive + at, sizeof directive - std::size_t(at), ".%d", precision);
+        std::snprintf(directive + at, sizeof directive - std::size_t(at), "%s%c", length, conversion);
         const bool isSigned = conversion == 'd' || conversion == 'i';
         const std::string_view mark(length);
         if (isSigned || (conversion && std::strchr("uoxX", conversion))) {
             if (mark == "l")
-                isSigned ? out.print(spec, va_arg(args, long))
-                         : out.print(spec, va_arg(args, unsigned long));
+                isSigned ? out.print(directive, va_arg(args, long))
+                         : out.print(directive, va_arg(args, unsigned long));
             else if (mark == "ll" || mark == "q")
-                isSigned ? out.print(spec, va_arg(args, long long))
-                         : out.print(spec, va_arg(args, unsigned long long));
+                isSigned ? out.print(directive, va_arg(args, long long))
+                         : out.print(directive, va_arg(args, unsigned long long));
             else if (mark == "z")
-                out.print(spec, va_arg(args, std::size_t));
+                out.print(directive, va_arg(args, std::size_t));
             else if (mark == "j")
-                out.print(spec, va_arg(args, std::intmax_t));
+                out.print(directive, va_arg(args, std::intmax_t));
             else if (mark == "t")
-                out.print(spec, va_arg(args, std::ptrdiff_t));
+                out.print(directive, va_arg(args, std::ptrdiff_t));
             else
-                isSigned ? out.print(spec, va_arg(args, int))
-                         : out.print(spec, va_arg(args, unsigned int));
+                isSigned ? out.print(directive, va_arg(args, int))
+                         : out.print(directive, va_arg(args, unsigned int));
         } else if (conversion == 'c') {
-            out.print(spec, va_arg(args, int));
+            out.print(directive, va_arg(args, int));
         } else if (conversion == 's') {
-            out.print(spec, va_arg(args, const char*));
+            out.print(directive, va_arg(args, const char*));
         } else if (conversion == 'p') {
-            out.print(spec, va_arg(args, void*));
+            out.print(directive, va_arg(args, void*));
         }
     }
     return out.finish();

@@ -11,7 +11,6 @@
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/partstable.h"
-#include "model/registry.h"
 #include "model/searchpath.h"
 #include "model/sensor.h"
 
@@ -76,30 +75,6 @@ bool hasDuration(const Qvc_Action* a) {
 
 bool slotOnWithFile(const Qvc_Action* a, int32_t slot) {
     return a && a->soundSwitch() == 1 && a->slotSwitch(slot) == 1 && a->soundFile(slot) != nullptr;
-}
-
-// The program folder as the registry names it: "Directories" of the current product, the machine
-// root first, then the user root ("ProgramDir", else "InstallDir"); the default root is left at 1.
-std::string programFolder() {
-    std::string folder;
-    bool found = false;
-    for (int32_t root = 0; root <= 1 && !found; ++root) {
-        regSetDefaultRoot(root);
-        if (regCheckKey("Directories") != 0)
-            continue;
-        const RegKey key = regOpenKey("Directories");
-        if (!key)
-            continue;
-        for (const char* name : {"ProgramDir", "InstallDir"}) {
-            if (regCheckValue(key, name) == 0) {
-                found = regGetValueString(key, name, &folder) == 0;
-                break;
-            }
-        }
-        regCloseKey(key);
-    }
-    regSetDefaultRoot(1);
-    return found ? folder : std::string();
 }
 
 // A url as it stands in a VRML file: '/' separators, escaped.
