@@ -21,8 +21,14 @@
 
 #include "surfacewindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -179,6 +185,34 @@ public:
 
     std::unique_ptr<MainWindow> window_;
 };
+
+// Runs work on the next modal dialog once it is shown.
+void onNextModal(std::function<void(QDialog*)> work) {
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, work] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        work(dialog);
+    });
+    poll->start();
+}
+
+// The control of that name and index in a dialog.
+template <typename T> T* control(QDialog* dialog, const char* name, int index = -1) {
+    for (T* c : dialog->findChildren<T*>(QString::fromLatin1(name)))
+        if (index < 0 || c->property("Index").toInt() == index)
+            return c;
+    return nullptr;
+}
+
+void enter(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    emit box->editingFinished();
+}
 
 void expectBox(const Box& b, const Vector3& low, const Vector3& high, float tolerance = 1e-4f) {
     EXPECT_NEAR(b.low.x, low.x, tolerance);
@@ -586,3 +620,101 @@ TEST_F(ShapeEditingTest, AFirstStartWritesTheDefaultsAndReadsThemInTheUnit) {
     EXPECT_EQ(PanelTop, 2000);
 }
 
+
+TEST_F(ShapeEditingTest, TheCreationDefaultsDialogChangesWhileOpenAndWritesOnlyOnOk) {
+    const CreateSettingsRecord before = CreateSettings;
+    onNextModal([](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("新規形状作成方法の設定"));
+        auto* fixed = control<QAbstractButton>(dialog, "DefaultHeightOption", 0);
+        auto* mean = control<QAbstractButton>(dialog, "DefaultHeightOption", 4);
+        auto* height = control<QLineEdit>(dialog, "DefaultHeightText");
+        ASSERT_TRUE(fixed && mean && height);
+        EXPECT_TRUE(mean->isChecked());
+        EXPECT_FALSE(height->isEnabled());
+        fixed->click();
+        EXPECT_TRUE(height->isEnabled());
+        enter(height, QStringLiteral("3"));
+        EXPECT_FLOAT_EQ(CreateSettings.modelDefaultHeight, 3);
+        enter(control<QLineEdit>(dialog, "WallDefaultText", 0), QStringLiteral("2.5"));
+        EXPECT_FLOAT_EQ(CreateSettings.wallDefaultHeight, 2.5f);
+        control<QAbstractButton>(dialog, "CancelCommand")->click();
+    });
+    run("ModelCreateDefaultMenu");
+    EXPECT_FLOAT_EQ(CreateSettings.modelDefaultHeight, before.modelDefaultHeight);
+    EXPECT_FLOAT_EQ(CreateSettings.wallDefaultHeight, before.wallDefaultHeight);
+    EXPECT_EQ(CreateSettings.defaultHeightMode, before.defaultHeightMode);
+    EXPECT_EQ(readString(1, "Environment", "WallDefaultHeight"), QStringLiteral("2.7"));
+
+    onNextModal([](QDialog* dialog) {
+        control<QAbstractButton>(dialog, "DefaultHeightOption", 1)->click();
+        enter(control<QLineEdit>(dialog, "FloorDefaultText"), QStringLiteral("0.25"));
+        control<QAbstractButton>(dialog, "OKCommand")->click();
+    });
+    run("ModelCreateDefaultMenu");
+    EXPECT_EQ(CreateSettings.defaultHeightMode, 1);
+    int32_t mode = 0;
+    ASSERT_TRUE(readLong(1, "Environment", "ModelDefaultHeightSW", &mode));
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(readString(1, "Environment", "FloorDefaultHeight"), QStringLiteral("0.25"));
+}
+
+TEST_F(ShapeEditingTest, TheReferencePlaneDialogPutsItsCopyBackOnCancel) {
+    onNextModal([](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("配置基準位置の設定"));
+        EXPECT_TRUE(control<QAbstractButton>(dialog, "DirOptionZ", 1)->isChecked());
+        EXPECT_TRUE(control<QAbstractButton>(dialog, "DirOptionY", 0)->isChecked());
+        control<QAbstractButton>(dialog, "DirOptionZ", 0)->click();
+        EXPECT_EQ(CreateSettings.baseDir[2], -1);
+        enter(control<QLineEdit>(dialog, "BaseText", 2), QStringLiteral("0.5"));
+        EXPECT_FLOAT_EQ(CreateSettings.basePlane.z, 0.5f);
+        dialog->reject(); // the close box
+    });
+    run("AllocateBaseSet");
+    EXPECT_EQ(CreateSettings.baseDir[2], 1);
+    EXPECT_FLOAT_EQ(CreateSettings.basePlane.z, 0);
+    EXPECT_EQ(readString(1, "Environment", "BasePlaneZ"), QStringLiteral("0.0"));
+    onNextModal([](QDialog* dialog) {
+        enter(control<QLineEdit>(dialog, "BaseText", 2), QStringLiteral("0.5"));
+        control<QAbstractButton>(dialog, "DirOptionX", 0)->click();
+        control<QAbstractButton>(dialog, "OKCmd")->click();
+    });
+    run("AllocateBaseSet");
+    EXPECT_EQ(readString(1, "Environment", "BasePlaneZ"), QStringLiteral("0.5"));
+    EXPECT_EQ(readString(1, "Environment", "BaseDir0"), QStringLiteral("-1"));
+    // The plane is a plain number: a switch to centimetres keeps it.
+    Qvi_SetUnit(1);
+    Mdl_LoadCreateSettings();
+    EXPECT_FLOAT_EQ(CreateSettings.basePlane.z, 0.5f);
+}
+
+TEST_F(ShapeEditingTest, EveryDragCursorIsOurPictureWithItsPointTenPixelsUpAndLeft) {
+    for (const char* name : {"DrgFloor", "DrgWall", "DrgRoof", "DrgSpher", "DrgCube", "DrgCylin",
+                             "DrgPole", "DrgRing", "DrgRevol", "DrgPull", "DrgSweep"}) {
+        SCOPED_TRACE(name);
+        for (const char* folder : {"bitmap/", "bitmap/ex/"}) {
+            const QImage picture(productSettings().ProgramDir() + QString::fromLatin1(folder) +
+                                 QString::fromLatin1(name) + QStringLiteral(".ico"));
+            ASSERT_FALSE(picture.isNull()) << folder;
+            EXPECT_EQ(picture.size(), QSize(32, 32));
+            // The creation point lies 10 pixels up and left of the hot spot (the centre).
+            EXPECT_EQ(picture.pixelColor(6, 6), QColor(Qt::black));
+            EXPECT_EQ(picture.pixelColor(16 + 10, 16 - 10).alpha(), 0);
+        }
+    }
+    arm(4);
+    EXPECT_NE(window_->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShapeEditingTest, AShapeTheEngineCannotPlaceLeavesNothingSelected) {
+    // A current layer the engine no longer has: no model can be attached for the new shape.
+    const int32_t part = Qvi_CreateChildParts(0);
+    Qvi_DeleteParts(part);
+    CurrentLayerPart = part;
+    arm(4);
+    createDrag(2, {0.1f, 0.2f, 0}, {1.4f, 0.9f, 0});
+    EXPECT_EQ(SelectionState.shape, -1);
+    EXPECT_EQ(SelectionState.model, -1);
+    EXPECT_EQ(SelectionState.newShape, 0);
+    EXPECT_EQ(shapeCount(), 0);
+    CurrentLayerPart = 0;
+}
