@@ -65,6 +65,9 @@ public:
         ViewDragMode = {};
         SelectionState = {};
         ArmedShapeEntry = -1;
+        // Dialog words that other tests may leave behind.
+        PartDialogKind = 0;
+        OpenShapeDialog = -1;
         window_ = std::make_unique<MainWindow>();
         window_->show();
         window_->activateWindow();
@@ -375,6 +378,45 @@ TEST_F(ShapeEditingTest, ThePerspectiveViewBuildsABoxInThreeSteps) {
         EXPECT_EQ(InteractionMode, 12);
         expectBox(boundsOf(before), c.low, c.high, 1e-3f);
     }
+}
+
+TEST_F(ShapeEditingTest, APerspectiveCylinderTakesItsTopRatioInStepsOfFivePercent) {
+    inMetres(0.1f, GRID_SNAP);
+    SavedView view = Mai_ReadView(0, 0);
+    view.eye = {1, -6, 4};
+    const Vector3 target{1, 0.5f, 0.4f};
+    Vector3 d{target.x - view.eye.x, target.y - view.eye.y, target.z - view.eye.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    view.direction = {d.x / length, d.y / length, d.z / length};
+    Mai_SetCurrentView(view);
+    arm(5);
+    const QPoint from = pixelOf(3, {0, 0, 0}) + kHotSpot, to = pixelOf(3, {2, 1, 0}) + kHotSpot;
+    press(3, from);
+    move(3, (from + to) / 2);
+    move(3, to);
+    release(3, to);
+    const QPoint up = pixelOf(3, {2, 1, 1}) + kHotSpot;
+    move(3, up, Qt::NoButton);
+    EXPECT_EQ(message(), QStringLiteral("高さ 1.0000m"));
+    press(3, up);
+    release(3, up);
+    EXPECT_EQ(CreateDragState.step, 4);
+    // Half way from the top's centre to its corner.
+    const QPoint half = pixelOf(3, {1.5f, 0.75f, 1}) + kHotSpot;
+    move(3, half, Qt::NoButton);
+    const float ratio = CreateDragState.measure[1];
+    EXPECT_NEAR(ratio, 0.5f, 0.051f);
+    EXPECT_NEAR(ratio * 20, std::round(ratio * 20), 1e-4);
+    EXPECT_EQ(message(), Mdl_RatioText(ratio));
+    press(3, half);
+    release(3, half);
+    const int32_t shape = SelectionState.shape;
+    ASSERT_GE(shape, 0);
+    float top = 0, start = 0, end = 0;
+    int32_t segments = 0, section = 0;
+    Qvi_GetCylinderParameter(rootModel(), shape, &top, &segments, &start, &end, &section);
+    EXPECT_FLOAT_EQ(top, ratio);
+    EXPECT_NEAR(boundsOf(shape).high.z, 1, 1e-3);
 }
 
 TEST_F(ShapeEditingTest, APressAboveTheHorizonIsRefused) {
