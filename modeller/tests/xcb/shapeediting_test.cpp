@@ -14,6 +14,7 @@
 #include "mainwindow/mouseinput.h"
 #include "shapes/createdrag.h"
 #include "shapes/createsettings.h"
+#include "shapes/dragselection.h"
 #include "shapes/measure.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
@@ -553,6 +554,50 @@ TEST_F(ShapeEditingTest, AMoveSnapsInThePlaneOfTheView) {
     EXPECT_FLOAT_EQ(p.location.z, 0.0f);
     run("UndoMenu");
     EXPECT_FLOAT_EQ(placementOf(shape).location.x, 1.0f);
+}
+
+TEST_F(ShapeEditingTest, HandleDragsTurnInUnitAnglesAndStretchInGridSteps) {
+    const int32_t shape = box({1, 1, 0}, {0.4f, 0.4f, 0.4f});
+    SelectionState.parts = -1;
+    Mai_SelectShapeInEngine(rootModel(), shape);
+    Qvb_ApplyUiState(4);
+    float degree = 15;
+    Qvi_SetUnitDegree(&degree);
+    const QPoint centre = pixelOf(2, {1, 1, 0});
+    DragStartPlacement = {{1, 1, 0}, {}, {0.4f, 0.4f, 0.4f}};
+    struct Case {
+        const char* what;
+        int16_t kind, axis;
+        QPoint from, to; // relative to the box's centre pixel
+    };
+    const Case cases[] = {
+        {"rotation about z", 2, 3, {30, 0}, {24, -20}},
+        {"size along +x", 1, 1, {6, 0}, {40, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Qvi_SetShapeOffset(rootModel(), shape, &DragStartPlacement.location,
+                           &DragStartPlacement.rotation, &DragStartPlacement.size);
+        DragStartPlacement = placementOf(shape);
+        Qvi_SelectShape(rootModel(), shape);
+        Qvb_RedrawViews();
+        Mdl_ReadHandleFrame();
+        SelectionState.dragHandleKind = c.kind;
+        SelectionState.dragHandleAxis = c.axis;
+        float pressX = float(centre.x() + c.from.x()), pressY = float(centre.y() + c.from.y());
+        Mdl_DragSelection(2, 0, float(centre.x() + c.to.x()), float(centre.y() + c.to.y()), pressX,
+                          pressY, pressX, pressY);
+        const PlacementRecord p = placementOf(shape);
+        if (c.kind == 2) {
+            EXPECT_NE(p.rotation.z, 0);
+            EXPECT_NEAR(std::fmod(std::fabs(p.rotation.z), 15.0f), 0, 1e-3) << p.rotation.z;
+        } else {
+            EXPECT_GT(p.size.x, 0.4f);
+            EXPECT_NEAR(p.size.x * 2, std::round(p.size.x * 2), 1e-3) << p.size.x;
+            EXPECT_FLOAT_EQ(p.size.y, 0.4f);
+        }
+        DragStartPlacement = {{1, 1, 0}, {}, {0.4f, 0.4f, 0.4f}};
+    }
 }
 
 TEST_F(ShapeEditingTest, GravityLaysAMovedBoxOnTheTableOrTheFloor) {
