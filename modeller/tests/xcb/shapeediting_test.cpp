@@ -420,6 +420,39 @@ TEST_F(ShapeEditingTest, APerspectiveCylinderTakesItsTopRatioInStepsOfFivePercen
     EXPECT_NEAR(boundsOf(shape).high.z, 1, 1e-3);
 }
 
+TEST_F(ShapeEditingTest, AWallWithItsDefaultsIsMadeAtThePerspectiveRelease) {
+    SavedView view = Mai_ReadView(0, 0);
+    view.eye = {1, -6, 4};
+    Vector3 d{0, 6.5f, -4};
+    const float length = std::sqrt(d.y * d.y + d.z * d.z);
+    view.direction = {0, d.y / length, d.z / length};
+    Mai_SetCurrentView(view);
+    CreateSettings.useDefaultOnPerse[0] = 1;
+    arm(1);
+    const QPoint from = pixelOf(3, {0, 0, 0}) + kHotSpot, to = pixelOf(3, {2, 0, 0}) + kHotSpot;
+    press(3, from);
+    move(3, (from + to) / 2);
+    move(3, to);
+    release(3, to);
+    ASSERT_EQ(shapeCount(), 1);
+    EXPECT_EQ(CreateDragState.step, 0);
+    expectBox(boundsOf(0), {0, -0.05f, 0}, {2, 0.05f, 2.7f}, 2e-3f);
+}
+
+TEST_F(ShapeEditingTest, ShiftMakesThePlanViewRectangleASquare) {
+    arm(4);
+    const QPoint from = pixelOf(2, {0, 0, 0}) + kHotSpot, to = pixelOf(2, {2, 0.5f, 0}) + kHotSpot;
+    press(2, from);
+    for (const QPoint at : {(from + to) / 2, to}) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), area(2)->mapToGlobal(QPointF(at)),
+                          Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(area(2), &event);
+    }
+    QTest::mouseRelease(area(2), Qt::LeftButton, Qt::ShiftModifier, to);
+    ASSERT_EQ(shapeCount(), 1);
+    expectBox(boundsOf(0), {0, 0, 0}, {2, 2, 2});
+}
+
 TEST_F(ShapeEditingTest, APressAboveTheHorizonIsRefused) {
     SavedView view = Mai_ReadView(0, 0);
     view.eye = {0, -10, 1};
