@@ -127,6 +127,16 @@ public:
         Qvi_SetShapeOffset(model, shape, &location, &rotation, &sz);
         return shape;
     }
+    // The perspective eye at eye, looking at target.
+    void lookAt(const Vector3& eye, const Vector3& target) {
+        SavedView view = Mai_ReadView(0, 0);
+        view.eye = eye;
+        const Vector3 d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        view.direction = {d.x / length, d.y / length, d.z / length};
+        Mai_SetCurrentView(view);
+        Qvb_RedrawViews();
+    }
     // A child part of the root with one box of that size, placed and scaled.
     int32_t partWithBox(const Vector3& boxSize, const Vector3& at, float scale) {
         const int32_t part = Qvi_CreateChildParts(0);
@@ -341,13 +351,7 @@ TEST_F(ShapeEditingTest, TheOutlineDrawnTwiceLeavesTheEngineFrame) {
 
 TEST_F(ShapeEditingTest, ThePerspectiveViewBuildsABoxInThreeSteps) {
     inMetres(0.1f, GRID_SNAP);
-    SavedView view = Mai_ReadView(0, 0);
-    view.eye = {1, -6, 4};
-    const Vector3 target{1, 0.5f, 0.4f};
-    Vector3 d{target.x - view.eye.x, target.y - view.eye.y, target.z - view.eye.z};
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    view.direction = {d.x / length, d.y / length, d.z / length};
-    Mai_SetCurrentView(view);
+    lookAt({1, -6, 4}, {1, 0.5f, 0.4f});
     Qvb_RedrawViews();
     struct Case {
         const char* what;
@@ -383,13 +387,7 @@ TEST_F(ShapeEditingTest, ThePerspectiveViewBuildsABoxInThreeSteps) {
 
 TEST_F(ShapeEditingTest, APerspectiveCylinderTakesItsTopRatioInStepsOfFivePercent) {
     inMetres(0.1f, GRID_SNAP);
-    SavedView view = Mai_ReadView(0, 0);
-    view.eye = {1, -6, 4};
-    const Vector3 target{1, 0.5f, 0.4f};
-    Vector3 d{target.x - view.eye.x, target.y - view.eye.y, target.z - view.eye.z};
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    view.direction = {d.x / length, d.y / length, d.z / length};
-    Mai_SetCurrentView(view);
+    lookAt({1, -6, 4}, {1, 0.5f, 0.4f});
     arm(5);
     const QPoint from = pixelOf(3, {0, 0, 0}) + kHotSpot, to = pixelOf(3, {2, 1, 0}) + kHotSpot;
     press(3, from);
@@ -421,12 +419,7 @@ TEST_F(ShapeEditingTest, APerspectiveCylinderTakesItsTopRatioInStepsOfFivePercen
 }
 
 TEST_F(ShapeEditingTest, AWallWithItsDefaultsIsMadeAtThePerspectiveRelease) {
-    SavedView view = Mai_ReadView(0, 0);
-    view.eye = {1, -6, 4};
-    Vector3 d{0, 6.5f, -4};
-    const float length = std::sqrt(d.y * d.y + d.z * d.z);
-    view.direction = {0, d.y / length, d.z / length};
-    Mai_SetCurrentView(view);
+    lookAt({1, -6, 4}, {1, 0.5f, 0});
     CreateSettings.useDefaultOnPerse[0] = 1;
     arm(1);
     const QPoint from = pixelOf(3, {0, 0, 0}) + kHotSpot, to = pixelOf(3, {2, 0, 0}) + kHotSpot;
