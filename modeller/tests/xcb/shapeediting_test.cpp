@@ -582,6 +582,33 @@ TEST_F(ShapeEditingTest, AMoveSnapsInThePlaneOfTheView) {
     EXPECT_FLOAT_EQ(placementOf(shape).location.x, 1.0f);
 }
 
+TEST_F(ShapeEditingTest, InThePerspectiveViewTheAxisChoosesThePlaneOfMovement) {
+    Qvi_SetGridMode(0);
+    lookAt({1, -6, 4}, {1, 1, 0});
+    const int32_t shape = box({1, 1, 0}, {0.4f, 0.4f, 0.4f});
+    struct Case {
+        int32_t axis;
+        bool xMoves, yMoves, zMoves;
+    };
+    for (const Case& c : {Case{0, false, true, false}, Case{2, false, false, true}}) {
+        SCOPED_TRACE(c.axis);
+        Vector3 start{1, 1, 0}, turn{}, size{0.4f, 0.4f, 0.4f};
+        Qvi_SetShapeOffset(rootModel(), shape, &start, &turn, &size);
+        PerspectiveAxis = c.axis;
+        const QPoint at = pixelOf(3, {1, 1, 0.2f});
+        press(3, at);
+        ASSERT_EQ(SelectionState.shape, shape);
+        move(3, at + QPoint(0, -10));
+        move(3, at + QPoint(0, -20));
+        release(3, at + QPoint(0, -20));
+        const PlacementRecord p = placementOf(shape);
+        EXPECT_EQ(std::fabs(p.location.x - 1) > 1e-3, c.xMoves) << p.location.x;
+        EXPECT_EQ(p.location.y > 1.05f, c.yMoves) << p.location.y;
+        EXPECT_EQ(p.location.z > 0.05f, c.zMoves) << p.location.z;
+        EXPECT_EQ(PerspectiveAxis, c.axis);
+    }
+}
+
 TEST_F(ShapeEditingTest, HandleDragsTurnInUnitAnglesAndStretchInGridSteps) {
     const int32_t shape = box({1, 1, 0}, {0.4f, 0.4f, 0.4f});
     SelectionState.parts = -1;
