@@ -12,6 +12,7 @@
 #include "common/tooltipform.h"
 #include "shapes/dragselection.h"
 #include "shapes/selection.h"
+#include "walk/viewdialogs.h"
 #include "walk/viewdrag.h"
 
 #include "surfacewindow.h"
@@ -740,6 +741,8 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     case 13:
         if (dragged)
             Qvb_RedrawViewGroup(5);
+        if (dragged && mode == 7)
+            Viw_RefreshViewDialogs();
         break;
     case 12:
         if (!dragged && SelectionState.shape < 0 && SelectionState.parts < 0)

@@ -9,7 +9,10 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "walk/viewnames.h"
+#include "walk/viweasyform.h"
 #include "walk/viwnameforms.h"
+#include "walk/viwnumericform.h"
+#include "walk/walkstate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,4 +131,23 @@ bool BoxCommitFilter::eventFilter(QObject* watched, QEvent* event) {
 void Viw_ReportEyeOnTarget() {
     showMessageBox(QStringLiteral("視点と注視点が同じ位置です。"), QStringLiteral("確認"),
                    QV_MB_OK | QV_MB_ICONWARNING);
+}
+
+void Viw_RefreshViewDialogs() {
+    if (CameraDialogKind == 2 && Viw_EasyFormLoaded()) {
+        Viw_EasyFormLoaded()->refreshFromCamera();
+    } else if (CameraDialogKind == 1 && Viw_NumericFormLoaded()) {
+        SavedView v = currentCamera();
+        Viw_NumericFormLoaded()->setViewData(v.eye.x, v.eye.y, v.eye.z, v.direction.x,
+                                             v.direction.y, v.direction.z, v.fieldOfView, v.bank,
+                                             v.distance);
+        Viw_NumericFormLoaded()->writeBoxes();
+    }
+}
+
+void Viw_UncheckCameraModeChecks() {
+    if (Viw_EasyFormLoaded())
+        Viw_EasyFormLoaded()->cameraModeCheck()->setChecked(false);
+    if (Viw_NumericFormLoaded())
+        Viw_NumericFormLoaded()->cameraModeCheck()->setChecked(false);
 }

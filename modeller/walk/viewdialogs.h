@@ -56,3 +56,9 @@ private:
 
 // The text of a view whose eye lies on its target, titled "確認".
 void Viw_ReportEyeOnTarget();
+
+// After the camera was dragged in the drawing areas: the open viewpoint dialog's boxes and dials
+// show the camera again.
+void Viw_RefreshViewDialogs();
+// The mode update's part: an open viewpoint dialog's camera-drag check goes off.
+void Viw_UncheckCameraModeChecks();

@@ -14,6 +14,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "walk/cameracontrol.h"
+#include "walk/viewdialogs.h"
 #include "walk/viewnames.h"
 #include "walk/viweasyform.h"
 #include "walk/viwnameforms.h"
@@ -662,6 +663,43 @@ TEST_F(ViewpointTest, CancelAfterPreviewsRestoresTheCameraAndThePlanZoom) {
     EXPECT_TRUE(window_->itemEnabled("ViewNumericSetMenu"));
     EXPECT_EQ(SceneModified, 0);
     ASSERT_TRUE(waitUntil([] { return Viw_EasyFormLoaded() == nullptr; }));
+}
+
+TEST_F(ViewpointTest, TheAngleDialsFollowThePointerAndTheDialogFollowsTheCamera) {
+    setCamera({0, -3000, 1500}, {0, 1, 0});
+    window_->menuClick(QStringLiteral("ViewEasySetMenu"));
+    Viw_EasyForm* form = Viw_EasyFormLoaded();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    const int c = form->dialCentreX;
+    // Left of the elevation dial's centre: 90 above the centre row, -90 below it.
+    QTest::mousePress(form->elevationPicture(), Qt::LeftButton, {}, QPoint(c - 10, c - 3));
+    EXPECT_EQ(form->elevationText()->text(), QStringLiteral("90.00"));
+    QTest::mouseRelease(form->elevationPicture(), Qt::LeftButton, {}, QPoint(c - 10, c + 3));
+    EXPECT_FLOAT_EQ(form->workAngles.elevation, 90);
+    QTest::mousePress(form->elevationPicture(), Qt::LeftButton, {}, QPoint(c - 10, c + 3));
+    EXPECT_FLOAT_EQ(form->workAngles.elevation, -90);
+    QTest::mouseRelease(form->elevationPicture(), Qt::LeftButton, {}, QPoint(c - 10, c + 3));
+    // The direction dial: straight up from the centre is 90 degrees, and the eye turns around
+    // the target at its height; the camera waits for Preview.
+    const float z = form->workEye.z;
+    QTest::mousePress(form->directionPicture(), Qt::LeftButton, {}, QPoint(c, c - 10));
+    QTest::mouseRelease(form->directionPicture(), Qt::LeftButton, {}, QPoint(c, c - 10));
+    EXPECT_EQ(form->directionText()->text(), QStringLiteral("90.00"));
+    EXPECT_FLOAT_EQ(form->workEye.z, z);
+    EXPECT_NEAR(currentCamera().eye.y, -3000, 1e-2);
+
+    // A camera moved while the dialog is open shows in its boxes.
+    setCamera({0, -1000, 1500}, {0, 1, 0});
+    Viw_RefreshViewDialogs();
+    EXPECT_NEAR(form->workEye.y, -1000, 1e-2);
+    EXPECT_EQ(form->directionText()->text(), QStringLiteral("-90.00"));
+    // Mode 0 while the dialog is open takes the camera drag away.
+    EXPECT_TRUE(form->cameraModeCheck()->isChecked());
+    Qvb_ApplyUiState(0);
+    EXPECT_FALSE(form->cameraModeCheck()->isChecked());
+    form->close(); // the close box cancels
+    EXPECT_EQ(CameraDialogKind, 0);
 }
 
 // ---- Coordinate dialog --------------------------------------------------------------------------
