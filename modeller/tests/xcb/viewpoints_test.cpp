@@ -6,6 +6,7 @@
 #include "modellertest.h"
 
 #include "common/enginetext.h"
+#include "common/leastform.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/qvregistclass.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -309,6 +311,27 @@ TEST_F(ViewpointTest, AClickedPartActionKeepsTheIdleTail) {
     EXPECT_EQ(walkXs(RecordingLead), (std::vector<float>{100, 200, 300, 300, 300}));
 }
 
+TEST_F(ViewpointTest, TheWalkPanelsRecordButtonRecordsAndStopsToo) {
+    writeUserLong("Environment", "WalkThroughPanel", 0);
+    setCamera({0, 0, 1500});
+    enterWalk();
+    Viw_WalkForm* panel = window_->walkForm();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    QTest::mouseClick(panel->button("RecCmd"), Qt::LeftButton);
+    ASSERT_EQ(InteractionMode, 17);
+    EXPECT_TRUE(panel->button("RecCmd")->isChecked());
+    recordStart_ = now_;
+    recordSamples({10, 20, 30});
+    whenModal<Viw_WalkNameForm>([](Viw_WalkNameForm* form) {
+        form->nameText()->insert(QStringLiteral("panel"));
+        QTest::mouseClick(form->registerCmd(), Qt::LeftButton);
+    });
+    QTest::mouseClick(panel->button("RecCmd"), Qt::LeftButton);
+    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_FALSE(panel->button("RecCmd")->isChecked());
+    EXPECT_EQ(walkXs(RecordingLead), (std::vector<float>{10, 20, 30}));
+}
+
 TEST_F(ViewpointTest, TrimmingFollowsItsTable) {
     struct Case {
         std::vector<float> xs, kept;
@@ -502,6 +525,55 @@ TEST_F(ViewpointTest, ThePanelFaceIsRememberedAndItsCloseBoxBringsTheBar) {
     EXPECT_EQ(setting, 0);
 }
 
+TEST_F(ViewpointTest, ThePanelsLeadCheckDrawsTheWalkOverThePlanViews) {
+    makeWalk(QStringLiteral("w"), {-5000, -2000, 2000, 5000}, 1.0);
+    Qvi_ViewWholeOrthogonal(1);
+    Qvb_RedrawViewGroup(4);
+    window_->menuClick(QStringLiteral("PlayWalkThrough"));
+    Viw_RecForm* panel = window_->recForm();
+    ASSERT_NE(panel, nullptr);
+    Qvb_RedrawViewGroup(4);
+    const QImage clean = window_->canvas(2).copy();
+    QTest::mouseClick(panel->leadCheck(), Qt::LeftButton);
+    ASSERT_TRUE(panel->leadCheck()->isChecked());
+    EXPECT_GT(differingPixels(2, clean), 50);
+    QTest::mouseClick(panel->leadCheck(), Qt::LeftButton);
+    EXPECT_EQ(differingPixels(2, clean), 0);
+    QTest::mouseClick(panel->leadCheck(), Qt::LeftButton);
+    window_->menuClick(QStringLiteral("ExitPlay"));
+    EXPECT_EQ(RouteOverlay, 0);
+}
+
+TEST_F(ViewpointTest, TheWalkEditingItemsOpenTheScheduleEditorOnAWalk) {
+    setCamera({700, 0, 1500});
+    window_->menuClick(QStringLiteral("CreateLead"));
+    EXPECT_EQ(InteractionMode, 14);
+    EXPECT_EQ(RouteOverlay, 3);
+    ASSERT_EQ(Qvi_GetPathNum(), 1);
+    QDialog* editor = openLeastForm("ScheduleForm");
+    ASSERT_NE(editor, nullptr);
+    EngineString name;
+    const int32_t row = Qvi_GetViewNameTop(2, name.ref());
+    EXPECT_EQ(walkXs(row), (std::vector<float>{700, 700}));
+    double total = 0;
+    Qvi_GetPathTime(row, &total);
+    EXPECT_NEAR(total, 2.1, 1e-9);
+    editor->reject(); // Cancel takes the new walk away
+    EXPECT_EQ(Qvi_GetPathNum(), 0);
+    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(RouteOverlay, 0);
+
+    const int32_t kept = makeWalk(QStringLiteral("kept"), {1, 2, 3}, 1.0);
+    Qvb_ApplyUiState(0);
+    window_->menuClick(QStringLiteral("LeadPointEdit"));
+    EXPECT_EQ(InteractionMode, 14);
+    editor = openLeastForm("ScheduleForm");
+    ASSERT_NE(editor, nullptr);
+    editor->reject();
+    EXPECT_EQ(walkXs(kept), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(InteractionMode, 0);
+}
+
 // ---- Deletion ---------------------------------------------------------------------------------
 
 TEST_F(ViewpointTest, DeletingTheLastWalkShowsItsCurveAndDisablesThePlayCommandsAtOnce) {
@@ -617,6 +689,15 @@ TEST_F(ViewpointTest, TheAngleDialogFoldsDirectionsAndDerivesAnglesFromATypedTar
     EXPECT_EQ(boxes_[0].text, QStringLiteral("視点と注視点が同じ位置です。"));
     EXPECT_EQ(boxes_[0].title, QStringLiteral("確認"));
     EXPECT_FLOAT_EQ(form->workAngles.target.z, 10);
+
+    // A target straight below the eye keeps the direction; the eye is 90 degrees above it.
+    form->viewDataText(1)->setText(QStringLiteral("-10"));
+    form->viewDataText(2)->setText(QStringLiteral("-5"));
+    form->commitBox(4);
+    EXPECT_NEAR(form->workAngles.elevation, 90, 1e-4);
+    EXPECT_NEAR(form->workAngles.direction, 270, 1e-3);
+    EXPECT_NEAR(form->workAngles.distance, 5, 1e-4);
+    form->viewDataText(1)->setText(QStringLiteral("0"));
 
     // A distance of 5 moves the eye halfway to the target, which stays.
     form->viewDataText(2)->setText(QStringLiteral("0"));
