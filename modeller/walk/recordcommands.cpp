@@ -55,9 +55,8 @@ Viw_RecForm* MainWindow::recForm() const {
 Viw_RecForm* MainWindow::loadRecForm() {
     if (!recPanel) {
         recPanel = new Viw_RecForm(this);
-        addToolWindow(recPanel, [this] {
-            return RecPanelShown != 0 && itemChecked("PlayWalkPanel");
-        });
+        addToolWindow(recPanel,
+                      [this] { return RecPanelShown != 0 && itemChecked("PlayWalkPanel"); });
     }
     return recPanel;
 }

@@ -10,8 +10,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "walk/cameracontrol.h"
-#include "walk/walkstate.h"
 #include "walk/viewdialogs.h"
+#include "walk/walkstate.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -229,8 +229,8 @@ void Viw_EasyForm::fillCombo() {
 
 void Viw_EasyForm::readAnglesFromCamera() {
     ViewAngles& a = workAngles;
-    Qvi_GetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank,
-                 &a.distance, nullptr);
+    Qvi_GetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank, &a.distance,
+                 nullptr);
 }
 
 void Viw_EasyForm::refreshFromCamera() {
@@ -252,9 +252,8 @@ void Viw_EasyForm::writeBoxes() {
         dial->update();
 }
 
-void Viw_EasyForm::setViewData(float& elevation1, float& direction1, float& lookupx,
-                               float& lookupy, float& lookupz, float& fovy1, float& bank1,
-                               float& dist1) {
+void Viw_EasyForm::setViewData(float& elevation1, float& direction1, float& lookupx, float& lookupy,
+                               float& lookupz, float& fovy1, float& bank1, float& dist1) {
     workAngles = {elevation1, direction1, {lookupx, lookupy, lookupz}, fovy1, bank1, dist1};
     const double el = rad(elevation1), dir = rad(direction1);
     workEye = {float(lookupx + dist1 * std::cos(el) * std::cos(dir)),
@@ -262,9 +261,8 @@ void Viw_EasyForm::setViewData(float& elevation1, float& direction1, float& look
                float(lookupz + dist1 * std::sin(el))};
 }
 
-void Viw_EasyForm::getViewData(float& elevation1, float& direction1, float& lookupx,
-                               float& lookupy, float& lookupz, float& fovy1, float& bank1,
-                               float& dist1) const {
+void Viw_EasyForm::getViewData(float& elevation1, float& direction1, float& lookupx, float& lookupy,
+                               float& lookupz, float& fovy1, float& bank1, float& dist1) const {
     elevation1 = workAngles.elevation;
     direction1 = workAngles.direction;
     lookupx = workAngles.target.x;
@@ -296,7 +294,8 @@ void Viw_EasyForm::editView(int32_t viewIndex) {
         }
 }
 
-// ---- The eye around the target -------------------------------------------------------------------
+// ---- The eye around the target
+// -------------------------------------------------------------------
 
 void Viw_EasyForm::eyeOnSphere() {
     const Vector3& t = workAngles.target;
@@ -350,7 +349,8 @@ bool Viw_EasyForm::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-// ---- Boxes -----------------------------------------------------------------------------------------
+// ---- Boxes
+// -----------------------------------------------------------------------------------------
 
 void Viw_EasyForm::commitBox(int box) {
     ViewAngles& a = workAngles;
@@ -376,8 +376,7 @@ void Viw_EasyForm::commitBox(int box) {
     }
     if (box == 5) {
         const float old = float(std::hypot(t.x - workEye.x, t.y - workEye.y, t.z - workEye.z));
-        const float next =
-            Qvb_CheckSingleText(viewDataText_[3], old, -1e10f, 1e10f, LengthFormat);
+        const float next = Qvb_CheckSingleText(viewDataText_[3], old, -1e10f, 1e10f, LengthFormat);
         if (old > 0) {
             const float k = next / old;
             workEye = {t.x - (t.x - workEye.x) * k, t.y - (t.y - workEye.y) * k,
@@ -444,8 +443,8 @@ void Viw_EasyForm::ViewNameCombo_Click(int index) {
 void Viw_EasyForm::PreviewCmd_Click() {
     ViewAngles& a = workAngles;
     EngineString name(kCurrentViewName);
-    Qvi_SetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank,
-                 &a.distance, name.ref());
+    Qvi_SetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank, &a.distance,
+                 name.ref());
     Qvi_ViewWholeOrthogonal(1);
     Qvb_RedrawViews();
 }
@@ -453,16 +452,16 @@ void Viw_EasyForm::PreviewCmd_Click() {
 void Viw_EasyForm::OKCmd_Click() {
     ViewAngles& a = workAngles;
     EngineString name(kCurrentViewName);
-    Qvi_SetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank,
-                 &a.distance, name.ref());
+    Qvi_SetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank, &a.distance,
+                 name.ref());
     finish(true);
 }
 
 void Viw_EasyForm::CancelCmd_Click() {
     ViewAngles& a = savedAngles;
     EngineString name(kCurrentViewName);
-    Qvi_SetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank,
-                 &a.distance, name.ref());
+    Qvi_SetView2(0, 0, &a.elevation, &a.direction, &a.target, &a.fieldOfView, &a.bank, &a.distance,
+                 name.ref());
     finish(false);
 }
 

@@ -7,11 +7,11 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/viewcommands.h"
 #include "walk/cameracontrol.h"
-#include "walk/walkstate.h"
 #include "walk/viewnames.h"
 #include "walk/viweasyform.h"
 #include "walk/viwnumericform.h"
 #include "walk/walkform.h"
+#include "walk/walkstate.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -62,7 +62,8 @@ int32_t Viw_FindViewByName(const QString& name) {
     return -1;
 }
 
-// ---- Viewpoint name dialog ------------------------------------------------------------------------
+// ---- Viewpoint name dialog
+// ------------------------------------------------------------------------
 
 Viw_NameForm::Viw_NameForm(const QString& name, QWidget* parent) : QDialog(parent, kToolDialog) {
     setObjectName(QStringLiteral("Viw_NameForm"));
@@ -215,8 +216,8 @@ Viw_OtherForm::Viw_OtherForm(const QString& caption, QWidget* parent)
         entry->setData(Qt::UserRole, index);
     }
     const bool anyRegistered = list_->count() > 0;
-    static const char* const kFixed[] = {"保存時の視点", "真上から",     "正面から20°",
-                                         "左側から20°",  "右側から20°",  "斜め左から45°",
+    static const char* const kFixed[] = {"保存時の視点", "真上から",    "正面から20°",
+                                         "左側から20°",  "右側から20°", "斜め左から45°",
                                          "斜め右から45°"};
     for (int k = 0; k < 7; ++k) {
         auto* entry = new QListWidgetItem(QString::fromUtf8(kFixed[k]), list_);
@@ -295,7 +296,8 @@ void showViewOtherForm(QWidget* parent, const QString& caption) {
     form.exec();
 }
 
-// ---- Walk name dialog ----------------------------------------------------------------------------
+// ---- Walk name dialog
+// ----------------------------------------------------------------------------
 
 Viw_WalkNameForm::Viw_WalkNameForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

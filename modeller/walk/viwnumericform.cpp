@@ -8,8 +8,8 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "walk/cameracontrol.h"
-#include "walk/walkstate.h"
 #include "walk/viewdialogs.h"
+#include "walk/walkstate.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -169,15 +169,14 @@ void Viw_NumericForm::readBoxes() {
     float* targets[6] = {&workEye.x,    &workEye.y,    &workEye.z,
                          &workTarget.x, &workTarget.y, &workTarget.z};
     for (int i = 0; i < 6; ++i)
-        *targets[i] = Qvb_CheckSingleText(viewDataText_[i], *targets[i], -1e10f, 1e10f,
-                                          LengthFormat);
+        *targets[i] =
+            Qvb_CheckSingleText(viewDataText_[i], *targets[i], -1e10f, 1e10f, LengthFormat);
     workFovy = Qvb_CheckSingleText(viewDataText_[6], workFovy, 1, 179, kAngleFormat);
     workBank = Qvb_CheckSingleText(viewDataText_[7], workBank, -90, 90, kAngleFormat);
 }
 
 bool Viw_NumericForm::deriveView() {
-    const Vector3 d{workTarget.x - workEye.x, workTarget.y - workEye.y,
-                    workTarget.z - workEye.z};
+    const Vector3 d{workTarget.x - workEye.x, workTarget.y - workEye.y, workTarget.z - workEye.z};
     const float distance = length(d);
     if (!(distance > 0)) {
         // No direction: camera and boxes stay as they are.

@@ -441,8 +441,7 @@ void Viw_RecForm::PlayView(int16_t& moved) {
                 if (key.handle() != 0 && hasRegValue(key.handle(), "ShowFPS") &&
                     Qvb_GetRegLong(key.handle(), "ShowFPS", show, 0) == 0 && show == 1) {
                     shownRate = generalNumber(float(frameCount / total));
-                    showMessageBox(shownRate, QString::fromUtf8(currentEdition().productTitle),
-                                   0);
+                    showMessageBox(shownRate, QString::fromUtf8(currentEdition().productTitle), 0);
                 }
                 return;
             }
@@ -498,10 +497,10 @@ void Viw_RecForm::addControlPoint(double time) {
         // The stretch that ends here belongs to the previous point.
         SavedView p;
         double unused = 0;
-        Qvi_GetViewWithTime(RecordingLead, index - 1, &p.eye, &p.direction, &p.fieldOfView,
-                            &p.bank, &p.distance, &unused);
-        Qvi_SetViewWithTime(RecordingLead, index - 1, &p.eye, &p.direction, &p.fieldOfView,
-                            &p.bank, &p.distance, at - lastPointTime);
+        Qvi_GetViewWithTime(RecordingLead, index - 1, &p.eye, &p.direction, &p.fieldOfView, &p.bank,
+                            &p.distance, &unused);
+        Qvi_SetViewWithTime(RecordingLead, index - 1, &p.eye, &p.direction, &p.fieldOfView, &p.bank,
+                            &p.distance, at - lastPointTime);
     }
     const SavedView& v = viewBuffer;
     Qvi_SetViewWithTime(RecordingLead, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank,

@@ -9,8 +9,8 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "walk/cameracontrol.h"
-#include "walk/walkstate.h"
 #include "walk/viewnames.h"
+#include "walk/walkstate.h"
 
 #include <QComboBox>
 #include <QPainter>

@@ -48,8 +48,7 @@ struct Box {
 };
 
 // Runs act on the modal dialog of type Form as soon as it is shown.
-template <class Form>
-void whenModal(std::function<void(Form*)> act) {
+template <class Form> void whenModal(std::function<void(Form*)> act) {
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [act, tries, poll] {
@@ -137,8 +136,7 @@ public:
         SavedView v;
         Qvi_GetView(row, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
         EngineString text(name);
-        Qvi_SetView(row, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                    text.ref());
+        Qvi_SetView(row, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, text.ref());
         return row;
     }
 
@@ -167,8 +165,7 @@ public:
     static QString walkName(int32_t row) {
         SavedView v;
         EngineString name;
-        Qvi_GetView(row, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                    name.ref());
+        Qvi_GetView(row, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
         return name.text();
     }
 
@@ -648,8 +645,8 @@ TEST_F(ViewpointTest, TheAngleDialogFoldsDirectionsAndDerivesAnglesFromATypedTar
     struct Fold {
         float typed, shown;
     };
-    for (const Fold& f : {Fold{400, 40}, Fold{200, -160}, Fold{540, 180}, Fold{360, 0},
-                          Fold{-30, -30}})
+    for (const Fold& f :
+         {Fold{400, 40}, Fold{200, -160}, Fold{540, 180}, Fold{360, 0}, Fold{-30, -30}})
         EXPECT_FLOAT_EQ(Viw_FoldDirection(f.typed), f.shown) << f.typed;
     EXPECT_FLOAT_EQ(Viw_DialAngle(0, 5, 10, 20, 20, 7), 90);
     EXPECT_FLOAT_EQ(Viw_DialAngle(0, 5, 30, 20, 20, 7), -90);
@@ -795,8 +792,7 @@ TEST_F(ViewpointTest, TheCoordinateDialogSetsTheCameraFromEyeAndTarget) {
     const char* values[6] = {"0", "0", "0", "3", "4", "0"};
     for (int i = 0; i < 6; ++i)
         form->viewDataText(i)->setText(QString::fromLatin1(values[i]));
-    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("PreviewCmd")),
-                      Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("PreviewCmd")), Qt::LeftButton);
     SavedView v = currentCamera();
     EXPECT_NEAR(v.eye.x, 0, 1e-5);
     EXPECT_NEAR(v.direction.x, 0.6, 1e-5);
@@ -850,7 +846,8 @@ TEST_F(ViewpointTest, TheCoordinateDialogSetsTheCameraFromEyeAndTarget) {
     EXPECT_EQ(SceneModified, 1);
 }
 
-// ---- Name and other-view dialogs ------------------------------------------------------------------
+// ---- Name and other-view dialogs
+// ------------------------------------------------------------------
 
 TEST_F(ViewpointTest, TheNameDialogEnablesByTheNameAndOverwriteRenames) {
     add("居間", 10);
@@ -898,8 +895,7 @@ TEST_F(ViewpointTest, TheNameDialogEnablesByTheNameAndOverwriteRenames) {
     SavedView v;
     Qvi_GetView(1, kitchen, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
     EXPECT_FLOAT_EQ(v.eye.x, 99);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd")),
-                      Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd")), Qt::LeftButton);
 }
 
 TEST_F(ViewpointTest, TheOtherViewDialogFindsAViewpointInAReusedSlot) {
@@ -916,8 +912,7 @@ TEST_F(ViewpointTest, TheOtherViewDialogFindsAViewpointInAReusedSlot) {
         ASSERT_EQ(list->count(), 9);
         EXPECT_EQ(list->item(0)->text(), QStringLiteral("三"));
         EXPECT_FLOAT_EQ(currentCamera().eye.x, 3); // the first is applied at once
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("OKCmd")),
-                          Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("OKCmd")), Qt::LeftButton);
     });
     window_->menuClick(QStringLiteral("OtherViewData"));
     QComboBox* combo = window_->viewNameCombo();
