@@ -16,6 +16,7 @@
 #include "shapes/pasteoffset.h"
 #include "shapes/wallfit.h"
 #include "shapes/selection.h"
+#include "walk/viewdialogs.h"
 #include "walk/viewdrag.h"
 
 #include "surfacewindow.h"
@@ -773,6 +774,8 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     case 13:
         if (dragged)
             Qvb_RedrawViewGroup(5);
+        if (dragged && mode == 7)
+            Viw_RefreshViewDialogs();
         break;
     case 12:
         releaseCreation(view, dragged);
