@@ -272,11 +272,7 @@ void Col_MainForm::openSample() {
     ControlEventsOn = false;
     if (ColorCount == 0)
         Col_LoadColorList();
-    sampleWindow_ = Qvi_SampleWindowHandle(previewPicture);
-    Qvi_InitColorSample(sampleWindow_, 64, 64);
-    int32_t back = 0;
-    Qvi_GetBackColor(3, &back);
-    Qvi_SetColorSampleBack(back);
+    sample_.begin(previewPicture, this);
     filling_ = true;
     checkerModeCheck->setChecked(Qvi_GetCheckerMode() == 1);
     filling_ = false;
@@ -293,8 +289,7 @@ void Col_MainForm::openSample() {
         Col_FillEditor();
     }
     ControlEventsOn = true;
-    sampleActive_ = true;
-    lastPosition_ = pos();
+    sample_.activate();
     const bool none = ColorCount == 0;
     for (QPushButton* b : {previewCmd, updateCmd, deleteCmd})
         b->setEnabled(!none);
@@ -443,18 +438,12 @@ void Col_MainForm::chooseObjectColor() {
 }
 
 void Col_MainForm::Col_DrawSample() {
-    if (pos() != lastPosition_) {
-        lastPosition_ = pos();
-        previewPicture->update();
-    }
-    if (sampleActive_)
-        Qvi_DrawColorSample();
+    sample_.draw();
 }
 
 void Col_MainForm::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (sampleActive_)
-        Qvi_DrawColorSample();
+    sample_.draw();
 }
 
 void Col_MainForm::chooseEntry(int position, bool afterRename) {
@@ -587,7 +576,7 @@ void Col_MainForm::deleteColor() {
 void Col_MainForm::accept() {
     okFlag = true;
     if (fileMode && !saveFileName->text().isEmpty()) {
-        Qvi_DrawColorSample();
+        sample_.draw();
         savedSample = Col_SamplePicture(previewPicture);
         savePict->setPixmap(QPixmap::fromImage(savedSample));
         saveFileName->setText(Col_ColorFileName(saveFileName->text()));
@@ -630,9 +619,7 @@ void Col_MainForm::finishClose() {
     closed_ = true;
     if (InteractionMode != 15 && InteractionMode != 16)
         Qvb_ApplyUiState(shapeSelected() ? 4 : SelectionState.parts >= 0 ? 2 : 1);
-    if (sampleWindow_)
-        Qvi_TermColorSample(sampleWindow_);
-    sampleActive_ = false;
+    sample_.end();
 }
 
 // ---- New colour ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // rename and OK; the four openings below run it modally.
 #pragma once
 
+#include "colorsample.h"
 #include "formparts.h"
 #include "vendra.h"
 
@@ -87,10 +88,8 @@ private:
     bool filling_ = false;
     bool nameEdited_ = false;
     bool closingAfterOk_ = false;
-    bool sampleActive_ = false;
     bool closed_ = false;
-    int32_t sampleWindow_ = 0;
-    QPoint lastPosition_;
+    ColorSampleView sample_;
     QString openName_, openFileName_, openPath_;
 };
 

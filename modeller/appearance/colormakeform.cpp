@@ -104,8 +104,7 @@ Col_MakeForm::Col_MakeForm(QWidget* parent) : QDialog(parent) {
 }
 
 Col_MakeForm::~Col_MakeForm() {
-    if (sampleWindow_)
-        Qvi_TermColorSample(sampleWindow_);
+    sample_.end();
 }
 
 void Col_MakeForm::showEvent(QShowEvent* event) {
@@ -128,11 +127,7 @@ void Col_MakeForm::open() {
     AskBeforeApply = 0;
     if (ColorCount == 0)
         Col_LoadColorList();
-    sampleWindow_ = Qvi_SampleWindowHandle(previewPicture);
-    Qvi_InitColorSample(sampleWindow_, 64, 64);
-    int32_t back = 0;
-    Qvi_GetBackColor(3, &back);
-    Qvi_SetColorSampleBack(back);
+    sample_.begin(previewPicture, this);
     Qvi_SetCheckerMode(1);
     ColorPreviewed = false;
     // The library folder stays the folder for every later read and new file, whether the dialog
@@ -163,8 +158,7 @@ void Col_MakeForm::open() {
     resetCmd->setEnabled(false);
     fill();
     WorkColorBackup = WorkColor;
-    sampleActive_ = true;
-    lastPosition_ = pos();
+    sample_.activate();
     Col_DrawSample();
 }
 
@@ -262,20 +256,12 @@ void Col_MakeForm::Col_Reset() {
 }
 
 void Col_MakeForm::Col_DrawSample() {
-    if (pos() != lastPosition_) {
-        lastPosition_ = pos();
-        previewPicture->update();
-    }
-    if (sampleActive_) {
-        Qvi_InitColorSample(sampleWindow_, 64, 64);
-        Qvi_DrawColorSample();
-    }
+    sample_.draw();
 }
 
 void Col_MakeForm::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    if (sampleActive_)
-        Qvi_DrawColorSample();
+    sample_.draw();
 }
 
 bool Col_MakeForm::writeTo(const QString& path) {
@@ -360,10 +346,7 @@ void Col_MakeForm::nameDone() {
 
 void Col_MakeForm::reject() {
     ColorPreviewed = false;
-    if (sampleWindow_)
-        Qvi_TermColorSample(sampleWindow_);
-    sampleWindow_ = 0;
-    sampleActive_ = false;
+    sample_.end();
     Qvb_RedrawViewsMarked();
     Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : 4);
     QDialog::reject();

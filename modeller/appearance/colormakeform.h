@@ -3,6 +3,8 @@
 // or under another name. The caller sets OpeningFile and shows the dialog.
 #pragma once
 
+#include "colorsample.h"
+
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -56,7 +58,5 @@ private:
     bool opened_ = false;
     bool filling_ = false;
     bool nameEdited_ = false;
-    bool sampleActive_ = false;
-    int32_t sampleWindow_ = 0;
-    QPoint lastPosition_;
+    ColorSampleView sample_;
 };

@@ -2,6 +2,10 @@
 
 #include "loader/loader.h"
 
+#include "vendra.h"
+
+#include <QWidget>
+
 namespace {
 
 void* routine(const char* name) {
@@ -42,4 +46,40 @@ int32_t Qvi_DrawColorSample() {
 }
 int32_t Qvi_TermColorSample(int32_t window) {
     return call("Qvi_TermColorSample", window);
+}
+
+void ColorSampleView::begin(QWidget* picture, QWidget* dialog) {
+    picture_ = picture;
+    dialog_ = dialog;
+    window_ = Qvi_SampleWindowHandle(picture);
+    Qvi_InitColorSample(window_, picture->width(), picture->height());
+    int32_t back = 0;
+    Qvi_GetBackColor(3, &back);
+    Qvi_SetColorSampleBack(back);
+}
+
+void ColorSampleView::activate() {
+    active_ = true;
+    last_ = dialog_ ? dialog_->pos() : QPoint();
+}
+
+void ColorSampleView::draw() {
+    if (!picture_)
+        return;
+    if (dialog_ && dialog_->pos() != last_) {
+        last_ = dialog_->pos();
+        picture_->update();
+    }
+    if (!active_)
+        return;
+    // Another dialog may have bound its own picture since.
+    Qvi_InitColorSample(window_, picture_->width(), picture_->height());
+    Qvi_DrawColorSample();
+}
+
+void ColorSampleView::end() {
+    if (window_)
+        Qvi_TermColorSample(window_);
+    window_ = 0;
+    active_ = false;
 }

@@ -59,14 +59,9 @@ Col_SelForm::Col_SelForm(QWidget* parent)
     AskBeforeApply = 0;
     if (ColorCount == 0)
         Col_LoadColorList();
-    sampleWindow_ = Qvi_SampleWindowHandle(previewPicture);
-    Qvi_InitColorSample(sampleWindow_, previewPicture->width(), previewPicture->height());
-    int32_t back = 0;
-    Qvi_GetBackColor(3, &back);
-    Qvi_SetColorSampleBack(back);
+    sample_.begin(previewPicture, this);
     SetColorName();
-    sampleActive_ = true;
-    lastPosition_ = pos();
+    sample_.activate();
     PickerUndo = {};
     openPicker = this;
 }
@@ -74,9 +69,7 @@ Col_SelForm::Col_SelForm(QWidget* parent)
 Col_SelForm::~Col_SelForm() {
     // Every unload: mode 1 and the sample ends.
     Qvb_ApplyUiState(1);
-    sampleActive_ = false;
-    if (sampleWindow_)
-        Qvi_TermColorSample(sampleWindow_);
+    sample_.end();
 }
 
 void Col_SelForm::SetColorName() {
@@ -96,14 +89,7 @@ void Col_SelForm::chooseColor(int row) {
 }
 
 void Col_SelForm::DrawColorSample() {
-    if (pos() != lastPosition_) {
-        lastPosition_ = pos();
-        previewPicture->update();
-    }
-    if (sampleActive_) {
-        Qvi_InitColorSample(sampleWindow_, previewPicture->width(), previewPicture->height());
-        Qvi_DrawColorSample();
-    }
+    sample_.draw();
 }
 
 void Col_SelForm::changeEvent(QEvent* event) {
@@ -116,8 +102,7 @@ void Col_SelForm::changeEvent(QEvent* event) {
 
 void Col_SelForm::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (sampleActive_)
-        Qvi_DrawColorSample();
+    sample_.draw();
 }
 
 void Col_SelForm::undoLast() {
@@ -130,8 +115,7 @@ void Col_SelForm::undoLast() {
 
 void Col_SelForm::Col_ClosePanel() {
     Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : 4);
-    sampleActive_ = false;
-    Qvi_TermColorSample(sampleWindow_);
+    sample_.end();
 }
 
 Col_SelForm* Mai_ShowColorPicker() {

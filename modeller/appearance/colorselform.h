@@ -2,6 +2,8 @@
 // (mode 9) paints onto a shape or a part; the last shape change can be taken back.
 #pragma once
 
+#include "colorsample.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -35,9 +37,7 @@ private:
     void chooseColor(int row);
     void undoLast();
 
-    int32_t sampleWindow_ = 0;
-    bool sampleActive_ = false;
-    QPoint lastPosition_;
+    ColorSampleView sample_;
 };
 
 // Shows the picker without a modal loop, after mode 9 has been applied.

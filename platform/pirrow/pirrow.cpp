@@ -26,7 +26,11 @@ struct Material {
 // widget gives exactly the pixels drawn.
 class SampleWindow : public QObject {
 public:
-    explicit SampleWindow(QWidget* widget) : widget(widget) { widget->installEventFilter(this); }
+    explicit SampleWindow(QWidget* widget) : widget(widget) {
+        // The picture covers the widget, so a redraw of it needs nothing of the parent.
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        widget->installEventFilter(this);
+    }
     ~SampleWindow() override {
         if (widget)
             widget->removeEventFilter(this);

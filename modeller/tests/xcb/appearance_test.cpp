@@ -730,6 +730,21 @@ TEST_F(LightTest, AngleBoxesLimitAndWrap) {
         type(box, QString::fromLatin1(c.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.typed;
     }
+    // The left half of the elevation dial gives straight up above the centre, down below it.
+    QTest::mousePress(editor->elevationPicture, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(editor->elevationPicture, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(editor->elevationValue->text(), QStringLiteral("90.00"));
+    QTest::mousePress(editor->elevationPicture, Qt::LeftButton, Qt::NoModifier, QPoint(5, 40));
+    QTest::mouseRelease(editor->elevationPicture, Qt::LeftButton, Qt::NoModifier, QPoint(5, 40));
+    EXPECT_EQ(editor->elevationValue->text(), QStringLiteral("-90.00"));
+    EXPECT_FLOAT_EQ(LightList[CurrentLightEntry].record.elevation, -90.0f);
+    // Straight right of the centre on the direction dial is 0, straight left 180.
+    QTest::mousePress(editor->directionPicture, Qt::LeftButton, Qt::NoModifier, QPoint(44, 23));
+    QTest::mouseRelease(editor->directionPicture, Qt::LeftButton, Qt::NoModifier, QPoint(44, 23));
+    EXPECT_NEAR(editor->directionValue->text().toDouble(), 0, 3);
+    QTest::mousePress(editor->directionPicture, Qt::LeftButton, Qt::NoModifier, QPoint(2, 23));
+    QTest::mouseRelease(editor->directionPicture, Qt::LeftButton, Qt::NoModifier, QPoint(2, 23));
+    EXPECT_NEAR(std::fabs(editor->directionValue->text().toDouble()), 180, 3);
     // The point kind clears the dials and disables them; parallel shows them again.
     editor->lightName->setCurrentIndex(1);
     editor->chooseLight(1);
