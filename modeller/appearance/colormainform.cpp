@@ -197,7 +197,7 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     connect(cancelCmd, &QPushButton::clicked, this, &Col_MainForm::reject);
     connect(resetCmd, &QPushButton::clicked, this, &Col_MainForm::resetButton);
     connect(previewCmd, &QPushButton::clicked, this, &Col_MainForm::preview);
-    connect(updateCmd, &QPushButton::clicked, this, [this] { update(true); });
+    connect(updateCmd, &QPushButton::clicked, this, [this] { updateColour(true); });
     connect(newCmd, &QPushButton::clicked, this, &Col_MainForm::newColor);
     connect(deleteCmd, &QPushButton::clicked, this, &Col_MainForm::deleteColor);
     connect(refCmd, &QPushButton::clicked, this, &Col_MainForm::chooseObjectColor);
@@ -451,7 +451,7 @@ void Col_MainForm::chooseEntry(int position, bool afterRename) {
         return;
     if (ColorEdited && !closingAfterOk_ && !afterRename) {
         if (askUpdate())
-            update(false);
+            updateColour(false);
         ColorEdited = false;
     }
     Col_Reset();
@@ -494,7 +494,7 @@ void Col_MainForm::preview() {
     Qvb_RedrawViews();
 }
 
-void Col_MainForm::update(bool fromButton) {
+void Col_MainForm::updateColour(bool fromButton) {
     if (!hasEntry())
         return;
     recomputeDerived();
@@ -535,7 +535,7 @@ void Col_MainForm::resetButton() {
 
 void Col_MainForm::newColor() {
     if (updateCmd->isEnabled() && askUpdate())
-        update(false);
+        updateColour(false);
     updateCmd->setEnabled(false);
     ColorEdited = false;
     Col_NewForm form(this);

@@ -40,7 +40,7 @@ public:
     // Chooses a list entry, as a click does (the question about unsaved edits included).
     void chooseEntry(int position, bool afterRename = false);
     // Update: the working values become the current entry's colour.
-    void update(bool fromButton);
+    void updateColour(bool fromButton);
 
     bool okFlag = false;
     bool fileMode = false;

@@ -278,6 +278,53 @@ TEST_F(AppearanceTest, AnAddedColourCancelledIsGoneAndAColourInUseIsNotDeleted) 
     EXPECT_EQ(boxes.boxes[0].style & 0x100, 0x100);
 }
 
+TEST_F(AppearanceTest, AllColoursModeAddsRenamesAndDeletesColours) {
+    const int32_t c = colour("abc", 0.2f, 0.4f, 0.6f);
+    Col_LoadColorList();
+    const int32_t before = ColorCount;
+    QString engineName;
+    int32_t added = -1;
+    whenModal("Col_MainForm", [&](QWidget* w) {
+        auto* editor = static_cast<Col_MainForm*>(w);
+        EXPECT_TRUE(editor->colorName->isVisible());
+        EXPECT_FALSE(editor->colorNameText->isVisible());
+        whenModal("Col_NewForm", [](QWidget* n) {
+            EXPECT_EQ(child<QLineEdit>(n, "NewColorName")->text(), QStringLiteral("新規色"));
+            child<QLineEdit>(n, "NewColorName")->setText(QStringLiteral("fresh"));
+            child<QPushButton>(n, "OkCmd")->click();
+        });
+        editor->newCmd->click();
+        EXPECT_EQ(ColorCount, before + 1);
+        EXPECT_EQ(editor->colorName->currentText(), QStringLiteral("fresh"));
+        added = ColorList[ColorPos].index;
+        // Renaming through the list: an empty name is refused, another one reaches the engine.
+        {
+            BoxRecorder boxes;
+            editor->colorName->setEditText(QString());
+            emit editor->colorName->lineEdit()->textEdited(QString());
+            emit editor->colorName->lineEdit()->editingFinished();
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("色の名称は省略できません。"));
+        }
+        editor->colorName->setEditText(QStringLiteral("renamed"));
+        emit editor->colorName->lineEdit()->textEdited(QStringLiteral("renamed"));
+        emit editor->colorName->lineEdit()->editingFinished();
+        EngineString name;
+        Qvi_GetColor(added, nullptr, name.ref());
+        engineName = name.text();
+        {
+            BoxRecorder yes({QV_IDYES});
+            editor->deleteCmd->click();
+        }
+        EXPECT_EQ(ColorCount, before);
+        editor->cancelCmd->click();
+    });
+    EXPECT_FALSE(OpenUsingPaletteFromMenu(-1));
+    EXPECT_EQ(engineName, QStringLiteral("renamed"));
+    EXPECT_EQ(Col_ListPositionOf(added), -1);
+    EXPECT_GE(Col_ListPositionOf(c), 0);
+}
+
 TEST_F(AppearanceTest, ColourFileNameRule) {
     const struct {
         const char* in;
