@@ -10,6 +10,7 @@
 #include "shapes/selection.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QListWidget>
@@ -67,7 +68,13 @@ Col_SelForm::Col_SelForm(QWidget* parent)
 }
 
 Col_SelForm::~Col_SelForm() {
-    // Every unload: mode 1 and the sample ends.
+    sample_.end();
+}
+
+void Col_SelForm::closeEvent(QCloseEvent* event) {
+    // Every unload by the user: mode 1 and the sample ends. (A picker that goes down with the
+    // main window leaves the mode alone.)
+    QWidget::closeEvent(event);
     Qvb_ApplyUiState(1);
     sample_.end();
 }

@@ -32,6 +32,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(class QPaintEvent* event) override;
+    void closeEvent(class QCloseEvent* event) override;
 
 private:
     void chooseColor(int row);
