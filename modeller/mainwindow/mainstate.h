@@ -38,6 +38,7 @@ inline int16_t RecPanelShown = 0;    // -1 while the playback panel is loaded
 inline int16_t joystickMode = 0;     // 0 off, 1 walking, 2 looking around, 3 cursor
 inline bool GravityOn = false;
 inline int16_t SizeDragEnabled = 0; // the mouse may change a part's size and tilt
+inline int16_t LightPanelShown = 0; // -1 while the light editor is open
 
 // ---- Control gates ------------------------------------------------------------------------
 inline bool ControlEventsOn = true; // false while the program itself sets controls

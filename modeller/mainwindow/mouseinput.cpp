@@ -3,6 +3,9 @@
 #include "mainstate.h"
 #include "menustate.h"
 
+#include "appearance/colormodule.h"
+#include "appearance/colorselform.h"
+#include "appearance/lightform.h"
 #include "common/cursors.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
@@ -332,6 +335,29 @@ void DrawAreaInput::selectHit(int32_t part, int32_t model, int32_t shape, bool a
     selectionChanged = true;
 }
 
+void DrawAreaInput::Mai_SelectForColor(int view, float x, float y, int handleMode, int shift) {
+    Mdl_DeselectAll();
+    if (AskBeforeApply) {
+        Mai_SelectByClick(view, x, y, handleMode, shift);
+        return;
+    }
+    // Without the question the pick is only recorded; the views show no selection.
+    int32_t part = -1, model = -1, shape = -1;
+    if (Mai_SelectAtPoint(view, x, y, part, model, shape, 0, shift) != 0)
+        return;
+    SelectionStateRecord& s = SelectionState;
+    if (part == CurrentLayerPart) {
+        s.model = model;
+        s.shape = shape;
+        s.shapeType = int16_t(Qvi_GetShapeType(model, shape));
+        dragHandleKind = 0;
+    } else {
+        const int32_t child = childOfCurrentLayer(part);
+        if (child >= 0)
+            s.parts = child;
+    }
+}
+
 int32_t DrawAreaInput::Mai_SelectByClick(int view, float x, float y, int handleMode, int shift) {
     int32_t part = -1, model = -1, shape = -1;
     const int32_t result = Mai_SelectAtPoint(view, x, y, part, model, shape, handleMode, shift);
@@ -533,6 +559,10 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
             Mdl_ClearWallBackup();
         break;
     }
+    case 9:
+        Mai_SelectForColor(view, x, y, 2, shift);
+        Col_ApplySelectedColor();
+        break;
     case 12:
         if (CreateDragState.step == 0) {
             if (view == 3 && !Mdl_BeginPerspectiveCreate(x, y)) {
@@ -652,6 +682,10 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
             else if (view == 3 && CreateDragState.view == 3 && CreateDragState.step <= 1)
                 Mdl_ShowPerspectiveMeasurement(view, pressX, pressY, x, y, shift);
             break;
+        case 6:
+            armDeferredRedraw(view, 500);
+            Lit_MoveLightByMouse(view, shift, x, y, lastX, lastY);
+            break;
         case 15:
         case 17:
             if (cameraDrag) {
@@ -769,6 +803,9 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
             Qvb_RedrawViewGroup(5);
             UndoKind = 3;
         }
+        break;
+    case 6:
+        Lit_ReloadCurrentLight();
         break;
     case 7:
     case 13:
