@@ -3,7 +3,8 @@
 # With --sanitize: the tests of the engine, the platform layers and the renderers and the fuzz
 # corpus replays again, in a second build folder (build-sanitize) with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails its test; the leaks of the system's
-# fontconfig, libdbus and Mesa are suppressed (tools/lsan-suppressions.txt). The windowed
+# fontconfig, libdbus and Mesa are suppressed (tools/lsan-suppressions.txt), and so are the string
+# checks of calls made inside system libraries (tools/asan-suppressions.txt). The windowed
 # programs' tests are left to the first pass, which keeps CI within its hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,11 +17,13 @@ if [ "${1:-}" = "--sanitize" ]; then
     sanitize=1
     build=build-sanitize
     flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-    link="-fsanitize=address,undefined"
+    # Old-style DT_RPATH: the sanitizer's dlopen calls the real one from its own library, which has
+    # no DT_RUNPATH, so a library loaded by bare name is then found through the program's RPATH.
+    link="-fsanitize=address,undefined -Wl,--disable-new-dtags"
     configure+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
                 "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link"
                 "-DCMAKE_MODULE_LINKER_FLAGS=$link")
-    export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
+    export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:suppressions=$PWD/tools/asan-suppressions.txt"
     export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi

@@ -85,6 +85,13 @@ std::size_t firstImageFlags(const std::vector<uint8_t>& b) {
     return 0;
 }
 
+// Whether a file of `bytes` bytes can hold the pixels of a `width` x `height` image: every LZW
+// code takes at least three bits and stands for at most 4096 pixels. A descriptor beyond that is
+// damaged, and libgd would allocate (and the writer encode) the whole canvas it names.
+bool describable(std::size_t width, std::size_t height, std::size_t bytes) {
+    return width * height <= bytes * 8 / 3 * 4096;
+}
+
 // The rows of an interlaced image in the order the file stores them.
 std::vector<int> interlacedRowOrder(int height) {
     std::vector<int> rows;
@@ -102,6 +109,9 @@ gdImage* readFirstImage(std::vector<uint8_t>& bytes) {
         return nullptr; // too short to hold an image
     const std::size_t flags = firstImageFlags(bytes);
     const int height = flags ? bytes[flags - 1] << 8 | bytes[flags - 2] : 0;
+    const int described = flags ? bytes[flags - 3] << 8 | bytes[flags - 4] : 0;
+    if (!describable(std::size_t(described), std::size_t(height), bytes.size()))
+        return nullptr;
     const bool reorder = flags && (bytes[flags] & 0x40) && height < kShortestInterlaced;
     if (reorder)
         bytes[flags] &= uint8_t(~0x40);

@@ -48,6 +48,11 @@ Scene freshScene(const std::string& extracted) {
     return s;
 }
 
+// The readers report damaged input in message boxes; the fuzzer needs their codes, not the text.
+int32_t quietBox(const char*, const char*, int32_t, void*) {
+    return QV_IDOK;
+}
+
 const char* const kNames[] = {"", "in.qzm", "in.qzm", "in.qzs", "in.qzs", "in.qzc",
                               "in.dxf", "in.bmp", "in.gif", "in.lzh"};
 
@@ -60,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     std::filesystem::remove_all(extracted, ec);
     std::filesystem::create_directories(extracted, ec);
+    qvSetMessageBoxHook(quietBox, nullptr);
     const Scene scene = freshScene(extracted);
     Basic name(input);
     QvBasicString text = nullptr;
@@ -114,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     qvFreeBasicString(text);
+    // The search lists are the caller's and outlive the engine: leave them as they were found.
+    Qvi_ClearSearchPath(0);
     Qvi_Terminate();
     return 0;
 }

@@ -7,7 +7,21 @@
 #include <QString>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <string>
+
+namespace {
+
+// Qt cannot be unloaded: its libraries keep process-wide state (allocations held by statics, exit
+// handlers) that a dlclose would leave dangling. The engine loads this library for one call and
+// unloads it again; the Qt libraries it brought into the process stay loaded.
+__attribute__((constructor)) void keepQtLoaded() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&QApplication::exec), &info) && info.dli_fname)
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
 
 int32_t Qci_SelectFolderDialog(const char* first, int32_t /*second*/, char* buffer,
                                int32_t capacity) {

@@ -197,9 +197,16 @@ TEST(Scalars, CleanFloat) {
 }
 
 TEST(Clock, SystemTimeInWholeMilliseconds) {
-    const double before = static_cast<double>(std::time(nullptr));
+    // Whole seconds of the same clock: std::time reads a coarser one, which may still show the
+    // previous second just after the precise clock has passed into the next.
+    auto seconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<double>(now.tv_sec);
+    };
+    const double before = seconds();
     const double clock = getClockSeconds();
-    const double after = static_cast<double>(std::time(nullptr));
+    const double after = seconds();
     EXPECT_GE(clock, before);
     EXPECT_LT(clock, after + 1.0);
     // The fraction is a whole number of milliseconds.

@@ -420,6 +420,18 @@ TEST_F(GifFiles, UnreadableSourcesWriteNoDestination) {
     std::vector<uint8_t> cut = buildGif(headerOnly);
     cut.resize(10);
     const std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+    // Screen and image named 8192 x 8192 over the data of a 4 x 2 image.
+    GifFixture small;
+    small.colours = greys();
+    small.pixels = ramp(4 * 2, 3);
+    std::vector<uint8_t> oversized = buildGif(small);
+    const std::size_t descriptor = 13 + 3 * small.colours.size(); // after the colour table
+    for (std::size_t at : {std::size_t(6), descriptor + 5}) {
+        oversized[at] = 0x00;
+        oversized[at + 1] = 0x20;
+        oversized[at + 2] = 0x00;
+        oversized[at + 3] = 0x20;
+    }
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -429,6 +441,7 @@ TEST_F(GifFiles, UnreadableSourcesWriteNoDestination) {
         {"cut inside the screen descriptor", cut},
         {"a bitmap", bmp},
         {"empty", {}},
+        {"an image larger than its data can describe", oversized},
     };
     const std::string target = dir.file("out.gif");
     qvtest::writeText(target, "kept");

@@ -56,6 +56,8 @@ TEST(LibraryLoader, TheDialogLibraryIsUnloadedAfterTheCall) {
         EXPECT_TRUE(isLoaded("libossory.so"));
     }
     EXPECT_FALSE(isLoaded("libossory.so"));
+    // Qt, which the dialog library brought in, cannot be unloaded and stays.
+    EXPECT_TRUE(isLoaded("libQt6Widgets.so.6"));
 }
 
 TEST(FolderDialog, MissingLibraryGivesNoFolder) {
