@@ -31,9 +31,14 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     const int32_t buttons = style & 0xF;
     QMessageBox box(iconOf(style), title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
-    if (buttons == QV_MB_YESNO) {
+    const bool secondDefault = (style & 0x100) != 0;
+    if (buttons == 0x3) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(secondDefault ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == QV_MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(secondDefault ? QMessageBox::No : QMessageBox::Yes);
     } else if (buttons == QV_MB_OKCANCEL) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
@@ -48,7 +53,7 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     case QMessageBox::Cancel:
         return QV_IDCANCEL;
     default:
-        return buttons == QV_MB_YESNO ? QV_IDNO : QV_IDOK;
+        return buttons == 0x3 ? QV_IDCANCEL : buttons == QV_MB_YESNO ? QV_IDNO : QV_IDOK;
     }
 }
 

@@ -241,6 +241,7 @@ void MainWindow::installCommandHandlers() {
     });
     on("InitMenu", [this](int) { InitMenu_Click(); });
     on("OpenMenu", [this](int) { OpenMenu_Click(); });
+    installFileCommands();
     on("WalkThrough", [this](int) { WalkThrough_Click(); });
     on("SplitMenu", [this](int index) { SplitMenu_Click(index); });
     on("SplitAMenu", [this](int index) { SplitAMenu_Click(index); });

@@ -86,6 +86,10 @@ SavedView currentView() {
 
 } // namespace
 
+SavedView currentSceneView() {
+    return currentView();
+}
+
 double leadingNumber(const QString& text) {
     const QString t = text.trimmed();
     qsizetype end = 0;
@@ -542,6 +546,7 @@ void MainWindow::Form_Load() {
     if (palette_.type >= 1 && palette_.type <= 3)
         tabStrip1_->setCurrentIndex(palette_.type - 1);
 
+    Mai_LoadFileSettings();
     if (StartFilePath.isEmpty()) {
         if (!StartSwitch.isEmpty()) {
             setEnabled(false);

@@ -29,6 +29,7 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 class Ribbon;
+struct SaveChoices;
 class QTabBar;
 class QToolBar;
 class QToolButton;
@@ -156,8 +157,8 @@ public:
 
     // Commands of later areas that the start runs. Until those areas are built each of them
     // only counts its runs (and the editing interface is only marked hidden).
-    void OpenMenu_Click() { ++openCommandRuns; }
-    void InitMenu_Click() { ++newCommandRuns; }
+    void OpenMenu_Click();
+    void InitMenu_Click();
     void WalkThrough_Click() { ++walkThroughStarts; }
     int openCommandRuns = 0;
     int newCommandRuns = 0;
@@ -221,6 +222,27 @@ public:
     void Mai_CancelModelCreate(bool apply);
     void Mai_TabEdit(int entry);
     void Mai_EditWizardPart();
+
+    // ---- Scene files (files/) ----------------------------------------------------------------
+    void Mai_NewFile();
+    // -1 when nothing was saved (cancelled, refused or failed), 0 when the scene was saved.
+    int16_t Mai_WriteQzFile(int16_t index);
+    // 1 to go on with replacing the scene, 0 to stop.
+    int16_t Mai_AskSaveChanges();
+    int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset);
+    int16_t Mai_CheckFileVersion(const QString& path, int32_t offset);
+    void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset);
+    void Mai_QueryUnloadedTextures();
+    void ReadQzMenu_Click();
+    void ReadDxfMenu_Click();
+    void OpenScriptMenu_Click();
+    bool Qvb_SaveViewImage(const QString& path);
+    // The wizard protocol: runs the program and builds its script into a new child part of a
+    // new scene; false (the scene untouched) when the wizard wrote no script.
+    bool Mai_RunWizard(const QString& program, int32_t wizardId, const QString& wizardName);
+    void Mai_CheckHouseParameter();
+    // The New mode: 0 an empty scene, 1 the start panel; checks its items and stores it.
+    void InitModeSelectMenu_Click(int16_t mode);
     void Viw_OtherForm(const QString& caption);
     void ViewSpinBtn_Step(int index);
     int lastTabEdit = 0;
@@ -266,6 +288,13 @@ private:
     void loadStartFile(const QString& path);
     void takeHandOvers();
     void processHandOvers();
+    void installFileCommands();
+    void Mai_LoadFileSettings();
+    void openSceneByPath(const QString& file, int16_t autosave);
+    void afterSceneLoad();
+    int16_t saveBehindThumbnail(int16_t index, const QString& thumbnail);
+    bool copyUsedFiles(const SaveChoices& choices, const QString& fileFolder);
+    void selectNewPart(int32_t part);
 
     HandOverServer* handOver_;
     QStringList pendingHandOvers_;
@@ -354,3 +383,6 @@ int16_t startModeOf(const QString& switchText, const QString& filePath, int16_t 
 // The size of the bitmap a scene file begins with (its bfSize), or a negative code when the
 // file does not begin with a readable bitmap.
 int32_t leadingBitmapSize(const QString& path);
+
+// The engine's current camera as the view commands keep it.
+SavedView currentSceneView();

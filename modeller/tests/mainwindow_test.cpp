@@ -409,8 +409,12 @@ TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
 TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
     BoxRecorder boxes;
     StartSwitch = QStringLiteral("/v");
+    // The open command's browser is cancelled.
+    auto cancelBrowser = [](QWidget* form) { form->close(); };
     {
+        DialogAnswer browser(cancelBrowser);
         MainWindow window;
+        EXPECT_EQ(browser.seen, QStringLiteral("FileSelectForm"));
         EXPECT_EQ(window.StartMode, 1);
         EXPECT_EQ(window.PalettePosition, 0);
         EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("PalettePicture"))->isVisible());
@@ -419,6 +423,7 @@ TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
     }
     StartSwitch = QStringLiteral("/W");
     {
+        DialogAnswer browser(cancelBrowser);
         MainWindow window;
         EXPECT_EQ(window.StartMode, 0);
         EXPECT_TRUE(window.editingUiShown);

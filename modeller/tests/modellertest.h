@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -134,6 +137,28 @@ public:
 private:
     std::vector<int32_t> answers_;
     std::size_t next_ = 0;
+};
+
+// Answers the next modal dialog with the given steps once it shows; false when none showed.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<QDialog*>(modal) == nullptr || !modal->isVisible())
+                return;
+            timer_.stop();
+            seen = modal->objectName();
+            answer_(modal);
+        });
+        timer_.start();
+    }
+    QString seen;
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
 };
 
 // The staged program of this build's edition.
