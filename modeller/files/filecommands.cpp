@@ -221,13 +221,13 @@ void MainWindow::OpenMenu_Click() {
 void MainWindow::openSceneByPath(const QString& file, int16_t autosave) {
     if (Mai_AskSaveChanges() != 1)
         return;
-    int32_t offset = 0;
-    if (autosave != 1) {
-        offset = bitmapFileSize(file);
-        if (offset <= 0) {
-            Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
-            return;
-        }
+    // Autosave files are written without a thumbnail; one that has one anyway is read behind it.
+    int32_t offset = bitmapFileSize(file);
+    if (offset <= 0 && autosave == 1)
+        offset = 0;
+    if (offset < 0) {
+        Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
+        return;
     }
     const QFileInfo info(file);
     if (Mai_LoadSceneFile(info.absolutePath() + QLatin1Char('/'), info.fileName(), offset) != 1)

@@ -527,3 +527,72 @@ TEST(WizardTabIndex, StoredValuesOutsideTheTabsAreClamped) {
         EXPECT_EQ(Wiz_OpenForm::Wiz_GetTabIndex(), tab) << stored;
     }
 }
+
+// The new file is written beside its destination: a destination on another file system than
+// the temporary folder is no different.
+TEST_F(FilesTest, SaveToAnotherFileSystemAndOpenAnAutosaveFileWithoutItsPath) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString shm = QStringLiteral("/dev/shm");
+    if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable())
+        GTEST_SKIP() << "no second file system to write on";
+    ASSERT_NE(mountPointOf(shm), mountPointOf(TempFolder));
+    const QString path =
+        shm + QStringLiteral("/files test ") + QString::number(QCoreApplication::applicationPid()) +
+        QStringLiteral(".qzm");
+    {
+        DialogAnswer answer(saveAs(path, QStringLiteral("別")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    EXPECT_EQ(fileFormat(path), 10);
+    EXPECT_TRUE(boxes.boxes.empty());
+    QFile::remove(path);
+
+    // An autosave file carries no thumbnail and leaves the scene without a path.
+    const QString autosave = file("autosave.qzm");
+    EngineString name(autosave), comment(QStringLiteral("自動"));
+    ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 0), 0);
+    window_->Mai_NewFile();
+    window_->Mai_OpenNamedFile(autosave, 1);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_TRUE(ScenePath.isEmpty());
+    EXPECT_EQ(recentFilePath("OpenFile", 0), path);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FilesTest, DxfDrawingComesInAsANewPartCentredInTheViews) {
+    BoxRecorder boxes;
+    const QString drawing = file("plate.dxf");
+    qvtest::writeText(drawing.toStdString(),
+                      "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\nplate\n"
+                      "10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n"
+                      "12\n100\n22\n100\n32\n0\n13\n0\n23\n100\n33\n0\n0\nENDSEC\n0\nEOF\n");
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            child<QLineEdit>(form, "FileNameText")->setText(drawing);
+            click(form, "OKCommand");
+        });
+        window_->item(QStringLiteral("ReadDxfMenu"))->trigger();
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    }
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    const int32_t part = Qvi_GetChildPartsIndex(0, 0);
+    EXPECT_EQ(SelectionState.parts, part);
+    EXPECT_EQ(SceneModified, 1);
+    Vector3 centre{}, low{}, high{};
+    Qvi_GetTheCenter(&centre);
+    Qvi_GetPartsBoundary(part, 0, &low);
+    Qvi_GetPartsBoundary(part, 1, &high);
+    Vector3 location{}, rotation{}, size{};
+    Qvi_GetPartsOffset(part, &location, &rotation, &size);
+    // The drawing's middle lies on the views' centre, the part moved by its half size.
+    EXPECT_NEAR((low.x + high.x) / 2, centre.x, 1e-3);
+    EXPECT_NEAR((low.y + high.y) / 2, centre.y, 1e-3);
+    EXPECT_NEAR((low.z + high.z) / 2, centre.z, 1e-3);
+    EXPECT_NEAR(location.x, centre.x - (high.x - low.x) / 2, 1e-3);
+    EXPECT_GT(high.x - low.x, 0.0f);
+    int32_t unit = -1;
+    EXPECT_TRUE(readLong(1, "Environment", "DxfUnit", &unit));
+    EXPECT_EQ(unit, 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
