@@ -596,3 +596,93 @@ TEST_F(FilesTest, DxfDrawingComesInAsANewPartCentredInTheViews) {
     EXPECT_EQ(unit, 0);
     EXPECT_TRUE(boxes.boxes.empty());
 }
+
+// A file of a later format: the question, Cancel keeps the scene, OK goes on to the load.
+TEST_F(FilesTest, FileOfALaterFormatBringsTheQuestionFirst) {
+    smallScene();
+    const QString path = file("later.qzm");
+    {
+        BoxRecorder boxes;
+        DialogAnswer answer(saveAs(path, QStringLiteral("新")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    // The format word follows the thumbnail, the 64-byte header, the comment's length and text.
+    const int32_t size = readSceneFileFront(path).thumbnailSize;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(size + 64));
+        int32_t length = 0;
+        ASSERT_EQ(f.read(reinterpret_cast<char*>(&length), 4), 4);
+        ASSERT_TRUE(f.seek(size + 64 + 4 + length));
+        const int32_t format = 11;
+        ASSERT_EQ(f.write(reinterpret_cast<const char*>(&format), 4), 4);
+    }
+    ASSERT_EQ(fileFormat(path), -2300);
+    const QString question =
+        QStringLiteral("このファイルは、より新しいバージョンで作成されています。\n"
+                       "新しいバージョンで作成された部分は読み込まれません。\n"
+                       "詳しくはホームページか、新しいバージョンのマニュアルをご覧ください。");
+    SceneModified = 0;
+    {
+        BoxRecorder boxes({QV_IDCANCEL});
+        window_->Mai_OpenNamedFile(path, 0);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, question);
+        EXPECT_EQ(boxes.boxes[0].style, QV_MB_OKCANCEL | QV_MB_ICONWARNING);
+        EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+        EXPECT_EQ(ScenePath, path);
+    }
+    {
+        BoxRecorder boxes({QV_IDOK});
+        EXPECT_EQ(window_->Mai_CheckFileVersion(path, size), -1);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, question);
+    }
+}
+
+TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString path = file("start.qzm");
+    {
+        DialogAnswer answer(saveAs(path, QStringLiteral("始")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    // A second file without a comment shows none, not the first file's.
+    const QString bare = file("bare.qzm");
+    {
+        DialogAnswer answer(saveAs(bare, QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    EXPECT_EQ(readSceneFileFront(path).comment, QStringLiteral("始"));
+    EXPECT_EQ(readSceneFileFront(bare).comment, QString());
+    window_->Mai_NewFile();
+    writeUserString("Directories", "LastQzmPath", folder_);
+    window_->InitModeSelectMenu_Click(1);
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            QTest::mouseClick(child<QLabel>(form, "TabLabel2"), Qt::LeftButton);
+            auto* panel = qobject_cast<Wiz_OpenForm*>(form);
+            EXPECT_EQ(panel->currentTab(), 2);
+            auto* browser = form->findChild<FileSelectForm*>(QStringLiteral("PagePicture1"));
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(QDir(browser->folder()).canonicalPath(), QDir(folder_).canonicalPath());
+            EXPECT_TRUE(browser->selectFile(QStringLiteral("bare.qzm")));
+            EXPECT_EQ(child<QLabel>(browser, "Filecomment")->text(), QString());
+            EXPECT_TRUE(browser->selectFile(QStringLiteral("start.qzm")));
+            EXPECT_EQ(child<QLabel>(browser, "Filecomment")->text(), QStringLiteral("始"));
+            click(browser, "OKCommand");
+        });
+        key(Qt::Key_N);
+        EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+    }
+    EXPECT_EQ(ScenePath, path);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    int32_t tab = 0;
+    EXPECT_TRUE(readLong(1, "Environment", "WizardTabIndex", &tab));
+    EXPECT_EQ(tab, 2);
+    EXPECT_EQ(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath(),
+              QDir(folder_).canonicalPath());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
