@@ -8,6 +8,7 @@
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "files/filedialogs.h"
+#include "files/folderdialogs.h"
 #include "files/wizardpanel.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -685,4 +686,95 @@ TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
     EXPECT_EQ(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath(),
               QDir(folder_).canonicalPath());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// ---- The folder dialogs ---------------------------------------------------------------------
+
+TEST_F(FilesTest, FolderDialogKeepsTheCaseAndStaysBelowItsBase) {
+    const QString base = folder_ + QStringLiteral("/Data");
+    const QString image = base + QStringLiteral("/Image");
+    std::filesystem::create_directories(image.toStdString());
+    std::filesystem::create_directories((folder_ + QStringLiteral("/data")).toStdString());
+    struct Case {
+        const char* what;
+        int16_t flg;
+        QString moveTo; // empty: no move
+        int answer;     // 1 OK, 0 Cancel, 2 the close box
+        QString box;
+        int16_t result;
+        QString returned;
+    };
+    const QString refusal = QStringLiteral("データを保存するフォルダ（") + base +
+                            QStringLiteral("）\nより下のフォルダを指定して下さい。");
+    const std::vector<Case> cases = {
+        {"unchanged, OK", 0, QString(), 1, QString(), 1, base},
+        {"below the base", 1, image, 1, QString(), 1, image},
+        {"above the base refused", 1, folder_, 1, refusal, 1, base},
+        {"a name differing in case is another folder", 1, folder_ + QStringLiteral("/data"), 1,
+         refusal, 1, base},
+        {"cancelled after a move", 0, image, 0, QString(), 0, image},
+        {"closed with the close box", 0, QString(), 2, QString(), 0, base},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        DialogAnswer answer([&](QWidget* form) {
+            auto* dialog = qobject_cast<DirSelectForm*>(form);
+            ASSERT_NE(dialog, nullptr);
+            if (!c.moveTo.isEmpty())
+                dialog->changeFolder(c.moveTo);
+            if (c.answer == 1)
+                click(form, "OKCmd");
+            else if (c.answer == 0)
+                click(form, "CancelCmd");
+            else
+                form->close();
+        });
+        QString path = base;
+        EXPECT_EQ(DirSelectForm::GetDir(window_.get(), path, c.flg), c.result);
+        EXPECT_EQ(answer.seen, QStringLiteral("DirSelectForm"));
+        EXPECT_EQ(path, c.returned);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, c.box);
+            EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("フォルダの指定"));
+        }
+    }
+}
+
+TEST_F(FilesTest, NewFolderDialogCreatesTheNamedFolderOrSaysWhyNot) {
+    std::filesystem::create_directories((folder_ + QStringLiteral("/taken")).toStdString());
+    struct Case {
+        const char* what;
+        QString parent;
+        std::vector<QString> names; // typed in turn, each followed by OK
+        QString result;
+        std::vector<QString> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"a new name", folder_, {QStringLiteral("新しい")}, QStringLiteral("新しい"), {}},
+        {"a parent with a trailing separator", folder_ + QLatin1Char('/'),
+         {QStringLiteral("second")}, QStringLiteral("second"), {}},
+        {"empty, then an existing name, then a new one", folder_,
+         {QString(), QStringLiteral("taken"), QStringLiteral("third")}, QStringLiteral("third"),
+         {QStringLiteral("新規ﾌｫﾙﾀﾞ名を入力してください"),
+          QStringLiteral("入力されたﾌｫﾙﾀﾞ名は既に存在しています")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        DialogAnswer answer([&](QWidget* form) {
+            for (const QString& name : c.names) {
+                child<QLineEdit>(form, "NewName")->setText(name);
+                click(form, "OkCmd");
+            }
+        });
+        EXPECT_EQ(Dir_NewForm::Execute(window_.get(), c.parent), c.result);
+        EXPECT_TRUE(QFileInfo(folder_ + QLatin1Char('/') + c.result).isDir());
+        ASSERT_EQ(boxes.boxes.size(), c.boxes.size());
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            EXPECT_EQ(boxes.boxes[i].text, c.boxes[i]);
+    }
 }
