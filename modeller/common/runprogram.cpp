@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QWidget>
 
-int16_t Qvb_RunProgramAndWait(const QString& program, const QStringList& arguments,
+bool Qvb_RunProgramAndWait(const QString& program, const QStringList& arguments,
                               const QString& folder) {
     QProcess process;
     process.setProgram(program);
@@ -25,5 +25,5 @@ int16_t Qvb_RunProgramAndWait(const QString& program, const QStringList& argumen
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 30);
     if (window && wasEnabled)
         window->setEnabled(true);
-    return started ? -1 : 0;
+    return started;
 }

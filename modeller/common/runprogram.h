@@ -3,11 +3,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 
 // Starts the program with the argument list (no shell: blanks in paths stay inside their
 // argument) in the program folder and waits without a time limit until it ends, the main
-// window taking no input meanwhile. -1 when the program ran and ended, 0 when it could not be
-// started.
-int16_t Qvb_RunProgramAndWait(const QString& program, const QStringList& arguments,
-                              const QString& folder);
+// window taking no input meanwhile. True when the program ran and ended, false when it could
+// not be started.
+bool Qvb_RunProgramAndWait(const QString& program, const QStringList& arguments,
+                           const QString& folder);
