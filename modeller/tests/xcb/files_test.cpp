@@ -128,7 +128,9 @@ public:
         SceneModified = 1;
     }
 
-    QString file(const char* name) const { return folder_ + QLatin1Char('/') + QLatin1String(name); }
+    QString file(const char* name) const {
+        return folder_ + QLatin1Char('/') + QLatin1String(name);
+    }
 
     // An accelerator, once the main window has the input again after a dialog.
     void key(Qt::Key k) {
@@ -378,8 +380,9 @@ namespace {
 // file it was given unless told to write nothing.
 QString writeFixtureWizard(const QString& folder, bool writes) {
     const QString program = folder + QStringLiteral("/fixture wizard");
-    std::string text = "#!/bin/sh\n"
-                       "printf '%s\\n' \"$PWD\" \"$#\" \"$1\" \"$2\" > \"$(dirname \"$0\")/args.txt\"\n";
+    std::string text =
+        "#!/bin/sh\n"
+        "printf '%s\\n' \"$PWD\" \"$#\" \"$1\" \"$2\" > \"$(dirname \"$0\")/args.txt\"\n";
     if (writes)
         text += "printf '1\\n\\nSHAP\\nPART 6 wizard 0 0 0 0 0 0 1 1 1 0 0\\nEXIT\\n' > \"$1\"\n"
                 "printf 'PARAMS' > \"$2\"\n";
