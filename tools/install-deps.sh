@@ -22,6 +22,8 @@ packages=(
     nodejs
     # Japanese texts in the user interface; desktop entries and file types
     fonts-ipafont-gothic desktop-file-utils shared-mime-info
+    # opens a walk-through's linked files with the desktop's application
+    xdg-utils
 )
 
 missing=()

@@ -1,10 +1,41 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test (window tests under Xvfb).
+# With --sanitize: the tests of the engine, the platform layers and the renderers and the fuzz
+# corpus replays again, in a second build folder (build-sanitize) with AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails its test; the leaks of the system's
+# fontconfig, libdbus and Mesa are suppressed (tools/lsan-suppressions.txt). The windowed
+# programs' tests are left to the first pass, which keeps CI within its hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+
+build=build
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+sanitize=0
+if [ "${1:-}" = "--sanitize" ]; then
+    sanitize=1
+    build=build-sanitize
+    flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    link="-fsanitize=address,undefined"
+    configure+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
+                "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link"
+                "-DCMAKE_MODULE_LINKER_FLAGS=$link")
+    export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
+suites='^(engine|platform|ossory|glqt|raytrace|render_common|zbuffer|fuzz)'
+if [ "$sanitize" = 1 ]; then
+    # The test programs of those suites (and what they run, by their dependencies).
+    mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(tests\|fuzz\)\/\([a-z_]*\): .*/\2/p' |
+        grep -E "$suites" | sort -u)
+    cmake --build "$build" --target stage_data "${targets[@]}"
+else
+    cmake --build "$build"
+fi
 export LIBGL_ALWAYS_SOFTWARE=1
+select=()
+[ "$sanitize" = 1 ] && select=(-R "$suites")
 xvfb-run -a -s "-screen 0 1024x768x24" \
-    ctest --test-dir build -j"$(nproc)" --output-on-failure --timeout 300
+    ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "${select[@]}"

@@ -1,4 +1,5 @@
 #include "base/bmpfile.h"
+#include "base/apiguard.h"
 
 #include "bmp/bmp.h"
 #include "base/error.h"
@@ -119,7 +120,7 @@ int64_t bmpBufferBytes(const BmpHeader& header) {
 extern "C" {
 
 QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
-                                int32_t* paletteSize, int32_t* compression) {
+                                int32_t* paletteSize, int32_t* compression) try {
     BmpHeader header;
     storeHeaderOutputs(header, width, height, bitCount, paletteSize, compression);
     const int32_t result = readBmpHeader(file, header);
@@ -128,9 +129,9 @@ QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int
     storeHeaderOutputs(header, width, height, bitCount, paletteSize, compression);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels) {
+QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels) try {
     const off_t base = file ? ftello(file) : -1;
     if (width)
         *width = 0;
@@ -184,6 +185,6 @@ QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8
     }
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

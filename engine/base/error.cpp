@@ -1,4 +1,5 @@
 #include "base/error.h"
+#include "base/apiguard.h"
 
 #include "msgbox/msgbox.h"
 #include "paths/paths.h"
@@ -45,6 +46,15 @@ int32_t setEngineError(int32_t code) {
 
 void clearEngineError() {
     gLastError = 0;
+}
+
+int32_t reportEngineException() noexcept {
+    try {
+        return setEngineError(kErrMemory);
+    } catch (...) {
+        gLastError = kErrMemory;
+        return kErrMemory;
+    }
 }
 
 namespace {

@@ -19,6 +19,7 @@ constexpr GLuint kDefaultMaterialList = 15;
 // remembers whether the context has had the back end's set-up.
 struct ViewContext {
     int32_t window = 0; // kept after deleteContexts
+    uint32_t stamp = 0; // new at every set-up of a context, 0 while none is set up
     bool bound = false;
     bool prepared = false;
 };
@@ -66,8 +67,10 @@ bool makeEntryCurrent(int32_t view) {
     if (!entry.bound || !qvgl::makeCurrent(entry.window))
         return false;
     if (!entry.prepared) {
+        static uint32_t lastStamp = 0;
         prepareContext(view);
         entry.prepared = true;
+        entry.stamp = ++lastStamp == 0 ? ++lastStamp : lastStamp;
     }
     return true;
 }
@@ -86,6 +89,7 @@ void createContext(int32_t window) {
     // context of some other view.
     entry.bound = qvgl::isSurface(window);
     entry.prepared = false;
+    entry.stamp = 0;
     // The context starts with a clear colour of 0, whatever the view cleared with before.
     forgetClearColor(view);
     makeEntryCurrent(view);
@@ -97,11 +101,16 @@ void deleteContexts() {
             qvgl::release(entry.window);
         entry.bound = false;
         entry.prepared = false;
+        entry.stamp = 0;
     }
 }
 
 int32_t viewWindow(int32_t view) {
     return validView(view) ? views[view].window : 0;
+}
+
+uint32_t viewContextStamp(int32_t view) {
+    return validView(view) ? views[view].stamp : 0;
 }
 
 bool makeViewCurrent() {

@@ -32,6 +32,9 @@ void createContext(int32_t window);
 void deleteContexts();
 // The surface bound to a view (kept after deleteContexts), or 0.
 int32_t viewWindow(int32_t view);
+// A number that names the set-up of the view's context: a state kept for one context is still
+// that context's while the number stays (0: no context set up).
+uint32_t viewContextStamp(int32_t view);
 // Makes the current view's (or view 3's) context current; false when the view has none or the
 // surface refuses.
 bool makeViewCurrent();

@@ -43,6 +43,9 @@ struct MaterialState {
     int32_t textureMix = 0;            // a bound texture mixes with the lighting
     int32_t textureTransparent = 0;    // a bound texture is transparent without mixing
     int32_t textureMaterialActive = 0; // a texture material list replaces the colour material
+    // The set-up of view 3's context (viewContextStamp) in which texturing was last switched
+    // off; 0 when it has been switched on since. Switching it off again there changes nothing.
+    uint32_t textureOffStamp = 0;
 };
 
 MaterialState state;
@@ -343,9 +346,13 @@ void bindTextureImage(int32_t on, Qvc_BmpImage* image, int32_t bit0, int32_t bit
         state.textureTransparent = 0;
         if (!current)
             return;
+        const uint32_t stamp = viewContextStamp(kPerspectiveView);
+        if (stamp != 0 && state.textureOffStamp == stamp)
+            return;
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_ALPHA_TEST);
         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+        state.textureOffStamp = stamp;
         return;
     }
     // The switches choose how the picture meets the lit colour.
@@ -365,6 +372,7 @@ void bindTextureImage(int32_t on, Qvc_BmpImage* image, int32_t bit0, int32_t bit
     }
     if (!current)
         return;
+    state.textureOffStamp = 0;
 
     // Names whose pictures are gone are deleted here, in the context that made them.
     const int32_t surface = viewWindow(kPerspectiveView);

@@ -1,4 +1,5 @@
 #include "base/placement.h"
+#include "base/cnumber.h"
 
 #include "base/mathutil.h"
 #include "base/vrmlstream.h"
@@ -32,7 +33,7 @@ float unflattened(float s) {
 
 void writeLine(Qvc_VrmlStream& stream, const char* format, float a, float b, float c) {
     char line[160];
-    std::snprintf(line, sizeof line, format, static_cast<double>(cleanFloat(a)),
+    qvnum::format(line, sizeof line, format, static_cast<double>(cleanFloat(a)),
                   static_cast<double>(cleanFloat(b)), static_cast<double>(cleanFloat(c)));
     stream.writeLine(line);
 }
@@ -40,7 +41,7 @@ void writeLine(Qvc_VrmlStream& stream, const char* format, float a, float b, flo
 void writeAxisAngleLine(Qvc_VrmlStream& stream, const char* format, const Vector3& axis,
                         float angle) {
     char line[200];
-    std::snprintf(line, sizeof line, format, static_cast<double>(cleanFloat(axis.x)),
+    qvnum::format(line, sizeof line, format, static_cast<double>(cleanFloat(axis.x)),
                   static_cast<double>(cleanFloat(axis.y)), static_cast<double>(cleanFloat(axis.z)),
                   static_cast<double>(cleanFloat(angle)));
     stream.writeLine(line);

@@ -1,4 +1,5 @@
 #include "renderstream.h"
+#include "base/cnumber.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,13 +31,13 @@ int32_t Qvc_RenderTextStream::putChar(char c) {
 
 int32_t Qvc_RenderTextStream::putReal(double value) {
     char text[64];
-    const int n = std::snprintf(text, sizeof text, "%g", value);
+    const int n = qvnum::format(text, sizeof text, "%g", value);
     return putBytes(*this, text, static_cast<std::size_t>(n));
 }
 
 int32_t Qvc_RenderTextStream::putInt(int32_t value) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%d", value);
+    const int n = qvnum::format(text, sizeof text, "%d", value);
     return putBytes(*this, text, static_cast<std::size_t>(n));
 }
 

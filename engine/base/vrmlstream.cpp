@@ -1,4 +1,5 @@
 #include "base/vrmlstream.h"
+#include "base/cnumber.h"
 
 #include "base/error.h"
 #include "paths/paths.h"
@@ -402,7 +403,7 @@ int32_t Qvc_VrmlStream::markTextureDefined(int32_t index) {
 
 void Qvc_VrmlStream::beginModelDef(int32_t number, int32_t) {
     char line[64];
-    std::snprintf(line, sizeof line, "DEF MODEL_%d Transform { children [\n", int(number));
+    qvnum::format(line, sizeof line, "DEF MODEL_%d Transform { children [\n", int(number));
     openLine(line);
 }
 
@@ -458,9 +459,9 @@ void Qvc_VrmlStream::writeMaterial() {
     const int32_t white = sceneColourCount();
     char line[128];
     if (markColorDefined(white))
-        std::snprintf(line, sizeof line, "material USE COLOR_%d\n", int(white));
+        qvnum::format(line, sizeof line, "material USE COLOR_%d\n", int(white));
     else
-        std::snprintf(line, sizeof line,
+        qvnum::format(line, sizeof line,
                       "material DEF COLOR_%d Material {diffuseColor 1 1 1 ambientIntensity 0.2}\n",
                       int(white));
     writeLine(line);
@@ -468,13 +469,13 @@ void Qvc_VrmlStream::writeMaterial() {
 
 void Qvc_VrmlStream::writeSphere(float radius) {
     char line[64];
-    std::snprintf(line, sizeof line, "geometry Sphere { radius %g }\n", double(radius));
+    qvnum::format(line, sizeof line, "geometry Sphere { radius %g }\n", double(radius));
     writeLine(line);
 }
 
 void Qvc_VrmlStream::writeBox(float x, float y, float z) {
     char line[96];
-    std::snprintf(line, sizeof line, "geometry Box { size %g %g %g }\n", double(x), double(y),
+    qvnum::format(line, sizeof line, "geometry Box { size %g %g %g }\n", double(x), double(y),
                   double(z));
     writeLine(line);
 }
@@ -534,14 +535,14 @@ void Qvc_VrmlStream::endTexCoord() {
 
 void Qvc_VrmlStream::writePoint3(const Vector3& p) {
     char line[96];
-    std::snprintf(line, sizeof line, "%.6g %.6g %.6g,\n", double(vrmlNumber(p.x)),
+    qvnum::format(line, sizeof line, "%.6g %.6g %.6g,\n", double(vrmlNumber(p.x)),
                   double(vrmlNumber(p.y)), double(vrmlNumber(p.z)));
     writeLine(line);
 }
 
 void Qvc_VrmlStream::writePoint2(float u, float v) {
     char line[64];
-    std::snprintf(line, sizeof line, "%g %g,\n", double(vrmlNumber(u)), double(vrmlNumber(v)));
+    qvnum::format(line, sizeof line, "%g %g,\n", double(vrmlNumber(u)), double(vrmlNumber(v)));
     writeLine(line);
 }
 
@@ -576,13 +577,13 @@ std::string Qvc_VrmlStream::pictureUrl(const char* fileName,
 void Qvc_VrmlStream::writeTexture(int32_t image, const char* fileName) {
     char line[96];
     if (markTextureDefined(image)) {
-        std::snprintf(line, sizeof line, "texture USE TEXTURE_%d\n", int(image));
+        qvnum::format(line, sizeof line, "texture USE TEXTURE_%d\n", int(image));
         writeLine(line);
         return;
     }
     const std::string url =
         pictureUrl(fileName, "qztex_" + std::to_string(image) + vrmlImageExtension());
-    std::snprintf(line, sizeof line, "texture DEF TEXTURE_%d ImageTexture { url [\"", int(image));
+    qvnum::format(line, sizeof line, "texture DEF TEXTURE_%d ImageTexture { url [\"", int(image));
     writeLine((line + url + "\"] }\n").c_str());
 }
 

@@ -1,4 +1,5 @@
 #include "xfilestream.h"
+#include "base/cnumber.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,13 +26,13 @@ int32_t Qvc_XFileStream::putText(const char* text) {
 
 int32_t Qvc_XFileStream::putInt(int32_t value) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%d", value);
+    const int n = qvnum::format(text, sizeof text, "%d", value);
     return putBytes(*this, text, static_cast<std::size_t>(n));
 }
 
 int32_t Qvc_XFileStream::putReal(double value) {
     char text[400]; // fixed notation of the largest double
-    const int n = std::snprintf(text, sizeof text, "%.*f", decimals_, value);
+    const int n = qvnum::format(text, sizeof text, "%.*f", decimals_, value);
     if (n < 0)
         return 0;
     return putBytes(*this, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));

@@ -4,6 +4,7 @@
 // out of a caller's buffer. The routines touch no engine state but the last error, and clear the
 // floating-point status flags before they return because the modeller's run time traps on them.
 #include "base/mathutil.h"
+#include "base/apiguard.h"
 #include "base/error.h"
 
 #include "vendra.h"
@@ -74,7 +75,7 @@ extern "C" {
 // ---- Intersections ----------------------------------------------------------------------------
 
 QV_API int32_t Qvi_LineLineIntersect(const Vector3* p, const Vector3* d1, const Vector3* q,
-                                     const Vector3* d2, Vector3* out) {
+                                     const Vector3* d2, Vector3* out) try {
     ClearFloatFlagsOnReturn clearFlags;
     Vector3 unit;
     normalizeVector(*d1, unit);
@@ -86,10 +87,10 @@ QV_API int32_t Qvi_LineLineIntersect(const Vector3* p, const Vector3* d1, const 
         setEngineError(kErrBehindStart);
     *out = addVectors(*p, scaleVector(unit, s));
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_LinePlaneIntersect(const Vector3* p, const Vector3* d, const Vector3* q,
-                                      int32_t axis, Vector3* out) {
+                                      int32_t axis, Vector3* out) try {
     ClearFloatFlagsOnReturn clearFlags;
     const Vector3 start = *p, direction = *d, plane = *q;
     *out = plane;
@@ -113,10 +114,10 @@ QV_API int32_t Qvi_LinePlaneIntersect(const Vector3* p, const Vector3* d, const 
             component(start, i) + di * (component(plane, j) - component(start, j)) / dj;
     }
     return setEngineError(kErrNoIntersection);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_LinePlaneIntersectEx(const Vector3* p, const Vector3* d, const Vector3* q,
-                                        const Vector3* u, const Vector3* v, Vector3* out) {
+                                        const Vector3* u, const Vector3* v, Vector3* out) try {
     ClearFloatFlagsOnReturn clearFlags;
     float s = 0.0f;
     if (!intersectLinePlaneEx(*p, *d, *q, *u, *v, s))
@@ -125,12 +126,12 @@ QV_API int32_t Qvi_LinePlaneIntersectEx(const Vector3* p, const Vector3* d, cons
     normalizeVector(*d, unit);
     *out = addVectors(*p, scaleVector(unit, s));
     return done();
-}
+} QV_GUARD
 
 // ---- Angles and the grid ----------------------------------------------------------------------
 
 QV_API int32_t Qvi_GetAngle(const Vector3* centre, const Vector3* axis, const Vector3* p1,
-                            const Vector3* p2, float* angle) {
+                            const Vector3* p2, float* angle) try {
     ClearFloatFlagsOnReturn clearFlags;
     Vector3 u1, u2;
     normalizeVector(subtractVectors(*p1, *centre), u1);
@@ -146,9 +147,9 @@ QV_API int32_t Qvi_GetAngle(const Vector3* centre, const Vector3* axis, const Ve
     }
     *angle = result;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_AdjustToGrid(const Vector3* point, float step, Vector3* out) {
+QV_API int32_t Qvi_AdjustToGrid(const Vector3* point, float step, Vector3* out) try {
     ClearFloatFlagsOnReturn clearFlags;
     const Vector3 v = *point;
     if (step == 0.0f)
@@ -157,14 +158,14 @@ QV_API int32_t Qvi_AdjustToGrid(const Vector3* point, float step, Vector3* out) 
         *out = makeVector(snapCoordinate(v.x, step), snapCoordinate(v.y, step),
                           snapCoordinate(v.z, step));
     return done();
-}
+} QV_GUARD
 
 // ---- Drags: size and rotation -----------------------------------------------------------------
 
 QV_API int32_t Qvi_RelocateBySize(const Vector3* location, const Vector3* size, const Vector3* axis,
                                   const Vector3* low, const Vector3* high, int32_t side,
                                   const Vector3* target, float step, Vector3* outLocation,
-                                  Vector3* outSize) {
+                                  Vector3* outSize) try {
     ClearFloatFlagsOnReturn clearFlags;
     const int32_t magnitude = side < 0 ? -side : side;
     const int32_t a = magnitude == 1 ? 0 : magnitude == 2 ? 1 : 2;
@@ -197,11 +198,11 @@ QV_API int32_t Qvi_RelocateBySize(const Vector3* location, const Vector3* size, 
     *outLocation = addVectors(l, scaleVector(e, (1.0f - f) * kept));
     component(*outSize, a) = sa * f;
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_CalcRotAngle(const Vector3* rotation, const Vector3* xAxis, const Vector3* yAxis,
                                 const Vector3* zAxis, int32_t axis, float angle, float step,
-                                Vector3* out) {
+                                Vector3* out) try {
     ClearFloatFlagsOnReturn clearFlags;
     float delta = angle;
     if (step != 0.0f)
@@ -242,29 +243,29 @@ QV_API int32_t Qvi_CalcRotAngle(const Vector3* rotation, const Vector3* xAxis, c
     *out = makeVector(float(x * kDegreesPerRadian), float(y * kDegreesPerRadian),
                       float(z * kDegreesPerRadian));
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetRotatedVector(const Vector3* angles, Vector3* vector) {
+QV_API int32_t Qvi_GetRotatedVector(const Vector3* angles, Vector3* vector) try {
     ClearFloatFlagsOnReturn clearFlags;
     Matrix3 r;
     rotationMatrix(angles->x, angles->y, angles->z, r);
     transformVector(*vector, r, *vector);
     return done();
-}
+} QV_GUARD
 
 // ---- Walk curve and caller's buffers -----------------------------------------------------------
 
 QV_API int32_t Qvi_Complete(const Vector3* p0, const Vector3* p1, const Vector3* p2,
-                            const Vector3* p3, float t, Vector3* out) {
+                            const Vector3* p3, float t, Vector3* out) try {
     ClearFloatFlagsOnReturn clearFlags;
     interpolatePath(*p0, *p1, *p2, *p3, t, *out);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetStringFromLPSTR(const char* buffer, QvBasicString* text, int32_t offset) {
+QV_API int32_t Qvi_GetStringFromLPSTR(const char* buffer, QvBasicString* text, int32_t offset) try {
     // No buffer holds no text: the string becomes empty rather than reading address `offset`.
     setBasicString(text, buffer ? buffer + offset : "");
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

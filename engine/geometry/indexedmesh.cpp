@@ -196,17 +196,11 @@ void Qvc_IndexedMesh::fixTexSeam(float period) {
 }
 
 const std::vector<uint16_t>* Qvc_IndexedMesh::drawTriangles() const {
-    if (trianglesMade_ && trianglesVertexCount_ == vertexCount_)
-        return &triangles_;
-    triangles_.clear();
-    if (!appendFaceTriangles(faceCount_, faceList_, vertexCount_, triangles_)) {
-        std::vector<uint16_t>().swap(triangles_);
-        trianglesMade_ = false;
-        return nullptr;
-    }
-    trianglesMade_ = true;
-    trianglesVertexCount_ = vertexCount_;
-    return &triangles_;
+    return qvmesh::keptTriangles(triangles_, trianglesMade_, trianglesVertexCount_, vertexCount_,
+                                 [&](std::vector<uint16_t>& list) {
+                                     return appendFaceTriangles(faceCount_, faceList_,
+                                                                vertexCount_, list);
+                                 });
 }
 
 void Qvc_IndexedMesh::drawWith(const float* colours) {

@@ -6,6 +6,7 @@
 #include "base/mathutil.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace qvmesh {
 
@@ -78,6 +79,25 @@ void fixSeams(ForEachFace forEachFace, Vector3* texCoords, uint16_t count, float
                 q1.x += period;
         }
     });
+}
+
+// A mesh's triangle list for drawing, kept from draw to draw: `fill` appends the triangles to
+// the emptied list (false when memory runs out). Made again when `made` was cleared or the
+// vertex count changed; null, with the list freed, when it could not be made.
+template <class Fill>
+const std::vector<uint16_t>* keptTriangles(std::vector<uint16_t>& list, bool& made,
+                                           uint16_t& madeFor, uint16_t vertexCount, Fill fill) {
+    if (made && madeFor == vertexCount)
+        return &list;
+    list.clear();
+    if (!fill(list)) {
+        std::vector<uint16_t>().swap(list);
+        made = false;
+        return nullptr;
+    }
+    made = true;
+    madeFor = vertexCount;
+    return &list;
 }
 
 } // namespace qvmesh

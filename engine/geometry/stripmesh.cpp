@@ -70,6 +70,7 @@ int32_t Qvc_StripMesh::beginFace() {
     if (!roomForRun())
         return kErrMemory;
     runLengths_[runCount_++] = 0;
+    trianglesMade_ = false;
     return runCount_;
 }
 
@@ -78,6 +79,7 @@ int32_t Qvc_StripMesh::addVertex(const Vector3& position, const Vector3& normal)
     if ((runCount_ == 0 && beginFace() < 0) || !roomForVertex())
         return kErrMemory;
     ++runLengths_[runCount_ - 1];
+    trianglesMade_ = false;
     return Qvc_Mesh::addVertex(position, normal);
 }
 
@@ -148,12 +150,37 @@ void Qvc_StripMesh::fixTexSeam(float period) {
                      std::min(vertexCount_, texCoordCapacity_), period);
 }
 
+const std::vector<uint16_t>* Qvc_StripMesh::drawTriangles() const {
+    return qvmesh::keptTriangles(
+        triangles_, trianglesMade_, trianglesVertexCount_, vertexCount_,
+        [&](std::vector<uint16_t>& list) {
+            try {
+                // The fan of appendFaceTriangles, each triangle ending on the run's first corner.
+                forEachRun([&](int32_t, const qvmesh::FaceView& run) {
+                    for (uint16_t k = 1; k + 1 < run.count; ++k) {
+                        list.push_back(uint16_t(run.first + k));
+                        list.push_back(uint16_t(run.first + k + 1));
+                        list.push_back(run.first);
+                    }
+                });
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            return true;
+        });
+}
+
 void Qvc_StripMesh::drawWith(const float* colours) {
     const bool textured =
         drawState().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
     const auto* vertices = reinterpret_cast<const float*>(vertices_);
     const auto* normals = reinterpret_cast<const float*>(normals_);
     const auto* texCoords = reinterpret_cast<const float*>(texCoords_);
+    if (const std::vector<uint16_t>* triangles = drawTriangles()) {
+        drawIndexedTriangles(uint32_t(triangles->size()), triangles->data(), vertexCount_, vertices,
+                             normals, textured ? texCoords : nullptr, colours);
+        return;
+    }
     forEachRun([&](int32_t, const qvmesh::FaceView& run) {
         const std::size_t b = run.first;
         drawPolygon(run.count, vertices + 3 * b, normals + 3 * b,

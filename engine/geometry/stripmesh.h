@@ -10,6 +10,7 @@
 #include "geometry/mesh.h"
 
 #include <cstdint>
+#include <vector>
 
 class Qvc_StripMesh : public Qvc_Mesh {
 public:
@@ -40,8 +41,14 @@ private:
     bool roomForRun();
     void drawWith(const float* colours);
     template <class Visit> void forEachRun(Visit visit) const;
+    // The runs as a GL_TRIANGLES list, cut as GL cuts a polygon (appendFaceTriangles), made at
+    // the first draw after the runs or the vertex count changed: one draw call for the mesh.
+    const std::vector<uint16_t>* drawTriangles() const;
 
     uint16_t runCapacity_ = 0;
     uint16_t runCount_ = 0;
     uint16_t* runLengths_ = nullptr;
+    mutable std::vector<uint16_t> triangles_;
+    mutable bool trianglesMade_ = false; // cleared by every change of the runs
+    mutable uint16_t trianglesVertexCount_ = 0;
 };

@@ -51,13 +51,17 @@ QV_API uint32_t qvBasicStringLength(QvBasicString s);
 enum {
     QV_MB_OK = 0x0,
     QV_MB_OKCANCEL = 0x1,
+    QV_MB_YESNOCANCEL = 0x3,
     QV_MB_YESNO = 0x4,
+    QV_MB_RETRYCANCEL = 0x5,
     QV_MB_ICONERROR = 0x10,
+    QV_MB_ICONQUESTION = 0x20,
     QV_MB_ICONWARNING = 0x30,
     QV_MB_ICONINFORMATION = 0x40,
+    QV_MB_DEFBUTTON2 = 0x100,
     QV_MB_TASKMODAL = 0x2000
 };
-enum { QV_IDOK = 1, QV_IDCANCEL = 2, QV_IDYES = 6, QV_IDNO = 7 };
+enum { QV_IDOK = 1, QV_IDCANCEL = 2, QV_IDRETRY = 4, QV_IDYES = 6, QV_IDNO = 7 };
 
 /* A host shows the engine's message boxes; text and title are CP932. Without a hook the text
  * goes to standard error and the default button is taken. */
@@ -1122,7 +1126,7 @@ QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder);
 /* Script files (".qzs", text or binary) built into the scene. Qvi_LoadScript makes each SHAP
  * record a new child of the part (-1: the root); Qvi_LoadWizardScript fills the part itself,
  * after setting the house values and the grid interval to -1.0; Qvi_LoadPluginScript fills the
- * given shape and always answers 0. 0; -2 a bad part, -11 not opened, -14 not positioned, -12 the
+ * given shape. 0; -2 a bad part, -11 not opened, -14 not positioned, -12 the
  * script cannot be read (what its failed SHAP record had built is removed again). */
 QV_API int32_t Qvi_LoadScript(int32_t parts, QvBasicString* fileName, int32_t offset);
 QV_API int32_t Qvi_LoadWizardScript(int32_t parts, QvBasicString* fileName, int32_t offset);
@@ -1303,6 +1307,14 @@ QV_API int32_t Qvi_RegGetKey(void); /* HKEY_CURRENT_USER, whatever the default r
  * default button layout as the binary value "True"; 0. */
 QV_API int32_t Qvi_RegSetDefaultToolbar(void);
 QV_API int32_t Qvi_RegSetWalkToolbar(void);
+/* A REG_BINARY value: length gives the buffer's size and returns the bytes read. 0, a registry
+ * code, or 1 for a value of another type or one larger than the buffer (length then gives its
+ * size and nothing is copied). */
+QV_API int32_t Qvi_RegGetValueBinary(int32_t key, QvBasicString* name, void* buffer,
+                                     int32_t* length);
+/* Writes length bytes as a REG_BINARY value; 0, a registry code, or 1 for a negative length. */
+QV_API int32_t Qvi_RegSetValueBinary(int32_t key, QvBasicString* name, const void* bytes,
+                                     int32_t length);
 
 /* ---- 4000 geometry (with 2903 and 2904) ----------------------------------------------- */
 

@@ -3,6 +3,7 @@
 // size and pixel format. The writer stores uncompressed frames only, so the compression choice
 // offers that one: a host's compression hook may still let the user cancel.
 #include "avi/avi.h"
+#include "base/apiguard.h"
 #include "io/framehandover.h"
 #include "model/engine.h"
 
@@ -45,11 +46,11 @@ Recording& recording() {
 
 extern "C" {
 
-QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user) {
+QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user) try {
     compressionHook() = {hook, user};
-}
+} QV_GUARD_VOID
 
-QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int32_t rate) {
+QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int32_t rate) try {
     (void)window; // the hand-over needs no window; the clipboard once did
     Recording& r = recording();
     const char* path = basicText(fileName);
@@ -83,9 +84,9 @@ QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int
     }
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_WriteAVIFrame(int32_t window, int32_t frameNumber) {
+QV_API int32_t Qvi_WriteAVIFrame(int32_t window, int32_t frameNumber) try {
     (void)window;
     Recording& r = recording();
     if (!r.writer || r.cancelled || frameNumber < r.nextFrame)
@@ -106,9 +107,9 @@ QV_API int32_t Qvi_WriteAVIFrame(int32_t window, int32_t frameNumber) {
     r.nextFrame = int64_t(frameNumber) + 1;
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_TerminateAVIRecording(void) {
+QV_API int32_t Qvi_TerminateAVIRecording(void) try {
     Recording& r = recording();
     std::unique_ptr<qvavi::Writer> writer = std::move(r.writer);
     const bool cancelled = r.cancelled;
@@ -118,6 +119,6 @@ QV_API int32_t Qvi_TerminateAVIRecording(void) {
         return setEngineError(kErrAviFrame);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

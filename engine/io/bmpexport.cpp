@@ -3,6 +3,7 @@
 // what the file holds before anything is read or allocated, and the reduced copy is written
 // under a temporary name and put in place only when complete.
 #include "bmp/bmp.h"
+#include "base/apiguard.h"
 #include "base/bmpfile.h"
 #include "io/renderfile.h"
 #include "model/engine.h"
@@ -118,7 +119,7 @@ std::vector<uint8_t> reducePixels(const std::vector<uint8_t>& file, const qvbmp:
 extern "C" {
 
 QV_API int32_t Qvi_GetBmpSize(QvBasicString* path, int32_t* width, int32_t* height,
-                              int32_t* bitCount, int32_t* fileSize) {
+                              int32_t* bitCount, int32_t* fileSize) try {
     if (width)
         *width = 0;
     if (height)
@@ -129,17 +130,22 @@ QV_API int32_t Qvi_GetBmpSize(QvBasicString* path, int32_t* width, int32_t* heig
     if (!file.isOpen())
         return setEngineError(kErrOpen);
     char magic[2] = {0, 0};
+    // A short read is reported by the stream; the word goes back to 0 behind it.
     int32_t result = file.read(magic, 1, 2, 0);
-    if (result < 0)
+    if (result < 0) {
+        clearEngineError();
         return result;
+    }
     if (magic[0] != 'B' || magic[1] != 'M')
         return setEngineError(-19);
     int32_t size = 0, w = 0, h = 0;
     int16_t planes = 0, bits = 0;
     if ((result = file.readInt32(size)) < 0 || (result = file.seek(18, 0)) < 0 ||
         (result = file.readInt32(w)) < 0 || (result = file.readInt32(h)) < 0 ||
-        (result = file.readInt16(planes)) < 0 || (result = file.readInt16(bits)) < 0)
-        return result; // reported by the stream
+        (result = file.readInt16(planes)) < 0 || (result = file.readInt16(bits)) < 0) {
+        clearEngineError();
+        return result;
+    }
     if (width)
         *width = w;
     if (height)
@@ -150,9 +156,9 @@ QV_API int32_t Qvi_GetBmpSize(QvBasicString* path, int32_t* width, int32_t* heig
         *fileSize = size;
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination, uint16_t n) {
+QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination, uint16_t n) try {
     // A factor of 0 names no reduction.
     if (n == 0)
         return setEngineError(kErrBadSubIndex);
@@ -215,6 +221,6 @@ QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // Colour files (".qzc"): the modeller's BMP sample picture with one colour's data appended, so
 // that any picture viewer shows the colour and the engine reads it back from behind the picture.
 #include "io/fileheader.h"
+#include "base/apiguard.h"
 #include "model/engine.h"
 #include "base/filestream.h"
 
@@ -20,7 +21,7 @@ constexpr int32_t kMaxColourNameLength = 4096;
 extern "C" {
 
 QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset, const ColorRecord* record,
-                                 QvBasicString* name) {
+                                 QvBasicString* name) try {
     if (!record)
         return setEngineError(kErrBadIndex);
     // Appending: everything goes behind the picture whatever the offset says.
@@ -47,10 +48,10 @@ QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset, const 
         return setEngineError(kErrWrite);
     clearEngineError();
     return written;
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorRecord* record,
-                                 QvBasicString* name) {
+                                 QvBasicString* name) try {
     if (!record)
         return setEngineError(kErrBadIndex);
     Qvc_FileStream stream(basicText(fileName), "rb");
@@ -76,6 +77,6 @@ QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorR
         return kErrMemory;
     clearEngineError();
     return length;
-}
+} QV_GUARD
 
 } // extern "C"

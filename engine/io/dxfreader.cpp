@@ -2,6 +2,8 @@
 // DXF file's ENTITIES section become polygon shapes of a new child part, one shape per run of
 // entities of the same kind and layer. Everything else in the drawing is passed over.
 #include "io/dxfreader.h"
+#include "base/cnumber.h"
+#include "base/apiguard.h"
 
 #include "geometry/polygon.h"
 #include "geometry/triangulator.h"
@@ -64,7 +66,7 @@ public:
             if (start != std::string::npos)
                 word = valueLine.substr(start, valueLine.find_first_of(" \t", start) - start);
         } else if ((code >= 10 && code <= 59) || (code >= 210 && code <= 239)) {
-            real = std::strtod(valueLine.c_str(), nullptr);
+            real = qvnum::parseReal(valueLine.c_str());
         } else if (code >= 60 && code <= 79) {
             integer = std::atoi(valueLine.c_str());
         }
@@ -514,10 +516,10 @@ int32_t readDxfFile(const char* fileName, int32_t options, int32_t fileUnit, int
 extern "C" {
 
 QV_API int32_t Qvi_DXFRead(QvBasicString* fileName, int32_t faces, int32_t polygons, int32_t meshes,
-                           int32_t fileUnit, int32_t parent) {
+                           int32_t fileUnit, int32_t parent) try {
     const int32_t options =
         (faces ? kOptionFace : 0) | (polygons ? kOptionPolygon : 0) | (meshes ? kOptionMesh : 0);
     return readDxfFile(basicText(fileName), options, fileUnit, parent);
-}
+} QV_GUARD
 
 } // extern "C"

@@ -192,7 +192,10 @@ int32_t readEmbeddedList(Qvc_FileStream& stream) {
         bool written = false;
         if (readEntryData(stream, dataLength, target, written) < 0)
             return kErrRead;
-        if (!written || !qvlha::isArchive(target))
+        // The scene would miss the file; the caller gets -11 and keeps the scene it had.
+        if (!written)
+            return setEngineError(kErrOpen);
+        if (!qvlha::isArchive(target))
             continue;
         const std::string archive = archiveNameOf(name);
         if (archive.empty())

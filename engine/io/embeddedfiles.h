@@ -27,6 +27,6 @@ int32_t writeEmbeddedList(Qvc_FileStream& stream, const std::vector<std::string>
 // Reads a list: each entry's data becomes a file in the first folder of search list 0 (an LHA
 // archive is extracted there instead). 0, or -12 for a damaged list (a count, name or length
 // beyond the file, a name that is not a plain base name, an archive that does not extract),
-// reported. An entry that cannot be written (no folder in list 0, a folder that takes no file) is
-// passed over, so that the rest of the scene still loads.
+// reported; -11, reported, for an entry that cannot be written (no folder in list 0, a folder
+// that takes no file).
 int32_t readEmbeddedList(Qvc_FileStream& stream);

@@ -1,4 +1,5 @@
 #include "io/framehandover.h"
+#include "base/apiguard.h"
 
 #include "vendra.h"
 
@@ -118,7 +119,7 @@ std::shared_ptr<const HandoverFrame> currentFrame() {
 
 extern "C" {
 
-QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length) {
+QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length) try {
     try {
         auto frame = std::make_shared<HandoverFrame>();
         const int32_t result =
@@ -129,9 +130,9 @@ QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length) {
     } catch (const std::bad_alloc&) {
         return kFrameNoMemory;
     }
-}
+} QV_GUARD
 
-QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba) {
+QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba) try {
     if (!rgba || width < 1 || width > kFrameMaxSide || height < 1 || height > kFrameMaxSide)
         return kFrameBadArgument;
     std::shared_ptr<HandoverFrame> frame;
@@ -159,10 +160,10 @@ QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba
     }
     keep(std::move(frame));
     return kFrameOk;
-}
+} QV_GUARD
 
-QV_API void qvClearFrame(void) {
+QV_API void qvClearFrame(void) try {
     keep(nullptr);
-}
+} QV_GUARD_VOID
 
 } // extern "C"

@@ -3,6 +3,7 @@
 // rewritten file is written whole under a temporary name and renamed over the destination, so a
 // failure never leaves a partial file (and source and destination may be the same file).
 #include "model/engine.h"
+#include "base/apiguard.h"
 #include "base/filestream.h"
 #include "paths/paths.h"
 
@@ -130,7 +131,7 @@ gdImage* readFirstImage(std::vector<uint8_t>& bytes) {
 
 extern "C" {
 
-QV_API int32_t Qvi_CheckGIFFormat(QvBasicString* fileName) {
+QV_API int32_t Qvi_CheckGIFFormat(QvBasicString* fileName) try {
     Qvc_FileStream file(basicText(fileName), "rb");
     if (!file.isOpen())
         return setEngineError(kErrOpen);
@@ -147,10 +148,10 @@ QV_API int32_t Qvi_CheckGIFFormat(QvBasicString* fileName) {
     if (std::memcmp(bytes, "89a", 3) == 0)
         return setEngineError(1);
     return setEngineError(kErrNotGif);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_ConvertGIFFormat(QvBasicString* source, QvBasicString* destination, int32_t mode,
-                                    int32_t blackKey) {
+                                    int32_t blackKey) try {
     ImagePtr image;
     {
         Qvc_FileStream file(basicText(source), "rb");
@@ -181,6 +182,6 @@ QV_API int32_t Qvi_ConvertGIFFormat(QvBasicString* source, QvBasicString* destin
         return setEngineError(kErrOpen);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

@@ -4,6 +4,7 @@
 // keeps the texture-mapping table filled while they write, and puts the file in place only when
 // every section was written.
 #include "io/renderfile.h"
+#include "base/apiguard.h"
 
 #include "base/renderstream.h"
 #include "io/texmaptable.h"
@@ -253,7 +254,7 @@ int32_t writeBinary(const std::string& temporary, int32_t parts, Qvc_Parts& top,
 extern "C" {
 
 QV_API int32_t Qvi_RaytraceFileOut(int32_t parts, QvBasicString* fileName, int32_t width,
-                                   int32_t height) {
+                                   int32_t height) try {
     Qvc_Parts* top = isPartsIndex(parts) ? getParts(parts) : nullptr;
     if (!top)
         return setEngineError(kErrBadIndex);
@@ -279,10 +280,10 @@ QV_API int32_t Qvi_RaytraceFileOut(int32_t parts, QvBasicString* fileName, int32
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_IsRenderRunning(void) {
+QV_API int32_t Qvi_IsRenderRunning(void) try {
     return qvruntime::isMarked("TolvaneRender") ? 1 : 0;
-}
+} QV_GUARD
 
 } // extern "C"

@@ -7,6 +7,7 @@
 // failed load leaves the scene as it was: a part load removes what it added, a whole-scene load
 // puts back the scene it started from, kept in a private snapshot file.
 #include "io/scenefile.h"
+#include "base/apiguard.h"
 #include "io/embeddedfiles.h"
 #include "io/fileheader.h"
 #include "io/usedfiles.h"
@@ -30,6 +31,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -146,32 +152,68 @@ int32_t writeScene(Qvc_FileStream& stream, int32_t parts, const char* comment, i
     return writeBody(stream, parts, framed);
 }
 
-// A copy of the whole file (the thumbnail the caller wrote) as the start of the temporary file;
-// false when the target exists but cannot be read or the copy cannot be made.
-bool startTemporaryCopy(const std::string& target, const std::string& temporary) {
-    FILE* out = qvpath::openFile(temporary, "wb");
-    if (!out)
-        return false;
-    bool ok = true;
-    if (FILE* in = qvpath::openFile(target, "rb")) {
-        char buffer[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-            ok = ok && std::fwrite(buffer, 1, got, out) == got;
-        ok = ok && !std::ferror(in);
-        std::fclose(in);
+// The file a save replaces: the end of a chain of symbolic links, so that a link keeps naming
+// the scene it names (a link to a missing file names the file to create). File-system form.
+std::string resolvedTarget(const std::string& target) {
+    std::string path = qvpath::toFileSystem(target);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
+        if (length <= 0 || std::size_t(length) >= sizeof link)
+            return path;
+        std::string next(link, std::size_t(length));
+        if (next[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = next;
     }
-    ok = std::fclose(out) == 0 && ok;
-    return ok;
+    return path;
 }
 
-std::string temporaryNameFor(const std::string& target) {
-    return target + ".~" + std::to_string(::getpid()) + ".tmp";
-}
-
-bool replaceWith(const std::string& temporary, const std::string& target) {
-    return std::rename(qvpath::toFileSystem(temporary).c_str(),
-                       qvpath::toFileSystem(target).c_str()) == 0;
+// A temporary file beside the target (file-system form) holding exactly the first `offset`
+// bytes of the target (the caller's thumbnail; zeros where the target is shorter), with the
+// target's permission bits. Empty when the folder takes no new file or the copy fails.
+std::string startTemporaryCopy(const std::string& target, int32_t offset) {
+    std::string pattern = target + ".~XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    struct stat st;
+    const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = true;
+    if (in >= 0 && ::fstat(in, &st) == 0)
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    else if (in < 0 && errno != ENOENT)
+        ok = false;
+    else
+        ok = ::fchmod(fd, qvpath::newFileMode()) == 0;
+    char buffer[65536];
+    for (int64_t left = offset; ok && left > 0;) {
+        const std::size_t want = std::size_t(std::min<int64_t>(left, int64_t(sizeof buffer)));
+        ssize_t got = in >= 0 ? ::read(in, buffer, want) : 0;
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            std::memset(buffer, 0, want);
+            got = ssize_t(want);
+        }
+        ok = ::write(fd, buffer, std::size_t(got)) == got;
+        left -= got;
+    }
+    if (in >= 0)
+        ::close(in);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        return std::string();
+    }
+    return pattern;
 }
 
 // ---- Loading -------------------------------------------------------------------------------
@@ -275,14 +317,16 @@ public:
         if (folder.empty())
             return;
         path_ = qvpath::join(folder, "~snapshot" + std::to_string(::getpid()) + ".qzm");
+        fileSystemPath_ = qvpath::toFileSystem(path_);
         Qvc_BlockStream stream(path_.c_str(), "wb", kHighestKnownLevel);
         markUsedItems(0, true);
         saved_ = stream.isOpen() && writeScene(stream, 0, "", 0, 0, true) >= 0;
         clearEngineError();
     }
+    // Allocates nothing: it also runs while a failed allocation unwinds the load.
     ~SceneSnapshot() {
-        if (!path_.empty())
-            qvpath::removeFile(path_);
+        if (!fileSystemPath_.empty())
+            ::unlink(fileSystemPath_.c_str());
     }
     SceneSnapshot(const SceneSnapshot&) = delete;
     SceneSnapshot& operator=(const SceneSnapshot&) = delete;
@@ -303,6 +347,7 @@ public:
 
 private:
     std::string path_;
+    std::string fileSystemPath_;
     bool saved_ = false;
 };
 
@@ -325,15 +370,18 @@ int32_t saveSceneFile(int32_t parts, const char* fileName, const char* comment, 
     const bool framed = (flags & kWriteOldFormat) == 0;
     markUsedItems(parts, framed);
 
-    const std::string target = fileName ? fileName : "";
-    const std::string temporary = temporaryNameFor(target);
-    if (target.empty() || !startTemporaryCopy(target, temporary)) {
-        qvpath::removeFile(temporary);
+    if (!fileName || !*fileName)
         return setEngineError(kErrOpen);
-    }
+    if (offset < 0)
+        return setEngineError(kErrSeek);
+    const std::string target = resolvedTarget(fileName);
+    const std::string temporary = startTemporaryCopy(target, offset);
+    if (temporary.empty())
+        return setEngineError(kErrOpen);
+    const std::string temporaryName = qvpath::fromFileSystem(temporary);
     int32_t result = 0;
     {
-        std::unique_ptr<Qvc_FileStream> stream = openStream(temporary, "ab+", framed);
+        std::unique_ptr<Qvc_FileStream> stream = openStream(temporaryName, "ab+", framed);
         if (!stream->isOpen())
             result = setEngineError(kErrOpen);
         else
@@ -341,10 +389,10 @@ int32_t saveSceneFile(int32_t parts, const char* fileName, const char* comment, 
         if (result >= 0 && std::fflush(stream->file()) != 0)
             result = setEngineError(kErrWrite);
     }
-    if (result >= 0 && !replaceWith(temporary, target))
+    if (result >= 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
         result = setEngineError(kErrWrite);
     if (result < 0) {
-        qvpath::removeFile(temporary);
+        ::unlink(temporary.c_str());
         return result;
     }
     return 0;
@@ -378,16 +426,16 @@ int32_t loadSceneFile(int32_t parts, const char* fileName, std::string* comment,
 extern "C" {
 
 QV_API int32_t Qvi_SaveFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
-                            int32_t offset, int32_t flags) {
+                            int32_t offset, int32_t flags) try {
     const int32_t result =
         saveSceneFile(parts, basicText(fileName), basicText(comment), offset, flags);
     if (result != kErrBadIndex)
         clearEngineError();
     return result;
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_LoadFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
-                            int32_t offset, int32_t* flags) {
+                            int32_t offset, int32_t* flags) try {
     std::string text;
     const int32_t result = loadSceneFile(parts, basicText(fileName), &text, offset, flags);
     if (result >= 0 && comment)
@@ -395,10 +443,10 @@ QV_API int32_t Qvi_LoadFile(int32_t parts, QvBasicString* fileName, QvBasicStrin
     if (result != kErrBadIndex)
         clearEngineError();
     return result;
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetFileComment(QvBasicString* fileName, int32_t offset, QvBasicString* header,
-                                  QvBasicString* comment) {
+                                  QvBasicString* comment) try {
     Qvc_FileStream stream(basicText(fileName), "rb");
     if (!stream.isOpen())
         return setEngineError(kErrOpen);
@@ -433,9 +481,9 @@ QV_API int32_t Qvi_GetFileComment(QvBasicString* fileName, int32_t offset, QvBas
     if (got < 0)
         return kErrRead;
     return uint32_t(format) <= 10 ? format : kErrNotScene;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SaveThumbnail(QvBasicString* source, QvBasicString* target) {
+QV_API int32_t Qvi_SaveThumbnail(QvBasicString* source, QvBasicString* target) try {
     FILE* in = qvpath::openFile(basicText(source), "rb");
     if (!in)
         return setEngineError(kErrOpen);
@@ -461,6 +509,6 @@ QV_API int32_t Qvi_SaveThumbnail(QvBasicString* source, QvBasicString* target) {
         return setEngineError(kErrOpen);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

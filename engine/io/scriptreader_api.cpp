@@ -3,6 +3,8 @@
 // scene through the engine's own routines. A failure anywhere ends the read; what a SHAP record
 // had built goes with it, records completed before stay.
 #include "io/scenefile.h"
+#include "base/apiguard.h"
+#include "base/cnumber.h"
 
 #include "geometry/mesh.h"
 #include "geometry/polygon.h"
@@ -216,7 +218,7 @@ private:
         }
         skipSpace();
         float value = 0.0f;
-        if (std::fscanf(file_, "%f", &value) != 1)
+        if (qvnum::readReal(file_, &value) != 1)
             fail();
         return value;
     }
@@ -1127,22 +1129,20 @@ int32_t loadScript(int32_t parts, const char* fileName, int32_t offset, Entry en
 
 extern "C" {
 
-QV_API int32_t Qvi_LoadScript(int32_t parts, QvBasicString* fileName, int32_t offset) {
+QV_API int32_t Qvi_LoadScript(int32_t parts, QvBasicString* fileName, int32_t offset) try {
     return loadScript(parts, basicText(fileName), offset, Entry::Script);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_LoadWizardScript(int32_t parts, QvBasicString* fileName, int32_t offset) {
+QV_API int32_t Qvi_LoadWizardScript(int32_t parts, QvBasicString* fileName, int32_t offset) try {
     Qvc_DrawInfo& info = drawInfo();
     info.wallThickness = info.wallHeight = info.floorThickness = -1.0f;
     info.gridInterval = -1.0f;
     return loadScript(parts, basicText(fileName), offset, Entry::Wizard);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape,
-                                    QvBasicString* fileName, int32_t offset) {
-    loadScript(parts, basicText(fileName), offset, Entry::Plugin, model, shape);
-    clearEngineError();
-    return 0;
-}
+                                    QvBasicString* fileName, int32_t offset) try {
+    return loadScript(parts, basicText(fileName), offset, Entry::Plugin, model, shape);
+} QV_GUARD
 
 } // extern "C"

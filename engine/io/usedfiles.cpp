@@ -1,5 +1,6 @@
 // The used-item walks and the exported file lists and path changes built on them.
 #include "io/usedfiles.h"
+#include "base/apiguard.h"
 
 #include "geometry/mesh.h"
 #include "model/action.h"
@@ -181,7 +182,7 @@ std::vector<std::string> usedSoundFiles(bool ignoreCase) {
 extern "C" {
 
 QV_API int32_t Qvi_GetUsingFileList(int32_t parts, QvBasicString* textureList,
-                                    QvBasicString* soundList) {
+                                    QvBasicString* soundList) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
@@ -198,10 +199,10 @@ QV_API int32_t Qvi_GetUsingFileList(int32_t parts, QvBasicString* textureList,
         return result;
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetUsingFileListForVRML(int32_t parts, QvBasicString* textureList,
-                                           QvBasicString* soundList, int32_t convertNames) {
+                                           QvBasicString* soundList, int32_t convertNames) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
@@ -232,9 +233,9 @@ QV_API int32_t Qvi_GetUsingFileListForVRML(int32_t parts, QvBasicString* texture
         return result;
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ChangeTexturePath(int32_t parts, QvBasicString* folder) {
+QV_API int32_t Qvi_ChangeTexturePath(int32_t parts, QvBasicString* folder) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
@@ -246,9 +247,9 @@ QV_API int32_t Qvi_ChangeTexturePath(int32_t parts, QvBasicString* folder) {
     }
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder) {
+QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
@@ -268,6 +269,6 @@ QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder) {
     }
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

@@ -3,6 +3,7 @@
 // world, writes the header, the environment and the viewpoints, and keeps the save settings
 // (folders, image format) that the node writers read while the save runs.
 #include "base/vrmlstream.h"
+#include "base/apiguard.h"
 
 #include "io/usedfiles.h"
 #include "model/anchor.h"
@@ -48,7 +49,7 @@ std::string folderArgument(int32_t flags, int32_t bit, QvBasicString* folder) {
 
 extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileName, int32_t flags,
                                            QvBasicString* textureFolder, QvBasicString* soundFolder,
-                                           QvBasicString* scriptFolder, int32_t imageFormat) {
+                                           QvBasicString* scriptFolder, int32_t imageFormat) try {
     Qvc_Parts* top = isPartsIndex(parts) ? getParts(parts) : nullptr;
     if (!top)
         return setEngineError(kErrBadIndex);
@@ -107,9 +108,9 @@ extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileNam
         return setEngineError(kErrWrite);
     }
     return succeed(0);
-}
+} QV_GUARD
 
-extern "C" QV_API int32_t Qvi_SetIndentMode(int32_t mode) {
+extern "C" QV_API int32_t Qvi_SetIndentMode(int32_t mode) try {
     setVrmlIndentSwitch(mode == 1 ? 1 : 0);
     return succeed(0);
-}
+} QV_GUARD

@@ -2,6 +2,7 @@
 // hierarchy as nested frames with their placements, and every shape as meshes. The pictures are
 // copied into a folder named after the file; the file is put in place only when complete.
 #include "io/renderfile.h"
+#include "base/apiguard.h"
 #include "io/texmaptable.h"
 #include "base/xfilestream.h"
 #include "model/colour.h"
@@ -55,7 +56,7 @@ int32_t writeXFile(const std::string& temporary, const std::string& imageFolder,
 
 extern "C" {
 
-QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName) {
+QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName) try {
     Qvc_Parts* top = isPartsIndex(parts) ? getParts(parts) : nullptr;
     if (!top)
         return setEngineError(kErrBadIndex);
@@ -73,6 +74,6 @@ QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName) {
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

@@ -1,4 +1,5 @@
 #include "model/action.h"
+#include "base/cnumber.h"
 
 #include "base/vrmlstream.h"
 #include "model/anchor.h"
@@ -37,7 +38,7 @@ void writeFormatted(Qvc_VrmlStream& stream, const char* format, ...) {
     char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    qvnum::vformat(line, sizeof line, format, args);
     va_end(args);
     stream.writeLine(line);
 }
@@ -471,7 +472,7 @@ void Qvc_Action::vrmlFileOut(Qvc_VrmlStream& stream, int32_t n) const {
                 stream.writeLine(" ");
                 auto key = [&stream](double v) {
                     char text[48];
-                    std::snprintf(text, sizeof text, "%g,", v);
+                    qvnum::format(text, sizeof text, "%g,", v);
                     stream.writeLineAt(-1, text);
                 };
                 auto value = [&](int i) { placements_[i].vrmlKeyFileOut(stream, j); };

@@ -1,5 +1,6 @@
 // Family 1100: attributes of models and the attribute totals file at the modeller's disposal.
 #include "model/attribute.h"
+#include "base/apiguard.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/partstable.h"
@@ -49,14 +50,14 @@ std::string totalsPath(const char* given) {
 
 extern "C" {
 
-QV_API int32_t Qvi_CreateAttribute(void) {
+QV_API int32_t Qvi_CreateAttribute(void) try {
     const int32_t n = createAttribute();
     if (n < 0)
         return setEngineError(kErrTableFull);
     return ok(n);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_AddAttribute(int32_t model, int32_t attribute) {
+QV_API int32_t Qvi_AddAttribute(int32_t model, int32_t attribute) try {
     Qvc_Model* record = getModel(model);
     Qvc_Attribute* taken = getAttribute(attribute);
     if (!record || !taken)
@@ -68,9 +69,9 @@ QV_API int32_t Qvi_AddAttribute(int32_t model, int32_t attribute) {
     setAttributeOwner(attribute, model);
     holdSlot(*taken, attribute);
     return ok(attribute);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DeleteAttribute(int32_t attribute) {
+QV_API int32_t Qvi_DeleteAttribute(int32_t attribute) try {
     Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
@@ -80,9 +81,9 @@ QV_API int32_t Qvi_DeleteAttribute(int32_t attribute) {
         record->clearObjects();
     }
     return ok(attribute);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetAttribute(int32_t attribute, QvBasicString* text, int32_t* include) {
+QV_API int32_t Qvi_GetAttribute(int32_t attribute, QvBasicString* text, int32_t* include) try {
     const Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
@@ -92,9 +93,9 @@ QV_API int32_t Qvi_GetAttribute(int32_t attribute, QvBasicString* text, int32_t*
     if (text && !*text)
         return ok(-1);
     return ok(attribute);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetAttribute(int32_t attribute, QvBasicString* text, int32_t include) {
+QV_API int32_t Qvi_SetAttribute(int32_t attribute, QvBasicString* text, int32_t include) try {
     Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
@@ -102,16 +103,16 @@ QV_API int32_t Qvi_SetAttribute(int32_t attribute, QvBasicString* text, int32_t 
     record->setInclude(include);
     holdSlot(*record, attribute);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetAttributeIndex(int32_t model) {
+QV_API int32_t Qvi_GetAttributeIndex(int32_t model) try {
     const Qvc_Model* record = getModel(model);
     if (!record)
         return badIndex();
     return ok(record->attributeIndex);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DelAttributeInf(int32_t attribute) {
+QV_API int32_t Qvi_DelAttributeInf(int32_t attribute) try {
     Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
@@ -121,9 +122,9 @@ QV_API int32_t Qvi_DelAttributeInf(int32_t attribute) {
         record->clearText();
     }
     return ok(attribute);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetObject(int32_t attribute, int32_t m, QvBasicString* name) {
+QV_API int32_t Qvi_GetObject(int32_t attribute, int32_t m, QvBasicString* name) try {
     const Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
@@ -132,9 +133,9 @@ QV_API int32_t Qvi_GetObject(int32_t attribute, int32_t m, QvBasicString* name) 
         return setEngineError(kErrBadSubIndex);
     setBasicString(name, object);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetObject(int32_t attribute, int32_t, QvBasicString* name) {
+QV_API int32_t Qvi_SetObject(int32_t attribute, int32_t, QvBasicString* name) try {
     Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
@@ -142,9 +143,9 @@ QV_API int32_t Qvi_SetObject(int32_t attribute, int32_t, QvBasicString* name) {
         return result;
     holdSlot(*record, attribute);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DelObejectInf(int32_t attribute) {
+QV_API int32_t Qvi_DelObejectInf(int32_t attribute) try {
     Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
@@ -154,16 +155,16 @@ QV_API int32_t Qvi_DelObejectInf(int32_t attribute) {
         record->clearObjects();
     }
     return ok(attribute);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetObjectNum(int32_t attribute) {
+QV_API int32_t Qvi_GetObjectNum(int32_t attribute) try {
     const Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
     return ok(record->objectCount);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsToAttributeInf(int32_t parts, FILE* file) {
+QV_API int32_t Qvi_GetPartsToAttributeInf(int32_t parts, FILE* file) try {
     if (!isPartsIndex(parts))
         return badIndex();
     if (!file)
@@ -171,11 +172,11 @@ QV_API int32_t Qvi_GetPartsToAttributeInf(int32_t parts, FILE* file) {
     if (!writeAttributeTotals(parts, file))
         return setEngineError(kErrWrite);
     return ok();
-}
+} QV_GUARD
 
 // The lines are gathered first and the file is written whole under a temporary name, so that a
 // reader never meets half a file and a failure leaves an earlier file as it was.
-QV_API int32_t Qvi_AttributeInfFileOut(int32_t parts, QvBasicString* path) {
+QV_API int32_t Qvi_AttributeInfFileOut(int32_t parts, QvBasicString* path) try {
     const std::string target = totalsPath(basicText(path));
     if (target.empty())
         return setEngineError(kErrOpen);
@@ -192,6 +193,6 @@ QV_API int32_t Qvi_AttributeInfFileOut(int32_t parts, QvBasicString* path) {
     if (!saved)
         return setEngineError(written && closed ? kErrOpen : kErrMemory);
     return valid ? ok() : badIndex();
-}
+} QV_GUARD
 
 } // extern "C"

@@ -3,6 +3,7 @@
 // picture that cannot be read is not an error here (the reader has shown why), the background
 // stays switched on without pixels.
 #include "model/drawinfo.h"
+#include "base/apiguard.h"
 #include "model/engine.h"
 
 #include "vendra.h"
@@ -20,7 +21,7 @@ int32_t done(int32_t result = 0) {
 
 extern "C" {
 
-QV_API int32_t Qvi_SetBackImage(QvBasicString* fileName) {
+QV_API int32_t Qvi_SetBackImage(QvBasicString* fileName) try {
     Qvc_DrawInfo& info = drawInfo();
     const char* name = basicText(fileName);
     // The same name again switches the picture on without reading it.
@@ -28,21 +29,22 @@ QV_API int32_t Qvi_SetBackImage(QvBasicString* fileName) {
         info.backImage.loadImage(name);
     info.backImageSwitch = 1;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DrawBackImage(void) {
+QV_API int32_t Qvi_DrawBackImage(void) try {
     drawInfo().backImage.draw();
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ClearBackImage(void) {
+QV_API int32_t Qvi_ClearBackImage(void) try {
     Qvc_DrawInfo& info = drawInfo();
     info.backImageSwitch = 0;
     info.backImage.reset();
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetBackInfo(const int32_t* on, const int32_t* mode, QvBasicString* fileName) {
+QV_API int32_t Qvi_SetBackInfo(const int32_t* on, const int32_t* mode,
+                               QvBasicString* fileName) try {
     if (!on || !mode)
         return setEngineError(kErrBadSubIndex);
     Qvc_DrawInfo& info = drawInfo();
@@ -55,9 +57,9 @@ QV_API int32_t Qvi_SetBackInfo(const int32_t* on, const int32_t* mode, QvBasicSt
     info.backImage.setMode(*mode);
     info.backImage.setFileName(name);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetBackInfo(int32_t* on, int32_t* mode, QvBasicString* fileName) {
+QV_API int32_t Qvi_GetBackInfo(int32_t* on, int32_t* mode, QvBasicString* fileName) try {
     if (!on || !mode || !fileName)
         return setEngineError(kErrBadSubIndex);
     const Qvc_DrawInfo& info = drawInfo();
@@ -67,9 +69,9 @@ QV_API int32_t Qvi_GetBackInfo(int32_t* on, int32_t* mode, QvBasicString* fileNa
     if (!setBasicString(fileName, shown ? info.backImage.fileName() : "NONAME.BMP"))
         return kErrMemory; // reported by setBasicString
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetBackImageSize(int16_t* width, int16_t* height) {
+QV_API int32_t Qvi_GetBackImageSize(int16_t* width, int16_t* height) try {
     if (!width || !height)
         return setEngineError(kErrBadSubIndex);
     const Qvc_DrawInfo& info = drawInfo();
@@ -78,6 +80,6 @@ QV_API int32_t Qvi_GetBackImageSize(int16_t* width, int16_t* height) {
     *width = shown ? static_cast<int16_t>(info.backImage.width(index)) : 0;
     *height = shown ? static_cast<int16_t>(info.backImage.height(index)) : 0;
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

@@ -1,4 +1,5 @@
 #include "model/colour.h"
+#include "base/cnumber.h"
 
 #include "base/renderstream.h"
 #include "base/vrmlstream.h"
@@ -276,13 +277,13 @@ const Qvc_Color& colourOrPlaceholder(int32_t index) {
 
 void writeVrmlLine(Qvc_VrmlStream& stream, const char* format, double a, double b, double c) {
     char line[160];
-    std::snprintf(line, sizeof line, format, a, b, c);
+    qvnum::format(line, sizeof line, format, a, b, c);
     stream.writeLine(line);
 }
 
 void writeVrmlLine(Qvc_VrmlStream& stream, const char* format, double a) {
     char line[80];
-    std::snprintf(line, sizeof line, format, a);
+    qvnum::format(line, sizeof line, format, a);
     stream.writeLine(line);
 }
 
@@ -448,7 +449,7 @@ int32_t Qvc_Color::loadFile(Qvc_FileStream& stream) {
 
 void Qvc_Color::vrmlUse(Qvc_VrmlStream& stream) const {
     char line[48];
-    std::snprintf(line, sizeof line, "material USE COLOR_%d\n", index);
+    qvnum::format(line, sizeof line, "material USE COLOR_%d\n", index);
     stream.writeLine(line);
 }
 
@@ -459,7 +460,7 @@ void Qvc_Color::vrmlFileOut(Qvc_VrmlStream& stream, int32_t& written) const {
     }
     written = 1;
     char line[48];
-    std::snprintf(line, sizeof line, "material DEF COLOR_%d Material {\n", index);
+    qvnum::format(line, sizeof line, "material DEF COLOR_%d Material {\n", index);
     stream.writeLine(line);
     stream.raiseDepth();
     writeVrmlLine(stream, "diffuseColor %.2g %.2g %.2g\n", object[0], object[1], object[2]);

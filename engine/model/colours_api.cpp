@@ -1,5 +1,6 @@
 // Family 1600: the colour table at the modeller's disposal.
 #include "model/attribute.h"
+#include "base/apiguard.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/model.h"
@@ -42,38 +43,38 @@ int32_t giveColour(int32_t n, QvBasicString* name) {
 
 extern "C" {
 
-QV_API int32_t Qvi_GetMaxColorNum(void) {
+QV_API int32_t Qvi_GetMaxColorNum(void) try {
     return ok(colorTable().capacity());
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetTopColorIndex(QvBasicString* name) {
+QV_API int32_t Qvi_GetTopColorIndex(QvBasicString* name) try {
     const int32_t n = usedColourFrom(0);
     if (n < 0)
         gCursor = 0;
     return giveColour(n, name);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetNextColorIndex(QvBasicString* name) {
+QV_API int32_t Qvi_GetNextColorIndex(QvBasicString* name) try {
     return giveColour(usedColourFrom(gCursor + 1), name);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_CreateColor(void) {
+QV_API int32_t Qvi_CreateColor(void) try {
     const int32_t n = newColor();
     if (n < 0)
         return setEngineError(kErrTableFull);
     return ok(n);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetColor(int32_t index, const ColorRecord* record, QvBasicString* name) {
+QV_API int32_t Qvi_SetColor(int32_t index, const ColorRecord* record, QvBasicString* name) try {
     Qvc_Color* colour = getColor(index);
     if (!colour || !record)
         return badIndex();
     colour->fromRecord(*record, basicText(name));
     updateColorMaterial(index);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetColor(int32_t index, ColorRecord* record, QvBasicString* name) {
+QV_API int32_t Qvi_GetColor(int32_t index, ColorRecord* record, QvBasicString* name) try {
     const Qvc_Color* colour = getColor(index);
     if (!colour)
         return badIndex();
@@ -81,9 +82,9 @@ QV_API int32_t Qvi_GetColor(int32_t index, ColorRecord* record, QvBasicString* n
         colour->toRecord(*record);
     setBasicString(name, colour->name);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DelColor(int32_t index) {
+QV_API int32_t Qvi_DelColor(int32_t index) try {
     if (!isColorIndex(index))
         return badIndex();
     if (!isUsedColorIndex(index))
@@ -95,24 +96,24 @@ QV_API int32_t Qvi_DelColor(int32_t index) {
             setCurrentColorIndex(first);
     }
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetCurrentColor(int32_t index) {
+QV_API int32_t Qvi_SetCurrentColor(int32_t index) try {
     if (!isUsedColorIndex(index))
         return badIndex();
     setCurrentColorIndex(index);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetCurrentColor(void) {
+QV_API int32_t Qvi_GetCurrentColor(void) try {
     const int32_t current = currentColorIndex();
     if (current < 0)
         return setEngineError(kErrNone);
     return ok(current);
-}
+} QV_GUARD
 
 // The count is kept in the index map, which no save or load is using while the modeller asks.
-QV_API int32_t Qvi_GetColorUsedNum(int32_t index) {
+QV_API int32_t Qvi_GetColorUsedNum(int32_t index) try {
     if (!isColorIndex(index))
         return badIndex();
     ColorTable& table = colorTable();
@@ -129,9 +130,9 @@ QV_API int32_t Qvi_GetColorUsedNum(int32_t index) {
         }
     });
     return ok(table.indexMap(index));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetPartsColor(int32_t parts, int32_t colour) {
+QV_API int32_t Qvi_SetPartsColor(int32_t parts, int32_t colour) try {
     // An empty slot is refused too: a shape would be left with a colour that does not exist.
     if (!isPartsIndex(parts) || !isUsedColorIndex(colour))
         return badIndex();
@@ -141,15 +142,15 @@ QV_API int32_t Qvi_SetPartsColor(int32_t parts, int32_t colour) {
                 model->shapes[k].colour = colour;
     });
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsColor(int32_t parts) {
+QV_API int32_t Qvi_GetPartsColor(int32_t parts) try {
     const Qvc_Parts* record = getParts(parts);
     if (!record)
         return badIndex();
     const Qvc_Model* model = getModel(record->modelIndex);
     const Qvc_Shape* shape = model ? model->shape(0) : nullptr;
     return ok(shape ? shape->colour : -1);
-}
+} QV_GUARD
 
 } // extern "C"

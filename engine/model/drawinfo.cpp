@@ -1,4 +1,5 @@
 #include "drawinfo.h"
+#include "base/cnumber.h"
 
 #include "colour.h"
 #include "engine.h"
@@ -459,7 +460,7 @@ void Qvc_DrawInfo::vrmlFileOut(Qvc_VrmlStream& stream) const {
     stream.writeLine("Background {\n");
     stream.raiseDepth();
     stream.writeLine("skyAngle 1.5\n");
-    std::snprintf(line, sizeof line, "skyColor [%.2g %.2g %.2g, %.2g %.2g %.2g]\n", rgb[0], rgb[1],
+    qvnum::format(line, sizeof line, "skyColor [%.2g %.2g %.2g, %.2g %.2g %.2g]\n", rgb[0], rgb[1],
                   rgb[2], rgb[0], rgb[1], rgb[2]);
     stream.writeLine(line);
     if (backImageSwitch == 1 && backImage.fileName()[0] != '\0')
@@ -469,7 +470,7 @@ void Qvc_DrawInfo::vrmlFileOut(Qvc_VrmlStream& stream) const {
 
     stream.writeLine("NavigationInfo {\n");
     stream.raiseDepth();
-    std::snprintf(line, sizeof line, "avatarSize [1.0 %g 0.45] headlight FALSE\n", eyeHeight);
+    qvnum::format(line, sizeof line, "avatarSize [1.0 %g 0.45] headlight FALSE\n", eyeHeight);
     stream.writeLine(line);
     stream.lowerDepth();
     stream.writeLine("}\n");
@@ -480,7 +481,7 @@ void Qvc_DrawInfo::vrmlFileOut(Qvc_VrmlStream& stream) const {
     if (fogMode != 0) {
         stream.writeLine("Fog {\n");
         stream.raiseDepth();
-        std::snprintf(line, sizeof line, "color %g %g %g\n", rgb[0], rgb[1], rgb[2]);
+        qvnum::format(line, sizeof line, "color %g %g %g\n", rgb[0], rgb[1], rgb[2]);
         stream.writeLine(line);
         stream.lowerDepth();
         stream.writeLine("}\n");

@@ -65,11 +65,6 @@ void setPartsWrittenCounter(int32_t count) {
 
 // ---- Message file folder ---------------------------------------------------------------------
 
-namespace {
-
-// The program folder as the registry names it: "Directories" of the current product, first on
-// the machine root, then on the user root ("ProgramDir", else "InstallDir"). The search leaves the
-// default root at 1.
 std::string programFolder() {
     std::string folder;
     bool found = false;
@@ -91,6 +86,8 @@ std::string programFolder() {
     regSetDefaultRoot(1);
     return found ? folder : std::string();
 }
+
+namespace {
 
 // The base layer reads the message file; where it lies is the registry's to say.
 const bool kProgramFolderInstalled = (setProgramFolderLookup(&programFolder), true);

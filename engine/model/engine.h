@@ -6,6 +6,7 @@
 #include "base/error.h"
 
 #include <cstdint>
+#include <string>
 
 // True between Qvi_Initialize and Qvi_Terminate.
 bool engineInitialized();
@@ -32,3 +33,8 @@ void setPartsWrittenCounter(int32_t count);
 
 // The graphics library the engine draws through (1, OpenGL).
 constexpr int32_t kGraphicLibrary = 1;
+
+// The program folder as the registry names it: "Directories" of the current product, the machine
+// root first, then the user root ("ProgramDir", else "InstallDir"); empty when neither names one.
+// The default root is left at 1.
+std::string programFolder();

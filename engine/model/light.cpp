@@ -1,4 +1,5 @@
 #include "light.h"
+#include "base/cnumber.h"
 
 #include "drawinfo.h"
 #include "engine.h"
@@ -442,28 +443,28 @@ void Qvc_Light::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) const {
                      : kind == kLightKindLocal ? "PointLight {\n"
                                                : "SpotLight {\n");
     stream.raiseDepth();
-    std::snprintf(line, sizeof line, "color %g %g %g\n", colour[0], colour[1], colour[2]);
+    qvnum::format(line, sizeof line, "color %g %g %g\n", colour[0], colour[1], colour[2]);
     stream.writeLine(line);
-    std::snprintf(line, sizeof line, "ambientIntensity %g\n", ambient[0]);
+    qvnum::format(line, sizeof line, "ambientIntensity %g\n", ambient[0]);
     stream.writeLine(line);
     if (kind != kLightKindSun) {
-        std::snprintf(line, sizeof line, "attenuation %g %g %g\n", attenuation[0], attenuation[1],
+        qvnum::format(line, sizeof line, "attenuation %g %g %g\n", attenuation[0], attenuation[1],
                       attenuation[2]);
         stream.writeLine(line);
-        std::snprintf(line, sizeof line, "location %g %g %g\n", location[0], location[1],
+        qvnum::format(line, sizeof line, "location %g %g %g\n", location[0], location[1],
                       location[2]);
         stream.writeLine(line);
     }
     if (kind != kLightKindLocal) {
-        std::snprintf(line, sizeof line, "direction %g %g %g\n", direction[0], direction[1],
+        qvnum::format(line, sizeof line, "direction %g %g %g\n", direction[0], direction[1],
                       direction[2]);
         stream.writeLine(line);
     }
     if (kind == kLightKindSpot) {
         const double radians = spotAngle * 0.017453292516666667;
-        std::snprintf(line, sizeof line, "beamWidth %g\n", radians);
+        qvnum::format(line, sizeof line, "beamWidth %g\n", radians);
         stream.writeLine(line);
-        std::snprintf(line, sizeof line, "cutOffAngle %g\n", radians);
+        qvnum::format(line, sizeof line, "cutOffAngle %g\n", radians);
         stream.writeLine(line);
     }
     stream.writeLine(on ? "on TRUE\n" : "on FALSE\n");

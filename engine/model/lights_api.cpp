@@ -1,5 +1,6 @@
 // The light routines of the interface (family 1900): the light editor's way to the light table.
 #include "drawinfo.h"
+#include "base/apiguard.h"
 #include "engine.h"
 #include "light.h"
 
@@ -45,28 +46,28 @@ int32_t answerIteration(int32_t n, QvBasicString* name) {
 
 extern "C" {
 
-QV_API int32_t Qvi_GetMaxLightNum(void) {
+QV_API int32_t Qvi_GetMaxLightNum(void) try {
     return done(lightIndex().capacity());
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetTopLightIndex(QvBasicString* name) {
+QV_API int32_t Qvi_GetTopLightIndex(QvBasicString* name) try {
     lightIndex().setCurrentLight(0);
     return answerIteration(usedFrom(0), name);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetNextLightIndex(QvBasicString* name) {
+QV_API int32_t Qvi_GetNextLightIndex(QvBasicString* name) try {
     const int32_t current = lightIndex().currentLight();
     return answerIteration(usedFrom(current + 1), name);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_CreateLight(void) {
+QV_API int32_t Qvi_CreateLight(void) try {
     const int32_t n = lightIndex().newLight();
     if (n < 0)
         return setEngineError(kErrTableFull);
     return done(n);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetLight(int32_t n, QvLightRecord* record, QvBasicString* name) {
+QV_API int32_t Qvi_SetLight(int32_t n, QvLightRecord* record, QvBasicString* name) try {
     Qvc_Light* light = lightOrNull(n);
     if (!light)
         return setEngineError(kErrBadIndex);
@@ -88,9 +89,9 @@ QV_API int32_t Qvi_SetLight(int32_t n, QvLightRecord* record, QvBasicString* nam
                basicText(name));
     updateLight(n);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetLight(int32_t n, QvLightRecord* record, QvBasicString* name) {
+QV_API int32_t Qvi_GetLight(int32_t n, QvLightRecord* record, QvBasicString* name) try {
     const Qvc_Light* light = lightOrNull(n);
     if (!light)
         return setEngineError(kErrBadIndex);
@@ -112,20 +113,20 @@ QV_API int32_t Qvi_GetLight(int32_t n, QvLightRecord* record, QvBasicString* nam
     if (name && !setBasicString(name, light->name))
         return kErrMemory;
     return done();
-}
+} QV_GUARD
 
 // The default light is refused: part files, sub-part render files and the lighting of a
 // sub-parts rely on it.
-QV_API int32_t Qvi_DelLight(int32_t n) {
+QV_API int32_t Qvi_DelLight(int32_t n) try {
     if (n == 0 || !lightOrNull(n))
         return setEngineError(kErrBadIndex);
     lightIndex().offLight(n);
     lightIndex().deleteLight(n);
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_MoveLight(int32_t view, int32_t n, const Vector3* point,
-                             const Vector3* previous) {
+                             const Vector3* previous) try {
     if (view < 0 || view > 3)
         return setEngineError(kErrBadView);
     Qvc_Light* light = lightOrNull(n);
@@ -135,24 +136,24 @@ QV_API int32_t Qvi_MoveLight(int32_t view, int32_t n, const Vector3* point,
         return setEngineError(kErrBadSubIndex);
     moveLight(view, *light, *point, *previous);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_OnLight(int32_t n) {
+QV_API int32_t Qvi_OnLight(int32_t n) try {
     if (!lightOrNull(n))
         return setEngineError(kErrBadIndex);
     const int32_t on = lightIndex().onLight(n);
     updateLight(n);
     return done(on);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_OffLight(int32_t n) {
+QV_API int32_t Qvi_OffLight(int32_t n) try {
     if (!lightOrNull(n))
         return setEngineError(kErrBadIndex);
     lightIndex().offLight(n);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_OffAllLights(void) {
+QV_API int32_t Qvi_OffAllLights(void) try {
     Qvc_LightIndex& table = lightIndex();
     for (int32_t n = 0; n < table.capacity(); ++n)
         table.offLight(n);
@@ -160,38 +161,38 @@ QV_API int32_t Qvi_OffAllLights(void) {
         for (int32_t slot = 0; slot < kLightSlotCount; ++slot)
             disableLight(slot);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_TurnLights(int32_t flag) {
+QV_API int32_t Qvi_TurnLights(int32_t flag) try {
     lightIndex().applyLights(flag);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetLightSwitch(int32_t n) {
+QV_API int32_t Qvi_GetLightSwitch(int32_t n) try {
     const Qvc_Light* light = lightOrNull(n);
     if (!light)
         return setEngineError(kErrBadIndex);
     return done(light->on == 1 ? 1 : 0);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DrawCurrentLight(void) {
+QV_API int32_t Qvi_DrawCurrentLight(void) try {
     lightIndex().drawCurrentLight();
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetCurrentLight(int32_t n) {
+QV_API int32_t Qvi_SetCurrentLight(int32_t n) try {
     if (n < -1 || n >= lightIndex().capacity())
         return setEngineError(kErrBadIndex);
     lightIndex().setCurrentLight(n);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetCurrentLight(void) {
+QV_API int32_t Qvi_GetCurrentLight(void) try {
     return done(lightIndex().currentLight());
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetLightView(int32_t n, Vector3* eye, Vector3* direction, float* fieldOfView,
-                                float* bank, float* distance) {
+                                float* bank, float* distance) try {
     const Qvc_Light* light = lightOrNull(n);
     if (!light)
         return setEngineError(kErrBadIndex);
@@ -217,6 +218,6 @@ QV_API int32_t Qvi_GetLightView(int32_t n, Vector3* eye, Vector3* direction, flo
     *bank = 0.0f;
     *distance = vectorLength(*eye);
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

@@ -2,6 +2,7 @@
 // and cutting the tree, the parts buffer, hiding, undo, iteration, actions, sensors, action
 // routes, wizard records, handle and layer switches, line lists and the part-tree file.
 #include "model/drawinfo.h"
+#include "base/apiguard.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/parts.h"
@@ -145,24 +146,24 @@ extern "C" {
 
 // ---- Names, placement, display ------------------------------------------------------------------
 
-QV_API int32_t Qvi_GetPartsName(int32_t parts, QvBasicString* name) {
+QV_API int32_t Qvi_GetPartsName(int32_t parts, QvBasicString* name) try {
     auto [record, error] = checkParts(parts, name);
     if (!record)
         return error;
     setBasicString(name, record->name);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetPartsName(int32_t parts, QvBasicString* name) {
+QV_API int32_t Qvi_SetPartsName(int32_t parts, QvBasicString* name) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->setName(name && *name && **name ? *name : nullptr);
     return ok();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
-                                  Vector3* size) {
+                                  Vector3* size) try {
     auto [record, error] = checkParts(parts, position && rotation && size);
     if (!record)
         return error;
@@ -170,10 +171,10 @@ QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rot
     *rotation = record->placement.rotation;
     *size = record->placement.size;
     return ok();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
-                                  Vector3* size) {
+                                  Vector3* size) try {
     auto [record, error] = checkParts(parts, position && rotation && size);
     if (!record)
         return error;
@@ -183,25 +184,25 @@ QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rot
     record->setModified();
     record->setupHandles();
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsBoundary(int32_t parts, int32_t corner, Vector3* point) {
+QV_API int32_t Qvi_GetPartsBoundary(int32_t parts, int32_t corner, Vector3* point) try {
     auto [record, error] = checkParts(parts, corner >= 0 && corner <= 3 && point);
     if (!record)
         return error;
     *point = record->getBoundary(corner, 0);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value) {
+QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value) try {
     auto [record, error] = checkParts(parts, value);
     if (!record)
         return error;
     *value = record->displaySwitch;
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) {
+QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) try {
     if (parts == -1) {
         forSubtree(
             0, [](Qvc_Parts& p, int32_t v) { p.setDisp(v); }, value);
@@ -212,73 +213,73 @@ QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) {
         return error;
     record->setDisp(value);
     return ok();
-}
+} QV_GUARD
 
 // ---- Tree ---------------------------------------------------------------------------------------
 
-QV_API int32_t Qvi_CreateChildParts(int32_t parent) {
+QV_API int32_t Qvi_CreateChildParts(int32_t parent) try {
     return passOn(createChildParts(parent));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_AddChildParts(int32_t parent, int32_t child) {
+QV_API int32_t Qvi_AddChildParts(int32_t parent, int32_t child) try {
     return passOn(attachParts(parent, child));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DivorceParts(int32_t parts) {
+QV_API int32_t Qvi_DivorceParts(int32_t parts) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
     return ok(divorceParts(parts));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DeleteParts(int32_t parts) {
+QV_API int32_t Qvi_DeleteParts(int32_t parts) try {
     if (const int32_t error = checkNotRoot(parts).error)
         return error;
     return passOn(deletePartsTree(parts));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_AddModel(int32_t parts, int32_t model) {
+QV_API int32_t Qvi_AddModel(int32_t parts, int32_t model) try {
     return passOn(addPartsModel(parts, model));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DivorceModel(int32_t parts) {
+QV_API int32_t Qvi_DivorceModel(int32_t parts) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
     const int32_t m = divorcePartsModel(parts);
     if (m < 0)
         return setEngineError(kErrNone);
     return ok(m);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetParentPartsIndex(int32_t parts) {
+QV_API int32_t Qvi_GetParentPartsIndex(int32_t parts) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
     return ok(getPartsParent(parts));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetChildPartsNum(int32_t parts) {
+QV_API int32_t Qvi_GetChildPartsNum(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->childCount);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetChildPartsIndex(int32_t parts, int32_t k) {
+QV_API int32_t Qvi_GetChildPartsIndex(int32_t parts, int32_t k) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     if (k < 0 || k >= record->childCount)
         return setEngineError(kErrBadSubIndex);
     return ok(record->children[k]);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsModelIndex(int32_t parts) {
+QV_API int32_t Qvi_GetPartsModelIndex(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->modelIndex);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) {
+QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
@@ -286,16 +287,16 @@ QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) {
     if (!model || model->attributeIndex < 0)
         return setEngineError(kErrNone);
     return ok(model->attributeIndex);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_MoveParts(int32_t parts, int32_t parent) {
+QV_API int32_t Qvi_MoveParts(int32_t parts, int32_t parent) try {
     if (const int32_t error = checkBothParts(parts, parent).error)
         return error;
     // attachParts refuses a cycle before anything is changed, and leaves the old parent itself.
     return passOn(attachParts(parent, parts));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SelectParts(int32_t parts) {
+QV_API int32_t Qvi_SelectParts(int32_t parts) try {
     if (parts != -1 && !isPartsIndex(parts))
         return badIndex();
     drawInfo().selectedParts = parts;
@@ -303,21 +304,21 @@ QV_API int32_t Qvi_SelectParts(int32_t parts) {
     if (Qvc_Parts* record = getParts(parts))
         record->setupHandles();
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_CopyParts(int32_t parts, int32_t mode) {
+QV_API int32_t Qvi_CopyParts(int32_t parts, int32_t mode) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
     return passOn(copyPartsTree(parts, mode));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DoesContainParts(int32_t parts, int32_t top) {
+QV_API int32_t Qvi_DoesContainParts(int32_t parts, int32_t top) try {
     return ok(isContainedIn(parts, top));
-}
+} QV_GUARD
 
 // ---- Buffer, hiding, undo -----------------------------------------------------------------------
 
-QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts) {
+QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts) try {
     if (const int32_t error = checkNotRoot(parts).error)
         return error;
     if (parts != bufferRoot())
@@ -328,9 +329,9 @@ QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts) {
     divorceParts(parts);
     setBufferRoot(parts);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) {
+QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
     // The copy is made first, so that a parts inside the old buffer can still be copied.
@@ -340,9 +341,9 @@ QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) {
     dropSpecial(bufferRoot, setBufferRoot);
     setBufferRoot(copy);
     return ok(copy);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) {
+QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) try {
     if (const int32_t error = checkParts(parent).error)
         return error;
     if (!isPartsIndex(bufferRoot()))
@@ -356,9 +357,9 @@ QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) {
         return attached;
     }
     return ok(copy);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) {
+QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) try {
     if (const int32_t error = checkParts(parent).error)
         return error;
     const int32_t root = bufferRoot();
@@ -369,13 +370,13 @@ QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) {
         return attached;
     setBufferRoot(-1);
     return ok(root);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_CheckPartsBuffer(void) {
+QV_API int32_t Qvi_CheckPartsBuffer(void) try {
     return ok(isPartsIndex(bufferRoot()) ? 1 : 0);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_HideParts(int32_t parts) {
+QV_API int32_t Qvi_HideParts(int32_t parts) try {
     if (const int32_t error = checkNotRoot(parts).error)
         return error;
     if (parts != hiddenRoot()) {
@@ -388,9 +389,9 @@ QV_API int32_t Qvi_HideParts(int32_t parts) {
     divorceParts(parts);
     setHiddenRoot(parts);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) {
+QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) try {
     const int32_t root = hiddenRoot();
     if (!isPartsIndex(root)) {
         setHiddenRoot(-1);
@@ -409,9 +410,9 @@ QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) {
         return attached;
     }
     return ok(root);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_BackupParts(int32_t parts) {
+QV_API int32_t Qvi_BackupParts(int32_t parts) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
     const int32_t copy = copyPartsTree(parts, 0);
@@ -420,9 +421,9 @@ QV_API int32_t Qvi_BackupParts(int32_t parts) {
     dropSpecial(backupRoot, setBackupRoot);
     setBackupRoot(copy);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_RestoreParts(int32_t restore) {
+QV_API int32_t Qvi_RestoreParts(int32_t restore) try {
     const int32_t root = backupRoot();
     if (restore != 1) {
         dropSpecial(backupRoot, setBackupRoot);
@@ -454,19 +455,19 @@ QV_API int32_t Qvi_RestoreParts(int32_t restore) {
         }
     }
     return ok(root);
-}
+} QV_GUARD
 
 // ---- Iteration ----------------------------------------------------------------------------------
 
-QV_API int32_t Qvi_GetPartsNum(void) {
+QV_API int32_t Qvi_GetPartsNum(void) try {
     int32_t count = 0;
     for (int32_t n = 0; n < partsTable().capacity(); ++n)
         if (!isSkippedParts(n))
             ++count;
     return ok(count);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetTopPartsIndex(void) {
+QV_API int32_t Qvi_GetTopPartsIndex(void) try {
     gPartsCursor = 0;
     for (int32_t n = 0; n < partsTable().capacity(); ++n)
         if (!isSkippedParts(n)) {
@@ -474,38 +475,38 @@ QV_API int32_t Qvi_GetTopPartsIndex(void) {
             return ok(n);
         }
     return ok(-1);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetNextPartsIndex(void) {
+QV_API int32_t Qvi_GetNextPartsIndex(void) try {
     for (int32_t n = gPartsCursor + 1; n < partsTable().capacity(); ++n)
         if (!isSkippedParts(n)) {
             gPartsCursor = n;
             return ok(n);
         }
     return ok(-1);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetLastPartsIndex(void) {
+QV_API int32_t Qvi_GetLastPartsIndex(void) try {
     return ok(getLastPartsIndex());
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_CheckPartsIndex(int32_t parts) {
+QV_API int32_t Qvi_CheckPartsIndex(int32_t parts) try {
     if (!isPartsIndex(parts))
         return ok(-1);
     return ok(parts == bufferRoot() ? 1 : 0);
-}
+} QV_GUARD
 
 // ---- Actions ------------------------------------------------------------------------------------
 
-QV_API int32_t Qvi_QueAction(int32_t parts) {
+QV_API int32_t Qvi_QueAction(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->queAction();
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_StopAction(int32_t parts) {
+QV_API int32_t Qvi_StopAction(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
@@ -514,34 +515,34 @@ QV_API int32_t Qvi_StopAction(int32_t parts) {
     else
         record->actionState = 0;
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetActionStatus(int32_t parts) {
+QV_API int32_t Qvi_GetActionStatus(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->getActionStatus());
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) {
+QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->followFlag = 0;
     return ok();
-}
+} QV_GUARD
 
 // ---- Sensors ------------------------------------------------------------------------------------
 
-QV_API int32_t Qvi_GetSensorNum(int32_t parts) {
+QV_API int32_t Qvi_GetSensorNum(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->sensorCount);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name, Vector3* centre,
-                                 Vector3* size, int32_t kind, int32_t target) {
+                                 Vector3* size, int32_t kind, int32_t target) try {
     auto [record, error] = checkParts(parts, centre && size);
     if (!record)
         return error;
@@ -550,15 +551,15 @@ QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* na
     if (count < 0)
         return engineLastError();
     return ok(count & 0xFFFF);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name, Vector3* centre,
-                             Vector3* size, int32_t kind, int32_t target) {
+                             Vector3* size, int32_t kind, int32_t target) try {
     return Qvi_AddSensorForC(parts, position, basicText(name), centre, size, kind, target);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
-                             Vector3* size, int32_t kind, int32_t target) {
+                             Vector3* size, int32_t kind, int32_t target) try {
     auto [record, error] = checkParts(parts, centre && size);
     if (!record)
         return error;
@@ -568,10 +569,10 @@ QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vect
     if (count < 0)
         return engineLastError();
     return ok(count & 0xFFFF);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
-                             Vector3* size, int32_t* kind, int32_t* target) {
+                             Vector3* size, int32_t* kind, int32_t* target) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
@@ -584,9 +585,9 @@ QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vect
     *kind = sensor->type;
     *target = sensor->target;
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) {
+QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
@@ -597,24 +598,24 @@ QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) {
     if (parts == currentPartsIndex() && drawInfo().selectedSensor >= count)
         drawInfo().selectedSensor = -1;
     return ok(count);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SwapSensor(int32_t parts, int32_t n, int32_t m) {
+QV_API int32_t Qvi_SwapSensor(int32_t parts, int32_t n, int32_t m) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->swapSensors(n, m));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_CheckSensor(int32_t parts, Vector3* point, int32_t mode) {
+QV_API int32_t Qvi_CheckSensor(int32_t parts, Vector3* point, int32_t mode) try {
     auto [record, error] = checkParts(parts, point);
     if (!record)
         return error;
     record->checkSensors(*point, mode);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetSelectSensor(int32_t n) {
+QV_API int32_t Qvi_SetSelectSensor(int32_t n) try {
     auto [current, error] = checkParts(currentPartsIndex());
     if (!current)
         return error;
@@ -622,9 +623,9 @@ QV_API int32_t Qvi_SetSelectSensor(int32_t n) {
         return setEngineError(kErrNone);
     current->selectSensor(n);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, Vector3* point) {
+QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, Vector3* point) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
@@ -635,42 +636,42 @@ QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, V
         return missingArgument();
     *point = sensor->getCorner(corner);
     return ok();
-}
+} QV_GUARD
 
 // ---- Profile and routes -------------------------------------------------------------------------
 
-QV_API int32_t Qvi_CheckProfile(int32_t parts, int32_t recompute) {
+QV_API int32_t Qvi_CheckProfile(int32_t parts, int32_t recompute) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->checkProfile(recompute));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetActionRouteNum(int32_t parts) {
+QV_API int32_t Qvi_GetActionRouteNum(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->routeCount);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetActionRoute(int32_t parts, int32_t n) {
+QV_API int32_t Qvi_GetActionRoute(int32_t parts, int32_t n) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     if (n < 0 || n >= record->routeCount)
         return setEngineError(kErrNone);
     return ok(record->routes[n]);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_clearActionRoute(int32_t parts) {
+QV_API int32_t Qvi_clearActionRoute(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->clearRoutes();
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) {
+QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) try {
     auto [record, error] = checkBothParts(parts, target);
     if (!record)
         return error;
@@ -679,35 +680,35 @@ QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) {
     if (count == before && engineLastError() == kErrMemory)
         return kErrMemory;
     return ok(count);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_delActionRouteByIndex(int32_t parts, int32_t target) {
+QV_API int32_t Qvi_delActionRouteByIndex(int32_t parts, int32_t target) try {
     auto [record, error] = checkBothParts(parts, target);
     if (!record)
         return error;
     return ok(record->removeRouteTo(target));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_delActionRouteByPosition(int32_t parts, int32_t n) {
+QV_API int32_t Qvi_delActionRouteByPosition(int32_t parts, int32_t n) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     if (n < 0 || n >= record->routeCount)
         return setEngineError(kErrNone);
     return ok(record->removeRouteAt(n));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b) {
+QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b) try {
     if (const int32_t error = checkBothParts(a, b).error)
         return error;
     std::vector<bool> visited(partsTable().capacity(), false);
     return ok(reachedByRoutes(a, b, visited) ? 1 : 0);
-}
+} QV_GUARD
 
 // ---- Wizard, search, switches -------------------------------------------------------------------
 
 QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* name,
-                             QvBasicString* text, QvBasicString* fileName) {
+                             QvBasicString* text, QvBasicString* fileName) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
@@ -716,10 +717,10 @@ QV_API int32_t Qvi_SetWizard(int32_t parts, int32_t wizardId, QvBasicString* nam
     const std::string file = qvpath::fromStored(basicText(fileName));
     return passOn(
         record->setWizard(wizardId, wizard, second, file.empty() ? nullptr : file.c_str()));
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* name,
-                             QvBasicString* text, QvBasicString* fileName) {
+                             QvBasicString* text, QvBasicString* fileName) try {
     auto [record, error] = checkParts(parts, wizardId && name && text);
     if (!record)
         return error;
@@ -730,16 +731,16 @@ QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* na
     if (file.empty())
         return ok();
     return passOn(record->getWizard(file.c_str()));
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetWizardID(int32_t parts) {
+QV_API int32_t Qvi_GetWizardID(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     return ok(record->wizardId);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) {
+QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
@@ -749,20 +750,20 @@ QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) {
             child && std::string_view(child->name) == wanted)
             return ok(record->children[i]);
     return ok(-1);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_SetPartsHandleControlSW(int32_t parts, int32_t move, int32_t rotate,
-                                           int32_t size) {
+                                           int32_t size) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->handleControl =
         uint32_t(move & 7) | (uint32_t(rotate & 7) << 4) | (uint32_t(size & 7) << 8);
     return ok();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t* rotate,
-                                           int32_t* size) {
+                                           int32_t* size) try {
     auto [record, error] = checkParts(parts, move && rotate && size);
     if (!record)
         return error;
@@ -770,35 +771,35 @@ QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t
     *rotate = int32_t((record->handleControl >> 4) & 7);
     *size = int32_t((record->handleControl >> 8) & 7);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetPartsLayerDispSW(int32_t parts, int32_t value) {
+QV_API int32_t Qvi_SetPartsLayerDispSW(int32_t parts, int32_t value) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->layerSwitch = value;
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) {
+QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) try {
     auto [record, error] = checkParts(parts, value);
     if (!record)
         return error;
     *value = record->layerSwitch;
     return ok();
-}
+} QV_GUARD
 
 // ---- Lines --------------------------------------------------------------------------------------
 
-QV_API int32_t Qvi_CalcPartsOffsetMatrix(int32_t parts) {
+QV_API int32_t Qvi_CalcPartsOffsetMatrix(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->calcOffsetMatrices(nullptr);
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points) {
+QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points) try {
     auto [record, error] = checkParts(parts, count && points);
     if (!record)
         return error;
@@ -823,16 +824,16 @@ QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points) {
     *count = n;
     *points = array;
     return ok();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ReleaseLines(int32_t /*ignored*/, Vector3* points) {
+QV_API int32_t Qvi_ReleaseLines(int32_t /*ignored*/, Vector3* points) try {
     std::free(points);
     return ok();
-}
+} QV_GUARD
 
 // ---- Part-tree file -----------------------------------------------------------------------------
 
-QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE* file) {
+QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE* file) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
     if (!file)
@@ -841,11 +842,11 @@ QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE
     if (std::ferror(file))
         return setEngineError(kErrWrite);
     return ok();
-}
+} QV_GUARD
 
 // The lines are gathered first and the file written whole under a temporary name, so that the
 // reader never meets half a file and a failure leaves an earlier file as it was.
-QV_API int32_t Qvi_PartsDirInfFileOut(int32_t parts, QvBasicString* path) {
+QV_API int32_t Qvi_PartsDirInfFileOut(int32_t parts, QvBasicString* path) try {
     const std::string target = qvpath::fromStored(basicText(path));
     if (target.empty())
         return setEngineError(kErrOpen);
@@ -864,12 +865,12 @@ QV_API int32_t Qvi_PartsDirInfFileOut(int32_t parts, QvBasicString* path) {
     if (!saved)
         return setEngineError(written && closed ? kErrOpen : kErrMemory);
     return valid ? ok() : badIndex();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_PartsLevelChk(int32_t a, int32_t b) {
+QV_API int32_t Qvi_PartsLevelChk(int32_t a, int32_t b) try {
     if (const int32_t error = checkBothParts(a, b).error)
         return error;
     return ok(a != b && isContainedIn(b, a) ? -1 : 1);
-}
+} QV_GUARD
 
 } // extern "C"

@@ -16,9 +16,8 @@
 
 namespace {
 
-// A tree read from a damaged file may hold a cycle; drawing stops this deep instead of
-// recursing without end.
-constexpr int32_t kDeepestParts = 1024;
+// A tree read from a damaged file may hold a cycle; drawing stops as deep as every other walk
+// (kDeepestParts) instead of recursing without end.
 int32_t drawDepth = 0;
 
 struct DepthGuard {

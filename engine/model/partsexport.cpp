@@ -2,6 +2,7 @@
 // over the same subtree: geometry, scripts, routes), its shapes in the text and binary render
 // files, and its frames in an X file.
 #include "model/parts.h"
+#include "base/cnumber.h"
 
 #include "model/action.h"
 #include "model/anchor.h"
@@ -32,7 +33,7 @@ struct DepthCount {
 
 void writeFormatted(Qvc_VrmlStream& v, const char* format, int a, int b = 0, int c = 0) {
     char line[160];
-    std::snprintf(line, sizeof line, format, a, b, c);
+    qvnum::format(line, sizeof line, format, a, b, c);
     v.writeLine(line);
 }
 
@@ -403,7 +404,7 @@ void Qvc_Parts::xFileOut(Qvc_XFileStream& stream, int32_t flag) {
     if (guard.tooDeep())
         return;
     char line[48];
-    std::snprintf(line, sizeof line, "Frame part%d {", int(ownIndex));
+    qvnum::format(line, sizeof line, "Frame part%d {", int(ownIndex));
     stream.putText(line);
     stream.endLine();
     stream.putText("FrameTransformMatrix {");

@@ -1,4 +1,5 @@
 #include "model/sensor.h"
+#include "base/cnumber.h"
 
 #include "geometry/handles.h"
 #include "base/vrmlstream.h"
@@ -204,14 +205,14 @@ void Qvc_Sensor::vrmlFileOut(Qvc_VrmlStream& stream, int32_t owner, int32_t inde
         return;
     char line[256];
     if (target < 0)
-        std::snprintf(line, sizeof line, "DEF PSensor_M%d%d ProximitySensor {\n", int(owner),
+        qvnum::format(line, sizeof line, "DEF PSensor_M%d%d ProximitySensor {\n", int(owner),
                       int(index));
     else
-        std::snprintf(line, sizeof line, "DEF PSensor_P%d%d ProximitySensor {\n", int(target),
+        qvnum::format(line, sizeof line, "DEF PSensor_P%d%d ProximitySensor {\n", int(target),
                       int(index));
     stream.writeLine(line);
     stream.raiseDepth();
-    std::snprintf(line, sizeof line, "center %g %g %g size %g %g %g\n", double(centre.x),
+    qvnum::format(line, sizeof line, "center %g %g %g size %g %g %g\n", double(centre.x),
                   double(centre.y), double(centre.z), double(size.x), double(size.y),
                   double(size.z));
     stream.writeLine(line);

@@ -1,4 +1,5 @@
 #include "model/view.h"
+#include "base/cnumber.h"
 
 #include "base/mathutil.h"
 #include "base/renderstream.h"
@@ -81,7 +82,7 @@ Vector3 directionFromAngles(float elevation, float azimuth) {
 void writeVrmlLine(Qvc_VrmlStream& stream, const char* format, double a, double b, double c,
                    double d = 0.0) {
     char line[200];
-    std::snprintf(line, sizeof line, format, a, b, c, d);
+    qvnum::format(line, sizeof line, format, a, b, c, d);
     stream.writeLine(line);
 }
 
@@ -299,9 +300,9 @@ void Qvc_View::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) const {
     writeVrmlLine(stream, "position %g %g %g\n", cleanFloat(eye.x), cleanFloat(eye.z),
                   0.0f - cleanFloat(eye.y));
     char line[64];
-    std::snprintf(line, sizeof line, "fieldOfView %g\n", static_cast<double>(fieldOfView));
+    qvnum::format(line, sizeof line, "fieldOfView %g\n", static_cast<double>(fieldOfView));
     stream.writeLine(line);
-    std::snprintf(line, sizeof line, "description \"VIEW_%d\"\n", static_cast<int>(index));
+    qvnum::format(line, sizeof line, "description \"VIEW_%d\"\n", static_cast<int>(index));
     stream.writeLine(line);
     stream.lowerDepth();
     stream.writeLine("}\n");

@@ -4,13 +4,13 @@
 // classes (JAVA option) or in prototype files below the program folder that are copied into
 // each file that needs them.
 #include "base/vrmlstream.h"
+#include "base/cnumber.h"
 
 #include "model/action.h"
 #include "model/anchor.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/partstable.h"
-#include "model/registry.h"
 #include "model/searchpath.h"
 #include "model/sensor.h"
 
@@ -50,7 +50,7 @@ const ScriptKind kScripts[3] = {
 
 std::string formatted(const char* format, int a, int b = 0, int c = 0, int d = 0) {
     char line[256];
-    std::snprintf(line, sizeof line, format, a, b, c, d);
+    qvnum::format(line, sizeof line, format, a, b, c, d);
     return line;
 }
 
@@ -75,30 +75,6 @@ bool hasDuration(const Qvc_Action* a) {
 
 bool slotOnWithFile(const Qvc_Action* a, int32_t slot) {
     return a && a->soundSwitch() == 1 && a->slotSwitch(slot) == 1 && a->soundFile(slot) != nullptr;
-}
-
-// The program folder as the registry names it: "Directories" of the current product, the machine
-// root first, then the user root ("ProgramDir", else "InstallDir"); the default root is left at 1.
-std::string programFolder() {
-    std::string folder;
-    bool found = false;
-    for (int32_t root = 0; root <= 1 && !found; ++root) {
-        regSetDefaultRoot(root);
-        if (regCheckKey("Directories") != 0)
-            continue;
-        const RegKey key = regOpenKey("Directories");
-        if (!key)
-            continue;
-        for (const char* name : {"ProgramDir", "InstallDir"}) {
-            if (regCheckValue(key, name) == 0) {
-                found = regGetValueString(key, name, &folder) == 0;
-                break;
-            }
-        }
-        regCloseKey(key);
-    }
-    regSetDefaultRoot(1);
-    return found ? folder : std::string();
 }
 
 // A url as it stands in a VRML file: '/' separators, escaped.

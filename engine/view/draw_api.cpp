@@ -1,6 +1,7 @@
 // The drawing switches and colours of the interface (family 1200, beside Qvi_Draw): fog, handles,
 // sensor definition, background and line colours, and how hidden parts are drawn.
 #include "model/drawinfo.h"
+#include "base/apiguard.h"
 #include "model/engine.h"
 #include "model/parts.h"
 #include "model/partstable.h"
@@ -39,7 +40,7 @@ int32_t giveColour(uint32_t source, int32_t* colour) {
 
 extern "C" {
 
-QV_API int32_t Qvi_SetZoomFactor(const float* x, const float* y) {
+QV_API int32_t Qvi_SetZoomFactor(const float* x, const float* y) try {
     if (!x || !y)
         return missingArgument();
     Qvc_DrawInfo& info = drawInfo();
@@ -47,63 +48,63 @@ QV_API int32_t Qvi_SetZoomFactor(const float* x, const float* y) {
     info.backZoomY = *y;
     info.backImage.setZoom(*x);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetZoomFactor(float* x, float* y) {
+QV_API int32_t Qvi_GetZoomFactor(float* x, float* y) try {
     if (!x || !y)
         return missingArgument();
     *x = drawInfo().backZoomX;
     *y = drawInfo().backZoomY;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetFogMode(int32_t mode) {
+QV_API int32_t Qvi_SetFogMode(int32_t mode) try {
     drawInfo().fogMode = mode;
     return done();
-}
+} QV_GUARD
 
 // The last error stays as it was.
-QV_API int32_t Qvi_GetFogMode(void) {
+QV_API int32_t Qvi_GetFogMode(void) try {
     return drawInfo().fogMode;
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetFogDensity(float density) {
+QV_API int32_t Qvi_SetFogDensity(float density) try {
     drawInfo().fogDensity = density;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetFogDensity(float* density) {
+QV_API int32_t Qvi_GetFogDensity(float* density) try {
     if (!density)
         return missingArgument();
     *density = drawInfo().fogDensity;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetFogExpParam(float p1, float p2) {
+QV_API int32_t Qvi_SetFogExpParam(float p1, float p2) try {
     drawInfo().fogP1 = p1;
     drawInfo().fogP2 = p2;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetHandleSW(int32_t on) {
+QV_API int32_t Qvi_SetHandleSW(int32_t on) try {
     drawInfo().handleSwitch = on == 1 ? 1 : 0;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetHandleControlSW(int32_t move, int32_t rotate, int32_t size) {
+QV_API int32_t Qvi_SetHandleControlSW(int32_t move, int32_t rotate, int32_t size) try {
     drawInfo().handleControl =
         static_cast<uint32_t>((move & 7) | ((rotate & 7) << 4) | ((size & 7) << 8));
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetSensorDefineMode(int32_t mode) {
+QV_API int32_t Qvi_SetSensorDefineMode(int32_t mode) try {
     drawInfo().sensorDefineMode = mode != 0 ? 1 : 0;
     if (Qvc_Parts* parts = getParts(currentPartsIndex()))
         parts->prepareSensorDefinition();
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetBackColor(int32_t kind, int32_t colour) {
+QV_API int32_t Qvi_SetBackColor(int32_t kind, int32_t colour) try {
     Qvc_DrawInfo& info = drawInfo();
     if (kind == 5) {
         info.orthoBackColor = static_cast<uint32_t>(colour);
@@ -111,58 +112,58 @@ QV_API int32_t Qvi_SetBackColor(int32_t kind, int32_t colour) {
         return done();
     }
     return storeColour(backColour(kind), colour);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetBackColor(int32_t kind, int32_t* colour) {
+QV_API int32_t Qvi_GetBackColor(int32_t kind, int32_t* colour) try {
     return giveColour(backColour(kind), colour);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetForceModulation(int32_t on) {
+QV_API int32_t Qvi_SetForceModulation(int32_t on) try {
     drawInfo().forcedModulation = on;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_UseDrawFactor(int32_t on) {
+QV_API int32_t Qvi_UseDrawFactor(int32_t on) try {
     drawInfo().drawFactor = on;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetForceTrueColor(int32_t on) {
+QV_API int32_t Qvi_SetForceTrueColor(int32_t on) try {
     drawInfo().forcedTrueColor = on;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetPartsDispMode(int32_t mode) {
+QV_API int32_t Qvi_SetPartsDispMode(int32_t mode) try {
     drawInfo().partsDisplayMode = mode >= 0 && mode <= 2 ? mode : 0;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPartsDispMode(void) {
+QV_API int32_t Qvi_GetPartsDispMode(void) try {
     return done(drawInfo().partsDisplayMode);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetGridColor(int32_t colour) {
+QV_API int32_t Qvi_SetGridColor(int32_t colour) try {
     return storeColour(drawInfo().gridColor, colour);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetGridColor(int32_t* colour) {
+QV_API int32_t Qvi_GetGridColor(int32_t* colour) try {
     return giveColour(drawInfo().gridColor, colour);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetAxisColor(int32_t colour) {
+QV_API int32_t Qvi_SetAxisColor(int32_t colour) try {
     return storeColour(drawInfo().axisColor, colour);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetAxisColor(int32_t* colour) {
+QV_API int32_t Qvi_GetAxisColor(int32_t* colour) try {
     return giveColour(drawInfo().axisColor, colour);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetOrthoForeColor(int32_t colour) {
+QV_API int32_t Qvi_SetOrthoForeColor(int32_t colour) try {
     return storeColour(drawInfo().orthoForeColor, colour);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetOrthoForeColor(int32_t* colour) {
+QV_API int32_t Qvi_GetOrthoForeColor(int32_t* colour) try {
     return giveColour(drawInfo().orthoForeColor, colour);
-}
+} QV_GUARD
 
 } // extern "C"

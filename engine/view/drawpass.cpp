@@ -3,6 +3,7 @@
 // selection's handles, sensors, the current light's symbol, fog, and then the part tree, lit in
 // the perspective view.
 #include "drawpass.h"
+#include "base/apiguard.h"
 #include "base/glbackend.h"
 #include "view/viewcamera.h"
 #include "viewtable.h"
@@ -278,7 +279,7 @@ Qvc_Parts* currentParts() {
 
 extern "C" {
 
-QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view) {
+QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view) try {
     if (view < 0 || view > 3)
         return setEngineError(kErrBadView);
     Qvc_DrawInfo& info = drawInfo();
@@ -295,15 +296,15 @@ QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view) {
         info.shadingMode = 0;
     }
     return done(window);
-}
+} QV_GUARD
 
 // The drawing areas here are the host's windows or off-screen surfaces, which follow their own
 // size; there is no window to hide and show again.
-QV_API int32_t Qvi_JustifyWindow(void) {
+QV_API int32_t Qvi_JustifyWindow(void) try {
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_Draw(int32_t view) {
+QV_API int32_t Qvi_Draw(int32_t view) try {
     Qvc_DrawInfo& info = drawInfo();
     if (info.drawEnabled == 0)
         return done();
@@ -374,11 +375,11 @@ QV_API int32_t Qvi_Draw(int32_t view) {
     swapView();
     std::feclearexcept(FE_ALL_EXCEPT);
     return done(result);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_TerminateDraw(void) {
+QV_API int32_t Qvi_TerminateDraw(void) try {
     deleteContexts();
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

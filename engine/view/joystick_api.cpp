@@ -2,6 +2,7 @@
 // which the modeller loads from its settings at start or resets from the device, and turns the
 // raw axes into -1 to 1 with a dead band about the centre and the z axis into a throttle.
 #include "joystick/joystick.h"
+#include "base/apiguard.h"
 #include "model/engine.h"
 
 #include "vendra.h"
@@ -105,7 +106,7 @@ bool readPosition(qvjoy::JoyInfo& info) {
 
 extern "C" {
 
-QV_API int32_t Qvi_GetJoystickNum(void) {
+QV_API int32_t Qvi_GetJoystickNum(void) try {
     const uint32_t slots = qvjoy::deviceCount();
     int32_t count = 0;
     for (uint32_t n = 0; n < slots; ++n) {
@@ -115,10 +116,10 @@ QV_API int32_t Qvi_GetJoystickNum(void) {
         ++count;
     }
     return done(count);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetJoystickCaps(JoyAxisValues* minimum, JoyAxisValues* maximum,
-                                   int16_t* buttons) {
+                                   int16_t* buttons) try {
     if (!minimum || !maximum || !buttons)
         return missingArgument();
     qvjoy::JoyCaps caps;
@@ -129,9 +130,9 @@ QV_API int32_t Qvi_GetJoystickCaps(JoyAxisValues* minimum, JoyAxisValues* maximu
     *maximum = {caps.xMax, caps.yMax, caps.zMax};
     *buttons = int16_t(caps.buttons);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetJoystickVal(JoyAxisPosition* position, int32_t* buttons) {
+QV_API int32_t Qvi_GetJoystickVal(JoyAxisPosition* position, int32_t* buttons) try {
     if (!position || !buttons)
         return missingArgument();
     qvjoy::JoyInfo info;
@@ -140,20 +141,20 @@ QV_API int32_t Qvi_GetJoystickVal(JoyAxisPosition* position, int32_t* buttons) {
     *position = {int32_t(info.x), int32_t(info.y), int32_t(info.z)};
     *buttons = int32_t(info.buttons);
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_SetJoyCalibrate(const JoyAxisValues* minimum, const JoyAxisValues* maximum,
                                    const JoyAxisPosition* centre, const JoyAxisValues* deadZone,
-                                   int32_t throttle) {
+                                   int32_t throttle) try {
     if (!minimum || !maximum || !centre || !deadZone)
         return missingArgument();
     storeCalibration(*minimum, *maximum, *centre, *deadZone, throttle);
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetJoyCalibrate(JoyAxisValues* minimum, JoyAxisValues* maximum,
                                    JoyAxisPosition* centre, JoyAxisValues* deadZone,
-                                   int32_t* throttle) {
+                                   int32_t* throttle) try {
     if (!minimum || !maximum || !centre || !deadZone || !throttle)
         return missingArgument();
     *minimum = calibration.minimum;
@@ -162,9 +163,9 @@ QV_API int32_t Qvi_GetJoyCalibrate(JoyAxisValues* minimum, JoyAxisValues* maximu
     *deadZone = calibration.deadZone;
     *throttle = calibration.throttle;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ResetJoyCalibrate(void) {
+QV_API int32_t Qvi_ResetJoyCalibrate(void) try {
     // A query that fails leaves the stored values of its fields, rather than zeros that would
     // make every later reading meaningless.
     JoyAxisValues minimum = calibration.minimum;
@@ -181,9 +182,9 @@ QV_API int32_t Qvi_ResetJoyCalibrate(void) {
     const JoyAxisValues deadZone{1024, 1024, 0};
     storeCalibration(minimum, maximum, centre, deadZone, 0);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetJoystickPos(float* x, float* y, float* throttle, int32_t* buttons) {
+QV_API int32_t Qvi_GetJoystickPos(float* x, float* y, float* throttle, int32_t* buttons) try {
     if (!x || !y || !throttle || !buttons)
         return missingArgument();
     qvjoy::JoyInfo info;
@@ -194,6 +195,6 @@ QV_API int32_t Qvi_GetJoystickPos(float* x, float* y, float* throttle, int32_t* 
     *throttle = calibratedThrottle(info.z);
     *buttons = int32_t(info.buttons);
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

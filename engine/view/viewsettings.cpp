@@ -5,6 +5,7 @@
 // view state each parts keeps. The settings themselves live in the drawing settings
 // (model/drawinfo.h).
 #include "base/mathutil.h"
+#include "base/apiguard.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/light.h"
@@ -277,7 +278,7 @@ extern "C" {
 // ---- Window positions and scene points ------------------------------------------------------
 
 QV_API int32_t Qvi_GetVirtualCoordinates(int32_t view, const float* x, const float* y,
-                                         Vector3* point) {
+                                         Vector3* point) try {
     if (!validView(view))
         return setEngineError(kErrViewNumber);
     if (!x || !y || !point)
@@ -285,9 +286,9 @@ QV_API int32_t Qvi_GetVirtualCoordinates(int32_t view, const float* x, const flo
     drawInfo().currentView = view;
     *point = view == 3 ? perspectivePoint(*x, *y) : orthographicPoint(view, *x, *y);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetPosInWindow(int32_t view, const Vector3* point, int32_t* x, int32_t* y) {
+QV_API int32_t Qvi_GetPosInWindow(int32_t view, const Vector3* point, int32_t* x, int32_t* y) try {
     if (!validView(view))
         return setEngineError(kErrViewNumber);
     if (!point || !x || !y)
@@ -303,10 +304,10 @@ QV_API int32_t Qvi_GetPosInWindow(int32_t view, const Vector3* point, int32_t* x
     *x = px;
     *y = py;
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_GetAxisOnPersView(float* rightX, float* upX, float* rightY, float* upY,
-                                     float* rightZ, float* upZ) {
+                                     float* rightZ, float* upZ) try {
     if (!rightX || !upX || !rightY || !upY || !rightZ || !upZ)
         return missingArgument();
     const Qvc_View& camera = currentCamera();
@@ -321,39 +322,39 @@ QV_API int32_t Qvi_GetAxisOnPersView(float* rightX, float* upX, float* rightY, f
     *rightZ = right.z;
     *upZ = up.z;
     return done();
-}
+} QV_GUARD
 
 // ---- Centre, zoom and extents ---------------------------------------------------------------
 
-QV_API int32_t Qvi_GetTheCenter(Vector3* point) {
+QV_API int32_t Qvi_GetTheCenter(Vector3* point) try {
     if (!point)
         return missingArgument();
     *point = drawInfo().centre;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetTheCenter(const Vector3* point) {
+QV_API int32_t Qvi_SetTheCenter(const Vector3* point) try {
     if (!point)
         return missingArgument();
     drawInfo().centre = *point;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetUnitLength(const float* length) {
+QV_API int32_t Qvi_SetUnitLength(const float* length) try {
     if (!length)
         return missingArgument();
     drawInfo().unitLength = 2.0f * *length;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetUnitLength(float* length) {
+QV_API int32_t Qvi_GetUnitLength(float* length) try {
     if (!length)
         return missingArgument();
     *length = drawInfo().unitLength / 2.0f;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetUnitFactor(const float* factor) {
+QV_API int32_t Qvi_SetUnitFactor(const float* factor) try {
     if (!factor)
         return missingArgument();
     Qvc_DrawInfo& info = drawInfo();
@@ -366,16 +367,16 @@ QV_API int32_t Qvi_SetUnitFactor(const float* factor) {
             info.gridInterval = interval;
     }
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetUnitFactor(float* factor) {
+QV_API int32_t Qvi_GetUnitFactor(float* factor) try {
     if (!factor)
         return missingArgument();
     *factor = drawInfo().unitFactor;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetVirtualWindowSize(int32_t view, float* width, float* height) {
+QV_API int32_t Qvi_GetVirtualWindowSize(int32_t view, float* width, float* height) try {
     if (!validView(view))
         return setEngineError(kErrViewNumber);
     if (!width || !height)
@@ -384,11 +385,11 @@ QV_API int32_t Qvi_GetVirtualWindowSize(int32_t view, float* width, float* heigh
     *width = info.viewWidth[view] * info.unitFactor;
     *height = info.viewHeight[view] * info.unitFactor;
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_SetClippingVolume(int32_t width0, int32_t height0, int32_t width1,
                                      int32_t height1, int32_t width2, int32_t height2,
-                                     int32_t width3, int32_t height3) {
+                                     int32_t width3, int32_t height3) try {
     Qvc_DrawInfo& info = drawInfo();
     if (info.drawEnabled == 0)
         return done();
@@ -416,29 +417,29 @@ QV_API int32_t Qvi_SetClippingVolume(int32_t width0, int32_t height0, int32_t wi
     setDepth(info, 1, std::max({hw[0], hw[2], r}));
     setDepth(info, 2, std::max({hh[0], hh[1], r}));
     return done();
-}
+} QV_GUARD
 
 // ---- Clip distances ---------------------------------------------------------------------------
 
-QV_API int32_t Qvi_GetFarClip(int32_t which, float* distance) {
+QV_API int32_t Qvi_GetFarClip(int32_t which, float* distance) try {
     if (!distance)
         return missingArgument();
     Qvc_DrawInfo& info = drawInfo();
     info.currentView = 3;
     *distance = which == 0 ? info.calcFarClip(0, nullptr) : info.viewFar[3];
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetNearClip(int32_t which, float* distance) {
+QV_API int32_t Qvi_GetNearClip(int32_t which, float* distance) try {
     if (!distance)
         return missingArgument();
     Qvc_DrawInfo& info = drawInfo();
     info.currentView = 3;
     *distance = which == 0 ? info.calcNearClip(0, nullptr) : info.viewNear[3];
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetFixedFarClip(const float* distance) {
+QV_API int32_t Qvi_SetFixedFarClip(const float* distance) try {
     if (!distance)
         return missingArgument();
     Qvc_DrawInfo& info = drawInfo();
@@ -446,9 +447,9 @@ QV_API int32_t Qvi_SetFixedFarClip(const float* distance) {
     if (positiveFinite(*distance))
         info.viewFar[3] = *distance;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetFixedNearClip(const float* distance) {
+QV_API int32_t Qvi_SetFixedNearClip(const float* distance) try {
     if (!distance)
         return missingArgument();
     Qvc_DrawInfo& info = drawInfo();
@@ -456,54 +457,54 @@ QV_API int32_t Qvi_SetFixedNearClip(const float* distance) {
     if (positiveFinite(*distance))
         info.viewNear[3] = *distance;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetClippingMode(int32_t mode) {
+QV_API int32_t Qvi_SetClippingMode(int32_t mode) try {
     if (mode != 0 && mode != 1)
         return setEngineError(kErrClippingMode);
     drawInfo().clippingMode = mode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetClippingMode(void) {
+QV_API int32_t Qvi_GetClippingMode(void) try {
     return done(drawInfo().clippingMode);
-}
+} QV_GUARD
 
 // ---- Eye and step height --------------------------------------------------------------------
 
-QV_API int32_t Qvi_SetTall(const float* height) {
+QV_API int32_t Qvi_SetTall(const float* height) try {
     if (!height)
         return missingArgument();
     if (isNegative(*height))
         return setEngineError(kErrHeight);
     drawInfo().eyeHeight = userToMetres(*height);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetTall(float* height) {
+QV_API int32_t Qvi_GetTall(float* height) try {
     if (!height)
         return missingArgument();
     *height = metresToUser(drawInfo().eyeHeight);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetThreshold(float height) {
+QV_API int32_t Qvi_SetThreshold(float height) try {
     if (isNegative(height))
         return setEngineError(kErrHeight);
     drawInfo().stepHeight = userToMetres(height);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetThreshold(float* height) {
+QV_API int32_t Qvi_GetThreshold(float* height) try {
     if (!height)
         return missingArgument();
     *height = metresToUser(drawInfo().stepHeight);
     return done();
-}
+} QV_GUARD
 
 // ---- Current parts ----------------------------------------------------------------------------
 
-QV_API int32_t Qvi_SetCurrentParts(int32_t parts) {
+QV_API int32_t Qvi_SetCurrentParts(int32_t parts) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     const int32_t old = currentPartsIndex();
@@ -522,11 +523,11 @@ QV_API int32_t Qvi_SetCurrentParts(int32_t parts) {
     // The state lives until its parts is current again.
     current->clearViewState();
     return done(1);
-}
+} QV_GUARD
 
 // ---- Base size, grid, angle step --------------------------------------------------------------
 
-QV_API int32_t Qvi_SetBaseSize(const float* size) {
+QV_API int32_t Qvi_SetBaseSize(const float* size) try {
     if (!size)
         return missingArgument();
     if (notAboveZero(*size))
@@ -541,144 +542,145 @@ QV_API int32_t Qvi_SetBaseSize(const float* size) {
     }
     info.baseSize = value;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetBaseSize(float* size) {
+QV_API int32_t Qvi_GetBaseSize(float* size) try {
     if (!size)
         return missingArgument();
     const Qvc_DrawInfo& info = drawInfo();
     *size = info.baseSize > 0.0f ? info.baseSize : info.gridInterval;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetBaseSizeMode(int32_t mode) {
+QV_API int32_t Qvi_SetBaseSizeMode(int32_t mode) try {
     drawInfo().baseSizeMode = mode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetBaseSizeMode(int32_t* mode) {
+QV_API int32_t Qvi_GetBaseSizeMode(int32_t* mode) try {
     if (!mode)
         return missingArgument();
     *mode = drawInfo().baseSizeMode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetGridInterval(const float* interval) {
+QV_API int32_t Qvi_SetGridInterval(const float* interval) try {
     if (!interval)
         return missingArgument();
     if (isNegative(*interval))
         return setEngineError(kErrGridInterval);
     drawInfo().gridInterval = *interval;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetGridInterval(float* interval) {
+QV_API int32_t Qvi_GetGridInterval(float* interval) try {
     if (!interval)
         return missingArgument();
     *interval = drawInfo().gridInterval;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetGridMode(int32_t mode) {
+QV_API int32_t Qvi_SetGridMode(int32_t mode) try {
     if (mode < 0 || mode > 15)
         return setEngineError(kErrGridMode);
     drawInfo().gridMode = mode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetGridMode(void) {
+QV_API int32_t Qvi_GetGridMode(void) try {
     const int32_t mode = drawInfo().gridMode;
     if (mode < 0)
         return setEngineError(kErrGridMode);
     return done(mode);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetUnitDegree(const float* step) {
+QV_API int32_t Qvi_SetUnitDegree(const float* step) try {
     if (!step)
         return missingArgument();
     if (notAboveZero(*step))
         return setEngineError(kErrAngleStep);
     drawInfo().angleStep = *step;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetUnitDegree(float* step) {
+QV_API int32_t Qvi_GetUnitDegree(float* step) try {
     if (!step)
         return missingArgument();
     *step = drawInfo().angleStep;
     return done();
-}
+} QV_GUARD
 
 // ---- Modes ------------------------------------------------------------------------------------
 
-QV_API int32_t Qvi_SetCameraMode(int32_t mode) {
+QV_API int32_t Qvi_SetCameraMode(int32_t mode) try {
     if (mode != 0 && mode != 1)
         return setEngineError(kErrCameraMode);
     drawInfo().cameraMode = mode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetDragMode(int32_t mode) {
+QV_API int32_t Qvi_SetDragMode(int32_t mode) try {
     if (mode != 0 && mode != 1)
         return setEngineError(kErrDragMode);
     drawInfo().dragMode = mode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetDragMode(void) {
+QV_API int32_t Qvi_GetDragMode(void) try {
     return done(drawInfo().dragMode);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetWalkThroughMode(int32_t collision, int32_t walkMode) {
+QV_API int32_t Qvi_SetWalkThroughMode(int32_t collision, int32_t walkMode) try {
     Qvc_DrawInfo& info = drawInfo();
     info.collision = collision;
     info.walkMode = walkMode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetWalkThroughMode(int32_t* collision, int32_t* walkMode) {
+QV_API int32_t Qvi_GetWalkThroughMode(int32_t* collision, int32_t* walkMode) try {
     if (!collision || !walkMode)
         return missingArgument();
     *collision = drawInfo().collision;
     *walkMode = drawInfo().walkMode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetUnit(int32_t unit) {
+QV_API int32_t Qvi_SetUnit(int32_t unit) try {
     // The fifth unit of the table only reads files written in it.
     if (unit < 0 || unit > 3)
         return setEngineError(kErrLengthUnit);
     drawInfo().lengthUnit = unit;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetUnit(int32_t* unit) {
+QV_API int32_t Qvi_GetUnit(int32_t* unit) try {
     if (!unit)
         return missingArgument();
     *unit = drawInfo().lengthUnit;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetShadingMode(int32_t mode) {
+QV_API int32_t Qvi_SetShadingMode(int32_t mode) try {
     drawInfo().shadingMode = mode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetShadingMode(int32_t* mode) {
+QV_API int32_t Qvi_GetShadingMode(int32_t* mode) try {
     if (!mode)
         return missingArgument();
     *mode = drawInfo().shadingMode;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_SetPanning(float pitch, float heading) {
+QV_API int32_t Qvi_SetPanning(float pitch, float heading) try {
     Qvc_DrawInfo& info = drawInfo();
     info.panPitch = pitch;
     info.panHeading = -heading;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight, float* floorThickness) {
+QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight,
+                                float* floorThickness) try {
     if (!wallThickness || !wallHeight || !floorThickness)
         return missingArgument();
     const Qvc_DrawInfo& info = drawInfo();
@@ -686,6 +688,6 @@ QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight, float* 
     *wallHeight = info.wallHeight;
     *floorThickness = info.floorThickness;
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

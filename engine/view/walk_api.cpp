@@ -2,6 +2,7 @@
 // camera symbol, orbiting the selection and fitting the views to the scene. Every routine works
 // on the current camera; angles are degrees at the interface.
 #include "base/mathutil.h"
+#include "base/apiguard.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "view/viewtable.h"
@@ -80,34 +81,34 @@ void fitBox(int32_t whole, Vector3& lo, Vector3& hi) {
 extern "C" {
 
 QV_API int32_t Qvi_WalkAlong(int32_t mode, const Vector3* eye, const Vector3* direction,
-                             float fieldOfView, float bank, float distance, float x, float y) {
+                             float fieldOfView, float bank, float distance, float x, float y) try {
     return walkAlong(-1, mode, eye, direction, fieldOfView, bank, distance, x, y);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_WalkAlongWithin(int32_t parts, int32_t mode, const Vector3* eye,
                                    const Vector3* direction, float fieldOfView, float bank,
-                                   float distance, float x, float y) {
+                                   float distance, float x, float y) try {
     // Any negative index restricts to no child at all: only the current parts' own model.
     return walkAlong(parts < 0 ? INT32_MAX : parts, mode, eye, direction, fieldOfView, bank,
                      distance, x, y);
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetWalkSlice(double* slice) {
+QV_API int32_t Qvi_GetWalkSlice(double* slice) try {
     if (!slice)
         return missingArgument();
     *slice = walkState().walkSlice;
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_WalkOrthogonal(int32_t, const Vector3* from, const Vector3* to) {
+QV_API int32_t Qvi_WalkOrthogonal(int32_t, const Vector3* from, const Vector3* to) try {
     ClearFloatFlagsOnReturn clearFlags;
     if (!from || !to)
         return missingArgument();
     walkOrthogonal(*from, *to);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_TurnAround(float angle) {
+QV_API int32_t Qvi_TurnAround(float angle) try {
     ClearFloatFlagsOnReturn clearFlags;
     if (Qvc_View* cam = camera()) {
         Matrix3 turn;
@@ -117,9 +118,9 @@ QV_API int32_t Qvi_TurnAround(float angle) {
         cam->setDirection(d);
     }
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_RotateCamera(int32_t view, float amount) {
+QV_API int32_t Qvi_RotateCamera(int32_t view, float amount) try {
     if (view < 0 || view > 3)
         return setEngineError(kErrViewNumber);
     Qvc_View* cam = camera();
@@ -133,9 +134,9 @@ QV_API int32_t Qvi_RotateCamera(int32_t view, float amount) {
     transformVector(cam->direction, turn, d);
     cam->setDirection(d);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_MoveCamera(int32_t view, const Vector3* newPoint, const Vector3* oldPoint) {
+QV_API int32_t Qvi_MoveCamera(int32_t view, const Vector3* newPoint, const Vector3* oldPoint) try {
     if (view < 0 || view > 2)
         return setEngineError(kErrViewNumber);
     if (!newPoint || !oldPoint)
@@ -180,11 +181,11 @@ QV_API int32_t Qvi_MoveCamera(int32_t view, const Vector3* newPoint, const Vecto
         cam->setDirection(sight);
     walk.grabPoint = p;
     return done();
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_RotateViewAgainstSelection(const Vector3* eye, const Vector3* direction,
                                               float distance, const Vector3* centre, float x,
-                                              float y) {
+                                              float y) try {
     ClearFloatFlagsOnReturn clearFlags;
     if (!eye || !direction || !centre)
         return missingArgument();
@@ -208,16 +209,16 @@ QV_API int32_t Qvi_RotateViewAgainstSelection(const Vector3* eye, const Vector3*
     if (vectorLength(sight) > 1e-7f)
         cam->setDirection(sight);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_GetCurrentBoundary(Vector3* lo, Vector3* hi) {
+QV_API int32_t Qvi_GetCurrentBoundary(Vector3* lo, Vector3* hi) try {
     if (!lo || !hi)
         return missingArgument();
     currentBoundary(0, *lo, *hi);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ViewWholePerspective(int32_t whole, float fieldOfView, float factor) {
+QV_API int32_t Qvi_ViewWholePerspective(int32_t whole, float fieldOfView, float factor) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_View* cam = camera();
     if (!cam)
@@ -240,9 +241,9 @@ QV_API int32_t Qvi_ViewWholePerspective(int32_t whole, float fieldOfView, float 
     cam->distance = distance;
     cam->fieldOfView = degreesToRadians(f);
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ViewWholeOrthogonal(int32_t whole) {
+QV_API int32_t Qvi_ViewWholeOrthogonal(int32_t whole) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_DrawInfo& info = drawInfo();
     Vector3 lo, hi;
@@ -280,9 +281,9 @@ QV_API int32_t Qvi_ViewWholeOrthogonal(int32_t whole) {
             info.gridInterval = interval;
     }
     return done();
-}
+} QV_GUARD
 
-QV_API int32_t Qvi_ViewInitialize(void) {
+QV_API int32_t Qvi_ViewInitialize(void) try {
     if (Qvc_View* cam = camera()) {
         const double quarter = 0.7853981632499999;
         cam->setDirection({float(-std::cos(quarter) * std::cos(-quarter)),
@@ -290,6 +291,6 @@ QV_API int32_t Qvi_ViewInitialize(void) {
                            float(-std::sin(quarter))});
     }
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,8 @@ QMessageBox::Icon iconOf(int32_t style) {
     switch (style & 0x70) {
     case QV_MB_ICONERROR:
         return QMessageBox::Critical;
+    case QV_MB_ICONQUESTION:
+        return QMessageBox::Question;
     case QV_MB_ICONWARNING:
         return QMessageBox::Warning;
     case QV_MB_ICONINFORMATION:
@@ -27,34 +30,44 @@ QMessageBox::Icon iconOf(int32_t style) {
     }
 }
 
+// The buttons of a style in their order, and the answer each gives.
+struct BoxButton {
+    QMessageBox::StandardButton button;
+    int32_t answer;
+};
+
+std::vector<BoxButton> buttonsOf(int32_t buttons) {
+    switch (buttons) {
+    case QV_MB_OKCANCEL:
+        return {{QMessageBox::Ok, QV_IDOK}, {QMessageBox::Cancel, QV_IDCANCEL}};
+    case QV_MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, QV_IDYES},
+                {QMessageBox::No, QV_IDNO},
+                {QMessageBox::Cancel, QV_IDCANCEL}};
+    case QV_MB_YESNO:
+        return {{QMessageBox::Yes, QV_IDYES}, {QMessageBox::No, QV_IDNO}};
+    case QV_MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, QV_IDRETRY}, {QMessageBox::Cancel, QV_IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, QV_IDOK}};
+    }
+}
+
 int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
-    const int32_t buttons = style & 0xF;
+    const std::vector<BoxButton> buttons = buttonsOf(style & 0xF);
     QMessageBox box(iconOf(style), title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
-    const bool secondDefault = (style & 0x100) != 0;
-    if (buttons == 0x3) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setDefaultButton(secondDefault ? QMessageBox::No : QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::Cancel);
-    } else if (buttons == QV_MB_YESNO) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(secondDefault ? QMessageBox::No : QMessageBox::Yes);
-    } else if (buttons == QV_MB_OKCANCEL) {
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return QV_IDYES;
-    case QMessageBox::No:
-        return QV_IDNO;
-    case QMessageBox::Cancel:
-        return QV_IDCANCEL;
-    default:
-        return buttons == 0x3 ? QV_IDCANCEL : buttons == QV_MB_YESNO ? QV_IDNO : QV_IDOK;
-    }
+    for (const BoxButton& b : buttons)
+        box.addButton(b.button);
+    const std::size_t defaultIndex = (style & QV_MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(buttons[defaultIndex].button);
+    // Closing the box without a button gives the answer of Cancel, else of the last button.
+    box.setEscapeButton(buttons.back().button);
+    const int result = box.exec();
+    for (const BoxButton& b : buttons)
+        if (result == b.button)
+            return b.answer;
+    return buttons.back().answer;
 }
 
 int32_t engineBox(const char* text, const char* title, int32_t style, void*) {

@@ -51,24 +51,62 @@ QString generalNumber(float value) {
     return QString::fromStdString(text);
 }
 
-bool isNumericText(const QString& text, double* value) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    const std::string bytes = trimmed.toStdString();
-    // Only decimal forms: no hexadecimal, infinity or not-a-number that strtod would accept.
+bool numericTextValue(const QString& text, double* value) {
+    std::string bytes = text.toStdString();
+    const std::size_t first = bytes.find_first_not_of(' ');
+    bytes = first == std::string::npos ? std::string() : bytes.substr(first);
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    // The one form of a number: a sign, digits with at most one point, an optional exponent.
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    bool negative = false;
+    if (i < n && (bytes[i] == '+' || bytes[i] == '-'))
+        negative = bytes[i++] == '-';
+    const std::size_t start = i;
     int digits = 0;
-    for (char c : bytes) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
-            return false;
+    while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
+        ++i, ++digits;
+    if (i < n && bytes[i] == '.') {
+        ++i;
+        while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
+            ++i, ++digits;
     }
     if (digits == 0)
         return false;
-    char* end = nullptr;
-    const double parsed = std::strtod(bytes.c_str(), &end);
-    if (end != bytes.c_str() + bytes.size() || !std::isfinite(parsed))
+    if (i < n && (bytes[i] == 'e' || bytes[i] == 'E')) {
+        ++i;
+        if (i < n && (bytes[i] == '+' || bytes[i] == '-'))
+            ++i;
+        int exponentDigits = 0;
+        while (i < n && bytes[i] >= '0' && bytes[i] <= '9')
+            ++i, ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    // Read without regard to the locale; a value beyond the double range is infinite, one
+    // below its smallest is zero.
+    std::string body = bytes.substr(start);
+    if (body.front() == '.')
+        body.insert(body.begin(), '0');
+    double parsed = 0;
+    const auto result = std::from_chars(body.data(), body.data() + body.size(), parsed);
+    if (result.ec == std::errc::result_out_of_range) {
+        const std::size_t e = body.find_first_of("eE");
+        const bool tiny = e != std::string::npos && body[e + 1] == '-';
+        parsed = tiny ? 0.0 : HUGE_VAL;
+    } else if (result.ec != std::errc()) {
+        return false;
+    }
+    if (value)
+        *value = negative ? -parsed : parsed;
+    return true;
+}
+
+bool isNumericText(const QString& text, double* value) {
+    double parsed = 0;
+    if (!numericTextValue(text, &parsed) || !std::isfinite(parsed))
         return false;
     if (value)
         *value = parsed;

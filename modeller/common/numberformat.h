@@ -17,3 +17,7 @@ QString generalNumber(float value);
 // Whether the text is a number in the modeller's sense: blanks around it allowed, an optional
 // sign, digits with at most one point, an optional exponent; nothing else.
 bool isNumericText(const QString& text, double* value = nullptr);
+
+// The same form, read whatever its size: a value beyond the double range answers infinite (so
+// that a range check takes the bound), one too small answers 0.
+bool numericTextValue(const QString& text, double* value);

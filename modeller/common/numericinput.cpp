@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -33,7 +34,7 @@ float Qvb_CheckSingleText(QLineEdit* box, float held, float minimum, float maxim
     const int before = point < 0 ? int(text.size()) : point;
     double entry = 0;
     float kept = held;
-    if (before <= 10 && isNumericText(text, &entry)) {
+    if (before <= 10 && numericTextValue(text, &entry)) {
         const float v = float(entry);
         if (minimum > v) {
             showRangeMessage(generalNumber(minimum), generalNumber(maximum));
@@ -55,21 +56,29 @@ int32_t Qvb_CheckLongText(QLineEdit* box, int32_t fallback, int32_t minimum, int
     const QString low = QString::number(minimum);
     const QString high = QString::number(maximum);
     double entry = 0;
-    if (!isNumericText(box->text(), &entry)) {
+    if (!numericTextValue(box->text(), &entry)) {
         showNotNumberMessage(low, high);
         box->setText(QString::number(fallback));
         return fallback;
     }
-    // Rounded with the default rounding mode, halves to the even neighbour.
+    // Rounded with the default rounding mode, halves to the even neighbour, and compared in 64
+    // bits: a value below the 32-bit range is below the minimum, not a wrapped number.
     const double rounded = std::nearbyint(entry);
+    int64_t whole;
+    if (rounded >= 1e9)
+        whole = int64_t(maximum) + 1;
+    else if (rounded < -9e18)
+        whole = std::numeric_limits<int64_t>::min();
+    else
+        whole = int64_t(rounded);
     int32_t kept;
-    if (rounded >= 1e9 || rounded > double(maximum)) {
+    if (whole > maximum) {
         kept = maximum;
-    } else if (rounded < double(minimum)) {
+    } else if (whole < minimum) {
         kept = minimum;
     } else {
-        box->setText(QString::number(int32_t(rounded)));
-        return int32_t(rounded);
+        box->setText(QString::number(whole));
+        return int32_t(whole);
     }
     showRangeMessage(low, high);
     box->setText(QString::number(kept));

@@ -1,64 +1,151 @@
-#include "common/recentfiles.h"
+#include "recentfiles.h"
 
-#include "common/enginetext.h"
-#include "common/regsettings.h"
+#include "enginetext.h"
+#include "regsettings.h"
+
+#include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
-#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
-constexpr int kRecentFiles = 8;
-constexpr int kAutoSaveFiles = 3;
+bool keyExists(const char* keyName) {
+    EngineString name{std::string_view(keyName)};
+    return Qvi_RegCheckKey(name.ref()) == 0;
+}
 
-QString valueName(const char* name, int index) {
-    return QString::fromLatin1(name) + QString::number(index);
+void showItem(MainWindow* window, const char* name, int index, bool visible) {
+    if (QAction* action = window->item(QString::fromLatin1(name), index))
+        action->setVisible(visible);
 }
 
 } // namespace
 
-QString recentFilePath(const char* name, int index) {
-    RegKeyHandle files("Files");
-    const QString value = valueName(name, index);
-    const std::string key = value.toStdString();
-    if (files.handle() == 0 || !hasRegValue(files.handle(), key.c_str()))
-        return {};
-    QString text;
-    getRegText(files.handle(), key.c_str(), text, QString(), true);
+QString trimBlanks(QString text) {
+    while (text.startsWith(u' '))
+        text.remove(0, 1);
+    while (text.endsWith(u' '))
+        text.chop(1);
     return text;
 }
 
-void Qvb_AddRecentFile(int16_t, const QString& path) {
-    QStringList paths{path};
-    for (int i = 0; i < kRecentFiles; ++i) {
-        const QString stored = recentFilePath("OpenFile", i);
-        if (!stored.isEmpty() && stored != path)
-            paths.append(stored);
+bool readRegTextTrimmed(int32_t key, const QString& name, QString& text) {
+    EngineString valueName(name);
+    if (key == 0 || Qvi_RegCheckValue(key, valueName.ref()) != 0)
+        return false;
+    EngineString value;
+    if (Qvi_RegGetValueString(key, valueName.ref(), value.ref()) != 0)
+        return false;
+    text = trimBlanks(value.text());
+    return true;
+}
+
+void writeRegText(int32_t key, const QString& name, const QString& text) {
+    EngineString valueName(name);
+    EngineString value(text);
+    Qvi_RegSetValueString(key, valueName.ref(), value.ref());
+}
+
+void Qvb_LoadSearchPaths() {
+    Qvi_ClearSearchPath(1);
+    RegKeyHandle directories("Directories");
+    const int32_t key = directories.handle();
+    if (key == 0)
+        return;
+    EngineString countName{std::string_view("SearchPathNum")};
+    if (Qvi_RegCheckValue(key, countName.ref()) != 0) {
+        Qvi_RegSetValueLong(key, countName.ref(), 0);
+        return;
     }
+    int32_t count = 0;
+    if (Qvi_RegGetValueLong(key, countName.ref(), &count) != 0)
+        return;
+    // The list positions are 16-bit; a damaged count cannot ask for more.
+    count = std::clamp(count, 0, 32767);
+    for (int32_t i = 0; i < count; ++i) {
+        QString folder;
+        readRegTextTrimmed(key, QStringLiteral("SearchPath") + QString::number(i), folder);
+        EngineString text(folder);
+        Qvi_SetSearchPath(1, int16_t(i), text.ref());
+    }
+}
+
+void Qvb_AddRecentFile(int16_t listFlag, const QString& path) {
+    const QString prefix = listFlag != 0 ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile");
     RegKeyHandle files("Files");
-    for (int i = 0; i < kRecentFiles && i < paths.size(); ++i) {
-        EngineString name(valueName("OpenFile", i));
-        EngineString text(paths[i]);
-        Qvi_RegSetValueString(files.handle(), name.ref(), text.ref());
+    const int32_t key = files.handle();
+    if (key == 0)
+        return;
+    const QString wanted = trimBlanks(path);
+    int target = 7;
+    for (int i = 7; i >= 0; --i) {
+        QString value;
+        if (!readRegTextTrimmed(key, prefix + QString::number(i), value) || value == wanted)
+            target = i;
     }
-    Qvb_FillRecentFiles();
+    for (int i = target - 1; i >= 0; --i) {
+        QString value;
+        if (readRegTextTrimmed(key, prefix + QString::number(i), value))
+            writeRegText(key, prefix + QString::number(i + 1), value);
+    }
+    writeRegText(key, prefix + u'0', path);
 }
 
 void Qvb_FillRecentFiles() {
     MainWindow* window = MainWindow::current();
-    if (!window)
+    if (!window || !keyExists("Files"))
         return;
-    auto fill = [&](const char* item, const char* value, int count) {
-        for (int i = 0; i < count; ++i) {
-            QAction* action = window->item(QString::fromLatin1(item), i);
-            if (!action)
-                continue;
-            const QString path = recentFilePath(value, i);
-            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
-            action->setVisible(!path.isEmpty());
+    RegKeyHandle files("Files");
+    const int32_t key = files.handle();
+    bool any = false;
+    for (int j = 0; j <= 7; ++j) {
+        QString value;
+        if (!readRegTextTrimmed(key, QStringLiteral("OpenFile") + QString::number(j), value))
+            continue;
+        if (QAction* entry = window->item(QStringLiteral("OpenFileName"), j)) {
+            // '&' would be taken for a mnemonic; the path is shown as it stands.
+            QString caption = Qvb_ShortenPath(value, 30);
+            entry->setText(caption.replace(u'&', QStringLiteral("&&")));
+            entry->setData(value);
+            entry->setVisible(true);
+            any = true;
         }
-    };
-    fill("OpenFileName", "OpenFile", kRecentFiles);
-    fill("AutoSaveFile", "AutoSaveFile", kAutoSaveFiles);
+    }
+    if (any)
+        showItem(window, "separator15", -1, true); // separatorSFile
+    if (SystemAbendAtStart != 1)
+        return;
+    any = false;
+    for (int j = 0; j <= 2; ++j) {
+        QString date, time;
+        if (!readRegTextTrimmed(key, QStringLiteral("AutoSaveDate") + QString::number(j), date))
+            continue;
+        readRegTextTrimmed(key, QStringLiteral("AutoSaveTime") + QString::number(j), time);
+        if (QAction* entry = window->item(QStringLiteral("AutoSaveFile"), j)) {
+            entry->setText(QStringLiteral("自動保存（") + date + u' ' + time + QStringLiteral("）"));
+            entry->setVisible(true);
+            any = true;
+        }
+    }
+    if (any)
+        showItem(window, "separator14", -1, true); // separatorAFile
+}
+
+QString Qvb_ShortenPath(const QString& path, int32_t maximum) {
+    const qsizetype length = path.size();
+    if (length < maximum)
+        return path;
+    // 1-based start len - n + 6, as a 0-based index; never before the first character.
+    const qsizetype start = std::max<qsizetype>(0, length - maximum + 5);
+    qsizetype cut = length - 1;
+    for (qsizetype i = start; i < length; ++i) {
+        if (path[i] == u'\\' || path[i] == u'/') {
+            cut = i;
+            break;
+        }
+    }
+    return path.left(3) + QStringLiteral("...") + path.mid(cut);
 }

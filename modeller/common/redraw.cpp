@@ -513,3 +513,14 @@ void Qvb_ApplyPartHandles(int32_t parts) {
     }
     Qvi_SetHandleControlSW(move, rotate, size);
 }
+
+void Qvb_XorOnCanvas(int view, const std::function<void(QPainter& painter)>& draw) {
+    if (view < 0 || view > 3 || !canvasReady(view))
+        return;
+    {
+        CanvasPainter painter(theHost->canvas(view));
+        painter.useXor();
+        draw(painter);
+    }
+    theHost->presentCanvas(view);
+}

@@ -120,3 +120,7 @@ void Qvb_ApplyPartHandles(int32_t parts);
 
 // The four areas' sizes to the engine's clipping volumes (front, side, top, perspective).
 void setClippingVolumesFromAreas();
+
+// Draws a figure on a view's canvas combined by XOR (white pens stay white on the black of
+// the painter's XOR), then puts the canvas on the screen: drawing it twice removes it.
+void Qvb_XorOnCanvas(int view, const std::function<void(QPainter& painter)>& draw);

@@ -3,9 +3,12 @@
 // scene is replaced, and opening a file by its path. The modeller writes the thumbnail every
 // scene file begins with; the engine writes the data behind it.
 #include "files/filedialogs.h"
+#include "files/filehelpers.h"
+
+#include "common/etcfileform.h"
 
 #include "common/commandhelp.h"
-#include "common/copyfiles.h"
+#include "common/filecopies.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
@@ -13,6 +16,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
+#include "common/texqueryform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
@@ -28,8 +32,6 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
 
 QString productTitle() {
     return QString::fromUtf8(currentEdition().productTitle);
@@ -54,8 +56,7 @@ void removeQuietly(const QString& path) {
     fs::remove(fs::path(path.toStdString()), error);
 }
 
-// bfSize of a bitmap file, or a negative code.
-int32_t bitmapFileSize(const QString& path, int32_t* width = nullptr, int32_t* height = nullptr) {
+int32_t bitmapFileSize(const QString& path, int32_t* width, int32_t* height) {
     EngineString name(path);
     int32_t w = 0, h = 0, bits = 0, size = 0;
     const int32_t result = Qvi_GetBmpSize(name.ref(), &w, &h, &bits, &size);
@@ -66,31 +67,17 @@ int32_t bitmapFileSize(const QString& path, int32_t* width = nullptr, int32_t* h
     return result == 0 ? size : (result < 0 ? result : -1);
 }
 
-bool rootHasContent() {
-    return Qvi_GetChildPartsNum(0) != 0 || Qvi_GetPartsModelIndex(0) != -1;
-}
-
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
-
-// The factor by which the captured view is reduced for the thumbnail: the longer side over 100,
-// rounded half to even.
 int thumbnailReduction(int width, int height) {
     return int(std::nearbyint(double(std::max(width, height)) / 100.0));
 }
 
-bool MainWindow::Qvb_SaveViewImage(const QString& path) {
-    drawEngineFrame(3);
-    const QImage& picture = canvases_[3];
-    if (picture.isNull())
-        return false;
-    return picture.convertToFormat(QImage::Format_RGB888).save(path, "BMP");
+namespace {
+
+bool rootHasContent() {
+    return Qvi_GetChildPartsNum(0) != 0 || Qvi_GetPartsModelIndex(0) != -1;
 }
+
+} // namespace
 
 // ---- New ------------------------------------------------------------------------------------
 
@@ -187,9 +174,7 @@ int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name
 }
 
 void MainWindow::Mai_QueryUnloadedTextures() {
-    // The images the load did not find are dropped from the shapes; asking for each of them
-    // belongs to the texture question form.
-    Qvi_ClearUnloadedTexture(0);
+    Qvb_QueryUnloadedTextures();
 }
 
 void MainWindow::afterSceneLoad() {
@@ -239,186 +224,6 @@ void MainWindow::openSceneByPath(const QString& file, int16_t autosave) {
         updateTitle();
     }
     update();
-}
-
-// ---- Saving ----------------------------------------------------------------------------------
-
-int16_t MainWindow::Mai_WriteQzFile(int16_t index) {
-    const QString title = productTitle();
-    if (index == 0 && !ScenePath.isEmpty() && QFileInfo(ScenePath).isFile() &&
-        !QFileInfo(ScenePath).isWritable()) {
-        showMessageBox(QStringLiteral("「") + ScenePath +
-                           QStringLiteral("」は、\n読み取り専用ファイルのため、上書き保存ができません。"),
-                       title, QV_MB_OK | QV_MB_ICONWARNING);
-        return -1;
-    }
-    if (ScreenBitsPerPixel != 0 && ScreenBitsPerPixel <= 15) {
-        showMessageBox(QStringLiteral("２５６色モードでは、ファイルの保存ができません。"), title,
-                       QV_MB_OK | QV_MB_ICONWARNING);
-        return -1;
-    }
-    if (!Qvb_IsViewShown(3)) {
-        showMessageBox(QStringLiteral("パース図が表示されていないので保存できません。"),
-                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONSTOP);
-        return -1;
-    }
-    const QString capture = tempFile("~tlrimg.tmp");
-    const QString thumbnail = tempFile("~tlrsave.tmp");
-    int16_t result = -1;
-    {
-        BusyPointer busy;
-        Mdl_DeselectAll();
-        if (index != 2 && CurrentLayerPart != 0) {
-            CurrentLayerPart = 0;
-            Qvi_SetCurrentParts(0);
-        }
-    }
-    const bool written = [&] {
-        BusyPointer busy;
-        removeQuietly(thumbnail);
-        int32_t w = 0, h = 0;
-        if (!Qvb_SaveViewImage(capture) || bitmapFileSize(capture, &w, &h) <= 0)
-            return false;
-        const int n = thumbnailReduction(w, h);
-        if (n < 2) {
-            std::error_code error;
-            fs::rename(capture.toStdString(), thumbnail.toStdString(), error);
-            return !error;
-        }
-        EngineString source(capture), target(thumbnail);
-        return Qvi_ThinningBMP(source.ref(), target.ref(), uint16_t(n)) == 0;
-    }();
-    if (written)
-        result = saveBehindThumbnail(index, thumbnail);
-    else
-        showMessageBox(QStringLiteral("サムネイル画像を作成できませんでした。"),
-                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONSTOP);
-    removeQuietly(capture);
-    removeQuietly(thumbnail);
-    Qvb_ApplyUiState(InteractionMode);
-    Qvb_RedrawViews();
-    updateTitle();
-    return result;
-}
-
-// The choices (by the dialog, or those of the open file for an overwrite), then the thumbnail
-// copied beside the destination, the engine's data written behind it and the whole renamed over
-// the destination: the old file stays whole until the new one is complete, and on the same
-// file system as its replacement.
-int16_t MainWindow::saveBehindThumbnail(int16_t index, const QString& thumbnail) {
-    const QString title = productTitle();
-    SaveChoices choices;
-    if (index == 0 && !ScenePath.isEmpty()) {
-        Qvb_ShowCommandHelp(QStringLiteral("OverWrite"));
-        choices.path = ScenePath;
-        choices.comment = CurrentFileComment;
-        choices.textures = int16_t(CurrentFileFlags & 1);
-        choices.sounds = int16_t((CurrentFileFlags >> 1) & 1);
-        choices.format = SaveFormat;
-    } else {
-        Qvb_ShowCommandHelp(index == 1 ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
-        if (index == 1) {
-            choices.path = ScenePath;
-            choices.comment = CurrentFileComment;
-        }
-        choices.format = SaveFormat;
-        for (;;) {
-            if (Etc_FileForm::QzFileInput(this, thumbnail, choices) != 1)
-                return -1;
-            const QFileInfo chosen(choices.path);
-            if (!chosen.exists())
-                break;
-            if (!chosen.isWritable()) {
-                showMessageBox(QStringLiteral("「") + choices.path +
-                                   QStringLiteral("」は、\n読み取り専用ファイルのため保存ができません。"),
-                               title, QV_MB_OK | QV_MB_ICONWARNING);
-                continue;
-            }
-            if (showMessageBox(QStringLiteral("同名ファイルが存在します。上書きしますか？"),
-                               QStringLiteral("確認"),
-                               QV_MB_YESNO | QV_MB_ICONWARNING | QV_MB_DEFBUTTON2) == QV_IDYES)
-                break;
-        }
-        SaveFormat = choices.format;
-    }
-    BusyPointer busy;
-    const QFileInfo destination(choices.path);
-    const QString folder = destination.absolutePath();
-    if (!copyUsedFiles(choices, folder))
-        return -1;
-    pushSearchPath(folder);
-    pushSearchPath(TempFolder);
-    const int32_t offset = bitmapFileSize(thumbnail);
-    const int32_t flags = (choices.textures == 1 ? 1 : 0) + (choices.sounds == 1 ? 2 : 0) +
-                          (SaveFormat <= 8 ? 16 : 0);
-    const QString partial =
-        folder + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".~tlrsave");
-    std::error_code error;
-    fs::copy_file(thumbnail.toStdString(), partial.toStdString(),
-                  fs::copy_options::overwrite_existing, error);
-    int32_t saved = -1;
-    if (!error && offset > 0) {
-        EngineString name(partial), comment(choices.comment);
-        saved = Qvi_SaveFile(CurrentLayerPart, name.ref(), comment.ref(), offset, flags);
-    }
-    popSearchPaths();
-    if (saved == 0) {
-        fs::rename(partial.toStdString(), destination.absoluteFilePath().toStdString(), error);
-        if (error)
-            saved = -1;
-    }
-    if (saved != 0) {
-        removeQuietly(partial);
-        showMessageBox(QStringLiteral("「") + choices.path +
-                           QStringLiteral("」を保存できませんでした。"),
-                       title, QV_MB_OK | QV_MB_ICONSTOP);
-        return -1;
-    }
-    if (index != 2) {
-        ScenePath = destination.absoluteFilePath();
-        CurrentFileComment = choices.comment;
-        CurrentFileFlags = flags;
-        SceneModified = 0;
-    }
-    Qvb_AddRecentFile(0, destination.absoluteFilePath());
-    return 0;
-}
-
-// Textures and sounds copied beside the file or into the named folder, the scene's names then
-// pointing there; false (with the message) when a copy failed.
-bool MainWindow::copyUsedFiles(const SaveChoices& choices, const QString& fileFolder) {
-    const bool textures = choices.textures >= 2, sounds = choices.sounds >= 2;
-    if (!textures && !sounds)
-        return true;
-    const QString texList = tempFile("texlist.txt"), soundList = tempFile("soundlist.txt");
-    EngineString texName(texList), soundName(soundList);
-    bool ok = Qvi_GetUsingFileList(CurrentLayerPart, texName.ref(), soundName.ref()) == 0;
-    for (int kind = 0; ok && kind < 2; ++kind) {
-        const int16_t choice = kind == 0 ? choices.textures : choices.sounds;
-        if (choice < 2)
-            continue;
-        QString folder = choice == 2 ? fileFolder
-                                     : (kind == 0 ? choices.textureFolder : choices.soundFolder);
-        if (folder.isEmpty())
-            folder = fileFolder;
-        QDir().mkpath(folder);
-        if (Qvb_CopyListedFiles(folder, kind == 0 ? texList : soundList) < 0) {
-            ok = false;
-            break;
-        }
-        EngineString target(QDir::toNativeSeparators(folder) + QDir::separator());
-        if (kind == 0)
-            Qvi_ChangeTexturePath(CurrentLayerPart, target.ref());
-        else
-            Qvi_ChangeSoundPath(CurrentLayerPart, target.ref());
-    }
-    removeQuietly(texList);
-    removeQuietly(soundList);
-    if (!ok)
-        showMessageBox(QStringLiteral("書き込みができません。書き込み禁止になっていないか、\n"
-                                      "ディスクが一杯でないか確認してください。"),
-                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONSTOP);
-    return ok;
 }
 
 // ---- Reading into the current layer ------------------------------------------------------------
@@ -492,9 +297,9 @@ void MainWindow::selectNewPart(int32_t part) {
 void MainWindow::ReadDxfMenu_Click() {
     Qvb_ShowCommandHelp(QStringLiteral("ReadDxf"));
     QString path;
-    int16_t switches[3] = {1, 1, 1};
-    int16_t unit = 0;
-    if (Etc_FileForm::DxfFileSelect(this, path, switches, unit) != 1)
+    int32_t switches[3] = {1, 1, 1};
+    int32_t unit = 1;
+    if (Etc_FileForm::DxfFileSelect(path, switches[0], switches[1], switches[2], unit) != 1)
         return;
     BusyPointer busy;
     Qvb_SetStatusMessage(QStringLiteral("データ読み込み中．．．しばらくお待ち下さい"));
@@ -525,7 +330,7 @@ void MainWindow::ReadDxfMenu_Click() {
 
 void MainWindow::OpenScriptMenu_Click() {
     QString path;
-    if (Etc_FileForm::QzsFileSelect(this, path) != 1)
+    if (Etc_FileForm::QzsFileSelect(path) != 1)
         return;
     EngineString name(path);
     Qvi_LoadScript(0, name.ref(), 0);
@@ -543,33 +348,4 @@ void MainWindow::installFileCommands() {
     on("ReadQzMenu", [this](int) { ReadQzMenu_Click(); });
     on("ReadDxfMenu", [this](int) { ReadDxfMenu_Click(); });
     on("OpenScriptMenu", [this](int) { OpenScriptMenu_Click(); });
-    on("OpenFileName", [this](int index) {
-        Mai_OpenNamedFile(recentFilePath("OpenFile", index), 0);
-    });
-    on("AutoSaveFile", [this](int index) {
-        Mai_OpenNamedFile(recentFilePath("AutoSaveFile", index), 1);
-    });
-    on("InitModeSelectMenu", [this](int index) { InitModeSelectMenu_Click(int16_t(index)); });
-}
-
-// The New mode chosen in an earlier run, and the recent files of the File menu.
-void MainWindow::Mai_LoadFileSettings() {
-    RegKeyHandle environment("Environment");
-    if (environment.handle() != 0 && hasRegValue(environment.handle(), "WizardMenuShow")) {
-        int32_t mode = 0;
-        Qvb_GetRegLong(environment.handle(), "WizardMenuShow", mode, 0);
-        WizardMenuShow = mode == 0 ? 0 : 1;
-    }
-    setItemChecked("InitModeSelectMenu", 0, WizardMenuShow == 0);
-    setItemChecked("InitModeSelectMenu", 1, WizardMenuShow == 1);
-    Qvb_FillRecentFiles();
-}
-
-void MainWindow::InitModeSelectMenu_Click(int16_t mode) {
-    WizardMenuShow = mode == 0 ? 0 : 1;
-    setItemChecked("InitModeSelectMenu", 0, WizardMenuShow == 0);
-    setItemChecked("InitModeSelectMenu", 1, WizardMenuShow == 1);
-    RegKeyHandle environment("Environment");
-    EngineString name{std::string_view("WizardMenuShow")};
-    Qvi_RegSetValueLong(environment.handle(), name.ref(), WizardMenuShow);
 }

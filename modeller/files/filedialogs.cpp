@@ -1,59 +1,78 @@
 #include "files/filedialogs.h"
 
+#include "common/edition.h"
 #include "common/enginetext.h"
+#include "common/etcfileform.h"
+#include "common/geometry.h"
+#include "common/messagebox.h"
+#include "common/qvregistclass.h"
+#include "common/recentfiles.h"
 #include "common/regsettings.h"
+#include "common/tooltipform.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/menustate.h"
 
-#include <QCheckBox>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStorageInfo>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
-void writeRegText(int32_t key, const char* name, const QString& text) {
-    EngineString valueName{std::string_view(name)};
-    EngineString value(text);
-    Qvi_RegSetValueString(key, valueName.ref(), value.ref());
-}
+// Files up to this size load their picture whole; larger ones only through a copy of their
+// leading bitmap.
+constexpr qint64 kDirectLoadLimit = 102400;
 
-// The folder with one trailing '/'.
 QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// The mount point of a path's volume: the drive of the folder as LastQzmDrive keeps it.
-} // namespace
-
-QString mountPointOf(const QString& folder) {
-    QString best = QStringLiteral("/");
-    QFileInfo info(folder);
-    QString path = info.absoluteFilePath();
-    // The longest mounted prefix; without /proc the root stands for every folder.
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (mounts.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : mounts.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() < 2)
-                continue;
-            const QString point = QString::fromLocal8Bit(fields[1]);
-            if ((path == point || path.startsWith(withSlash(point))) && point.size() > best.size())
-                best = point;
-        }
-    }
-    return best;
+int roundEven(double value) {
+    return int(std::nearbyint(value));
 }
 
-namespace {
+int32_t comboIndex(const char* name) {
+    RegKeyHandle environment("Environment");
+    int32_t value = 0;
+    if (hasRegValue(environment.handle(), name)) {
+        Qvb_GetRegLong(environment.handle(), name, value, 0);
+    } else {
+        EngineString valueName{std::string_view(name)};
+        Qvi_RegSetValueLong(environment.handle(), valueName.ref(), 0);
+    }
+    return value;
+}
+
+void storeComboIndex(const char* name, int32_t value) {
+    RegKeyHandle environment("Environment");
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(environment.handle(), valueName.ref(), value);
+}
+
+QPointer<FileSelectForm>& modelessBrowser() {
+    static QPointer<FileSelectForm> browser;
+    return browser;
+}
 
 void centreOver(QDialog* dialog, QWidget* parent) {
     if (!parent)
@@ -64,23 +83,18 @@ void centreOver(QDialog* dialog, QWidget* parent) {
                  frame.top() + (frame.height() - dialog->height()) / 2);
 }
 
-QPushButton* addButtons(QDialog* dialog, QBoxLayout* layout) {
-    auto* row = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("ＯＫ"), dialog);
-    ok->setObjectName(QStringLiteral("OKCommand"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), dialog);
-    cancel->setObjectName(QStringLiteral("CancelCommand"));
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return ok;
-}
+struct SizeOption {
+    int columns, cellSize;
+    bool showNames;
+};
+constexpr SizeOption kSizeOptions[3] = {{8, 30, false}, {4, 60, true}, {2, 130, true}};
 
 } // namespace
+
+QString mountPointOf(const QString& folder) {
+    const QStorageInfo volume(folder);
+    return volume.isValid() ? volume.rootPath() : QStringLiteral("/");
+}
 
 SceneFileFront readSceneFileFront(const QString& path) {
     SceneFileFront front;
@@ -98,248 +112,552 @@ SceneFileFront readSceneFileFront(const QString& path) {
     return front;
 }
 
-// ---- The thumbnail browser ----------------------------------------------------------------
-
-FileSelectForm::FileSelectForm(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FileSelectForm"));
-    setWindowTitle(QStringLiteral("ファイルを開く"));
-    auto* layout = new QVBoxLayout(this);
-    dir1_ = new QLineEdit(this);
-    dir1_->setObjectName(QStringLiteral("Dir1"));
-    layout->addWidget(dir1_);
-    picture1_ = new QListWidget(this);
-    picture1_->setObjectName(QStringLiteral("Picture1"));
-    picture1_->setViewMode(QListView::IconMode);
-    picture1_->setIconSize(QSize(100, 100));
-    picture1_->setResizeMode(QListView::Adjust);
-    picture1_->setMinimumSize(480, 300);
-    layout->addWidget(picture1_);
-    fileNameText_ = new QLineEdit(this);
-    fileNameText_->setObjectName(QStringLiteral("FileNameText"));
-    fileNameText_->setReadOnly(true);
-    layout->addWidget(fileNameText_);
-    fileComment_ = new QLabel(this);
-    fileComment_->setObjectName(QStringLiteral("Filecomment"));
-    layout->addWidget(fileComment_);
-    okCommand_ = addButtons(this, layout);
-    okCommand_->setEnabled(false);
-    connect(dir1_, &QLineEdit::returnPressed, this, [this] { setFolder(dir1_->text()); });
-    connect(picture1_, &QListWidget::currentRowChanged, this, &FileSelectForm::DispSelect);
-    connect(picture1_, &QListWidget::itemDoubleClicked, this, [this] {
-        if (okCommand_->isEnabled())
-            accept();
-    });
+FittedImage CalcImgSize(int w, int h, int cw, int ch) {
+    FittedImage fitted;
+    // A header without a size fits nothing: the cell stays empty.
+    if (w <= 0 || h <= 0)
+        return fitted;
+    if (double(w) / cw > double(h) / ch) {
+        fitted.width = cw;
+        fitted.height = roundEven(double(cw) * h / w);
+        fitted.left = 0;
+        fitted.top = roundEven((ch - fitted.height) / 2.0);
+    } else {
+        fitted.height = ch;
+        fitted.width = roundEven(double(ch) * w / h);
+        fitted.left = roundEven((cw - fitted.width) / 2.0);
+        fitted.top = 0;
+    }
+    return fitted;
 }
 
-void FileSelectForm::setFolder(const QString& folder) {
-    folder_ = withSlash(QDir::cleanPath(folder));
-    dir1_->setText(folder_);
-    picture1_->clear();
-    const QStringList names = QDir(folder_).entryList(
-        {QStringLiteral("*.qzm"), QStringLiteral("*.hsd")}, QDir::Files, QDir::Name);
-    for (const QString& name : names) {
-        const QString path = folder_ + name;
-        const SceneFileFront front = readSceneFileFront(path);
-        if (front.thumbnailSize <= 0)
-            continue;
-        QFile file(path);
-        QPixmap picture;
-        if (file.open(QIODevice::ReadOnly))
-            picture = QPixmap::fromImage(QImage::fromData(file.read(front.thumbnailSize), "BMP"));
-        auto* entry = new QListWidgetItem(QIcon(picture), name, picture1_);
-        entry->setData(Qt::UserRole, front.thumbnailSize);
-        entry->setData(Qt::UserRole + 1, front.comment);
+// ---- The form ----------------------------------------------------------------------------------
+
+FileSelectForm::FileSelectForm(QWidget* parent, int16_t mode) : QDialog(parent), mode_(mode) {
+    setObjectName(QStringLiteral("FileSelectForm"));
+    setWindowTitle(QStringLiteral("ファイル選択"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    drive1_ = new QComboBox(this);
+    drive1_->setObjectName(QStringLiteral("Drive1"));
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid())
+            drive1_->addItem(volume.rootPath());
+    dirLabel_ = new QLabel(this);
+    dir1_ = new QListWidget(this);
+    dir1_->setObjectName(QStringLiteral("Dir1"));
+    combo1_ = new QComboBox(this);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
+    left->addWidget(drive1_);
+    left->addWidget(dirLabel_);
+    left->addWidget(dir1_);
+    left->addWidget(combo1_);
+    auto* frame = new QGroupBox(QStringLiteral("表示"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* sizes = new QHBoxLayout(frame);
+    const QString captions[3] = {QStringLiteral("小"), QStringLiteral("中"), QStringLiteral("大")};
+    for (int i = 0; i < 3; ++i) {
+        sizeOption_[i] = new QRadioButton(captions[i], frame);
+        sizeOption_[i]->setObjectName(QStringLiteral("SizeOption%1").arg(i));
+        sizes->addWidget(sizeOption_[i]);
+        connect(sizeOption_[i], &QRadioButton::clicked, this, [this, i] { setSizeOption(i); });
     }
-    picture1_->setCurrentRow(-1);
-    DispSelect(-1);
+    sizeOption_[1]->setChecked(true);
+    left->addWidget(frame);
+    layout->addLayout(left);
+
+    auto* right = new QVBoxLayout;
+    auto* pictureRow = new QHBoxLayout;
+    picture1_ = new QWidget(this);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picture1_->setFixedSize(289, 161); // 4335 × 2415 twips
+    picture1_->setAutoFillBackground(true);
+    picture1_->installEventFilter(this);
+    selectionFrame_ = new QLabel(picture1_);
+    selectionFrame_->setStyleSheet(QStringLiteral("border: 1px solid red;"));
+    selectionFrame_->hide();
+    for (int k = 0; k < 32; ++k) {
+        img_[k] = new QLabel(picture1_);
+        img_[k]->setObjectName(QStringLiteral("Img%1").arg(k));
+        img_[k]->setScaledContents(true);
+        img_[k]->installEventFilter(this);
+        img_[k]->hide();
+        fName_[k] = new QLabel(picture1_);
+        fName_[k]->setObjectName(QStringLiteral("FName%1").arg(k));
+        fName_[k]->hide();
+    }
+    vScroll_ = new QScrollBar(Qt::Vertical, this);
+    vScroll_->setObjectName(QStringLiteral("VScroll1"));
+    vScroll_->setPageStep(1);
+    pictureRow->addWidget(picture1_);
+    pictureRow->addWidget(vScroll_);
+    right->addLayout(pictureRow);
+    fileNameText_ = new QLineEdit(this);
+    fileNameText_->setObjectName(QStringLiteral("FileNameText"));
+    fileNameText_->setEnabled(false);
+    right->addWidget(fileNameText_);
+    fileComment_ = new QPlainTextEdit(this);
+    fileComment_->setObjectName(QStringLiteral("Filecomment"));
+    fileComment_->setReadOnly(true);
+    fileComment_->setMaximumHeight(60);
+    fileComment_->setVisible(mode_ == 1);
+    right->addWidget(fileComment_);
+    auto* buttons = new QHBoxLayout;
+    okCommand_ = new QPushButton(QStringLiteral("ＯＫ"), this);
+    okCommand_->setObjectName(QStringLiteral("OKCommand"));
+    okCommand_->setEnabled(false);
+    cancelCommand_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancelCommand_->setObjectName(QStringLiteral("CancelCommand"));
+    buttons->addStretch();
+    buttons->addWidget(okCommand_);
+    buttons->addWidget(cancelCommand_);
+    right->addLayout(buttons);
+    layout->addLayout(right);
+
+    if (mode_ == 1)
+        combo1_->addItems({QStringLiteral("すべてのデータ(*.hsd;*.qzm)"),
+                           QStringLiteral("HSDデータ(*.hsd)"), QStringLiteral("QZMデータ(*.qzm)")});
+    else
+        combo1_->addItem(QStringLiteral("すべてのイメージデータ(*.bmp)"));
+    const int32_t stored = comboIndex(mode_ == 1 ? "ModelComboIndex" : "ImageComboIndex");
+    combo1_->setCurrentIndex(stored >= 0 && stored < combo1_->count() ? stored : 0);
+
+    connect(okCommand_, &QPushButton::clicked, this, &FileSelectForm::okClicked);
+    connect(cancelCommand_, &QPushButton::clicked, this, &FileSelectForm::cancelClicked);
+    connect(combo1_, &QComboBox::activated, this, &FileSelectForm::setKindRow);
+    connect(vScroll_, &QScrollBar::valueChanged, this, &FileSelectForm::scrollTo);
+    connect(dir1_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        setFolder(item->text() == u".." ? QFileInfo(QDir::cleanPath(folder_)).absolutePath()
+                                        : folder_ + item->text());
+    });
+    connect(drive1_, &QComboBox::activated, this, [this](int row) {
+        const QString drive = drive1_->itemText(row);
+        while (!setFolder(drive)) {
+            if (!Qvb_RetryDrive(drive)) {
+                const QSignalBlocker block(drive1_);
+                drive1_->setCurrentText(mountPointOf(folder_));
+                return;
+            }
+        }
+    });
+    BrowserShown = true;
+}
+
+FileSelectForm::~FileSelectForm() {
+    BrowserShown = false;
+}
+
+FileSelectForm* FileSelectForm::modeless() {
+    return modelessBrowser().data();
+}
+
+bool FileSelectForm::setFolder(const QString& folder) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QDir dir(clean);
+    if (!dir.exists() || !dir.isReadable())
+        return false;
+    folder_ = withSlash(clean);
+    {
+        const QSignalBlocker block(drive1_);
+        drive1_->setCurrentText(mountPointOf(folder_));
+    }
+    dir1_->clear();
+    if (clean != u"/")
+        dir1_->addItem(QStringLiteral(".."));
+    dir1_->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name));
+    dirLabel_->setText(Qvb_ShortenPath(folder_, 30));
+    ++redrawHold_;
+    SearchFile();
+    ScrollSet();
+    selectedIndex_ = -1;
+    topIndex_ = 0;
+    --redrawHold_;
+    DispImage();
+    return true;
+}
+
+void FileSelectForm::SearchFile() {
+    entries_.clear();
+    entries_.reserve(11);
+    if (folder_.isEmpty())
+        return;
+    QStringList extensions;
+    if (mode_ == 2)
+        extensions = {QStringLiteral("bmp")};
+    else if (combo1_->currentIndex() == 1)
+        extensions = {QStringLiteral("hsd")};
+    else if (combo1_->currentIndex() == 2)
+        extensions = {QStringLiteral("qzm")};
+    else
+        extensions = {QStringLiteral("hsd"), QStringLiteral("qzm")};
+    const QDir dir(folder_);
+    for (const QString& extension : extensions) {
+        const QStringList names =
+            dir.entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
+        for (const QString& name : names) {
+            ThumbnailEntry entry;
+            entry.name = name;
+            EngineString path(folder_ + name);
+            Qvi_GetBmpSize(path.ref(), &entry.width, &entry.height, &entry.bitCount,
+                           &entry.thumbnailSize);
+            entry.kind = extension == u"hsd" ? 0 : extension == u"qzm" ? 1 : 2;
+            entries_.push_back(entry);
+        }
+    }
+    topIndex_ = 0;
+}
+
+void FileSelectForm::DispImage() {
+    if (redrawHold_ > 0)
+        return;
+    selectionFrame_->hide();
+    for (int k = 0; k < 32; ++k) {
+        img_[k]->clear();
+        img_[k]->hide();
+        fName_[k]->clear();
+        fName_[k]->hide();
+        fitted_[k] = {};
+    }
+    if (entries_.empty()) {
+        fileNameText_->clear();
+        fileComment_->clear();
+        okCommand_->setEnabled(false);
+        return;
+    }
+    // The copies of the last page go first.
+    const QDir temp(TempFolder);
+    if (!TempFolder.isEmpty())
+        for (const QString& old : temp.entryList({QStringLiteral("~qzimg*.bmp")}, QDir::Files))
+            QFile::remove(temp.filePath(old));
+    int n = 0;
+    const int W = picture1_->width();
+    const int gap = roundEven(double(W - columns_ * cellSize_) / (columns_ + 1));
+    for (int k = 0; k < 32; ++k) {
+        const int e = topIndex_ + k;
+        if (k >= cellsPerPage() || e >= int(entries_.size()))
+            continue;
+        const ThumbnailEntry& entry = entries_[e];
+        const int x = gap + (k % columns_) * (cellSize_ + gap);
+        const int y = gap + (k / columns_) * (cellSize_ + gap);
+        FittedImage fit = CalcImgSize(entry.width, entry.height, cellSize_, cellSize_);
+        fit.left += x;
+        fit.top += y;
+        fitted_[k] = fit;
+        img_[k]->setGeometry(fit.left, fit.top, fit.width, fit.height);
+        const QString path = folder_ + entry.name;
+        QImage picture;
+        if (QFileInfo(path).size() <= kDirectLoadLimit) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                picture = QImage::fromData(
+                    file.read(entry.thumbnailSize > 0 ? entry.thumbnailSize : file.size()), "BMP");
+        } else if (!TempFolder.isEmpty()) {
+            QString copy;
+            do
+                copy = TempFolder + QStringLiteral("/~qzimg%1.BMP").arg(n++);
+            while (QFileInfo::exists(copy));
+            EngineString source(path), target(copy);
+            if (Qvi_SaveThumbnail(source.ref(), target.ref()) >= 0 && QFileInfo::exists(copy))
+                picture.load(copy, "BMP");
+        }
+        img_[k]->setPixmap(QPixmap::fromImage(picture));
+        img_[k]->show();
+        if (showNames_) {
+            fName_[k]->setFixedWidth(cellSize_);
+            fName_[k]->setText(cellSize_ > 60 ? entry.name
+                                              : entry.name.left(std::max<qsizetype>(
+                                                    0, entry.name.size() - 4)));
+            fName_[k]->move(x, y + cellSize_);
+            fName_[k]->show();
+        }
+    }
+    DispSelect(selectedIndex_ - topIndex_);
+}
+
+void FileSelectForm::DispSelect(int k) {
+    selectionFrame_->hide();
+    if (k < 0 || k >= cellsPerPage() || topIndex_ + k >= int(entries_.size())) {
+        if (k < 0 || selectedIndex_ < 0) {
+            fileNameText_->clear();
+            fileComment_->clear();
+            okCommand_->setEnabled(false);
+        }
+        return;
+    }
+    selectedIndex_ = topIndex_ + k;
+    const ThumbnailEntry& entry = entries_[selectedIndex_];
+    const FittedImage& fit = fitted_[k];
+    selectionFrame_->setGeometry(fit.left - 1, fit.top - 1, fit.width + 2, fit.height + 2);
+    selectionFrame_->show();
+    selectionFrame_->lower();
+    fileNameText_->setText(Qvb_ShortenPath(folder_ + entry.name, 30));
+    if (mode_ == 1)
+        fileComment_->setPlainText(readSceneFileFront(folder_ + entry.name).comment);
+    okCommand_->setEnabled(true);
+}
+
+void FileSelectForm::ScrollSet() {
+    const QSignalBlocker block(vScroll_);
+    if (entries_.empty()) {
+        vScroll_->setEnabled(false);
+        return;
+    }
+    vScroll_->setEnabled(true);
+    const int rows = (int(entries_.size()) + columns_ - 1) / columns_;
+    const int last = std::max(0, roundEven(rows - columns_ / 2.0));
+    const int value = topIndex_ / columns_;
+    vScroll_->setMinimum(0);
+    vScroll_->setMaximum(std::max(last, value));
+    vScroll_->setValue(value);
+}
+
+void FileSelectForm::setSizeOption(int option) {
+    option = std::clamp(option, 0, 2);
+    sizeOption_[option]->setChecked(true);
+    ++redrawHold_;
+    columns_ = kSizeOptions[option].columns;
+    cellSize_ = kSizeOptions[option].cellSize;
+    showNames_ = kSizeOptions[option].showNames;
+    if (selectedIndex_ >= 0 &&
+        (selectedIndex_ < topIndex_ || selectedIndex_ >= topIndex_ + cellsPerPage())) {
+        topIndex_ = selectedIndex_ / columns_ * columns_;
+        const int rows = (int(entries_.size()) + columns_ - 1) / columns_;
+        const int last = roundEven(rows - columns_ / 2.0);
+        if (topIndex_ / columns_ > last)
+            topIndex_ = last * columns_;
+    }
+    ScrollSet();
+    --redrawHold_;
+    DispImage();
+}
+
+void FileSelectForm::setKindRow(int row) {
+    combo1_->setCurrentIndex(row);
+    storeComboIndex(mode_ == 1 ? "ModelComboIndex" : "ImageComboIndex", row);
+    ++redrawHold_;
+    SearchFile();
+    ScrollSet();
+    selectedIndex_ = -1;
+    topIndex_ = 0;
+    --redrawHold_;
+    DispImage();
+}
+
+void FileSelectForm::scrollTo(int value) {
+    if (vScroll_->value() != value) {
+        const QSignalBlocker block(vScroll_);
+        vScroll_->setValue(value);
+    }
+    topIndex_ = value * columns_;
+    if (selectedIndex_ >= 0 &&
+        (selectedIndex_ < topIndex_ || selectedIndex_ >= topIndex_ + cellsPerPage()))
+        selectedIndex_ = -1;
+    DispImage();
 }
 
 bool FileSelectForm::selectFile(const QString& name) {
-    for (int i = 0; i < picture1_->count(); ++i) {
-        if (picture1_->item(i)->text() == name) {
-            picture1_->setCurrentRow(i);
-            return true;
+    for (int e = 0; e < int(entries_.size()); ++e) {
+        if (entries_[e].name != name)
+            continue;
+        selectedIndex_ = e;
+        if (e < topIndex_ || e >= topIndex_ + cellsPerPage()) {
+            topIndex_ = e / columns_ * columns_;
+            ScrollSet();
         }
+        DispImage();
+        return true;
     }
     return false;
 }
 
 QString FileSelectForm::selectedName() const {
-    QListWidgetItem* entry = picture1_->currentItem();
-    return entry && entry->isSelected() ? entry->text() : QString();
+    return selectedIndex_ >= 0 && selectedIndex_ < int(entries_.size())
+               ? entries_[selectedIndex_].name
+               : QString();
 }
 
 int32_t FileSelectForm::selectedSize() const {
-    QListWidgetItem* entry = picture1_->currentItem();
-    return entry && entry->isSelected() ? entry->data(Qt::UserRole).toInt() : 0;
+    return selectedIndex_ >= 0 && selectedIndex_ < int(entries_.size())
+               ? entries_[selectedIndex_].thumbnailSize
+               : 0;
 }
 
-void FileSelectForm::DispSelect(int index) {
-    QListWidgetItem* entry = index >= 0 ? picture1_->item(index) : nullptr;
-    fileNameText_->setText(entry ? entry->text() : QString());
-    fileComment_->setText(entry ? entry->data(Qt::UserRole + 1).toString() : QString());
-    okCommand_->setEnabled(entry != nullptr);
+bool FileSelectForm::eventFilter(QObject* watched, QEvent* event) {
+    const QString name = watched->objectName();
+    if (name.startsWith(u"Img")) {
+        const int k = name.mid(3).toInt();
+        if (event->type() == QEvent::MouseButtonPress) {
+            DispSelect(k);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            DispSelect(k);
+            okClicked();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
-int16_t FileSelectForm::QzmFileSelect(QWidget* parent, int16_t, int16_t, QString& folder,
-                                      QString& name, int32_t& thumbnailSize) {
-    FileSelectForm form(parent);
-    QString drive, path;
+void FileSelectForm::rememberFolder() {
+    if (embedded_)
+        return;
+    RegKeyHandle directories("Directories");
+    writeRegText(directories.handle(), QStringLiteral("LastQzmDrive"), mountPointOf(folder_));
+    writeRegText(directories.handle(), QStringLiteral("LastQzmPath"), folder_);
+}
+
+bool FileSelectForm::textureChecksPass(const ThumbnailEntry& entry) {
+    const QString title = QString::fromUtf8(currentEdition().productName);
+    if (entry.bitCount == 1) {
+        showMessageBox(QStringLiteral("このイメージは、白黒です。\nテクスチャはカラーでないと利用できません。"),
+                       title, QV_MB_OK | QV_MB_ICONWARNING);
+        return false;
+    }
+    if (!Qvb_IsPowerOfTwo(entry.width) || !Qvb_IsPowerOfTwo(entry.height)) {
+        showMessageBox(QStringLiteral("このイメージのサイズは、%1×%2です。\n"
+                                      "テクスチャは縦及び横のサイズがそれぞれ\n"
+                                      "２のべき乗のイメージでないと利用できません。")
+                           .arg(entry.width)
+                           .arg(entry.height),
+                       title, QV_MB_OK | QV_MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+void FileSelectForm::okClicked() {
+    rememberFolder();
+    if (selectedIndex_ < 0) {
+        chosen_ = false;
+        if (!embedded_)
+            Qvb_ApplyUiState(1);
+        return;
+    }
+    const ThumbnailEntry& entry = entries_[selectedIndex_];
+    if (mode_ == 2 && sizeF_ == 1 && !textureChecksPass(entry))
+        return;
+    chosen_ = true;
+    if (embedded_) {
+        emit browserDone(true);
+        return;
+    }
+    if (mode_ == 1 && dragF_ == 1) {
+        CurrentDataFolder = folder_;
+        CurrentDataDrive = mountPointOf(folder_);
+        const QString folder = folder_, name = entry.name;
+        const int32_t size = entry.thumbnailSize;
+        hide();
+        deleteLater();
+        if (MainWindow* window = MainWindow::current())
+            window->Mai_ReadQzFile(folder, name, size);
+        return;
+    }
+    accept();
+}
+
+void FileSelectForm::cancelClicked() {
+    rememberFolder();
+    chosen_ = false;
+    if (embedded_) {
+        emit browserDone(false);
+        return;
+    }
+    if (dragF_ == 1) {
+        hide();
+        deleteLater();
+    } else {
+        reject();
+    }
+    if (MainWindow* window = MainWindow::current())
+        window->menuClick(QStringLiteral("EditModeMenu"));
+}
+
+void FileSelectForm::closeEvent(QCloseEvent* event) {
+    if (!chosen_ && isVisible() && !embedded_) {
+        event->ignore();
+        cancelClicked();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void FileSelectForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    DispImage();
+}
+
+// ---- The opening procedures -------------------------------------------------------------------
+
+int16_t FileSelectForm::QzmFileSelect(QWidget* parent, int16_t dragF, int16_t hideF,
+                                      QString& folder, QString& name, int32_t& thumbnailSize) {
+    if (dragF == 1 && modelessBrowser()) {
+        modelessBrowser()->raise();
+        return 2;
+    }
+    auto* form = new FileSelectForm(parent, 1);
+    form->dragF_ = dragF;
+    form->hideF_ = hideF;
     {
         RegKeyHandle directories("Directories");
-        getRegText(directories.handle(), "LastQzmDrive", drive, QString(), true);
-        getRegText(directories.handle(), "LastQzmPath", path, QString(), true);
+        getRegText(directories.handle(), "LastQzmDrive", CurrentDataDrive, QString(), true);
+        getRegText(directories.handle(), "LastQzmPath", CurrentDataFolder, QString(), true);
     }
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        path = QDir::homePath();
-    form.setFolder(path);
+    QString start = CurrentDataFolder;
+    if (start.isEmpty() || !form->setFolder(start)) {
+        start = productSettings().InstallDir();
+        if (start.isEmpty() || !form->setFolder(start))
+            form->setFolder(QDir::homePath());
+    }
+    centreOver(form, parent);
+    if (dragF == 1) {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        modelessBrowser() = form;
+        Qvb_ApplyUiState(11);
+        form->setModal(false);
+        form->show();
+        Qvb_SetTopMost(form, true);
+        return 2;
+    }
+    const bool accepted = form->exec() == QDialog::Accepted && form->chosen_;
+    int16_t result = 0;
+    if (accepted) {
+        folder = form->folder();
+        name = form->selectedName();
+        thumbnailSize = form->selectedSize();
+        CurrentDataFolder = form->folder();
+        CurrentDataDrive = mountPointOf(form->folder());
+        result = 1;
+    }
+    delete form;
+    return result;
+}
+
+int16_t FileSelectForm::ImgFileSelect(QWidget* parent, QString& fpath, int32_t& width,
+                                      int32_t& height, int32_t& flen, int16_t& ftype,
+                                      int16_t dragF, int16_t hideF, int16_t sizeF) {
+    FileSelectForm form(parent, 2);
+    form.dragF_ = dragF;
+    form.hideF_ = hideF;
+    form.sizeF_ = sizeF;
+    QString start = CurrentImageFolder;
+    if (start.isEmpty() || !form.setFolder(start)) {
+        start = productSettings().InstallDir();
+        if (start.isEmpty() || !form.setFolder(start))
+            form.setFolder(QDir::homePath());
+    }
     centreOver(&form, parent);
-    const bool chosen = form.exec() == QDialog::Accepted;
-    {
-        RegKeyHandle directories("Directories");
-        writeRegText(directories.handle(), "LastQzmDrive", mountPointOf(form.folder()));
-        writeRegText(directories.handle(), "LastQzmPath", form.folder());
-    }
-    if (!chosen || form.selectedName().isEmpty())
+    if (form.exec() != QDialog::Accepted || !form.chosen_)
         return 0;
-    folder = form.folder();
-    name = form.selectedName();
-    thumbnailSize = form.selectedSize();
-    return 1;
-}
-
-// ---- The general file dialog --------------------------------------------------------------
-
-Etc_FileForm::Etc_FileForm(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Etc_FileForm"));
-}
-
-void Etc_FileForm::buildPathRow(const QString& filter) {
-    filter_ = filter;
-    fileNameText_ = new QLineEdit(this);
-    fileNameText_->setObjectName(QStringLiteral("FileNameText"));
-}
-
-int16_t Etc_FileForm::QzFileInput(QWidget* parent, const QString& picture, SaveChoices& choices) {
-    Etc_FileForm form(parent);
-    form.setWindowTitle(QStringLiteral("名前を付けて保存"));
-    auto* layout = new QVBoxLayout(&form);
-    auto* preview = new QLabel(&form);
-    preview->setObjectName(QStringLiteral("Picture1"));
-    preview->setPixmap(QPixmap(picture, "BMP"));
-    layout->addWidget(preview);
-    auto* fields = new QFormLayout;
-    form.buildPathRow(QStringLiteral("*.qzm"));
-    form.fileNameText_->setText(choices.path);
-    fields->addRow(QStringLiteral("ファイル名"), form.fileNameText_);
-    auto* comment = new QLineEdit(choices.comment, &form);
-    comment->setObjectName(QStringLiteral("CommentText"));
-    fields->addRow(QStringLiteral("コメント"), comment);
-    const QStringList storage = {QStringLiteral("保存しない"), QStringLiteral("ファイル内に保存"),
-                                 QStringLiteral("ファイルと同じフォルダにコピー"),
-                                 QStringLiteral("指定フォルダにコピー")};
-    auto choiceRow = [&](const char* combo, const char* folder, const QString& caption,
-                         int16_t value, const QString& folderText) {
-        auto* box = new QComboBox(&form);
-        box->setObjectName(QString::fromLatin1(combo));
-        box->addItems(storage);
-        box->setCurrentIndex(value >= 0 && value <= 3 ? value : 1);
-        auto* text = new QLineEdit(folderText, &form);
-        text->setObjectName(QString::fromLatin1(folder));
-        fields->addRow(caption, box);
-        fields->addRow(QString(), text);
-        return std::pair{box, text};
-    };
-    auto [texBox, texDir] =
-        choiceRow("TexCombo", "TexDirText", QStringLiteral("テクスチャ"), choices.textures,
-                  choices.textureFolder);
-    auto [soundBox, soundDir] = choiceRow("SoundCombo", "SoundDirText", QStringLiteral("サウンド"),
-                                          choices.sounds, choices.soundFolder);
-    auto* oldFormat = new QCheckBox(QStringLiteral("旧形式で保存"), &form);
-    oldFormat->setObjectName(QStringLiteral("OldFormatCheck"));
-    oldFormat->setChecked(choices.format <= 8);
-    fields->addRow(QString(), oldFormat);
-    layout->addLayout(fields);
-    QPushButton* ok = addButtons(&form, layout);
-    auto update = [&] { ok->setEnabled(!form.fileNameText_->text().trimmed().isEmpty()); };
-    update();
-    connect(form.fileNameText_, &QLineEdit::textChanged, &form, update);
-    centreOver(&form, parent);
-    if (form.exec() != QDialog::Accepted)
-        return 0;
-    QString path = form.fileNameText_->text().trimmed();
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".qzm");
-    choices.path = QFileInfo(path).absoluteFilePath();
-    choices.comment = comment->text();
-    choices.textures = int16_t(texBox->currentIndex());
-    choices.sounds = int16_t(soundBox->currentIndex());
-    const QString folder = QFileInfo(choices.path).absolutePath();
-    choices.textureFolder = choices.textures == 2 ? folder : texDir->text().trimmed();
-    choices.soundFolder = choices.sounds == 2 ? folder : soundDir->text().trimmed();
-    choices.format = oldFormat->isChecked() ? 8 : 10;
-    return 1;
-}
-
-namespace {
-
-// A dialog of one path row and the rows the caller adds; 1 with an existing file chosen.
-int16_t choosePath(Etc_FileForm& form, QVBoxLayout* layout, QLineEdit* text, QString& path) {
-    QPushButton* ok = addButtons(&form, layout);
-    auto update = [&] { ok->setEnabled(QFileInfo(text->text().trimmed()).isFile()); };
-    update();
-    QObject::connect(text, &QLineEdit::textChanged, &form, update);
-    centreOver(&form, form.parentWidget());
-    if (form.exec() != QDialog::Accepted || !QFileInfo(text->text().trimmed()).isFile())
-        return 0;
-    path = QFileInfo(text->text().trimmed()).absoluteFilePath();
-    return 1;
-}
-
-} // namespace
-
-int16_t Etc_FileForm::QzsFileSelect(QWidget* parent, QString& path) {
-    Etc_FileForm form(parent);
-    form.setWindowTitle(QStringLiteral("スクリプトを開く"));
-    auto* layout = new QVBoxLayout(&form);
-    form.buildPathRow(QStringLiteral("*.qzs"));
-    layout->addWidget(form.fileNameText_);
-    return choosePath(form, layout, form.fileNameText_, path);
-}
-
-int16_t Etc_FileForm::DxfFileSelect(QWidget* parent, QString& path, int16_t switches[3],
-                                    int16_t& unit) {
-    Etc_FileForm form(parent);
-    form.setWindowTitle(QStringLiteral("ＤＸＦファイルを開く"));
-    auto* layout = new QVBoxLayout(&form);
-    form.buildPathRow(QStringLiteral("*.dxf"));
-    layout->addWidget(form.fileNameText_);
-    const char* captions[3] = {"３ＤＦＡＣＥ", "３Ｄ多角形", "３Ｄメッシュ"};
-    QCheckBox* types[3];
-    for (int i = 0; i < 3; ++i) {
-        types[i] = new QCheckBox(QString::fromUtf8(captions[i]), &form);
-        types[i]->setObjectName(QStringLiteral("DxfType%1").arg(i));
-        types[i]->setChecked(true);
-        layout->addWidget(types[i]);
-    }
-    auto* units = new QComboBox(&form);
-    units->setObjectName(QStringLiteral("UnitCombo"));
-    units->addItems({QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("m"),
-                     QStringLiteral("inch")});
-    int32_t stored = 0;
-    {
-        RegKeyHandle environment("Environment");
-        Qvb_GetRegLong(environment.handle(), "DxfUnit", stored, 0);
-    }
-    units->setCurrentIndex(stored >= 0 && stored <= 3 ? stored : 0);
-    layout->addWidget(units);
-    if (choosePath(form, layout, form.fileNameText_, path) != 1)
-        return 0;
-    for (int i = 0; i < 3; ++i)
-        switches[i] = types[i]->isChecked() ? 1 : 0;
-    unit = int16_t(units->currentIndex());
-    RegKeyHandle environment("Environment");
-    EngineString name{std::string_view("DxfUnit")};
-    Qvi_RegSetValueLong(environment.handle(), name.ref(), unit);
+    const ThumbnailEntry& entry = form.entries_[form.selectedIndex_];
+    fpath = form.folder() + entry.name;
+    width = entry.width;
+    height = entry.height;
+    flen = entry.thumbnailSize;
+    ftype = entry.kind;
+    CurrentImageFolder = form.folder();
+    CurrentImageDrive = mountPointOf(form.folder());
     return 1;
 }

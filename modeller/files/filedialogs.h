@@ -1,19 +1,23 @@
-// The modeller's own file dialogs: the thumbnail browser of scene files (FileSelectForm) and
-// the general file dialog (Etc_FileForm) in its save, script and DXF modes. Both are modal forms
-// over Qt widgets, centred over their parent; the commands, not the dialogs, test for existing
-// and read-only files.
+// The thumbnail browser FileSelectForm: the modeller's own chooser of scene and part files (model
+// mode) and of bitmaps (image mode). It shows the files of a folder as pages of thumbnails in
+// three sizes, the selected file's shortened path and a scene file's comment. The Open command
+// uses it modally; reading parts uses it modeless, a part being read by OK or double-click.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QWidget;
 
 // What a scene file's front tells: its thumbnail size (bfSize, the offset of the engine data)
 // and its comment, empty when the file has none.
@@ -26,62 +30,113 @@ SceneFileFront readSceneFileFront(const QString& path);
 // The mount point of the volume a folder lies on: its drive, as LastQzmDrive keeps it.
 QString mountPointOf(const QString& folder);
 
+// One listed file.
+struct ThumbnailEntry {
+    QString name;
+    int32_t width = 0, height = 0, bitCount = 0;
+    int32_t thumbnailSize = 0; // bfSize of the leading bitmap
+    int16_t kind = 0;          // 0 .hsd, 1 .qzm, 2 .bmp
+};
+
+// A bitmap of w × h fitted into a cell of cw × ch, keeping its aspect ratio: offsets and size.
+struct FittedImage {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+FittedImage CalcImgSize(int w, int h, int cw, int ch);
+
+// True while a browser is loaded.
+inline bool BrowserShown = false;
+
 class FileSelectForm : public QDialog {
     Q_OBJECT
 public:
-    explicit FileSelectForm(QWidget* parent = nullptr);
+    explicit FileSelectForm(QWidget* parent = nullptr, int16_t mode = 1);
+    ~FileSelectForm() override;
 
-    // The browser of scene files: 1 with the chosen file's folder (with a trailing '/'), name
-    // and thumbnail size, 0 on Cancel. The shown folder is kept in LastQzmDrive/LastQzmPath.
+    // Model files. dragF 0: modal, 1 after OK with the folder (trailing '/'), name and thumbnail
+    // size, 0 after Cancel. dragF 1: modeless and topmost, 2 at once; OK reads the part into the
+    // current layer. hideF 1: the browser hides when a dragged thumbnail enters a view.
     static int16_t QzmFileSelect(QWidget* parent, int16_t dragF, int16_t hideF, QString& folder,
                                  QString& name, int32_t& thumbnailSize);
+    // Bitmaps: 1 after OK with the full path, size, bfSize (flen) and kind 2; sizeF 1 turns on
+    // the texture checks (colour, sizes powers of two).
+    static int16_t ImgFileSelect(QWidget* parent, QString& fpath, int32_t& width, int32_t& height,
+                                 int32_t& flen, int16_t& ftype, int16_t dragF, int16_t hideF,
+                                 int16_t sizeF);
+    // The modeless browser (null when none is shown).
+    static FileSelectForm* modeless();
 
-    // Shows the scene files of a folder; the first is not selected.
-    void setFolder(const QString& folder);
+    // Shows the files of a folder; nothing is selected. False (the lists as they were) when the
+    // folder cannot be listed.
+    bool setFolder(const QString& folder);
     QString folder() const { return folder_; }
-    // Selects the listed file of that name; false when it is not listed.
+    // Selects the listed file of that name, paging to it; false when it is not listed.
     bool selectFile(const QString& name);
-    void DispSelect(int index);
+    void SearchFile();
+    void DispImage();
+    // Marks cell k of the page (-1 none).
+    void DispSelect(int k);
+    void ScrollSet();
+    void setSizeOption(int option);
+    void setKindRow(int row);
+    void scrollTo(int value);
     // The selected file's name and thumbnail size; empty and 0 without a selection.
     QString selectedName() const;
     int32_t selectedSize() const;
 
+    const std::vector<ThumbnailEntry>& entries() const { return entries_; }
+    int topIndex() const { return topIndex_; }
+    int selectedIndex() const { return selectedIndex_; }
+    int columns() const { return columns_; }
+    int cellSize() const { return cellSize_; }
+    int cellsPerPage() const { return columns_ * columns_ / 2; }
+    QScrollBar* scrollBar() const { return vScroll_; }
+
+    void okClicked();
+    void cancelClicked();
+
+signals:
+    // OK with a selection (chosen) or Cancel; the start panel embeds the browser through these.
+    void browserDone(bool chosen);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void rememberFolder();
+    void pageChanged();
+    bool textureChecksPass(const ThumbnailEntry& entry);
+
+    int16_t mode_ = 1;
+    int16_t dragF_ = 0, hideF_ = 0, sizeF_ = 0;
+    bool chosen_ = false;
+    bool embedded_ = false;
     QString folder_;
-    QLineEdit* dir1_;
-    QListWidget* picture1_;
+    std::vector<ThumbnailEntry> entries_;
+    int topIndex_ = 0;
+    int selectedIndex_ = -1;
+    int columns_ = 4;
+    int cellSize_ = 60;
+    bool showNames_ = true;
+    int redrawHold_ = 0;
+    FittedImage fitted_[32];
+
+    QComboBox* drive1_;
+    QListWidget* dir1_;
+    QLabel* dirLabel_;
+    QComboBox* combo1_;
+    QRadioButton* sizeOption_[3];
+    QWidget* picture1_;
+    QLabel* img_[32];
+    QLabel* fName_[32];
+    QLabel* selectionFrame_;
+    QScrollBar* vScroll_;
     QLineEdit* fileNameText_;
-    QLabel* fileComment_;
+    QPlainTextEdit* fileComment_;
     QPushButton* okCommand_;
-};
+    QPushButton* cancelCommand_;
 
-// The general file dialog. In the save mode it shows the thumbnail, the path, the comment, the
-// texture and sound choices (0 not saved, 1 inside the file, 2 beside it, 3 into a named
-// folder) with their folders and the old-format switch.
-struct SaveChoices {
-    QString path;
-    QString comment;
-    int16_t textures = 1, sounds = 1;
-    QString textureFolder, soundFolder;
-    int32_t format = 10; // 8 the old format
-};
-
-class Etc_FileForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit Etc_FileForm(QWidget* parent = nullptr);
-
-    // 1 with the choices filled, 0 on Cancel.
-    static int16_t QzFileInput(QWidget* parent, const QString& picture, SaveChoices& choices);
-    // The script to load: 1 with its path, 0 on Cancel.
-    static int16_t QzsFileSelect(QWidget* parent, QString& path);
-    // A DXF drawing: the path, the entity switches and the unit (0 mm, 1 cm, 2 m, 3 inch,
-    // stored as Environment DxfUnit).
-    static int16_t DxfFileSelect(QWidget* parent, QString& path, int16_t switches[3],
-                                 int16_t& unit);
-
-private:
-    void buildPathRow(const QString& filter);
-    QString filter_;
-    QLineEdit* fileNameText_ = nullptr;
+    friend class Wiz_OpenForm;
 };

@@ -98,7 +98,7 @@ DirSelectForm::DirSelectForm(QWidget* parent) : QDialog(parent) {
         if (!QDir(root).isReadable() || !changeFolder(root)) {
             showMessageBox(QStringLiteral("ドライブ ") + root +
                                QStringLiteral(" の準備が出来ていません。"),
-                           QStringLiteral("ドライブアクセスエラー"), QV_MB_OK | QV_MB_ICONSTOP);
+                           QStringLiteral("ドライブアクセスエラー"), QV_MB_OK | QV_MB_ICONERROR);
             drive_->setCurrentText(mountPointOf(shown_));
         }
     });

@@ -68,10 +68,7 @@ bool MainWindow::Mai_RunWizard(const QString& program, int32_t wizardId,
     std::error_code error;
     std::filesystem::remove(script.toStdString(), error);
     std::filesystem::remove(parameters.toStdString(), error);
-    QString folder = QvRegistClass().ProgramDir();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QFileInfo(program).absolutePath();
-    Qvb_RunProgramAndWait(program, {script, parameters}, folder);
+    Qvb_RunProgramAndWait(program, {script, parameters});
     if (!QFileInfo(script).isFile())
         return false;
     {
@@ -91,23 +88,4 @@ bool MainWindow::Mai_RunWizard(const QString& program, int32_t wizardId,
     Qvb_ApplyUiState(InteractionMode);
     updateTitle();
     return true;
-}
-
-// The grid interval a wizard's script set goes into the settings; without one, the setting
-// goes back to the engine.
-void MainWindow::Mai_CheckHouseParameter() {
-    float interval = 0;
-    Qvi_GetGridInterval(&interval);
-    RegKeyHandle environment("Environment");
-    EngineString name{std::string_view("GridInterval")};
-    if (interval > 0) {
-        EngineString text(QString::number(interval));
-        Qvi_RegSetValueString(environment.handle(), name.ref(), text.ref());
-        return;
-    }
-    QString stored;
-    getRegText(environment.handle(), "GridInterval", stored, QString(), true);
-    const float value = float(leadingNumber(stored));
-    if (value > 0)
-        Qvi_SetGridInterval(&value);
 }

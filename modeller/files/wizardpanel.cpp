@@ -5,6 +5,7 @@
 #include "files/filedialogs.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/wizardlists.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,72 +19,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QString readText(int32_t key, const char* name) {
-    EngineString valueName{std::string_view(name)};
-    EngineString value;
-    Qvi_RegGetValueString(key, valueName.ref(), value.ref());
-    return value.text().trimmed();
-}
-
-int32_t readLong(int32_t key, const char* name, int32_t fallback) {
-    EngineString valueName{std::string_view(name)};
-    int32_t value = fallback;
-    if (Qvi_RegGetValueLong(key, valueName.ref(), &value) != 0)
-        value = fallback;
-    return value;
-}
-
-int32_t openKey(const QString& name) {
-    if (Qvi_RegCheckKey(EngineString(name).ref()) != 0)
-        return 0;
-    EngineString keyName(name);
-    return Qvi_RegOpenKey(keyName.ref());
-}
-
-} // namespace
-
-const std::vector<WizardEntry>& Qvb_LoadWizardList(bool reload) {
-    static std::vector<WizardEntry> list;
-    static bool loaded = false;
-    if (loaded && !reload)
-        return list;
-    loaded = true;
-    list.clear();
-    // The machine root holds the wizards of an installed product.
-    Qvi_RegSetDefaultRoot(0);
-    bool machine = false;
-    if (const int32_t version = openKey(QStringLiteral("VersionInfo"))) {
-        machine = !readText(version, "CurrentVersion").isEmpty();
-        Qvi_RegCloseKey(version);
-    }
-    if (!machine)
-        Qvi_RegSetDefaultRoot(1);
-    if (const int32_t wizard = openKey(QStringLiteral("WIZARD"))) {
-        const int32_t count = readLong(wizard, "WizardNum", 0);
-        for (int32_t i = 0; i < count; ++i) {
-            EngineString name;
-            if (Qvi_RegEnumKeyString(wizard, i, name.ref()) != 0)
-                break;
-            const int32_t entryKey = openKey(QStringLiteral("WIZARD\\") + name.text());
-            if (!entryKey)
-                continue;
-            WizardEntry entry;
-            entry.keyName = name.text();
-            entry.WizardID = readLong(entryKey, "WizardID", 0);
-            entry.ExePath = readText(entryKey, "ExePath");
-            entry.Icon = readText(entryKey, "Icon");
-            entry.WizardName = readText(entryKey, "WizardName");
-            Qvi_RegCloseKey(entryKey);
-            list.push_back(entry);
-        }
-        Qvi_RegCloseKey(wizard);
-    }
-    Qvi_RegSetDefaultRoot(1);
-    return list;
-}
 
 int Wiz_OpenForm::Wiz_GetTabIndex() {
     RegKeyHandle environment("Environment");
@@ -165,16 +100,17 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* parent) : QDialog(parent) {
         }
         finish(chosen);
     };
-    connect(browser_, &QDialog::accepted, this,
-            [this, leaveOpenTab] { leaveOpenTab(browser_->selectedName().isEmpty() ? 0 : 1); });
-    connect(browser_, &QDialog::rejected, this, [leaveOpenTab] { leaveOpenTab(0); });
+    browser_->embedded_ = true;
+    connect(browser_, &FileSelectForm::browserDone, this,
+            [leaveOpenTab](bool chosen) { leaveOpenTab(chosen ? 1 : 0); });
 
     LoadWizardInfo();
     showTab(Wiz_GetTabIndex());
 }
 
 void Wiz_OpenForm::LoadWizardInfo() {
-    const std::vector<WizardEntry>& list = Qvb_LoadWizardList();
+    Qvb_LoadWizardList();
+    const std::vector<WizardEntry>& list = WizardList;
     for (int i = 0; i <= int(list.size()); ++i) {
         auto* icon = new QLabel(picture2_);
         icon->setObjectName(QStringLiteral("NewImg%1").arg(i));
@@ -182,13 +118,13 @@ void Wiz_OpenForm::LoadWizardInfo() {
         icon->setScaledContents(true);
         QPixmap picture;
         if (i > 0)
-            picture.load(list[i - 1].Icon);
+            picture.load(list[i - 1].icon);
         else
             picture = QPixmap(32, 32), picture.fill(Qt::white);
         // A missing or unreadable icon keeps an empty place that can still be chosen.
         icon->setPixmap(picture);
         icon->installEventFilter(this);
-        auto* caption = new QLabel(i == 0 ? QStringLiteral("新規") : list[i - 1].WizardName,
+        auto* caption = new QLabel(i == 0 ? QStringLiteral("新規") : list[i - 1].wizardName,
                                    picture2_);
         caption->setObjectName(QStringLiteral("NewLabel%1").arg(i));
         caption->setAlignment(Qt::AlignCenter);
@@ -252,7 +188,7 @@ bool Wiz_OpenForm::eventFilter(QObject* watched, QEvent* event) {
 void Wiz_OpenForm::SetWizardMenuShow() {
     const int16_t mode = showWizardCheck_->isChecked() ? 0 : 1;
     if (MainWindow* window = MainWindow::current()) {
-        window->InitModeSelectMenu_Click(mode);
+        window->menuClick(QStringLiteral("InitModeSelectMenu"), mode);
         return;
     }
     WizardMenuShow = mode;
@@ -272,7 +208,7 @@ void Wiz_OpenForm::finish(int16_t result) {
 void Wiz_OpenForm::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         if (currentTab_ == 2)
-            browser_->reject();
+            browser_->cancelClicked();
         else
             finish(0);
     }
@@ -294,15 +230,15 @@ int16_t Wiz_OpenForm::Wiz_Select(QWidget* parent, WizardChoice& choice) {
         choice.thumbnailSize = form.browser_->selectedSize();
         choice.selflg = 2;
     } else if (form.selectedIcon_ <= 0 ||
-               form.selectedIcon_ > int(Qvb_LoadWizardList().size())) {
+               form.selectedIcon_ > int(WizardList.size())) {
         choice.selflg = 0;
     } else {
-        const WizardEntry& entry = Qvb_LoadWizardList()[form.selectedIcon_ - 1];
+        const WizardEntry& entry = WizardList[form.selectedIcon_ - 1];
         choice.selflg = 1;
-        choice.path = entry.ExePath;
+        choice.path = entry.exePath;
         choice.fileName = QStringLiteral("~QZWIZ.QZS");
-        choice.wizardId = entry.WizardID;
-        choice.wname = entry.WizardName;
+        choice.wizardId = entry.wizardId;
+        choice.wname = entry.wizardName;
     }
     return form.result_;
 }

@@ -13,18 +13,6 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 
-struct WizardEntry {
-    QString keyName;
-    int32_t WizardID = 0;
-    QString WizardName;
-    QString ExePath;
-    QString Icon;
-};
-
-// The wizards of key WIZARD (the machine root when it carries VersionInfo\CurrentVersion, else
-// the user root), read once per run; reload reads them again.
-const std::vector<WizardEntry>& Qvb_LoadWizardList(bool reload = false);
-
 // What the panel hands back to the New command.
 struct WizardChoice {
     QString path;     // ExePath, or the chosen file's folder with a trailing '/'

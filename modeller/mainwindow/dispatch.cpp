@@ -235,14 +235,12 @@ void MainWindow::installCommandHandlers() {
     auto on = [this](const char* name, std::function<void(int)> handler) {
         handlers_.insert(QString::fromLatin1(name), std::move(handler));
     };
-    on("QuitMenu", [this](int) {
-        Qvb_ShowCommandHelp(QStringLiteral("Quit"));
-        close();
-    });
+    on("QuitMenu", [this](int) { QuitMenu_Click(); });
     on("InitMenu", [this](int) { InitMenu_Click(); });
     on("OpenMenu", [this](int) { OpenMenu_Click(); });
     installFileCommands();
     on("WalkThrough", [this](int) { WalkThrough_Click(); });
+    installWalkHandlers();
     on("SplitMenu", [this](int index) { SplitMenu_Click(index); });
     on("SplitAMenu", [this](int index) { SplitAMenu_Click(index); });
     on("ResetSplitMenu", [this](int) { ResetSplitMenu_Click(); });
@@ -265,14 +263,7 @@ void MainWindow::installCommandHandlers() {
         ControlEventsOn = was;
         Mai_RunCommand({.redraw = false});
     });
-    on("MeasureMenu", [this](int) {
-        measureClickCount = 0;
-        Mai_RunCommand({.disarm = true, .mode = int16_t(itemChecked("MeasureMenu") ? 0 : 19)});
-    });
-    on("ModelCreate", [this](int index) {
-        Mai_RunCommand({.helpKey = index >= 0 && index < 11 ? kShapeCommandKeys[index] : nullptr,
-                        .redraw = false});
-    });
+    on("ModelCreate", [this](int index) { ModelCreate_Click(index); });
     // The apply clears the check marks of the drag modes it finds; the mark of the mode being
     // left goes here, before the word changes.
     on("BothViewChange", [this](int index) {
@@ -356,6 +347,8 @@ void MainWindow::installCommandHandlers() {
                                 Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
                         }});
     });
+    installDialogCommands();
+    installFileCommandHandlers();
 }
 
 void MainWindow::clearDragChecks() {
@@ -421,7 +414,7 @@ void MainWindow::ribbonClick(const QString& name, int index, bool down) {
     else if (name == u"MoveDownMenuTB")
         run("MoveDownMenu");
     else if (name == u"WizardTB")
-        Mai_EditWizardPart();
+        WizardTB_Click(down);
     else if (name == u"WalkThroughTB")
         run("WalkThrough");
     else if (name == u"EditModeMenuTB")
@@ -443,7 +436,7 @@ void MainWindow::ribbonClick(const QString& name, int index, bool down) {
     else if (name == u"PartsDispModeSelectTB")
         toolbarButtonClick(QStringLiteral("PartsDispMode"));
     else if (name == u"ModelCreateTB")
-        Mai_ToggleModelCreate(index);
+        ModelCreateTB_Click(index, down);
     else if (name == u"OpenWindowModeTB")
         run("OpenWindowMode");
 }
@@ -462,10 +455,6 @@ void MainWindow::setRibbonTips() {
 
 // ---- Commands of other areas in their least form ---------------------------------------------
 
-void MainWindow::Mai_ToggleModelCreate(int index) {
-    menuClick(QStringLiteral("ModelCreate"), index);
-}
-
 void MainWindow::Mai_CancelModelCreate(bool apply) {
     ArmedShapeEntry = -1;
     Qvb_CheckCreateMenu(-1);
@@ -475,10 +464,6 @@ void MainWindow::Mai_CancelModelCreate(bool apply) {
 
 void MainWindow::Mai_TabEdit(int entry) {
     lastTabEdit = entry;
-}
-
-void MainWindow::Mai_EditWizardPart() {
-    ++wizardEdits;
 }
 
 void MainWindow::Viw_OtherForm(const QString& caption) {

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "mainstate.h"
+#include "mouseinput.h"
 
 #include "common/redraw.h"
 #include "common/statuspanels.h"
@@ -180,7 +181,7 @@ void MainWindow::buildDrawAreas() {
         handles_[view] = surface->engineHandle();
         connect(surface, &qvglqt::SurfaceWindow::redrawNeeded, this, [this, view] {
             // The paint of a drawing area; none while the areas are moved or drawn.
-            if (!LayoutInProgress && !drawing_)
+            if (!LayoutInProgress && !drawing_ && !PaintSuppressed)
                 Qvb_RedrawView(view);
         });
     }

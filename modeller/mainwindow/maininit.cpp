@@ -6,7 +6,12 @@
 
 #include "mainstate.h"
 #include "menustate.h"
+#include "mouseinput.h"
 #include "openningform.h"
+#include "wizardlists.h"
+
+#include "shapes/createsettings.h"
+#include "viewcommands.h"
 
 #include "common/baricons.h"
 #include "common/commandline.h"
@@ -14,6 +19,8 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
+#include "common/recentfiles.h"
+#include "common/toolbarlayouts.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
@@ -359,6 +366,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     currentViewCopy_ = currentView();
     viewAtLoad_ = currentView();
     InstallFolder = productSettings().InstallDir();
+    Mai_RefreshSceneLists();
 
     if (first) {
         Opn_LoadStatus(55, QStringLiteral("パスを初期化しています"));
@@ -377,10 +385,12 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     SceneModified = 0;
     ArmedShapeEntry = -1;
     joystickMode = 0;
+    Mdl_LoadCreateDefaults();
 
     if (first) {
         Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));
         Opn_LoadStatus(65, QStringLiteral("ファイル検索パスを初期化しています"));
+        Qvb_LoadSearchPaths();
         if (!makeTempFolder()) {
             // Later work writes scripts and parameter files here: say so instead of going on
             // silently without it.
@@ -454,6 +464,10 @@ void MainWindow::Mai_LoadWindowSettings() {
         setWindowState(windowState() | Qt::WindowMaximized);
     WalkThroughPanelSetting = readLong(key, "WalkThroughPanel", 1);
     VRMLTextureFormat = readLong(key, "VRMLTextureFormat", 0);
+    // The switches come from the registered counts; the lists are read at their first use.
+    Qvb_LoadPluginList();
+    WizardListLoaded = false;
+    PluginListLoaded = false;
 }
 
 void MainWindow::Form_Load() {
@@ -494,6 +508,7 @@ void MainWindow::Form_Load() {
     show();
     Mai_LoadWindowSettings();
     Mai_ChangeToolbarType();
+    Qvb_RestoreToolbars();
     // The buttons of the start's drag modes and display switches show pressed.
     for (const char* key :
          {"AllView", "Scroll", "Rotate", "ShadingMode", "TextureMode", "AlignToGrid"})
@@ -509,6 +524,7 @@ void MainWindow::Form_Load() {
         showMessageBox(QStringLiteral("前回、システムの異常終了が検出されました。\n"
                                       "自動保存されたファイルである程度、回復が可能です。"),
                        QStringLiteral("データの復旧"), QV_MB_OK | QV_MB_ICONINFORMATION);
+    Qvb_FillRecentFiles();
 
     StartMode = startModeOf(StartSwitch, StartFilePath, RunOption);
     if (!StartFilePath.isEmpty()) {
@@ -546,7 +562,6 @@ void MainWindow::Form_Load() {
     if (palette_.type >= 1 && palette_.type <= 3)
         tabStrip1_->setCurrentIndex(palette_.type - 1);
 
-    Mai_LoadFileSettings();
     if (StartFilePath.isEmpty()) {
         if (!StartSwitch.isEmpty()) {
             setEnabled(false);
@@ -560,10 +575,11 @@ void MainWindow::Form_Load() {
     }
 }
 
-void MainWindow::loadStartFile(const QString& path) {
+void MainWindow::loadStartFile(const QString& path, bool thumbnail) {
     const QString title = QStringLiteral("起動ファイル");
-    const int32_t bitmapSize = isSceneFileName(path) ? leadingBitmapSize(path) : -1;
-    if (bitmapSize <= 0) {
+    const int32_t bitmapSize =
+        !thumbnail ? 0 : isSceneFileName(path) ? leadingBitmapSize(path) : -1;
+    if (thumbnail && bitmapSize <= 0) {
         showMessageBox(QStringLiteral("不正なファイル名が渡されました ") + path, title,
                        QV_MB_OK | QV_MB_ICONINFORMATION);
         return;
@@ -595,5 +611,6 @@ void MainWindow::loadStartFile(const QString& path) {
     Qvi_TurnLights(1);
     Mai_LayoutViews();
     viewAtLoad_ = currentView();
+    Mai_RefreshSceneLists();
     updateTitle();
 }

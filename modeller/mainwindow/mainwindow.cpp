@@ -1,20 +1,27 @@
 #include "mainwindow.h"
 
+#include "editcommands.h"
 #include "handover.h"
 #include "mainstate.h"
+#include "mouseinput.h"
 #include "openningform.h"
+#include "viewcommands.h"
 
+#include "common/autosave.h"
 #include "common/commandhelp.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
+#include "common/recentfiles.h"
 #include "common/regsettings.h"
+#include "common/runprogram.h"
 #include "common/statuspanels.h"
 
 #include "vendra.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,14 +29,6 @@ namespace {
 
 // While a modal dialog is open a handed-over file waits; it is tried again this often.
 constexpr int kHandOverRetryMs = 200;
-
-QString trimBlanks(QString text) {
-    while (text.startsWith(u' '))
-        text.remove(0, 1);
-    while (text.endsWith(u' '))
-        text.chop(1);
-    return text;
-}
 
 // Paths of 50 characters or more keep their first three characters and their tail from the
 // first separator at or after 30 characters before the end.
@@ -77,8 +76,11 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     buildMenus();
     buildToolbars();
     installCommandHandlers();
+    installEditCommands(*this);
     setCommandHelpCheckLookup([this](const char* name) { return itemChecked(name); });
     buildDrawAreas();
+    DrawAreaInput::of(this);
+    installViewCommands(*this);
     // The window previews every key (the drawing areas' too) before the focused control.
     qApp->installEventFilter(this);
 
@@ -86,12 +88,16 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     redrawTimer_.setSingleShot(true);
     connect(&redrawTimer_, &QTimer::timeout, this, &MainWindow::RedrawTimer_Timer);
     mainTimer_.setObjectName(QStringLiteral("MainTimer"));
-    connect(&mainTimer_, &QTimer::timeout, this, [] { ++AutoSaveMinutes; });
+    mainTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&mainTimer_, &QTimer::timeout, this, &MainWindow::MainTimer_Timer);
     handOverRetry_.setSingleShot(true);
     handOverRetry_.setInterval(kHandOverRetryMs);
     connect(&handOverRetry_, &QTimer::timeout, this, &MainWindow::processHandOvers);
 
+    setProgramWaitHooks([this] { holdForProgramRun(true); }, [this] { holdForProgramRun(false); });
     Form_Load();
+    // The end of the desktop session runs the shut-down like the close box.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::commitData);
 
     if (handOver_) {
         connect(handOver_, &HandOverServer::requestReceived, this, &MainWindow::takeHandOvers);
@@ -101,16 +107,11 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    setProgramWaitHooks({}, {});
     setCommandHelpCheckLookup({});
     setMainStatusBar(nullptr);
-    // A normal end: the next start offers no recovery.
-    {
-        RegKeyHandle environment("Environment");
-        if (environment.handle() != 0) {
-            EngineString name{std::string_view("SystemAbend")};
-            Qvi_RegSetValueLong(environment.handle(), name.ref(), 0);
-        }
-    }
+    // Only the shut-down marks a normal end: a window that goes any other way leaves
+    // SystemAbend 1, and the next start offers the autosaves.
     if (viewAreaHost() == this)
         setViewAreaHost(nullptr);
     // The engine lets go of the areas' contexts before their surfaces go.
@@ -171,7 +172,7 @@ void MainWindow::processHandOvers() {
     if (receiving_)
         return;
     while (!pendingHandOvers_.isEmpty()) {
-        if (QApplication::activeModalWidget()) {
+        if (QApplication::activeModalWidget() || programRunning()) {
             handOverRetry_.start();
             return;
         }

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CSplitCtrl;
+struct PluginChoice;
 class HandOverServer;
 class MainStatusBar;
 class QAction;
@@ -28,8 +29,10 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollBar;
+class QSessionManager;
 class Ribbon;
 struct SaveChoices;
+class Viw_WalkForm;
 class QTabBar;
 class QToolBar;
 class QToolButton;
@@ -159,11 +162,28 @@ public:
     // only counts its runs (and the editing interface is only marked hidden).
     void OpenMenu_Click();
     void InitMenu_Click();
-    void WalkThrough_Click() { ++walkThroughStarts; }
     int openCommandRuns = 0;
     int newCommandRuns = 0;
     int walkThroughStarts = 0;
     bool editingUiShown = true;
+
+    // ---- Walk-through (walk/) ----------------------------------------------------------------
+    void WalkThrough_Click();
+    void ExitWalkThrough_Click();
+    void MethodCheck_Click(int index);
+    void PollingCheck_Click();
+    void SpeedSelectMenu_Click(int index);
+    void FovySelectMenu_Click(int index);
+    void WalkHomeMenu_Click();
+    // show: the panel in place of the bar; false: the bar again.
+    void WalkThroughPanel_Click(bool show);
+    void MainTimer_Timer();
+    void Mai_PrepareWalkStart();
+    void Mai_KeyWalkStep();
+    // A warp towards the window point of the perspective view.
+    void Mai_StartWarp(float x, float y);
+    Viw_WalkForm* walkForm() const;
+    QWidget* walkThroughBar() const { return walkThroughBar_; }
 
     // ---- Menus and commands --------------------------------------------------------------
     // A menu item (or a menu's own entry) by its name, and its index within a control array.
@@ -176,6 +196,10 @@ public:
     // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
     void menuClick(const QString& name, int index = -1);
     void Mai_RunCommand(const CommandFrame& frame);
+    // Gives a menu item (by name) the handler its Click runs, replacing any it had.
+    void setCommandHandler(const QString& name, std::function<void(int)> handler) {
+        handlers_.insert(name, std::move(handler));
+    }
 
     // ---- Mode application (the menu state module) ------------------------------------------
     void applyUiState(int16_t mode);
@@ -221,12 +245,9 @@ public:
     void Mai_ToggleModelCreate(int index);
     void Mai_CancelModelCreate(bool apply);
     void Mai_TabEdit(int entry);
-    void Mai_EditWizardPart();
 
     // ---- Scene files (files/) ----------------------------------------------------------------
     void Mai_NewFile();
-    // -1 when nothing was saved (cancelled, refused or failed), 0 when the scene was saved.
-    int16_t Mai_WriteQzFile(int16_t index);
     // 1 to go on with replacing the scene, 0 to stop.
     int16_t Mai_AskSaveChanges();
     int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset);
@@ -236,29 +257,59 @@ public:
     void ReadQzMenu_Click();
     void ReadDxfMenu_Click();
     void OpenScriptMenu_Click();
-    bool Qvb_SaveViewImage(const QString& path);
     // The wizard protocol: runs the program and builds its script into a new child part of a
     // new scene; false (the scene untouched) when the wizard wrote no script.
     bool Mai_RunWizard(const QString& program, int32_t wizardId, const QString& wizardName);
-    void Mai_CheckHouseParameter();
-    // The New mode: 0 an empty scene, 1 the start panel; checks its items and stores it.
-    void InitModeSelectMenu_Click(int16_t mode);
     void Viw_OtherForm(const QString& caption);
     void ViewSpinBtn_Step(int index);
     int lastTabEdit = 0;
-    int wizardEdits = 0;
     int viewSpinSteps = 0;
     QStringList otherFormCaptions;
+
+    // ---- Shape creation, wizards and plug-ins, dialog commands ------------------------------
+    void ModelCreate_Click(int index);
+    void Mai_SetCreateDragMode(int index);
+    void ModelCreateTB_Click(int index, bool down);
+    void Mai_AllocateObject(int32_t parts, int32_t model, int32_t shape, int16_t shapeType);
+    void Mai_PluginModelCreate();
+    void WizardTB_Click(bool down);
+    void Mai_CheckHouseParameter();
+    // The cursor file of the last arming (the pointer is the arrow when it is missing).
+    QString armedCursorPath;
+    int16_t modeBeforeMeasure = 0;
+
+    // ---- Shut-down and file commands ----------------------------------------------------
+    // The end command: false when the user cancelled or the save failed; otherwise the run has
+    // ended (settings written, the window closed and the event loop told to quit).
+    bool QuitMenu_Click();
+    bool shutDownDone() const { return shutDown_; }
+    QString playedClosingSound; // the closing sound the shut-down played, empty when none
+    // Removes TempFolder with everything in it; a link goes, never what it points at.
+    static void removeTempFolder();
+    // Save (index 0) or Save As (1); -1 when cancelled or failed, 0 when saved.
+    int16_t Mai_WriteQzFile(int16_t index);
+    void HelpKeywordMenu_Click();
+    void VersionInfoMenu_Click();
+    // The toolbar layouts of the standard toolbar (key numbers 100 to 208, -1 a separator).
+    std::vector<int32_t> toolbarLayout() const;
+    void applyToolbarLayout(const std::vector<int32_t>& layout);
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.
     void commandRun(const QString& name, int index);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void shutDown();
+    void commitData(QSessionManager& manager);
+    void installFileCommandHandlers();
+    bool shutDown_ = false;
+    // The actions of the buttons the current layout leaves out, by their layout entry.
+    QHash<int32_t, QAction*> hiddenButtonActions_;
     static QString itemKey(const QString& name, int index);
     void buildWidgets();
     void buildMenus();
@@ -285,16 +336,34 @@ private:
     void readEnvironmentFirst(int32_t key);
     void readEnvironmentEngine(int32_t key);
     bool makeTempFolder();
-    void loadStartFile(const QString& path);
+    // thumbnail false: an autosave file, the scene's data from byte 0.
+    void loadStartFile(const QString& path, bool thumbnail = true);
     void takeHandOvers();
     void processHandOvers();
     void installFileCommands();
-    void Mai_LoadFileSettings();
     void openSceneByPath(const QString& file, int16_t autosave);
     void afterSceneLoad();
     int16_t saveBehindThumbnail(int16_t index, const QString& thumbnail);
     bool copyUsedFiles(const SaveChoices& choices, const QString& fileFolder);
     void selectNewPart(int32_t part);
+    // The model of the current layer part for a new shape, made and attached when it has none
+    // (ShapeModelExisted then 0); -1 when the engine cannot make one.
+    int32_t Mai_ModelForNewShape();
+    // Takes back a new shape that could not be made: the model made for it and the selection.
+    void Mai_AbandonNewShape(int32_t model);
+    void Mai_CancelArmedCreation();
+    void Mai_LoadPluginShape(const PluginChoice& choice);
+    void installDialogCommands();
+    void holdForProgramRun(bool hold);
+    bool mainTimerHeld_ = false;
+    bool redrawTimerHeld_ = false;
+    void buildWalkBar();
+    void installWalkHandlers();
+    void walkButtonStep(bool joystickMoved);
+    void walkAnimationStep();
+    void fovyReturnStep();
+    void minuteTick();
+    bool inMainTick_ = false;
 
     HandOverServer* handOver_;
     QStringList pendingHandOvers_;
@@ -379,6 +448,9 @@ bool lengthFormatOf(int32_t unit, QString& format, float& step);
 // The start mode for a command line: 0 without one; "/w" 2 with a file, else 0; "/v" 1; no
 // switch the stored run option.
 int16_t startModeOf(const QString& switchText, const QString& filePath, int16_t storedRunOption);
+
+// The closing sound of a day: "close1.wav" on an even date serial, "close2.wav" on an odd one.
+QString closingSoundName(const QDate& date);
 
 // The size of the bitmap a scene file begins with (its bfSize), or a negative code when the
 // file does not begin with a readable bitmap.

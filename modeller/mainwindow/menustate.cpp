@@ -9,6 +9,7 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
+#include "common/toolbarlayouts.h"
 
 #include "vendra.h"
 
@@ -522,11 +523,4 @@ void Qvb_UpdateLayerSpinImages() {
 
 QString Qvb_ImageKeyFor(bool enabled, const QString& key) {
     return enabled ? key : key + u'd';
-}
-
-void Qvb_ShowEditingUi(bool show) {
-    // The walk layout of the standard toolbar and the hidden menu items come with the toolbar
-    // layouts; here the state is kept for them.
-    if (MainWindow* window = MainWindow::current())
-        window->editingUiShown = show;
 }

@@ -24,7 +24,6 @@ void Qvb_UpdateLayerSpinImages();
 QString Qvb_ImageKeyFor(bool enabled, const QString& key);
 
 // Shows or hides the editing interface (the walk-through-only start hides it).
-void Qvb_ShowEditingUi(bool show);
 
 // The command keys of the shape-creation entries 0 to 10, in the create menu's order.
 inline constexpr const char* kShapeCommandKeys[11] = {"Floor",   "Wall",     "Roof", "Sphere",

@@ -238,6 +238,8 @@ void MainWindow::buildToolbars() {
         button->setProperty("ImageKey", QString::fromLatin1(row.image));
         button->setProperty("Description", QString::fromUtf8(row.description));
         button->setProperty("ButtonGroup", row.style == 2 ? group : -1);
+        // The place in the full list, separators counted: a stored layout names it 99 + place.
+        button->setProperty("Position", int(&row - kButtonRows) + 1);
         button->setToolTip(QString::fromUtf8(*row.tooltip ? row.tooltip : row.description));
         button->setCheckable(row.style == 1 || row.style == 2);
         button->setAutoRaise(true);
@@ -304,6 +306,7 @@ void MainWindow::buildToolbars() {
     playCmd_ = makeBarButton(playWalkBar_, "PlayCmd", false);
     rewCmd_ = makeBarButton(playWalkBar_, "RewCmd", false);
     cueCmd_ = makeBarButton(playWalkBar_, "CueCmd", false);
+    buildWalkBar();
 }
 
 QToolButton* MainWindow::toolbarButton(const QString& key) const {

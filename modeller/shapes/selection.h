@@ -10,13 +10,24 @@ struct SelectionStateRecord {
     int32_t shape = -1;          // the selected shape in that model; -1 none
     int16_t shapeType = 0;       // type code of the selected shape
     bool pickCycleArmed = false; // a selection was just made; the next pick may cycle
+    int16_t newShape = 0;        // 1 while the selected shape was just created
+    int16_t dragHandleKind = -1; // the grabbed handle; -1 none
 };
 inline SelectionStateRecord SelectionState;
 
 struct CreateDragRecord {
-    int16_t shapeType = 0; // type code of the shape being drag-created
+    int16_t shapeType = 0;    // type code of the shape being drag-created (99 floor/ceiling)
+    int16_t outlineKind = 1;  // 0 line, 1 rectangle, 2 circle as a polygon, 3 regular polygon
+    int16_t roundPoints = 24; // corners of the outline of kinds 2 and 3
+    bool hasTopRatio = false; // the perspective creation also asks for the top ratio
+    int16_t step = 0;         // drag step counter
 };
 inline CreateDragRecord CreateDragState;
+
+// 0 when the selected model was made for the new shape, 1 when it existed.
+inline int16_t ShapeModelExisted = 1;
+// The part dialog open: 0 none, 1 placement, 2 schedule editor.
+inline int16_t PartDialogKind = 0;
 
 // Ends the current selection: the engine fixes the selected shape, the words become -1 and a
 // mode 2 or 4 becomes 1 (the word only, not applied).

@@ -31,15 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void writeUserLong(const char* key, const char* name, int32_t value) {
-    Qvi_RegSetDefaultRoot(1);
-    EngineString keyName{std::string_view(key)};
-    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
-    EngineString valueName{std::string_view(name)};
-    Qvi_RegSetValueLong(handle, valueName.ref(), value);
-    Qvi_RegCloseKey(handle);
-}
-
 // A scene file as the modeller writes one: a small BMP thumbnail, and the engine's data behind
 // it; the scene holds one part with a box.
 QString writeSceneFile(const std::string& path) {
@@ -57,6 +48,12 @@ QString writeSceneFile(const std::string& path) {
     EXPECT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), bitmapSize, 0), 0);
     Qvi_Initialize();
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
+// Only the shut-down marks a run as ended normally; a test that starts a second window after
+// one that simply went marks it, so that no recovery box stands in the way.
+void endRunNormally() {
+    writeUserLong("Environment", "SystemAbend", 0);
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -132,7 +129,18 @@ TEST_F(MainWindowTest, StartsTheEngineAndCarriesTheEditionsTitleAndIcon) {
 
 TEST_F(MainWindowTest, OpensAnExistingFileByItsPath) {
     const QString house = scene("house.qzm");
-    const QString autosave = scene("~autosave0.qzm");
+    // An autosave is the engine's data from byte 0, without a thumbnail.
+    const QString autosave = QString::fromStdString(dir_.file("~qztmp3652636000"));
+    {
+        EXPECT_EQ(Qvi_Initialize(), 0);
+        const int32_t model = Qvi_CreateModel();
+        Qvi_CreateShape(model, 2);
+        Qvi_AddModel(Qvi_CreateChildParts(0), model);
+        EngineString name(autosave);
+        EngineString comment(QStringLiteral("自動保存ファイル  (2000/01/01 10:00:00)"));
+        EXPECT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 3), 0);
+        Qvi_Initialize();
+    }
     MainWindow window;
     BoxRecorder boxes;
     SceneModified = 1;
@@ -339,6 +347,7 @@ TEST_F(FirstStartTest, StoredValuesOutsideTheirRangesReadAsTheDefaults) {
     };
     for (const Case& c : {Case{7, 4}, Case{-1, 4}, Case{5, 5}, Case{2, 2}}) {
         writeUserLong("Environment", "SplitMode", c.splitMode);
+        endRunNormally(); // the window before went without the shut-down
         MainWindow window;
         EXPECT_EQ(window.SplitMode, c.expected) << c.splitMode;
         for (int v = 0; v < 4; ++v) {
@@ -349,6 +358,7 @@ TEST_F(FirstStartTest, StoredValuesOutsideTheirRangesReadAsTheDefaults) {
     // A grid mode of 0 gives the engine the guide grid only; bits beyond the word are dropped.
     for (const auto& [stored, engine] : {std::pair{0, 8}, std::pair{7, 15}, std::pair{18, 10}}) {
         writeUserLong("Environment", "GridMode", stored);
+        endRunNormally(); // the window before went without the shut-down
         MainWindow window;
         EXPECT_EQ(Qvi_GetGridMode(), engine) << stored;
     }
@@ -365,6 +375,7 @@ TEST_F(FirstStartTest, UnitSetsTheLengthFormat) {
                  {9, "####0.00", 0.01f}}; // another unit leaves both as they were
     for (const auto& c : cases) {
         writeUserLong("Environment", "Unit", c.unit);
+        endRunNormally(); // the window before went without the shut-down
         MainWindow window;
         EXPECT_EQ(LengthFormat, QString::fromLatin1(c.format)) << c.unit;
         EXPECT_FLOAT_EQ(LengthStep, c.step) << c.unit;
@@ -403,7 +414,8 @@ TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
                                  "自動保存されたファイルである程度、回復が可能です。"));
         EXPECT_EQ(environment("SystemAbend"), 1);
     }
-    EXPECT_EQ(environment("SystemAbend"), 0); // a normal end
+    // A window that goes without the shut-down is no normal end.
+    EXPECT_EQ(environment("SystemAbend"), 1);
 }
 
 TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
@@ -411,6 +423,8 @@ TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
     StartSwitch = QStringLiteral("/v");
     // The open command's browser is cancelled.
     auto cancelBrowser = [](QWidget* form) { form->close(); };
+    // These starts are about the browser: it is answered here.
+    StartDialogsAnswered = false;
     {
         DialogAnswer browser(cancelBrowser);
         MainWindow window;
@@ -423,6 +437,7 @@ TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
     }
     StartSwitch = QStringLiteral("/W");
     {
+        endRunNormally(); // the window before went without the shut-down
         DialogAnswer browser(cancelBrowser);
         MainWindow window;
         EXPECT_EQ(window.StartMode, 0);
@@ -430,6 +445,7 @@ TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
         EXPECT_EQ(window.openCommandRuns, 1);
         EXPECT_EQ(window.PalettePosition, 1);
     }
+    StartDialogsAnswered = true;
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -488,6 +504,7 @@ TEST_F(FirstStartTest, TemporaryFolderIsPrivateAndEmptiedWithoutFollowingLinks) 
         std::filesystem::create_symlink(outside, temp + "/link.txt");
         std::filesystem::create_directory_symlink(dir_.path(), temp + "/linkdir");
     }
+    endRunNormally(); // the window before went without the shut-down
     MainWindow window;
     EXPECT_TRUE(QDir(TempFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
     EXPECT_EQ(qvtest::readText(outside), "keep");
@@ -783,6 +800,7 @@ TEST_F(FirstStartTest, FixedPerspectiveSizeGivesThePaneItsPixels) {
     }
     // Too large for the window: the crossing stays in the middle.
     writeUserLong("Environment", "FixPersWidth", 5000);
+    endRunNormally(); // the window before went without the shut-down
     MainWindow window;
     EXPECT_NEAR(window.drawArea(3)->width(), window.drawArea(2)->width(), 2);
 }

@@ -23,11 +23,29 @@
 namespace modellertest {
 
 // One QApplication for the test process (offscreen, as the test main selects).
+// A window that starts without a file shows the start panel, or with a start switch the scene
+// browser. While this is true (tests not about them) both are answered with Cancel as soon as
+// they show, as a user would dismiss them; tests of those dialogs turn it off.
+inline bool StartDialogsAnswered = true;
+
 inline QApplication& app() {
     static int argc = 1;
     static char name[] = "modeller_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
+    static QTimer* startPanel = [] {
+        auto* timer = new QTimer(application);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (StartDialogsAnswered && modal && modal->isVisible() &&
+                (modal->objectName() == QStringLiteral("Wiz_OpenForm") ||
+                 modal->objectName() == QStringLiteral("FileSelectForm")))
+                modal->close();
+        });
+        timer->start(20);
+        return timer;
+    }();
+    (void)startPanel;
     return *application;
 }
 
@@ -53,8 +71,24 @@ inline std::string machineRootFile() {
 // given .reg sections behind it.
 inline void setMachineRoot(const std::string& extraSections) {
     const std::string staged = qvtest::readText(qvtest::stageDir() + "/etc/vendra/machine.reg");
+    // The staged root names the program folders; the wizards it registers and its version would
+    // decide what the tests' own sections are meant to decide, so they are left out.
+    std::string kept;
+    bool keep = true;
+    std::size_t at = 0;
+    while (at < staged.size()) {
+        std::size_t end = staged.find('\n', at);
+        end = end == std::string::npos ? staged.size() : end + 1;
+        const std::string line = staged.substr(at, end - at);
+        if (!line.empty() && line[0] == '[')
+            keep = line.find("\\WIZARD") == std::string::npos &&
+                   line.find("\\VersionInfo") == std::string::npos;
+        if (keep)
+            kept += line;
+        at = end;
+    }
     qvtest::writeText(machineRootFile(),
-                      (staged.empty() ? std::string("REGEDIT4\n") : staged) + "\n" + extraSections);
+                      (kept.empty() ? std::string("REGEDIT4\n") : kept) + "\n" + extraSections);
 }
 
 // The product key of an edition in the .reg text form, with a key name behind it.
@@ -94,9 +128,38 @@ inline bool readLong(int32_t root, const char* key, const char* name, int32_t* v
     return found;
 }
 
+inline void writeUserLong(const char* key, const char* name, int32_t value) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(handle, valueName.ref(), value);
+    Qvi_RegCloseKey(handle);
+}
+
 inline void writeUserString(const char* key, const char* name, const QString& text) {
     Qvi_RegSetDefaultRoot(1);
     EngineString keyName{std::string_view(key)};
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    EngineString value(text);
+    Qvi_RegSetValueString(handle, valueName.ref(), value.ref());
+    Qvi_RegCloseKey(handle);
+}
+
+// Writes a value under a key (a path below the product key) of the user root.
+inline void writeUserLong(const QString& key, const char* name, int32_t value) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName(key);
+    const int32_t handle = Qvi_RegOpenKey(keyName.ref());
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(handle, valueName.ref(), value);
+    Qvi_RegCloseKey(handle);
+}
+
+inline void writeUserText(const QString& key, const char* name, const QString& text) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString keyName(key);
     const int32_t handle = Qvi_RegOpenKey(keyName.ref());
     EngineString valueName{std::string_view(name)};
     EngineString value(text);

@@ -5,6 +5,9 @@
 #include "common/numericinput.h"
 
 #include <QLineEdit>
+#include <clocale>
+#include <limits>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -94,4 +97,54 @@ TEST(CheckedInput, WholeNumberCheckRoundsHalvesToEvenAndBoundsLargeValues) {
     Qvb_CheckLongText(&box, 5, 1, 99);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("入力値は 1～99 の範囲で指定してください"));
+}
+
+// The one form of a number, and sizes beyond every range read as beyond the bounds.
+TEST(CheckedInput, TheNumericFormIsFixedAndHugeValuesTakeTheBounds) {
+    for (const char* yes : {"  12 ", "-0.5", "+3", "1E-2", "7.", ".25", "1e999"})
+        EXPECT_TRUE(numericTextValue(QString::fromLatin1(yes), nullptr)) << yes;
+    for (const char* no : {"1.2.3", "1e", "--1", "1 2", "\t1", "1,000", "0x1A", "Infinity",
+                           "nan", "1e+", "e5", "+"})
+        EXPECT_FALSE(numericTextValue(QString::fromLatin1(no), nullptr)) << no;
+    app();
+    const struct {
+        const char* entry;
+        float real;
+        int32_t whole;
+    } cases[] = {// eleven characters before the point are too many for the real check
+                 {"1e999", 100, 99}, {"-1e999", 0, 1}, {"1e-999", 0, 1}, {"-2147483649", 7, 1},
+                 {"-4294967297", 7, 1}, {"2147483648", 100, 99}, {"99.5", 99.5f, 99},
+                 {"98.5", 98.5f, 98}};
+    for (const auto& c : cases) {
+        BoxRecorder boxes;
+        QLineEdit real(QString::fromLatin1(c.entry));
+        EXPECT_EQ(Qvb_CheckSingleText(&real, 7, 0, 100, QStringLiteral("0.0")), c.real) << c.entry;
+        QLineEdit whole(QString::fromLatin1(c.entry));
+        EXPECT_EQ(Qvb_CheckLongText(&whole, 5, 1, 99), c.whole) << c.entry;
+        EXPECT_EQ(whole.text(), QString::number(c.whole)) << c.entry;
+    }
+    // The full 32-bit range: its ends are inside it, the value below is below the minimum.
+    const int32_t low = std::numeric_limits<int32_t>::min();
+    BoxRecorder boxes;
+    QLineEdit box(QStringLiteral("-2147483648"));
+    EXPECT_EQ(Qvb_CheckLongText(&box, 0, low, 5), low);
+    EXPECT_TRUE(boxes.boxes.empty());
+    box.setText(QStringLiteral("-2147483649"));
+    EXPECT_EQ(Qvb_CheckLongText(&box, 0, low, 5), low);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("入力値は -2147483648～5 の範囲で指定してください"));
+}
+
+// Under a locale with a decimal comma the point still separates the decimals.
+TEST(CheckedInput, NumbersReadTheSameUnderADecimalCommaLocale) {
+    const char* before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string kept = before ? before : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    double value = 0;
+    EXPECT_TRUE(numericTextValue(QStringLiteral("2.5"), &value));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_FALSE(numericTextValue(QStringLiteral("2,5"), &value));
+    std::setlocale(LC_NUMERIC, kept.c_str());
 }

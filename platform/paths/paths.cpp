@@ -24,25 +24,6 @@ bool statOf(std::string_view cp932, struct stat* st) {
     return ::stat(toFileSystem(cp932).c_str(), st) == 0;
 }
 
-// The mode a new file gets from open(): 0666 less the umask. The umask is read from /proc,
-// since umask() would change it for every thread; without /proc the file stays private.
-mode_t newFileMode() {
-    FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
-        return 0600;
-    mode_t mode = 0600;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        unsigned int mask = 0;
-        if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-            mode = 0666 & ~mask;
-            break;
-        }
-    }
-    std::fclose(status);
-    return mode;
-}
-
 bool writeAll(int fd, const void* data, std::size_t size) {
     auto* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -152,6 +133,25 @@ std::string join(std::string_view folder, std::string_view name) {
 
 bool isAbsolute(std::string_view path) {
     return !path.empty() && path[0] == '/';
+}
+
+// The umask is read from /proc, since umask() would change it for every thread; without /proc
+// the file stays private.
+unsigned newFileMode() {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return 0600;
+    mode_t mode = 0600;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned int mask = 0;
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+            mode = 0666 & ~mask;
+            break;
+        }
+    }
+    std::fclose(status);
+    return mode;
 }
 
 bool writeFileAtomically(std::string_view cp932, const void* data, std::size_t size) {

@@ -32,6 +32,9 @@ std::string folderOf(std::string_view path);      // up to and without the last 
 std::string join(std::string_view folder, std::string_view name); // one '/' between
 bool isAbsolute(std::string_view path);
 
+// The mode a new file gets from open(): 0666 less the process's umask.
+unsigned newFileMode();
+
 // Writes a whole file under a temporary name in the same folder and renames it over the target
 // when complete; false (and no change to the target) when anything fails.
 bool writeFileAtomically(std::string_view cp932, const void* data, std::size_t size);

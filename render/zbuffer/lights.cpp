@@ -114,60 +114,70 @@ void ZLightList::transformLights(const ZMatrix& m) {
     }
 }
 
+const ZMaterial* ZLightList::litMaterial(int32_t material, int32_t texture,
+                                         const ZMaterialList& materials,
+                                         const ZTextureTable& textures) {
+    const ZMaterial& own = materials.material(material);
+    if (texture >= 1) {
+        if (const ZTexture* t = textures.texture(uint32_t(texture - 1))) {
+            if (t->shaded)
+                return &shadedTextureMaterial();
+            if (!t->baseColour)
+                return nullptr; // the texel colour is drawn as it is
+        }
+    }
+    return &own;
+}
+
+ZVector ZLightList::vertexColour(const ZVector& p, const ZVector& normal,
+                                 const ZMaterial& mat) const {
+    const ZVector v = -p;
+    const ZVector n = normal.dot(v) >= 0.0f ? normal : -normal;
+    const ZVector e = v.normalised();
+    ZVector c;
+    for (const ZLight& light : lights_) {
+        ZVector l;
+        float a = 1.0f;
+        if (light.kind == 0) {
+            l = (light.viewPosition - p).normalised();
+        } else if (light.kind == 1) {
+            l = light.viewDirection.normalised();
+        } else {
+            const ZVector r = (p - light.viewPosition).normalised();
+            const float cosine = r.dot(light.viewDirection);
+            a = cosine >= std::cos(float(light.spotAngle) * 0.017453292f)
+                    ? powerOf(cosine, light.spotExponent)
+                    : 0.0f;
+            l = -r;
+        }
+        c.x += mat.ambient.x * light.ambient.x;
+        c.y += mat.ambient.y * light.ambient.y;
+        c.z += mat.ambient.z * light.ambient.z;
+        const float d = std::max(n.dot(l), 0.0f);
+        c.x += a * d * mat.diffuse.x * light.colour.x;
+        c.y += a * d * mat.diffuse.y * light.colour.y;
+        c.z += a * d * mat.diffuse.z * light.colour.z;
+        if (d != 0.0f) {
+            const ZVector h = (l + e).normalised();
+            const float s = std::max(n.dot(h), 0.0f);
+            const float sh = a * powerOf(s, mat.highlight);
+            c.x += sh * mat.specular.x * light.colour.x;
+            c.y += sh * mat.specular.y * light.colour.y;
+            c.z += sh * mat.specular.z * light.colour.z;
+        }
+    }
+    c = c + mat.emission;
+    return {std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f)};
+}
+
 void ZLightList::computeVertexColours(RenderTriangle& t, const ZMaterialList& materials,
                                       const ZTextureTable& textures) const {
-    const ZMaterial& own = materials.material(t.material);
-    const ZMaterial* used = &own;
-    if (t.texture >= 1) {
-        if (const ZTexture* texture = textures.texture(uint32_t(t.texture - 1))) {
-            if (texture->shaded)
-                used = &shadedTextureMaterial();
-            else if (!texture->baseColour)
-                return; // the texel colour is drawn as it is
-        }
-    }
-    const ZMaterial& mat = *used;
-    for (int k = 0; k < 3; ++k) {
-        const ZVector& p = t.viewPos[k];
-        const ZVector v = -p;
-        const ZVector n = t.viewNormal[k].dot(v) >= 0.0f ? t.viewNormal[k] : -t.viewNormal[k];
-        const ZVector e = v.normalised();
-        ZVector c;
-        for (const ZLight& light : lights_) {
-            ZVector l;
-            float a = 1.0f;
-            if (light.kind == 0) {
-                l = (light.viewPosition - p).normalised();
-            } else if (light.kind == 1) {
-                l = light.viewDirection.normalised();
-            } else {
-                const ZVector r = (p - light.viewPosition).normalised();
-                const float cosine = r.dot(light.viewDirection);
-                a = cosine >= std::cos(float(light.spotAngle) * 0.017453292f)
-                        ? powerOf(cosine, light.spotExponent)
-                        : 0.0f;
-                l = -r;
-            }
-            c.x += mat.ambient.x * light.ambient.x;
-            c.y += mat.ambient.y * light.ambient.y;
-            c.z += mat.ambient.z * light.ambient.z;
-            const float d = std::max(n.dot(l), 0.0f);
-            c.x += a * d * mat.diffuse.x * light.colour.x;
-            c.y += a * d * mat.diffuse.y * light.colour.y;
-            c.z += a * d * mat.diffuse.z * light.colour.z;
-            if (d != 0.0f) {
-                const ZVector h = (l + e).normalised();
-                const float s = std::max(n.dot(h), 0.0f);
-                const float sh = a * powerOf(s, mat.highlight);
-                c.x += sh * mat.specular.x * light.colour.x;
-                c.y += sh * mat.specular.y * light.colour.y;
-                c.z += sh * mat.specular.z * light.colour.z;
-            }
-        }
-        c = c + mat.emission;
-        t.vertexColour[k] = {std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f)};
-    }
-    t.opacity = own.opacity;
+    const ZMaterial* mat = litMaterial(t.material, t.texture, materials, textures);
+    if (!mat)
+        return;
+    for (int k = 0; k < 3; ++k)
+        t.vertexColour[k] = vertexColour(t.viewPos[k], t.viewNormal[k], *mat);
+    t.opacity = materials.material(t.material).opacity;
 }
 
 } // namespace zbuf

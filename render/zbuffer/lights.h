@@ -10,6 +10,7 @@
 namespace zbuf {
 
 class ZMaterialList;
+struct ZMaterial;
 class ZTextureTable;
 struct RenderTriangle;
 
@@ -35,6 +36,13 @@ public:
     int readLightsBinary(BinaryStream& in);
 
     void transformLights(const ZMatrix& viewMatrix);
+    // The material a triangle of this material and texture is lit with; null for a texture drawn
+    // in its own colours, unlit.
+    static const ZMaterial* litMaterial(int32_t material, int32_t texture,
+                                        const ZMaterialList& materials,
+                                        const ZTextureTable& textures);
+    // The colour of a corner at view position p with the view normal given.
+    ZVector vertexColour(const ZVector& p, const ZVector& normal, const ZMaterial& mat) const;
     // The triangle's three vertex colours and its opacity.
     void computeVertexColours(RenderTriangle& t, const ZMaterialList& materials,
                               const ZTextureTable& textures) const;

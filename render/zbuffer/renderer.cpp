@@ -108,25 +108,26 @@ void ZRenderer::renderView(RenderView& view) {
                            n);
     rasteriser.shadingType = view.shadingType;
 
+    // Each corner is lit once, by the first triangle drawn with it: a corner is shared only
+    // within one mesh, whose triangles have one material and texture.
+    const std::vector<TriangleVertex>& corners = triangles.vertices();
+    std::vector<ZVector> colours(corners.size());
+    std::vector<uint8_t> lit(corners.size(), 0);
+    const std::size_t fileCount = triangles.fileTriangleCount();
     const std::size_t count = triangles.size();
     const uint32_t total = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(count);
     setProgress(0, total);
-    for (std::size_t i = 0; i < count; ++i) {
-        setProgress(uint32_t(i + 1), total);
-        RenderTriangle& t = triangles[i];
-        if (!t.draw)
-            continue;
-        lights.computeVertexColours(t, materials, textures);
-
+    RenderTriangle t;
+    auto draw = [&] {
         ZVector projected[3];
         for (int k = 0; k < 3; ++k)
             projected[k] = projectToNear(t.viewPos[k], n);
         if (!insideWindow(view, projected))
-            continue;
+            return;
         PixelPosition pixel[3];
         if (!pixelOf(view, projected[0], pixel[0]) || !pixelOf(view, projected[1], pixel[1]) ||
             !pixelOf(view, projected[2], pixel[2]))
-            continue; // damaged numbers
+            return; // damaged numbers
         rasteriser.setClipRect(float(view.width), float(view.height));
         for (int k = 0; k < 3; ++k)
             rasteriser.addVertex(pixel[k].column, pixel[k].row, t.viewPos[k].z, t.vertexColour[k]);
@@ -136,6 +137,33 @@ void ZRenderer::renderView(RenderView& view) {
             rasteriser.setTextureCoordinates(t.texCoord[0], t.texCoord[1], t.texCoord[2]);
         }
         rasteriser.fillTriangle(t, image, textures);
+    };
+    for (std::size_t i = 0; i < fileCount; ++i) {
+        setProgress(uint32_t(i + 1), total);
+        const IndexedTriangle& file = triangles.fileTriangles()[i];
+        if (!file.draw)
+            continue;
+        triangles.assemble(i, t);
+        t.opacity = 1.0f;
+        if (const ZMaterial* mat =
+                ZLightList::litMaterial(t.material, t.texture, materials, textures)) {
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t c = file.vertex[k];
+                if (!lit[c]) {
+                    colours[c] = lights.vertexColour(t.viewPos[k], t.viewNormal[k], *mat);
+                    lit[c] = 1;
+                }
+                t.vertexColour[k] = colours[c];
+            }
+            t.opacity = materials.material(t.material).opacity;
+        }
+        draw();
+    }
+    for (std::size_t i = fileCount; i < count; ++i) {
+        setProgress(uint32_t(i + 1), total);
+        t = triangles.products()[i - fileCount];
+        lights.computeVertexColours(t, materials, textures);
+        draw();
     }
     setProgress(total, total);
     triangles.removeClipProducts();

@@ -64,10 +64,18 @@ bool readMeshBody(Stream& in, TriangleList& list, int32_t material, int32_t text
         in.fail();
         return false;
     }
-    std::vector<FileVertex> vertices(static_cast<std::size_t>(vertexCount));
-    for (FileVertex& v : vertices)
-        if (!readVertex(in, withUv, v))
+    // The corners go straight into the list, shared by the mesh's triangles.
+    std::vector<TriangleVertex>& corners = list.vertices();
+    const std::size_t first = corners.size();
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        FileVertex v;
+        if (!readVertex(in, withUv, v)) {
+            corners.resize(first);
             return false;
+        }
+        list.appendVertex(v.position, v.normal,
+                          texture >= 1 ? ZVector(v.u, v.v, 0.0f) : ZVector());
+    }
     int32_t triangleCount = 0;
     if (!in.readInt(triangleCount) || triangleCount < 0 ||
         uint64_t(triangleCount) > in.remaining() / triangleSize + 1) {
@@ -83,8 +91,13 @@ bool readMeshBody(Stream& in, TriangleList& list, int32_t material, int32_t text
                 in.fail();
                 return false;
             }
-        appendTriangle(list, material, texture, &vertices[std::size_t(n[0] - 1)],
-                       &vertices[std::size_t(n[1] - 1)], &vertices[std::size_t(n[2] - 1)]);
+        const uint32_t a = uint32_t(first) + uint32_t(n[0] - 1),
+                       b = uint32_t(first) + uint32_t(n[1] - 1),
+                       c = uint32_t(first) + uint32_t(n[2] - 1);
+        const ZVector &pa = corners[a].worldPos, &pb = corners[b].worldPos,
+                      &pc = corners[c].worldPos;
+        if (!(pa == pb || pb == pc || pa == pc))
+            list.appendIndexed(material, texture, a, b, c);
     }
     return true;
 }

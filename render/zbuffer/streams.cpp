@@ -30,6 +30,13 @@ bool TextStream::open(std::string_view cp932Path) {
     FILE* file = qvpath::openFile(cp932Path, "rb");
     if (!file)
         return false;
+    // One read of the whole file where its size is known; a stream that grows is read on in
+    // blocks.
+    struct stat st;
+    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        text_.resize(std::size_t(st.st_size));
+        text_.resize(std::fread(text_.data(), 1, text_.size(), file));
+    }
     char chunk[64 * 1024];
     bool ok = true;
     for (;;) {
@@ -87,12 +94,45 @@ bool TextStream::readWord(std::string& word, std::size_t maxLength) {
     return true;
 }
 
+// The same words as readWord gives one by one, found by searching the text for the tag: a hit
+// counts when it lies wholly inside one piece of at most maxLength characters of its word, the
+// pieces counted from the word's start (or from where the search began, inside a word).
 bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
-    std::string word;
-    while (readWord(word, maxLength))
-        if (word.find(tag) != std::string::npos)
+    if (tag.empty()) { // every word holds it
+        std::string word;
+        return readWord(word, maxLength);
+    }
+    skipSpace();
+    if (failed_ || pos_ >= text_.size() || maxLength == 0) {
+        failed_ = true;
+        return false;
+    }
+    const std::string_view text(text_);
+    const std::size_t begin = pos_;
+    for (std::size_t from = begin;;) {
+        const std::size_t hit = text.find(tag, from);
+        if (hit == std::string_view::npos) {
+            pos_ = text_.size();
+            failed_ = true;
+            return false;
+        }
+        std::size_t wordStart = hit;
+        while (wordStart > begin && !isSpace(text_[wordStart - 1]))
+            --wordStart;
+        const std::size_t piece = wordStart + (hit - wordStart) / maxLength * maxLength;
+        const std::size_t pieceEnd = piece + maxLength;
+        bool inside = hit + tag.size() <= pieceEnd;
+        for (std::size_t i = hit; inside && i < hit + tag.size(); ++i)
+            inside = !isSpace(text_[i]);
+        if (inside) {
+            std::size_t end = piece;
+            while (end < text_.size() && end < pieceEnd && !isSpace(text_[end]))
+                ++end;
+            pos_ = end;
             return true;
-    return false;
+        }
+        from = hit + 1;
+    }
 }
 
 bool TextStream::readLine(std::string& line) {
@@ -172,30 +212,15 @@ bool TextStream::readFloat(float& value) {
     if (p < text_.size() && (text_[p] == '+' || text_[p] == '-'))
         negative = text_[p++] == '-';
     const std::size_t start = p;
-    std::size_t mantissaDigits = 0;
-    while (p < text_.size() && isDigit(text_[p]))
-        ++p, ++mantissaDigits;
-    if (p < text_.size() && text_[p] == '.') {
-        ++p;
-        while (p < text_.size() && isDigit(text_[p]))
-            ++p, ++mantissaDigits;
-    }
-    if (mantissaDigits == 0) {
+    // A digit or a point must begin the number: from_chars alone would also take "inf" and "nan".
+    if (p >= text_.size() || !(isDigit(text_[p]) || text_[p] == '.')) {
         failed_ = true;
         return false;
     }
-    if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
-        std::size_t e = p + 1;
-        if (e < text_.size() && (text_[e] == '+' || text_[e] == '-'))
-            ++e;
-        if (e < text_.size() && isDigit(text_[e])) {
-            while (e < text_.size() && isDigit(text_[e]))
-                ++e;
-            p = e;
-        }
-    }
     double d = 0.0;
-    const auto result = std::from_chars(text_.data() + start, text_.data() + p, d);
+    const char* end = text_.data() + text_.size();
+    const auto result = std::from_chars(text_.data() + start, end, d);
+    p = std::size_t(result.ptr - text_.data());
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars reports underflow and overflow alike; a tiny value is only 0 to a float.
         const std::size_t e = text_.find_first_of("eE", start);

@@ -1,7 +1,5 @@
 #include "triangles.h"
 
-#include <algorithm>
-
 namespace zbuf {
 
 bool isDegenerate(const RenderTriangle& t) {
@@ -9,19 +7,70 @@ bool isDegenerate(const RenderTriangle& t) {
            t.worldPos[0] == t.worldPos[2];
 }
 
-void TriangleList::removeClipProducts() {
-    const auto first = std::find_if(triangles_.begin(), triangles_.end(),
-                                    [](const RenderTriangle& t) { return t.clipped != 0; });
-    triangles_.erase(first, triangles_.end());
+uint32_t TriangleList::appendVertex(const ZVector& position, const ZVector& normal,
+                                   const ZVector& texCoord) {
+    TriangleVertex v;
+    v.worldPos = position;
+    v.worldNormal = normal;
+    v.texCoord = texCoord;
+    vertices_.push_back(v);
+    return uint32_t(vertices_.size() - 1);
+}
+
+void TriangleList::appendIndexed(int32_t material, int32_t texture, uint32_t a, uint32_t b,
+                                 uint32_t c) {
+    IndexedTriangle t;
+    t.vertex[0] = a;
+    t.vertex[1] = b;
+    t.vertex[2] = c;
+    t.material = material;
+    t.texture = texture;
+    triangles_.push_back(t);
+}
+
+void TriangleList::appendTriangle(const RenderTriangle& t) {
+    if (t.clipped != 0) {
+        products_.push_back(t);
+        return;
+    }
+    uint32_t corner[3];
+    for (int k = 0; k < 3; ++k) {
+        corner[k] = appendVertex(t.worldPos[k], t.worldNormal[k], t.texCoord[k]);
+        vertices_.back().viewPos = t.viewPos[k];
+        vertices_.back().viewNormal = t.viewNormal[k];
+    }
+    appendIndexed(t.material, t.texture, corner[0], corner[1], corner[2]);
+    triangles_.back().draw = t.draw;
+}
+
+void TriangleList::assemble(std::size_t i, RenderTriangle& out) const {
+    const IndexedTriangle& t = triangles_[i];
+    out.material = t.material;
+    out.texture = t.texture;
+    out.draw = t.draw;
+    out.clipped = 0;
+    for (int k = 0; k < 3; ++k) {
+        const TriangleVertex& v = vertices_[t.vertex[k]];
+        out.worldPos[k] = v.worldPos;
+        out.worldNormal[k] = v.worldNormal;
+        out.texCoord[k] = v.texCoord;
+        out.viewPos[k] = v.viewPos;
+        out.viewNormal[k] = v.viewNormal;
+    }
+}
+
+RenderTriangle TriangleList::operator[](std::size_t i) const {
+    if (i >= triangles_.size())
+        return products_[i - triangles_.size()];
+    RenderTriangle t;
+    assemble(i, t);
+    return t;
 }
 
 void transformTriangles(TriangleList& list, const ZMatrix& m) {
-    for (RenderTriangle& t : list.items()) {
-        for (int k = 0; k < 3; ++k) {
-            t.viewPos[k] = m.transformPoint(t.worldPos[k]);
-            t.viewNormal[k] =
-                (m.transformPoint(t.worldPos[k] + t.worldNormal[k]) - t.viewPos[k]).normalised();
-        }
+    for (TriangleVertex& v : list.vertices()) {
+        v.viewPos = m.transformPoint(v.worldPos);
+        v.viewNormal = (m.transformPoint(v.worldPos + v.worldNormal) - v.viewPos).normalised();
     }
 }
 
@@ -51,24 +100,25 @@ RenderTriangle productOf(const RenderTriangle& t) {
 } // namespace
 
 void clipNear(TriangleList& list, float n) {
-    const std::size_t count = list.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        RenderTriangle& t = list[i];
+    std::vector<IndexedTriangle>& triangles = list.fileTriangles();
+    const std::vector<TriangleVertex>& vertices = list.vertices();
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        IndexedTriangle& t = triangles[i];
         t.draw = 1;
         bool front[3];
         int inFront = 0;
         for (int k = 0; k < 3; ++k) {
-            front[k] = t.viewPos[k].z >= n;
+            front[k] = vertices[t.vertex[k]].viewPos.z >= n;
             inFront += front[k] ? 1 : 0;
         }
         if (inFront == 3)
             continue;
-        if (inFront == 0) {
-            t.draw = 0;
-            continue;
-        }
-        const RenderTriangle source = t; // appending may move the list's storage
         t.draw = 0;
+        if (inFront == 0)
+            continue;
+        RenderTriangle source;
+        list.assemble(i, source);
+        source.draw = 0;
         if (inFront == 1) {
             const int a = front[0] ? 0 : (front[1] ? 1 : 2);
             const int p = a == 0 ? 1 : 0;
@@ -78,7 +128,7 @@ void clipNear(TriangleList& list, float n) {
             RenderTriangle product = productOf(source);
             interpolateAt(source, a, p, x1, product, p);
             interpolateAt(source, a, q, x2, product, q);
-            list.appendTriangle(product);
+            list.appendProduct(product);
         } else {
             const int c = !front[0] ? 0 : (!front[1] ? 1 : 2);
             const int a = c == 0 ? 1 : 0;
@@ -90,8 +140,8 @@ void clipNear(TriangleList& list, float n) {
             RenderTriangle second = productOf(source);
             interpolateAt(source, a, c, x1, second, a);
             interpolateAt(source, b, c, x2, second, c);
-            list.appendTriangle(first);
-            list.appendTriangle(second);
+            list.appendProduct(first);
+            list.appendProduct(second);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "geometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace zbuf {
@@ -27,23 +28,56 @@ struct RenderTriangle {
 // Two vertices at the same place make a triangle that covers nothing.
 bool isDegenerate(const RenderTriangle& t);
 
-// The triangles in reading order; the products of near clipping are appended behind them while a
-// view is drawn and removed again afterwards.
+// One corner as the file gave it and as the current view sees it. A mesh's triangles share their
+// corners, so that each corner is carried into the view and lit once.
+struct TriangleVertex {
+    ZVector worldPos, worldNormal, texCoord;
+    ZVector viewPos, viewNormal;
+};
+
+// A triangle of the file: its three corners by number, its material and texture.
+struct IndexedTriangle {
+    uint32_t vertex[3] = {0, 0, 0};
+    int32_t material = 0;
+    int32_t texture = 0;
+    int32_t draw = 1;
+};
+
+// The triangles in reading order; the products of near clipping follow them while a view is drawn
+// and are removed again afterwards. Triangle i is put together from its corners when asked for.
 class TriangleList {
 public:
-    void clear() { triangles_.clear(); }
-    void appendTriangle(const RenderTriangle& t) { triangles_.push_back(t); }
-    std::size_t size() const { return triangles_.size(); }
-    RenderTriangle& operator[](std::size_t i) { return triangles_[i]; }
-    const RenderTriangle& operator[](std::size_t i) const { return triangles_[i]; }
-    std::vector<RenderTriangle>& items() { return triangles_; }
-    const std::vector<RenderTriangle>& items() const { return triangles_; }
-    void reserveMore(std::size_t n) { triangles_.reserve(triangles_.size() + n); }
-    // Drops every triangle from the first clipping product to the end.
-    void removeClipProducts();
+    void clear() {
+        vertices_.clear();
+        triangles_.clear();
+        products_.clear();
+    }
+    // A triangle with corners of its own (a clipping product when it says so).
+    void appendTriangle(const RenderTriangle& t);
+    // A corner for appendIndexed; its number.
+    uint32_t appendVertex(const ZVector& position, const ZVector& normal, const ZVector& texCoord);
+    void appendIndexed(int32_t material, int32_t texture, uint32_t a, uint32_t b, uint32_t c);
+    void reserveVertices(std::size_t n) { vertices_.reserve(n); }
+
+    std::size_t size() const { return triangles_.size() + products_.size(); }
+    RenderTriangle operator[](std::size_t i) const;
+
+    std::size_t fileTriangleCount() const { return triangles_.size(); }
+    std::vector<TriangleVertex>& vertices() { return vertices_; }
+    const std::vector<TriangleVertex>& vertices() const { return vertices_; }
+    std::vector<IndexedTriangle>& fileTriangles() { return triangles_; }
+    const std::vector<IndexedTriangle>& fileTriangles() const { return triangles_; }
+    const std::vector<RenderTriangle>& products() const { return products_; }
+    // Triangle i of the file with its corners' world and view values.
+    void assemble(std::size_t i, RenderTriangle& out) const;
+    void appendProduct(const RenderTriangle& t) { products_.push_back(t); }
+    // Drops every clipping product.
+    void removeClipProducts() { products_.clear(); }
 
 private:
-    std::vector<RenderTriangle> triangles_;
+    std::vector<TriangleVertex> vertices_;
+    std::vector<IndexedTriangle> triangles_;
+    std::vector<RenderTriangle> products_;
 };
 
 void transformTriangles(TriangleList& list, const ZMatrix& viewMatrix);

@@ -289,6 +289,19 @@ std::vector<uint8_t> readBack(int32_t size) {
     return rgba;
 }
 
+// One unit a pixel, unlit, both sides drawn, cleared to black.
+void drawInPixels(int32_t size) {
+    glViewport(0, 0, size, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, size, 0, size, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+}
+
 const uint8_t* pixel(const std::vector<uint8_t>& rgba, int32_t size, int x, int y) {
     return &rgba[(std::size_t(y) * size + x) * 4];
 }
@@ -302,15 +315,7 @@ TEST_F(IndexedMesh, BothMeshKindsDrawTheirFacesOnAHeadlessSurface) {
         GTEST_SKIP() << "no headless OpenGL context here";
     ASSERT_EQ(qvgl::currentSurface(), view.handle);
 
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kSize, 0, kSize, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glClearColor(0, 0, 0, 1);
+    drawInPixels(kSize);
     glClear(GL_COLOR_BUFFER_BIT);
 
     // An indexed square over the left half's lower quarter (two faces sharing corners), drawn
@@ -361,5 +366,45 @@ TEST_F(IndexedMesh, BothMeshKindsDrawTheirFacesOnAHeadlessSurface) {
     EXPECT_EQ(empty[0], 0);
     EXPECT_EQ(empty[1], 0);
     EXPECT_EQ(empty[2], 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A strip mesh keeps the triangles of its runs from draw to draw; a run added afterwards is drawn
+// at the next draw, and a pentagon covers what GL_POLYGON covers.
+TEST_F(IndexedMesh, AStripMeshDrawsARunAddedAfterItWasDrawn) {
+    constexpr int32_t kSize = 32;
+    HeadlessView view(kSize);
+    if (view.handle <= 0)
+        GTEST_SKIP() << "no headless OpenGL context here";
+    drawInPixels(kSize);
+
+    Qvc_StripMesh strip(10, 2);
+    strip.beginFace();
+    for (const Vector3& p : {v3(0, 0, 0), v3(16, 0, 0), v3(16, 16, 0), v3(0, 16, 0)})
+        strip.addVertex(p, v3(0, 0, 1));
+    setColor(0x0000FF00);
+    glClear(GL_COLOR_BUFFER_BIT);
+    strip.draw();
+    EXPECT_EQ(pixel(readBack(kSize), kSize, 8, 8)[1], 255);
+    EXPECT_EQ(pixel(readBack(kSize), kSize, 24, 24)[1], 0);
+
+    strip.beginFace(); // a pentagon in the upper right quarter
+    for (const Vector3& p :
+         {v3(16, 16, 0), v3(32, 16, 0), v3(32, 26, 0), v3(24, 32, 0), v3(16, 26, 0)})
+        strip.addVertex(p, v3(0, 0, 1));
+    glClear(GL_COLOR_BUFFER_BIT);
+    strip.draw();
+    const auto drawn = readBack(kSize);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    const float corners[] = {0, 0, 0, 16, 0, 0, 16, 16, 0, 0, 16, 0,
+                             16, 16, 0, 32, 16, 0, 32, 26, 0, 24, 32, 0, 16, 26, 0};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, corners);
+    glDrawArrays(GL_POLYGON, 0, 4);
+    glDrawArrays(GL_POLYGON, 4, 5);
+    EXPECT_EQ(drawn, readBack(kSize));
+    EXPECT_EQ(pixel(drawn, kSize, 24, 24)[1], 255);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

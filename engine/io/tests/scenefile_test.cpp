@@ -19,7 +19,10 @@
 #include "model/texture.h"
 #include "qvtest.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -369,6 +372,114 @@ TEST_F(SceneFile, AFailedSaveKeepsTheFile) {
     EXPECT_EQ(qvtest::readFile(path), thumbnail(80));
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "house.qzm"); // no temporary file left behind
+}
+
+TEST_F(SceneFile, ASecondSaveToOneNameReplacesTheFirstScene) {
+    for (uint32_t thumb : {0u, 120u}) {
+        SCOPED_TRACE(thumb);
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        buildScene();
+        const std::vector<uint8_t> first = save(0, 3, "", thumb);
+        getParts(b)->setName("other walls");
+        const std::string second = describe(0);
+        // The caller writes its thumbnail over the start of the file, then saves behind it.
+        std::vector<uint8_t> bytes = qvtest::readFile(path);
+        if (thumb)
+            std::fill(bytes.begin() + 54, bytes.begin() + thumb, uint8_t(0x55));
+        qvtest::writeFile(path, bytes);
+        ASSERT_EQ(saveSceneFile(0, path.c_str(), "", int32_t(thumb), 3), 0);
+        // Byte for byte what a save to a new file behind the same thumbnail writes.
+        const std::string fresh = dir.file("fresh.qzm");
+        qvtest::writeFile(fresh, std::vector<uint8_t>(bytes.begin(), bytes.begin() + thumb));
+        ASSERT_EQ(saveSceneFile(0, fresh.c_str(), "", int32_t(thumb), 3), 0);
+        EXPECT_EQ(qvtest::readFile(path), qvtest::readFile(fresh));
+        EXPECT_NE(qvtest::readFile(path), first);
+        fs::remove(fresh);
+
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        ASSERT_EQ(loadSceneFile(-1, path.c_str(), nullptr, int32_t(thumb), nullptr), 0);
+        EXPECT_EQ(describe(0), second);
+    }
+}
+
+TEST_F(SceneFile, ASaveThroughALinkReplacesTheLinkedFileWithItsMode) {
+    buildScene();
+    fs::create_directories(dir.file("real"));
+    const std::string real = dir.file("real/house.qzm");
+    qvtest::writeFile(real, thumbnail(60));
+    ::chmod(real.c_str(), 0640);
+    fs::create_symlink("real/house.qzm", dir.file("near.qzm"));
+    fs::create_symlink(dir.file("near.qzm"), dir.file("far.qzm")); // a chain of two
+    const std::string before = describe(0);
+    for (const char* name : {"near.qzm", "far.qzm"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(saveSceneFile(0, dir.file(name).c_str(), "", 60, 0), 0);
+        EXPECT_TRUE(fs::is_symlink(dir.file(name)));
+        EXPECT_EQ(fs::status(real).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(qvtest::readFile(real).size(), qvtest::readFile(dir.file(name)).size());
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        ASSERT_EQ(loadSceneFile(-1, real.c_str(), nullptr, 60, nullptr), 0);
+        EXPECT_EQ(describe(0), before);
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.file("real")))
+        ++files;
+    EXPECT_EQ(files, 1u); // no temporary left beside the target
+}
+
+TEST_F(SceneFile, AFolderThatTakesNoNewFileKeepsTheOldFile) {
+    buildScene();
+    struct Case {
+        const char* what;
+        std::string target;
+    };
+    // A name the folder takes but whose temporary beside it it cannot (too long a name), and,
+    // where permissions bind, a folder without write permission.
+    std::vector<Case> cases = {{"long name", dir.file(std::string(250, 'h') + ".qzm")}};
+    if (::geteuid() != 0) {
+        fs::create_directories(dir.file("locked"));
+        cases.push_back({"locked folder", dir.file("locked/house.qzm")});
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        qvtest::writeFile(k.target, thumbnail(80));
+        ::chmod(k.target.c_str(), 0666);
+        ::chmod(dir.file("locked").c_str(), 0555);
+        EXPECT_EQ(saveSceneFile(0, k.target.c_str(), "", 0, 0), -11);
+        ::chmod(dir.file("locked").c_str(), 0755);
+        EXPECT_EQ(qvtest::readFile(k.target), thumbnail(80));
+    }
+}
+
+TEST_F(SceneFile, AnEmbeddedFileThatCannotBeWrittenFailsTheLoad) {
+    qvtest::TempDir pictures;
+    const std::string wood = pictures.file("wood.bmp");
+    texturetest::writeChecker(wood);
+    buildScene();
+    QvBasicString name = qvAllocBasicString(wood.data(), uint32_t(wood.size()));
+    const int32_t texture = Qvi_CreateTexture(&name);
+    qvFreeBasicString(name);
+    ASSERT_GE(texture, 0);
+    ASSERT_GE(Qvi_SetShapeTexture(getParts(a)->modelIndex, 0, texture), 0);
+    save(0, 1);
+
+    ASSERT_EQ(Qvi_Initialize(), 0);
+    addPart(0, "kept", {kShapeCube}, 4.0f);
+    const std::string before = describe(0);
+    const std::string notAFolder = dir.file("plain.txt");
+    qvtest::writeFile(notAFolder, std::vector<uint8_t>{1, 2, 3});
+    for (const char* folder : {static_cast<const char*>(nullptr), notAFolder.c_str()}) {
+        SCOPED_TRACE(folder ? "a file as folder" : "no folder");
+        clearSearchPaths(0);
+        if (folder)
+            insertSearchPath(0, 0, folder);
+        EXPECT_EQ(loadSceneFile(-1, path.c_str(), nullptr, 0, nullptr), -11);
+        EXPECT_EQ(describe(0), before);
+        EXPECT_EQ(loadSceneFile(0, path.c_str(), nullptr, 0, nullptr), -11);
+        EXPECT_EQ(describe(0), before);
+    }
+    clearSearchPaths(0);
 }
 
 } // namespace

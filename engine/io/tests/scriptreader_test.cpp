@@ -323,6 +323,41 @@ TEST_F(ScriptReaderTest, WizardScriptsFillTheGivenPart) {
     EXPECT_EQ(grid, -1.0f);
 }
 
+// A plug-in script fills the shape it is given and answers the load's result like the other
+// entries, so that the caller can take back a shape a failed script left empty.
+TEST_F(ScriptReaderTest, PluginScriptsAnswerTheResultOfTheLoad) {
+    const int32_t model = Qvi_CreateModel();
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(Qvi_AddModel(0, model), 0);
+    Script good(true, 1);
+    good.tag("SHAP");
+    part(good, "plug", 1);
+    commonShape(good, "POLY", -1, -1);
+    triangle(good);
+    good.tag("EXIT");
+    Script broken(true, 1);
+    broken.tag("SHAP");
+    part(broken, "plug", 1);
+    commonShape(broken, "POLY", -1, -1);
+    broken.i16(2).vec(0, 0, 0);
+    const struct {
+        const char* what;
+        const Script* script;
+        int32_t result;
+    } cases[] = {{"good", &good, 0}, {"broken", &broken, -12}, {"missing file", nullptr, -11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t shape = Qvi_CreateShape(model, 11);
+        ASSERT_GE(shape, 0);
+        const std::string path = dir.file(c.script ? "plugin.qzs" : "absent.qzs");
+        if (c.script)
+            qvtest::writeText(path, c.script->bytes());
+        QvBasicString name = qvAllocBasicString(path.data(), uint32_t(path.size()));
+        EXPECT_EQ(Qvi_LoadPluginScript(0, model, shape, &name, 0), c.result);
+        qvFreeBasicString(name);
+    }
+}
+
 TEST_F(ScriptReaderTest, SlidingOverGarbageAndFailures) {
     Script good(true, 1);
     good.garbage("  xx junk ");

@@ -68,6 +68,7 @@ TEST_F(SearchPathApi, InsertChangeSwapDelete) {
     EXPECT_EQ(entries(0), (std::vector<std::string>{"/e", "/c", "/a"}));
     EXPECT_TRUE(entries(1).empty()); // the lists are apart
 
+    qvFreeBasicString(out);
     out = basic("stale");
     EXPECT_EQ(Qvi_GetSearchPath(0, 3, &out), 0);
     EXPECT_EQ(text(out), "");

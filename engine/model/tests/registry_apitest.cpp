@@ -172,3 +172,46 @@ TEST_F(RegistryApi, DefaultToolbarsLeaveAnExistingLayout) {
         Qvi_RegCloseKey(key);
     }
 }
+
+TEST_F(RegistryApi, BinaryValuesRoundTripAndRefuseWhatDoesNotFit) {
+    Qvi_RegSetDefaultToolbar();
+    Basic name("Toolbar");
+    const int32_t key = Qvi_RegOpenKey(name.ref());
+    ASSERT_NE(key, 0);
+    Basic trueName("True");
+    int32_t layout[40] = {};
+    int32_t length = int32_t(sizeof layout);
+    ASSERT_EQ(Qvi_RegGetValueBinary(key, trueName.ref(), layout, &length), 0);
+    EXPECT_EQ(length, 128);
+    EXPECT_EQ(layout[0], 114);
+    EXPECT_EQ(layout[3], -1);
+    EXPECT_EQ(layout[31], 188);
+
+    struct Case {
+        int32_t bufferSize;
+        int32_t result;
+        int32_t lengthAfter;
+    };
+    const uint8_t bytes[6] = {1, 2, 0, 4, 5, 6};
+    Basic other("Other");
+    ASSERT_EQ(Qvi_RegSetValueBinary(key, other.ref(), bytes, 6), 0);
+    for (const Case& c : {Case{6, 0, 6}, Case{16, 0, 6}, Case{5, 1, 6}}) {
+        SCOPED_TRACE(c.bufferSize);
+        uint8_t read[16] = {};
+        int32_t size = c.bufferSize;
+        EXPECT_EQ(Qvi_RegGetValueBinary(key, other.ref(), read, &size), c.result);
+        EXPECT_EQ(size, c.lengthAfter);
+        if (c.result == 0)
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(read), 6),
+                      std::string(reinterpret_cast<const char*>(bytes), 6));
+        else
+            EXPECT_EQ(read[0], 0);
+    }
+    // A value of another type is not binary data.
+    Qvi_RegSetValueLong(key, other.ref(), 7);
+    int32_t size = 16;
+    uint8_t read[16] = {};
+    EXPECT_EQ(Qvi_RegGetValueBinary(key, other.ref(), read, &size), 1);
+    EXPECT_EQ(Qvi_RegSetValueBinary(key, other.ref(), bytes, -1), 1);
+    Qvi_RegCloseKey(key);
+}

@@ -592,6 +592,25 @@ TEST_F(DrawPass, LoopedTreeStillEnds) {
     getParts(child)->removeChild(0);
 }
 
+// A deep tree is drawn as deep as every other walk of the tree goes.
+TEST_F(DrawPass, DeepTreeIsDrawnToTheDeepestWalk) {
+    ASSERT_EQ(Qvi_SetGridMode(0), 0);
+    const int32_t box = childWithBox(this, colour(1.0f, 0.5f, 0.0f));
+    getParts(0)->removeChild(box);
+    int32_t parent = 0;
+    for (int32_t depth = 1; depth < 3000; ++depth) {
+        const int32_t next = createParts();
+        ASSERT_GT(next, 0);
+        getParts(parent)->addChild(next);
+        setPartsParent(next, parent);
+        parent = next;
+    }
+    getParts(parent)->addChild(box);
+    setPartsParent(box, parent);
+    ASSERT_EQ(Qvi_Draw(3), 0);
+    EXPECT_GT(countOrange(readFrame(3)), 100);
+}
+
 // Handles are drawn for the selected parts when the handle switch is on.
 TEST_F(DrawPass, HandlesOfTheSelectedParts) {
     ASSERT_EQ(Qvi_SetGridMode(0), 0);

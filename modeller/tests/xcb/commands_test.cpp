@@ -363,11 +363,15 @@ TEST_F(CommandsTest, UndoCaptionShowsForOneApplyAndThenGoes) {
 
 TEST_F(CommandsTest, StandardToolbarHasItsButtonsPicturesAndGroups) {
     QToolBar* bar = window_->findChild<QToolBar*>(QStringLiteral("MainToolbar"));
+    // The full list has 109 places, 14 of them separators; the toolbar starts with the stored
+    // editing layout and its 5 separators.
     int separators = 0;
     for (QAction* action : bar->actions())
         separators += action->isSeparator() ? 1 : 0;
-    EXPECT_EQ(separators, 14);
+    EXPECT_EQ(separators, 5);
     EXPECT_EQ(window_->toolbarButtons().size(), 95u);
+    EXPECT_EQ(window_->toolbarButtons().back()->property("Position").toInt(), 109);
+    EXPECT_EQ(button("Undo")->property("Position").toInt(), 15);
     for (QToolButton* b : window_->toolbarButtons()) {
         EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
         EXPECT_GE(b->property("ImageIndex").toInt(), 0) << b->objectName().toStdString();
@@ -634,6 +638,8 @@ TEST_F(CommandsTest, PopupMenuFollowsTheModeAndTheView) {
 // item is enabled where the key says so.
 TEST_F(CommandsTest, EntriesButtonsAndKeysRunTheirItems) {
     smallScene();
+    // The alignments find nothing beside the box and say so.
+    BoxRecorder boxes;
     struct Case {
         const char* what;
         int16_t mode;
@@ -857,10 +863,13 @@ TEST_F(CommandsTest, RibbonTipShowsAfterItsDelayWithoutTakingTheFocus) {
     EXPECT_EQ(ribbon("SplitAMenuTB", 1)->tip(), QStringLiteral("三面図"));
     EXPECT_TRUE(zoomOut->toolTip().isEmpty());
     // Two quick moves: only the second text shows.
+    // The pointer moves through the X server, so each move arrives when the server sends it.
     QTest::mouseMove(zoomOut, QPoint(5, 5));
-    EXPECT_EQ(tip.ShowFlag(), 1);
+    ASSERT_TRUE(waitUntil([&] { return tip.ShowFlag() == 1; }, 2000));
+    EXPECT_EQ(tip.pendingText(), QStringLiteral("縮小"));
+    tip.displayTimer().stop(); // the second move comes before the delay runs out
     QTest::mouseMove(box, QPoint(5, 5));
-    EXPECT_EQ(tip.pendingText(), QStringLiteral("直方体"));
+    ASSERT_TRUE(waitUntil([&] { return tip.pendingText() == QStringLiteral("直方体"); }, 2000));
     EXPECT_EQ(tip.displayTimer().interval(), 150);
     ASSERT_TRUE(waitUntil([&] { return tip.ShowFlag() == 2; }, 2000));
     EXPECT_EQ(tip.text(), QStringLiteral("直方体"));

@@ -10,11 +10,15 @@
 #include "files/filedialogs.h"
 #include "files/folderdialogs.h"
 #include "files/wizardpanel.h"
+#include "common/etcfileform.h"
+#include "mainwindow/wizardlists.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QDialog>
 #include <QFile>
@@ -49,10 +53,13 @@ void click(QWidget* form, const char* name) {
 std::function<void(QWidget*)> saveAs(const QString& path, const QString& comment,
                                      bool oldFormat = false) {
     return [=](QWidget* form) {
-        child<QLineEdit>(form, "FileNameText")->setText(path);
-        child<QLineEdit>(form, "CommentText")->setText(comment);
-        child<QCheckBox>(form, "OldFormatCheck")->setChecked(oldFormat);
-        click(form, "OKCommand");
+        child<QLineEdit>(form, "Filename")->setText(path);
+        child<QPlainTextEdit>(form, "FileComment")->setPlainText(comment);
+        // The old kind is the second row where LowerCompatible offers it.
+        auto* kinds = child<QComboBox>(form, "KindCombo");
+        ASSERT_EQ(kinds->count(), oldFormat ? 2 : kinds->count());
+        kinds->setCurrentIndex(oldFormat ? 1 : 0);
+        click(form, "OKCmd");
     };
 }
 
@@ -67,7 +74,7 @@ std::function<void(QWidget*)> pick(const QString& folder, const QString& name) {
 }
 
 std::function<void(QWidget*)> cancel() {
-    return [](QWidget* form) { click(form, "CancelCommand"); };
+    return [](QWidget* form) { static_cast<QDialog*>(form)->reject(); };
 }
 
 QString partName(int32_t part) {
@@ -98,12 +105,17 @@ public:
         InteractionMode = 0;
         RunOption = 0;
         WizardMenuShow = 0;
+        WizardListLoaded = false;
         folder_ = QString::fromStdString(dir_.path()) + QStringLiteral("/scene files");
         std::filesystem::create_directories(folder_.toStdString());
         openWindow();
     }
     void openWindow() {
+        StartDialogsAnswered = true;
         window_ = std::make_unique<MainWindow>();
+        // The commands below meet the start panel only where a test asks for it.
+        StartDialogsAnswered = false;
+        WizardMenuShow = 0;
         window_->resize(900, 700);
         window_->show();
         window_->activateWindow();
@@ -111,6 +123,7 @@ public:
         ASSERT_TRUE(waitUntil([&] { return window_->surfaceHandle(3) > 0; }));
     }
     void TearDown() override {
+        StartDialogsAnswered = true;
         window_.reset();
         CurrentLayerPart = 0;
         SaveFormat = 10;
@@ -177,7 +190,7 @@ TEST_F(FilesTest, SaveAsWritesTheThumbnailAndTheSceneThatOpenReadsBack) {
     EXPECT_EQ(comment, QStringLiteral("木の家"));
     // Nothing is left beside the file.
     EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    EXPECT_EQ(recentFilePath("OpenFile", 0), path);
+    EXPECT_EQ(readString(1, "Files", "OpenFile0"), path);
 
     // A new scene, then the file through Ctrl+O and the browser.
     window_->Mai_NewFile();
@@ -200,6 +213,7 @@ TEST_F(FilesTest, OverwriteKeepsTheFileChoicesAndTheOldFormatIsMarked) {
     smallScene();
     const QString path = file("old.qzm");
     {
+        writeUserLong("Environment", "LowerCompatible", 1);
         DialogAnswer answer(saveAs(path, QStringLiteral("旧"), true));
         window_->item(QStringLiteral("WriteMenu"), 1)->trigger();
     }
@@ -336,8 +350,8 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
                       "1\n\nSHAP\nPART 4 wall 0 0 0 0 0 0 1 1 1 0 0\nEXIT\n");
     {
         DialogAnswer answer([&](QWidget* form) {
-            child<QLineEdit>(form, "FileNameText")->setText(script);
-            click(form, "OKCommand");
+            child<QLineEdit>(form, "Filename")->setText(script);
+            click(form, "OKCmd");
         });
         window_->item(QStringLiteral("OpenScriptMenu"))->trigger();
         EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
@@ -357,7 +371,8 @@ TEST_F(FilesTest, RecentFileItemsOpenTheirFilesAndAutosaveFilesKeepNoPath) {
     QAction* recent = window_->item(QStringLiteral("OpenFileName"), 0);
     ASSERT_NE(recent, nullptr);
     EXPECT_TRUE(recent->isVisible());
-    EXPECT_TRUE(recent->text().contains(path));
+    EXPECT_EQ(recent->data().toString(), path);
+    EXPECT_EQ(recent->text(), Qvb_ShortenPath(path, 30).replace(u'&', QStringLiteral("&&")));
     window_->Mai_NewFile();
     recent->trigger();
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
@@ -475,8 +490,12 @@ TEST_F(FilesTest, StartPanelListsTheWizardsAndItsChoiceDrivesTheNewCommand) {
                      {program, QStringLiteral("ふたつ")},
                      {program, QStringLiteral("みっつ")}});
     window_.reset();
+    // The window went without the shut-down: no recovery question for the next one.
+    writeUserLong("Environment", "SystemAbend", 0);
     openWindow();
-    ASSERT_EQ(Qvb_LoadWizardList(true).size(), 3u);
+    WizardListLoaded = false;
+    ASSERT_TRUE(Qvb_LoadWizardList());
+    ASSERT_EQ(WizardList.size(), 3u);
     WizardMenuShow = 1;
     {
         DialogAnswer answer([](QWidget* form) {
@@ -560,7 +579,7 @@ TEST_F(FilesTest, SaveToAnotherFileSystemAndOpenAnAutosaveFileWithoutItsPath) {
     window_->Mai_OpenNamedFile(autosave, 1);
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
     EXPECT_TRUE(ScenePath.isEmpty());
-    EXPECT_EQ(recentFilePath("OpenFile", 0), path);
+    EXPECT_EQ(readString(1, "Files", "OpenFile0"), path);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -573,8 +592,8 @@ TEST_F(FilesTest, DxfDrawingComesInAsANewPartCentredInTheViews) {
                       "12\n100\n22\n100\n32\n0\n13\n0\n23\n100\n33\n0\n0\nENDSEC\n0\nEOF\n");
     {
         DialogAnswer answer([&](QWidget* form) {
-            child<QLineEdit>(form, "FileNameText")->setText(drawing);
-            click(form, "OKCommand");
+            child<QLineEdit>(form, "Filename")->setText(drawing);
+            click(form, "OKCmd");
         });
         window_->item(QStringLiteral("ReadDxfMenu"))->trigger();
         EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
@@ -597,7 +616,7 @@ TEST_F(FilesTest, DxfDrawingComesInAsANewPartCentredInTheViews) {
     EXPECT_GT(high.x - low.x, 0.0f);
     int32_t unit = -1;
     EXPECT_TRUE(readLong(1, "Environment", "DxfUnit", &unit));
-    EXPECT_EQ(unit, 0);
+    EXPECT_EQ(unit, 1);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -663,7 +682,7 @@ TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
     EXPECT_EQ(readSceneFileFront(bare).comment, QString());
     window_->Mai_NewFile();
     writeUserString("Directories", "LastQzmPath", folder_);
-    window_->InitModeSelectMenu_Click(1);
+    window_->menuClick(QStringLiteral("InitModeSelectMenu"), 1);
     {
         DialogAnswer answer([&](QWidget* form) {
             QTest::mouseClick(child<QLabel>(form, "TabLabel2"), Qt::LeftButton);
@@ -673,9 +692,9 @@ TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
             ASSERT_NE(browser, nullptr);
             EXPECT_EQ(QDir(browser->folder()).canonicalPath(), QDir(folder_).canonicalPath());
             EXPECT_TRUE(browser->selectFile(QStringLiteral("bare.qzm")));
-            EXPECT_EQ(child<QLabel>(browser, "Filecomment")->text(), QString());
+            EXPECT_EQ(child<QPlainTextEdit>(browser, "Filecomment")->toPlainText(), QString());
             EXPECT_TRUE(browser->selectFile(QStringLiteral("start.qzm")));
-            EXPECT_EQ(child<QLabel>(browser, "Filecomment")->text(), QStringLiteral("始"));
+            EXPECT_EQ(child<QPlainTextEdit>(browser, "Filecomment")->toPlainText(), QStringLiteral("始"));
             click(browser, "OKCommand");
         });
         key(Qt::Key_N);

@@ -1,10 +1,16 @@
 // The z-buffer renderer on a furnished room at 1024 x 768: a textured floor, walls with a window,
 // a ceiling, a table, three spheres, a cone and a torus, lit by a sun and a lamp. Reported as
 // triangles and picture pixels per second, for drawing alone and for whole calls that read a text
-// render file and write the BMP.
+// render file and write the BMP. The heavy room (heavyroom.h) is rendered as zMain renders it, in
+// this process for the time and in a child process for the peak memory, beside lustrel-render on
+// the same file. Every picture written is checked against the checksum of picturesums.h.
+#include "heavyroom.h"
+#include "picturesums.h"
 #include "renderer.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +18,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -331,20 +341,145 @@ void BM_DrawRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawRoom)->Unit(benchmark::kMillisecond);
 
+// FNV-1a of a file's bytes; 0 for a file that cannot be read.
+uint64_t fileSum(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 0;
+    uint64_t h = 1469598103934665603ull;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            h = (h ^ uint8_t(buffer[i])) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The picture written must be the one the renderer has always made of this scene.
+void checkPicture(benchmark::State& state, const std::string& bmp, uint64_t kept) {
+    const uint64_t sum = fileSum(bmp);
+    if (sum != kept) {
+        std::fprintf(stderr, "%s: picture checksum 0x%016llx, kept 0x%016llx\n", bmp.c_str(),
+                     (unsigned long long)sum, (unsigned long long)kept);
+        state.SkipWithError("the picture differs from the kept one");
+    }
+}
+
+int32_t renderLikeZMain(zbuf::ZRenderer& renderer, const std::string& scene,
+                        const std::string& bmp) {
+    return renderer.render(scene.c_str(), bmp.c_str(), kWidth, kHeight, 0, 200, 220, 255, "", 1);
+}
+
 void BM_RenderRoomFromTextFile(benchmark::State& state) {
     const std::string scene = room().writeText();
     const std::string bmp = room().folder + "/room.bmp";
     zbuf::ZRenderer renderer;
     for (auto _ : state) {
-        const int32_t result =
-            renderer.render(scene.c_str(), bmp.c_str(), kWidth, kHeight, 0, 200, 220, 255, "", 1);
-        if (result != 0)
+        if (renderLikeZMain(renderer, scene, bmp) != 0)
             state.SkipWithError("render failed");
     }
     reportRates(state, room().triangles.size());
+    checkPicture(state, bmp, benchsums::kRoomPicture);
 }
 BENCHMARK(BM_RenderRoomFromTextFile)->Unit(benchmark::kMillisecond);
 
+const std::string& heavyRoomFile() {
+    static const std::string path = heavyroom::writeHeavyRoom(room().folder);
+    return path;
+}
+
+// The whole zMain call on the heavy room: reading the text file, drawing, writing the BMP.
+void BM_RenderHeavyRoom(benchmark::State& state) {
+    const std::string& scene = heavyRoomFile();
+    const std::string bmp = room().folder + "/heavy.bmp";
+    for (auto _ : state) {
+        zbuf::ZRenderer renderer; // a fresh one, as a first call of the library has
+        if (renderLikeZMain(renderer, scene, bmp) != 0)
+            state.SkipWithError("render failed");
+    }
+    checkPicture(state, bmp, benchsums::kHeavyPicture);
+}
+BENCHMARK(BM_RenderHeavyRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A child process's wall time and largest resident size (MiB), as /usr/bin/time reports them:
+// the resident size a process reports of its own child includes what the parent had resident
+// when it started the child, so the child must be started by a small process.
+bool runChild(const std::vector<std::string>& command, double& seconds, double& peakMiB) {
+    const std::string report = room().folder + "/child-usage.txt";
+    std::vector<std::string> args = {"/usr/bin/time", "-q", "-f", "%M %e", "-o", report};
+    args.insert(args.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    ::posix_spawn_file_actions_init(&quiet);
+    ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return false;
+    double kib = 0;
+    std::ifstream(report) >> kib >> seconds;
+    peakMiB = kib / 1024.0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && kib > 0;
+}
+
+// The heavy room rendered once in a child process of this program (see main): its largest
+// resident size.
+void BM_HeavyRoomPeakMemory(benchmark::State& state) {
+    const std::string& scene = heavyRoomFile();
+    const std::string bmp = room().folder + "/heavy-child.bmp";
+    double seconds = 0, peak = 0;
+    for (auto _ : state) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        if (!runChild({self, "--render-once", scene, bmp}, seconds, peak))
+            state.SkipWithError("the child render failed");
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_MiB"] = peak;
+    checkPicture(state, bmp, benchsums::kHeavyPicture);
+}
+BENCHMARK(BM_HeavyRoomPeakMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+#ifdef LUSTREL_RENDER_PATH
+// lustrel-render on the same file with one thread (its time is the ray tracer's, not shown here).
+void BM_HeavyRoomTracerPeakMemory(benchmark::State& state) {
+    const std::string& scene = heavyRoomFile();
+    const std::string bmp = room().folder + "/heavy-tracer.bmp";
+    double seconds = 0, peak = 0;
+    for (auto _ : state) {
+        if (!runChild({LUSTREL_RENDER_PATH, "--threads", "1", "--quiet", scene, bmp}, seconds,
+                      peak) &&
+            !runChild({LUSTREL_RENDER_PATH, "--quiet", scene, bmp}, seconds, peak))
+            state.SkipWithError("lustrel-render failed");
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_HeavyRoomTracerPeakMemory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+#endif
+
+
 } // namespace
 
-BENCHMARK_MAIN();
+// `--render-once <scene> <bmp>`: one render as zMain makes it, for the peak memory of a process
+// that does nothing else.
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--render-once") {
+        zbuf::ZRenderer renderer;
+        return renderLikeZMain(renderer, argv[2], argv[3]) == 0 ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -445,5 +445,76 @@ TEST(ZBufferReadText, NumbersReadWithAPointUnderACommaLocale) {
     EXPECT_FLOAT_EQ(v.fov, 45.5f);
 }
 
+// The tag search must find the word that reading word by word finds, and stop where it stops:
+// words longer than the limit are read in pieces, and a tag across two pieces is not in either.
+TEST(ZBufferTextStream, FindWordAgreesWithReadingWordByWord) {
+    auto wordByWord = [](TextStream& in, std::string_view tag, std::size_t limit) {
+        std::string word;
+        while (in.readWord(word, limit))
+            if (word.find(tag) != std::string::npos)
+                return true;
+        return false;
+    };
+    struct Case {
+        const char* text;
+        const char* tag;
+        std::size_t limit;
+        std::size_t skip; // characters taken before the search, so that it starts inside a word
+    } cases[] = {
+        {"a b #LIGHT 2", "#LIGHT", 255, 0},
+        {"x#LIGHTy 3", "#LIGHT", 255, 0},
+        {"abcdef#TAG rest", "#TAG", 4, 0},  // pieces abcd ef#T AG: not found
+        {"abcd#TAG rest", "#TAG", 4, 0},    // pieces abcd #TAG: found in the second
+        {"abcdefgh#TAG z", "#TAG", 4, 0},   // third piece
+        {"ab#TAG #TAG", "#TAG", 4, 0},      // first hit across pieces, the next word holds it
+        {"zz#TAGxx 1", "#TAG", 255, 1},     // the search starts inside the word
+        {"ab#TAG 1", "#TAG", 4, 1},         // pieces counted from where it starts: b#TA G
+        {"nothing here", "#TAG", 255, 0},
+        {"#TA G #TAG", "#TA G", 255, 0},    // a tag with a blank is in no word
+        {"  \r\n#POLYGON\r\n", "#POLYGON", 255, 0},
+        {"", "#VIEW", 255, 0},
+    };
+    for (const Case& c : cases) {
+        TextStream fast{std::string(c.text)}, slow{std::string(c.text)};
+        for (std::size_t i = 0; i < c.skip; ++i) {
+            fast.get();
+            slow.get();
+        }
+        const bool expected = wordByWord(slow, c.tag, c.limit);
+        EXPECT_EQ(fast.findWord(c.tag, c.limit), expected) << c.text;
+        EXPECT_EQ(fast.good(), slow.good()) << c.text;
+        EXPECT_EQ(fast.remaining(), slow.remaining()) << c.text;
+        std::string a, b;
+        EXPECT_EQ(fast.readWord(a), slow.readWord(b)) << c.text;
+        EXPECT_EQ(a, b) << c.text;
+    }
+}
+
+TEST(ZBufferTextStream, RealsAndWhereTheyEnd) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float value;
+        std::size_t left; // characters left after the number
+    } cases[] = {
+        {"1.5 ", true, 1.5f, 1},   {"-.25x", true, -0.25f, 1}, {"+2", true, 2.0f, 0},
+        {"3.", true, 3.0f, 0},     {"1e", true, 1.0f, 1},      {"1e+", true, 1.0f, 2},
+        {"2E3", true, 2000.0f, 0}, {"1e-60", true, 0.0f, 0},   {"0x10", true, 0.0f, 3},
+        {"1e60", false, 0, 0},     {"inf", false, 0, 0},       {"nan", false, 0, 0},
+        {"-", false, 0, 0},        {".", false, 0, 0},         {"--1", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TextStream in{std::string(c.text)};
+        float v = -7.0f;
+        ASSERT_EQ(in.readFloat(v), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(in.good()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(in.remaining(), c.left) << c.text;
+    }
+}
+
 } // namespace
 } // namespace zbuf

@@ -1,0 +1,13 @@
+// The dialogs of part behaviours that the main window's menus open: VRML anchors and inlines,
+// linked files and their associations, actions, action routes and sensors.
+#pragma once
+
+#include <cstdint>
+
+void Vrm_AnchorForm();         // modal
+void Vrm_InlineForm();         // modal
+void Run_ObjectRelSetForm();   // modal: the linked file of the selected object
+void Run_EnvSetForm();         // modal: the applications of the file extensions
+void RouteForm();              // modal
+void ActionSet(int32_t parts); // the schedule editor on its action tab
+void SensorDefineForm();       // beside the main window

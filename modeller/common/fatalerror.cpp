@@ -1,0 +1,140 @@
+#include "fatalerror.h"
+
+#include "messagebox.h"
+
+#include "mainwindow/mainwindow.h"
+
+#include <QApplication>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace {
+
+struct ErrorRow {
+    int16_t number;
+    const char* text;
+};
+
+// The run time's numbers for the errors the file handling can meet.
+constexpr ErrorRow kErrors[] = {
+    {5, "プロシージャの呼び出し、または引数が不正です。"},
+    {6, "オーバーフローしました。"},
+    {7, "メモリが不足しています。"},
+    {9, "インデックスが有効範囲にありません。"},
+    {11, "0 で除算しました。"},
+    {13, "型が一致しません。"},
+    {52, "ファイル名または番号が不正です。"},
+    {53, "ファイルが見つかりません。"},
+    {55, "ファイルは既に開かれています。"},
+    {57, "デバイス I/O エラーです。"},
+    {58, "既に同名のファイルが存在しています。"},
+    {61, "ディスクの空き容量が不足しています。"},
+    {62, "ファイルにこれ以上データがありません。"},
+    {70, "書き込みできません。"},
+    {75, "パス名が無効です。"},
+    {76, "パスが見つかりません。"},
+    {32755, "キャンセルが選択されました。"},
+};
+
+int16_t numberOfErrno(int code) {
+    switch (code) {
+    case ENOENT:
+        return 53;
+    case ENOTDIR:
+        return 76;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 70;
+    case ENOSPC:
+        return 61;
+    case EEXIST:
+        return 58;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return 52;
+    case ENOMEM:
+        return 7;
+    default:
+        return 57;
+    }
+}
+
+FatalErrorInfo fromNumber(int16_t number) {
+    return {number, runTimeErrorText(number)};
+}
+
+} // namespace
+
+RunTimeError::RunTimeError(int16_t number, const QString& description)
+    : std::runtime_error(description.toStdString()), number_(number),
+      description_(description.isEmpty() ? runTimeErrorText(number) : description) {}
+
+QString runTimeErrorText(int16_t number) {
+    for (const ErrorRow& row : kErrors)
+        if (row.number == number)
+            return QString::fromUtf8(row.text);
+    return {};
+}
+
+FatalErrorInfo fatalErrorOf(std::exception_ptr error) {
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const RunTimeError& e) {
+        return {e.number(), e.description()};
+    } catch (const std::filesystem::filesystem_error& e) {
+        return fromNumber(numberOfErrno(e.code().value()));
+    } catch (const std::system_error& e) {
+        return fromNumber(numberOfErrno(e.code().value()));
+    } catch (const std::bad_alloc&) {
+        return fromNumber(7);
+    } catch (const std::out_of_range&) {
+        return fromNumber(9);
+    } catch (const std::overflow_error&) {
+        return fromNumber(6);
+    } catch (const std::invalid_argument&) {
+        return fromNumber(5);
+    } catch (const std::exception&) {
+        return fromNumber(5);
+    } catch (...) {
+        return fromNumber(5);
+    }
+}
+
+int32_t Qvb_ReportFatalError(int16_t number, const QString& description, const QString& procedure) {
+    if (number == 0)
+        return 0;
+    const QString numberText = (number >= 0 ? QStringLiteral(" ") : QString()) +
+                               QString::number(number);
+    const QString text = QStringLiteral("エラー番号 ") + numberText +
+                         QStringLiteral(" でエラーが発生しました。 ") + u'\r' + description +
+                         u'[' + procedure + u']' + u'\r' + u'\r' +
+                         QStringLiteral("現在作業中のファイルを保存後、強制終了します。") + u'\r' +
+                         QStringLiteral("(致命的なエラーの場合は保存できない場合があります)");
+    return showMessageBox(text, QStringLiteral("エラー"), QV_MB_OK | QV_MB_ICONWARNING);
+}
+
+void Qvb_HandleFatalError(const QString& procedure, const FatalErrorInfo& error) {
+    Qvb_ReportFatalError(error.number, error.description, procedure);
+    // The Save As inside the exit is not trapped again: whatever it does, the program ends.
+    try {
+        if (MainWindow* window = MainWindow::current())
+            window->Mai_WriteQzFile(1);
+    } catch (...) {
+    }
+    // At once: no destructors, no shut-down, SystemAbend stays 1.
+    std::_Exit(EXIT_FAILURE);
+}
+
+void Qvb_TrapErrors(const char* procedure, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (...) {
+        Qvb_HandleFatalError(QString::fromLatin1(procedure), fatalErrorOf(std::current_exception()));
+    }
+}

@@ -1,0 +1,17 @@
+// Copying the texture and sound files a scene uses into one folder: a plain list copied as it
+// stands, and a VRML texture list converted on the way to the world's image format. Every
+// missing source (and every failed conversion) is reported once, in one box.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// 1 when the list was worked through, -1 when an error stopped it (copies made stay).
+int32_t Qvb_CopyListedFiles(const QString& targetFolder, const QString& listFile);
+// format 0 JPEG, 1 BMP, 2 GIF, 3 PNG.
+int32_t Qvb_CopyTexturesForVRML(const QString& targetFolder, const QString& listFile,
+                                int32_t format);
+
+// The name of a copy behind the last '\' or '/' of a path; empty when it is no name a file in
+// the target folder may have (empty, ".", "..", a control character).
+QString copyNameOf(const QString& path);

@@ -1,0 +1,386 @@
+#include "editcommands.h"
+
+#include "mainstate.h"
+#include "mainwindow.h"
+#include "menustate.h"
+#include "mouseinput.h"
+
+#include "common/commandhelp.h"
+#include "common/enginetext.h"
+#include "common/redraw.h"
+#include "parts/nameform.h"
+#include "shapes/pasteoffset.h"
+#include "shapes/selection.h"
+#include "walk/viewdrag.h"
+
+#include "vendra.h"
+
+#include <QMenu>
+
+namespace {
+
+// The part whose layer was current before the last layer move.
+int32_t previousLayerPart = 0;
+
+void selectShape(int32_t model, int32_t shape) {
+    SelectionState.parts = -1;
+    Mai_SelectShapeInEngine(model, shape);
+}
+
+void selectPart(int32_t part) {
+    SelectionStateRecord& s = SelectionState;
+    s.parts = part;
+    s.model = s.shape = -1;
+    Qvi_SelectParts(part);
+    Qvb_ApplyPartHandles(part);
+}
+
+// The model of the current layer part, made when it has none.
+int32_t currentLayerModel() {
+    int32_t model = Qvi_GetPartsModelIndex(CurrentLayerPart);
+    if (model < 0) {
+        model = Qvi_CreateModel();
+        if (model >= 0)
+            Qvi_AddModel(CurrentLayerPart, model);
+    }
+    return model;
+}
+
+void resetViewsAfterLayerSwitch(int32_t result) {
+    if (result != 0)
+        return;
+    Qvi_ViewInitialize();
+    Qvi_ViewWholeOrthogonal(1);
+    Qvi_ViewWholePerspective(1, 0, 1.0f);
+}
+
+class EditCommands {
+public:
+    explicit EditCommands(MainWindow& window) : w(window) {}
+
+    void cut() {
+        w.Mai_CancelModelCreate(false);
+        SelectionStateRecord& s = SelectionState;
+        if (s.parts < 0 && s.model >= 0 && s.shape >= 0) {
+            const int32_t model = s.model, shape = s.shape;
+            if (LastUndoKind == 1)
+                Mdl_SetCutPasteOffset();
+            else
+                Mdl_InitPasteOffset(-1, model, shape);
+            Qvi_SelectShape(model, -1);
+            // A refused cut leaves the buffer as it was: nothing is recorded to undo.
+            if (Qvi_CutShapeToBuffer(model, shape) == 0) {
+                ClipboardKind = 1;
+                UndoKind = 2;
+            }
+            s.shape = -1;
+        } else if (s.parts > 0) {
+            const int32_t part = s.parts;
+            if (LastUndoKind == 1)
+                Mdl_SetCutPasteOffset();
+            else
+                Mdl_InitPasteOffset(part, -1, -1);
+            Qvi_SelectParts(-1);
+            Qvi_SetHandleControlSW(7, 7, 7);
+            if (Qvi_CutPartsToBuffer(part) == 0) {
+                ClipboardKind = 2;
+                UndoKind = 2;
+            }
+        }
+        Mdl_DeselectAll();
+        SceneModified = 1;
+        Qvb_ApplyUiState(1);
+        Qvb_RedrawViews();
+    }
+
+    void copy(int index) {
+        const SelectionStateRecord& s = SelectionState;
+        Qvb_ShowCommandHelp(QString::fromLatin1(index == 1 ? "LinkCopy" : "Copy"));
+        if (s.model >= 0 && s.shape >= 0) {
+            if (Qvi_CopyShapeToBuffer(s.model, s.shape) == 0)
+                ClipboardKind = 1;
+        } else if (s.parts > 0) {
+            if (Qvi_CopyPartsToBuffer(s.parts, index == 1 ? 1 : 0) == 0)
+                ClipboardKind = 2;
+        }
+        Qvb_ApplyUiState(InteractionMode);
+        Mdl_InitPasteOffset(s.parts, s.model, s.shape);
+    }
+
+    void paste() {
+        w.Mai_CancelModelCreate(false);
+        Mdl_DeselectAll();
+        SceneModified = 1;
+        int16_t mode = 1;
+        if (ClipboardKind == 1) {
+            const int32_t model = currentLayerModel();
+            const int32_t shape = model >= 0 ? Qvi_PasteShapeFromBuffer(model) : -1;
+            if (shape >= 0) {
+                selectShape(model, shape);
+                if (LastUndoKind != 2)
+                    Mdl_ApplyPasteOffset();
+                mode = 4;
+            }
+        } else {
+            const int32_t part = Qvi_PastePartsFromBuffer(CurrentLayerPart);
+            if (part > 0) {
+                selectPart(part);
+                Mdl_ApplyPasteOffset();
+                mode = 2;
+            }
+        }
+        // A paste that made nothing selects nothing and leaves nothing to undo.
+        if (mode != 1)
+            UndoKind = 1;
+        Qvb_ApplyUiState(mode);
+        DrawAreaInput::of(&w).dragHandleKind = -1;
+        Qvb_RedrawViews();
+    }
+
+    void remove() {
+        w.Mai_CancelModelCreate(false);
+        SelectionStateRecord& s = SelectionState;
+        if (s.parts < 0 && s.model >= 0 && s.shape >= 0) {
+            const int32_t model = s.model, shape = s.shape;
+            Qvi_SelectShape(model, -1);
+            if (Qvi_HideShape(model, shape) == 0) {
+                ClipboardKind = 1;
+                UndoKind = 11;
+                SceneModified = 1;
+            }
+            s.shape = -1;
+            Mdl_DeselectAll();
+        } else if (s.parts > 0) {
+            const int32_t part = s.parts;
+            Qvi_SelectParts(-1);
+            Qvi_SetHandleControlSW(7, 7, 7);
+            if (Qvi_HideParts(part) == 0) {
+                ClipboardKind = 2;
+                UndoKind = 11;
+                SceneModified = 1;
+            }
+            Mdl_DeselectAll();
+            Mdl_ResetPasteOffset();
+            DrawAreaInput::of(&w).dragHandleKind = -1;
+        }
+        Qvb_ApplyUiState(1);
+        Qvb_RedrawViews();
+    }
+
+    void undo() {
+        const int16_t kind = LastUndoKind;
+        switch (kind) {
+        case 1:
+            cut();
+            break;
+        case 2:
+            if (ClipboardKind == 1) {
+                paste();
+            } else {
+                const int32_t part = Qvi_RestorePartsFromBuffer(CurrentLayerPart);
+                Mdl_DeselectAll();
+                if (part > 0)
+                    selectPart(part);
+                UndoKind = 0;
+                Qvb_ApplyUiState(part > 0 ? 2 : 1);
+                Qvb_RedrawViews();
+            }
+            break;
+        case 3: {
+            SelectionStateRecord& s = SelectionState;
+            PlacementRecord p = DragStartPlacement;
+            if (s.model >= 0 && s.shape >= 0)
+                Qvi_SetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size);
+            else if (s.parts >= 0)
+                Qvi_SetPartsOffset(s.parts, &p.location, &p.rotation, &p.size);
+            Qvb_RedrawViews();
+            break;
+        }
+        case 6:
+        case 14: {
+            Mai_SetCurrentView(UndoViewRecord);
+            if (kind == 14)
+                Viw_RestoreCenterAndZoom();
+            Qvb_RedrawViewGroup(kind == 14 ? 5 : 3);
+            Qvb_RedrawCameraMarks();
+            if (kind == 14) {
+                Mai_PrintBaseSize();
+                Mai_PrintGridInterval();
+            }
+            break;
+        }
+        case 7:
+            Viw_RestoreCenterAndZoom();
+            Qvb_RedrawViewGroup(4);
+            Mai_PrintBaseSize();
+            Mai_PrintGridInterval();
+            break;
+        case 8:
+        case 12:
+            Qvi_RestoreParts(1);
+            Qvb_RedrawViewGroup(3);
+            break;
+        case 9:
+        case 13:
+            Qvi_RestoreShape(1);
+            Qvb_RedrawViewGroup(3);
+            break;
+        case 11: {
+            Mdl_DeselectAll();
+            int16_t mode = 1;
+            if (ClipboardKind == 1) {
+                currentLayerModel();
+                const int32_t shape = Qvi_ShowShape(1);
+                const int32_t model = Qvi_GetPartsModelIndex(CurrentLayerPart);
+                if (shape >= 0 && model >= 0) {
+                    selectShape(model, shape);
+                    mode = 4;
+                }
+            } else if (ClipboardKind == 2) {
+                const int32_t part = Qvi_ShowParts(1);
+                if (part > 0) {
+                    selectPart(part);
+                    mode = 2;
+                }
+            }
+            Qvb_ApplyUiState(mode);
+            Qvb_RedrawViews();
+            break;
+        }
+        case 17:
+            setLayer(previousLayerPart);
+            break;
+        case 18: {
+            Mdl_DeselectAll();
+            const int32_t child = CurrentLayerPart;
+            const int32_t parent = Qvi_GetParentPartsIndex(child);
+            if (child > 0 && parent >= 0) {
+                CurrentLayerPart = parent;
+                resetViewsAfterLayerSwitch(Qvi_SetCurrentParts(parent));
+                Qvi_SelectParts(-1);
+                Qvi_SetHandleControlSW(7, 7, 7);
+                Qvi_DeleteParts(child);
+            }
+            Mai_PrintGridInterval();
+            Mdl_ResetPasteOffset();
+            Qvb_RedrawViews();
+            InteractionMode = 1;
+            break;
+        }
+        default:
+            break;
+        }
+        Qvb_ShowCommandHelp(QStringLiteral("Undo"));
+        LastUndoKind = 0;
+        Qvb_ApplyUiState(InteractionMode);
+    }
+
+    void lock() {
+        const bool on = !w.itemChecked("LockMenu");
+        w.setItemChecked("LockMenu", -1, on);
+        const SelectionStateRecord& s = SelectionState;
+        const int32_t value = on ? 0 : 7;
+        if (s.model >= 0 && s.shape >= 0) {
+            Qvi_SetShapeHandleControlSW(s.model, s.shape, value, value, value);
+            Qvi_SetHandleControlSW(value, value, value);
+        } else if (s.parts >= 0) {
+            Qvi_SetPartsHandleControlSW(s.parts, value, value, value);
+            Qvb_ApplyPartHandles(s.parts);
+        }
+        SceneModified = 1;
+        Qvb_RedrawViews();
+    }
+
+    // The current layer becomes part; 0 the root.
+    void setLayer(int32_t part) {
+        Mdl_DeselectAll();
+        const int32_t result = Qvi_SetCurrentParts(part);
+        if (result < 0)
+            return;
+        CurrentLayerPart = part;
+        resetViewsAfterLayerSwitch(result);
+        Qvb_RedrawViews();
+        Mai_PrintGridInterval();
+        Mai_PrintBaseSize();
+        Qvb_ApplyUiState(1);
+    }
+
+    void moveUp(int index) {
+        w.Mai_CancelModelCreate(false);
+        previousLayerPart = CurrentLayerPart;
+        UndoKind = 17;
+        Mdl_DeselectAll();
+        int32_t target = 0;
+        const int32_t left = CurrentLayerPart;
+        if (index == 1 && left > 0)
+            target = std::max(Qvi_GetParentPartsIndex(left), 0);
+        const int32_t result = Qvi_SetCurrentParts(target);
+        CurrentLayerPart = target;
+        resetViewsAfterLayerSwitch(result);
+        int16_t mode = 1;
+        if (index == 1 && left > 0) {
+            selectPart(left);
+            mode = 2;
+        }
+        Qvb_RedrawViews();
+        Mai_PrintGridInterval();
+        Mai_PrintBaseSize();
+        Qvb_ApplyUiState(mode);
+    }
+
+    void moveDown() {
+        const int32_t part = SelectionState.parts;
+        if (part <= 0)
+            return;
+        w.Mai_CancelModelCreate(false);
+        previousLayerPart = CurrentLayerPart;
+        UndoKind = 17;
+        setLayer(part);
+    }
+
+    MainWindow& w;
+};
+
+} // namespace
+
+void installEditCommands(MainWindow& window) {
+    auto* commands = new EditCommands(window);
+    QObject::connect(&window, &QObject::destroyed, [commands] { delete commands; });
+    auto on = [&window](const char* name, std::function<void(int)> handler) {
+        window.setCommandHandler(QString::fromLatin1(name), std::move(handler));
+    };
+    on("CutMenu", [commands](int) {
+        Qvb_ShowCommandHelp(QStringLiteral("Cut"));
+        commands->cut();
+    });
+    on("CopyMenu", [commands](int index) { commands->copy(index); });
+    on("PasteMenu", [commands](int) {
+        Qvb_ShowCommandHelp(QStringLiteral("Paste"));
+        commands->paste();
+    });
+    on("DeleteMenu", [commands](int) { commands->remove(); });
+    on("UndoMenu", [commands](int) { commands->undo(); });
+    on("LockMenu", [commands](int) { commands->lock(); });
+    on("CreateChildPartsMenu", [](int) {
+        Qvb_ShowCommandHelp(QStringLiteral("CreateChildParts"));
+        Mdl_DeselectAll();
+        if (Prt_NameForm() > 0)
+            SceneModified = 1;
+        Qvb_ApplyUiState(InteractionMode);
+    });
+    on("MoveUpMenu", [commands](int index) {
+        Qvb_ShowCommandHelp(QString::fromLatin1(index == 0 ? "MoveTop" : "MoveUp"));
+        commands->moveUp(index);
+    });
+    // Opening the Edit menu shows the lock of the selection.
+    if (QMenu* edit = window.menu(QStringLiteral("EditMenu")))
+        QObject::connect(edit, &QMenu::aboutToShow, &window, [&window] {
+            const bool shape = SelectionState.model >= 0 && SelectionState.shape >= 0;
+            window.setItemChecked("LockMenu", -1,
+                                  (shape ? Mdl_GetShapeLock() : Prt_GetLock()) == 1);
+        });
+    on("MoveDownMenu", [commands](int) {
+        Qvb_ShowCommandHelp(QStringLiteral("MoveDown"));
+        commands->moveDown();
+    });
+}

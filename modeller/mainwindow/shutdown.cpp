@@ -1,0 +1,184 @@
+// The one shut-down of the modeller: the end command, the window's close box and the end of the
+// desktop session all ask to save or to confirm, then the engine ends, the run is marked as
+// ended normally, the window, view and palette settings go back to the registry, the private
+// temporary folder goes and the closing sound plays out.
+#include "mainwindow.h"
+
+#include "mainstate.h"
+
+#include "common/autosave.h"
+#include "common/commandhelp.h"
+#include "common/enginetext.h"
+#include "common/messagebox.h"
+#include "common/qvregistclass.h"
+#include "common/redraw.h"
+#include "common/regsettings.h"
+
+#include "splitctrl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QMenu>
+#include <QSessionManager>
+#include <QTabBar>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeLong(int32_t key, const char* name, int32_t value) {
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(key, valueName.ref(), value);
+}
+
+// A crossing percentage is written only when it moved by more than one percent (a missing value
+// always counts as moved), so that rounding never creeps the bars along from run to run.
+void writeCrossing(int32_t key, const char* name, int32_t percent) {
+    EngineString valueName{std::string_view(name)};
+    int32_t stored = 0;
+    const bool present = Qvi_RegCheckValue(key, valueName.ref()) == 0 &&
+                         Qvi_RegGetValueLong(key, valueName.ref(), &stored) == 0;
+    if (!present || std::abs(stored - percent) > 1)
+        Qvi_RegSetValueLong(key, valueName.ref(), percent);
+}
+
+int32_t percentOf(int part, int whole) {
+    return whole > 0 ? int32_t(std::lround(double(part) / double(whole) * 100.0)) : 0;
+}
+
+} // namespace
+
+QString closingSoundName(const QDate& date) {
+    const int64_t day = QDate(1899, 12, 30).daysTo(date);
+    return day % 2 == 0 ? QStringLiteral("close1.wav") : QStringLiteral("close2.wav");
+}
+
+void MainWindow::removeTempFolder() {
+    if (TempFolder.isEmpty())
+        return;
+    std::error_code ec;
+    const fs::path folder(TempFolder.toStdString());
+    // remove_all takes links away as links: what they point at outside the folder stays.
+    if (fs::is_symlink(folder, ec))
+        fs::remove(folder, ec);
+    else
+        fs::remove_all(folder, ec);
+}
+
+bool MainWindow::QuitMenu_Click() {
+    Qvb_ShowCommandHelp(QStringLiteral("Quit"));
+    const bool emptyScene = Qvi_GetChildPartsNum(0) == 0 && Qvi_GetPartsModelIndex(0) == -1;
+    if (SceneModified < 1 || emptyScene) {
+        const int32_t answer =
+            showMessageBox(QStringLiteral("終了します。よろしいですか？"), QStringLiteral("確認"),
+                           QV_MB_YESNO | QV_MB_ICONWARNING | kDefaultButton2);
+        if (answer != QV_IDYES) {
+            Qvb_RedrawViews();
+            return false;
+        }
+    } else {
+        const int32_t answer =
+            showMessageBox(QStringLiteral("終了する前に変更を保存しますか？"),
+                           QStringLiteral("保存確認"), kYesNoCancel | QV_MB_ICONWARNING);
+        if (answer == QV_IDCANCEL) {
+            Qvb_RedrawViews();
+            return false;
+        }
+        if (answer == QV_IDYES) {
+            // The thumbnail is the perspective view: a layout without it gets the four views.
+            if (!Qvb_IsViewShown(3)) {
+                SplitMode = 4;
+                split_->SetDispMode(true);
+                split_->SetCrossPoint(50, 50);
+                Mai_LayoutViews();
+            }
+            if (isMinimized())
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            if (Mai_WriteQzFile(1) == -1)
+                return false;
+        }
+    }
+    shutDown();
+    return true;
+}
+
+void MainWindow::shutDown() {
+    if (engineStarted_)
+        Qvi_Terminate();
+    {
+        RegKeyHandle environment("Environment");
+        const int32_t key = environment.handle();
+        writeLong(key, "SystemAbend", 0);
+        const QRect placement =
+            windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)
+                ? RememberedPlacement
+                : geometry();
+        writeLong(key, "MainWindowTop", placement.top());
+        writeLong(key, "MainWindowLeft", placement.left());
+        writeLong(key, "MainWindowWidth", placement.width());
+        writeLong(key, "MainWindowHeight", placement.height());
+        writeLong(key, "WindowState", isMaximized() ? 2 : 0);
+        writeCrossing(key, "SplitCrossX", percentOf(split_->CrossX(), split_->width()));
+        writeCrossing(key, "SplitCrossY", percentOf(split_->CrossY(), split_->height()));
+        writeLong(key, "SplitMode", SplitMode);
+        writeLong(key, "PartsDispMode", PartsDispMode);
+    }
+    {
+        palette_.type = tabStrip1_ ? tabStrip1_->currentIndex() + 1 : palette_.type;
+        RegKeyHandle paletteKey("Palette");
+        const int32_t key = paletteKey.handle();
+        writeLong(key, "DefaultPaletteType", palette_.type);
+        writeLong(key, "DefaultPaletteColCfg0", palette_.colourTarget);
+        writeLong(key, "DefaultPaletteTexCfg0", palette_.textureTarget);
+        writeLong(key, "DefaultPaletteTexCfg1", palette_.textureAxis);
+        writeLong(key, "DefaultPaletteTexCfg2", palette_.textureMethod);
+        writeLong(key, "DefaultPaletteMdlCfg0", palette_.partsFileKind);
+        writeLong(key, "DefaultDXFFace", palette_.dxfFace);
+        writeLong(key, "DefaultDXFPoly", palette_.dxfPoly);
+        writeLong(key, "DefaultDXFMesh", palette_.dxfMesh);
+        writeLong(key, "DefaultDXFUnit", palette_.dxfUnit);
+    }
+    const QString sound = productSettings().InstallDir() + closingSoundName(modellerNow().date());
+    removeTempFolder();
+    QFile probe(sound);
+    if (!productSettings().InstallDir().isEmpty() && probe.open(QIODevice::ReadOnly)) {
+        probe.close();
+        EngineString name(sound);
+        Qvi_PlaySound(name.ref(), 1);
+        playedClosingSound = sound;
+    }
+    if (engineStarted_)
+        Qvi_TerminateDraw();
+    engineStarted_ = false;
+    shutDown_ = true;
+    close();
+    QApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (shutDown_) {
+        event->accept();
+        return;
+    }
+    // A locked File menu (walking, a modal operation) refuses every close.
+    const QAction* fileMenu = menu(QStringLiteral("FileMenu"))->menuAction();
+    if (!fileMenu->isEnabled() || !QuitMenu_Click())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void MainWindow::commitData(QSessionManager& manager) {
+    const QAction* fileMenu = menu(QStringLiteral("FileMenu"))->menuAction();
+    const bool ended =
+        fileMenu->isEnabled() && manager.allowsInteraction() && QuitMenu_Click();
+    if (!ended)
+        manager.cancel();
+    else
+        manager.release();
+}

@@ -1,0 +1,221 @@
+// Wizards and plug-ins are programs of their own: the modeller hands them exchange files in
+// its temporary folder, waits for them and loads the script they leave. Here: re-editing a
+// part a wizard made, creating a plug-in shape, and taking a wizard house's dimensions into the
+// creation defaults.
+#include "mainwindow.h"
+
+#include "mainstate.h"
+#include "menustate.h"
+#include "ribbon.h"
+#include "wizardlists.h"
+
+#include "shapes/createsettings.h"
+#include "shapes/pluginform.h"
+#include "shapes/selection.h"
+
+#include "common/edition.h"
+#include "common/enginetext.h"
+#include "common/messagebox.h"
+#include "common/numberformat.h"
+#include "common/redraw.h"
+#include "common/regsettings.h"
+#include "common/runprogram.h"
+
+#include "vendra.h"
+
+#include <QFile>
+
+namespace {
+
+QString exchangePath(const char* name) {
+    return TempFolder + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+QString productTitle() {
+    return QString::fromUtf8(currentEdition().productName);
+}
+
+void writeText(int32_t key, const char* name, const QString& text) {
+    EngineString valueName{std::string_view(name)};
+    EngineString value(text);
+    Qvi_RegSetValueString(key, valueName.ref(), value.ref());
+}
+
+} // namespace
+
+void MainWindow::WizardTB_Click(bool down) {
+    if (!down)
+        return;
+    if (Ribbon* r = ribbon(QStringLiteral("WizardTB"))) {
+        const bool was = ControlEventsOn;
+        ControlEventsOn = false;
+        r->setChecked(false);
+        ControlEventsOn = was;
+    }
+    if (!ControlEventsOn || SelectionState.parts < 0)
+        return;
+    if (showMessageBox(QStringLiteral("このパーツを再編集しますか？\n(テクスチャや色情報等は削除"
+                                      "されます。)"),
+                       productTitle(), QV_MB_YESNO | QV_MB_ICONQUESTION) != QV_IDYES)
+        return;
+    Qvb_LoadWizardList();
+    const QString script = exchangePath("~QZWIZ.QZS");
+    const QString parameters = exchangePath("~QZWIZ.QZP");
+    QFile::remove(script);
+    QFile::remove(parameters);
+
+    const int32_t oldPart = SelectionState.parts;
+    int32_t id = 0;
+    EngineString storedName, storedProgram;
+    EngineString parameterFile(parameters);
+    Qvi_GetWizard(oldPart, &id, storedName.ref(), storedProgram.ref(), parameterFile.ref());
+    QString name = storedName.text();
+    QString program = storedProgram.text();
+    if (!Qvb_FindWizard(id, name, program)) {
+        showMessageBox(QStringLiteral("このパーツを作成したウィザードがインストールされていないた"
+                                      "め、編集は行えません。"),
+                       productTitle(), QV_MB_OK);
+        return;
+    }
+    Qvb_RunProgramAndWait(program, {script, parameters});
+    if (!QFile::exists(script))
+        return;
+
+    const int16_t undoBefore = UndoKind;
+    const int16_t clipboardBefore = ClipboardKind;
+    const int16_t modifiedBefore = SceneModified;
+    Qvi_SelectParts(-1);
+    Qvi_SetHandleControlSW(7, 7, SizeDragEnabled != 0 ? 7 : 0);
+    Qvi_HideParts(oldPart);
+    SelectionState = {};
+    SelectionState.shapeType = -1;
+    ClipboardKind = 2;
+    UndoKind = 11;
+    SceneModified = 1;
+    Mdl_DeselectAll();
+
+    const int32_t newPart = Qvi_CreateChildParts(CurrentLayerPart);
+    EngineString scriptName(script);
+    // A script that does not load leaves nothing to show: the empty part goes and the old part
+    // comes back, selected, as when the wizard wrote nothing.
+    if (newPart < 0 || Qvi_LoadWizardScript(newPart, scriptName.ref(), 0) < 0) {
+        // The reader may have removed the part already.
+        if (newPart >= 0 && Qvi_CheckPartsIndex(newPart) == 0)
+            Qvi_DeleteParts(newPart);
+        const int32_t shown = Qvi_ShowParts(0);
+        const int32_t back = shown >= 0 ? shown : oldPart;
+        UndoKind = undoBefore;
+        ClipboardKind = clipboardBefore;
+        SceneModified = modifiedBefore;
+        if (Qvi_SelectParts(back) == 0)
+            SelectionState.parts = back;
+        Qvb_ApplyUiState(2);
+        Qvb_RedrawViews();
+        return;
+    }
+    Mai_CheckHouseParameter();
+    if (Qvi_SelectParts(newPart) == 0) {
+        Qvi_ViewInitialize();
+        Qvi_ViewWholeOrthogonal(1);
+        Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    }
+    SelectionState.parts = newPart;
+    EngineString wizardName(name);
+    EngineString wizardProgram(program);
+    EngineString wizardParameters(parameters);
+    Qvi_SetWizard(newPart, id, wizardName.ref(), wizardProgram.ref(), wizardParameters.ref());
+    Qvb_RedrawViewsMarked();
+    SceneModified = 1;
+    Qvb_ApplyUiState(2);
+}
+
+void MainWindow::Mai_PluginModelCreate() {
+    PluginChoice choice;
+    if (PluginSelect(choice) == 1) {
+        // A script left by an earlier run must not pass for this run's result.
+        removePluginExchangeFiles();
+        Qvb_RunProgramAndWait(choice.programPath, choice.arguments);
+        if (QFile::exists(pluginScriptPath()))
+            Mai_LoadPluginShape(choice);
+    }
+    Qvb_ApplyUiState(4);
+    Qvb_RedrawViews();
+}
+
+void MainWindow::Mai_LoadPluginShape(const PluginChoice& choice) {
+    const int32_t model = Mai_ModelForNewShape();
+    SelectionState.model = model;
+    SelectionState.shapeType = 11;
+    const int32_t shape = model >= 0 ? Qvi_CreateShape(model, 11) : -1;
+    if (shape < 0) {
+        Mai_AbandonNewShape(model);
+        return;
+    }
+    SelectionState.shape = shape;
+    EngineString script(pluginScriptPath());
+    if (Qvi_LoadPluginScript(CurrentLayerPart, model, shape, script.ref(), 0) < 0) {
+        Qvi_DeleteShape(model, shape);
+        Mai_AbandonNewShape(model);
+        return;
+    }
+    EngineString name(choice.name);
+    EngineString program(choice.programPath);
+    EngineString parameters(pluginParameterPath());
+    Qvi_SetPlugin(model, shape, choice.id, name.ref(), program.ref(), parameters.ref());
+    SelectionState.newShape = 1;
+    Qvi_SelectShape(model, shape);
+    int32_t move = 7, rotate = 7, size = 7;
+    Qvi_GetShapeHandleControlSW(model, shape, &move, &rotate, &size);
+    Qvi_SetHandleControlSW(move, rotate, size);
+    SelectionState.dragHandleKind = -1;
+    SceneModified = 1;
+}
+
+void MainWindow::Mai_CheckHouseParameter() {
+    float thickness = -1, height = -1, floor = -1;
+    Qvi_GetHouseInfo(&thickness, &height, &floor);
+    if (thickness >= 0)
+        CreateSettings.wallDefaultThickness = thickness;
+    if (height >= 0)
+        CreateSettings.wallDefaultHeight = height;
+    if (floor >= 0)
+        CreateSettings.floorDefaultHeight = floor;
+    int32_t unit = 0;
+    Qvi_GetUnit(&unit);
+    const double toMetres = metresPerUnit(unit);
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    auto metres = [toMetres](float value) { return generalNumber(float(value * toMetres)); };
+    writeText(key, "WallDefaultThickness", metres(CreateSettings.wallDefaultThickness));
+    writeText(key, "WallDefaultHeight", metres(CreateSettings.wallDefaultHeight));
+    writeText(key, "FloorDefaultHeight", metres(CreateSettings.floorDefaultHeight));
+    float grid = 0;
+    Qvi_GetGridInterval(&grid);
+    if (grid <= 0) {
+        QString text;
+        getRegText(key, "GridInterval", text, QStringLiteral("1000"));
+        const float stored = float(leadingNumber(text));
+        Qvi_SetGridInterval(&stored);
+    } else {
+        writeText(key, "GridInterval", generalNumber(grid));
+    }
+}
+
+// While a wizard or plug-in runs the scene must not change: the timers and the hand-overs of
+// later starts wait, as for a modal dialog, and go on when it has ended.
+void MainWindow::holdForProgramRun(bool hold) {
+    if (hold) {
+        mainTimerHeld_ = mainTimer_.isActive();
+        redrawTimerHeld_ = redrawTimer_.isActive();
+        mainTimer_.stop();
+        redrawTimer_.stop();
+        return;
+    }
+    if (mainTimerHeld_)
+        mainTimer_.start();
+    if (redrawTimerHeld_)
+        redrawTimer_.start();
+    mainTimerHeld_ = redrawTimerHeld_ = false;
+    if (!pendingHandOvers_.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::processHandOvers);
+}

@@ -1,0 +1,15 @@
+// The parameter dialogs of the shapes, opened beside the main window by the shape type: 0
+// polygon, 1 sphere, 2 and 99 box, 3 cylinder, 4 prism, 5 ring, 6 revolve, 7 extrusion, 8
+// sweep, 9 wall, 10 roof.
+#pragma once
+
+#include <cstdint>
+
+// The form name of a shape type's dialog; null for a type without one.
+const char* Mdl_ShapeFormName(int16_t shapeType);
+// Opens the dialog of the type; false (nothing opened) for a type without one.
+bool Mdl_ShowShapeForm(int16_t shapeType);
+
+// The two settings dialogs of shape creation, modal.
+void ModelCreateDefaultForm();
+void AllocateBaseForm();

@@ -1,0 +1,86 @@
+// A wizard or plug-in for the tests: started with the paths of its exchange files (a wizard
+// two, a plug-in three), it writes a script of the script file format, a broken script or
+// nothing, as QV_TEST_EXCHANGE_MODE says ("script", "broken", "none", "crash"). It logs its
+// arguments and working folder to QV_TEST_EXCHANGE_LOG, rewrites the parameter file, and can
+// first hand a start over to the running modeller (QV_TEST_HANDOVER_SOCKET) and linger
+// (QV_TEST_EXCHANGE_SLEEP_MS).
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The hand-over request of a later start with an empty path; waits for the answer byte.
+void handOver(const std::string& socketPath) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const char request[8] = {'Q', 'V', 'H', 'O', 0, 0, 0, 0};
+        if (write(fd, request, sizeof request) == ssize_t(sizeof request)) {
+            char answer = 0;
+            (void)read(fd, &answer, 1);
+        }
+    }
+    close(fd);
+}
+
+const char* const kWizardScript = "1\n\nSHAP\nPART 4 room 0 0 0 0 0 0 1 1 1 0 0\nEXIT\n";
+const char* const kHouseRecords = "\nTHCK 0.12 2.4 0.2\nGINT 0.5\n";
+const char* const kPluginScript =
+    "1\n\nSHAP\nPART 3 plg 0 0 0 0 0 0 1 1 1 1\n"
+    "POLY 3 tri 0 0 0 0 0 0 1 1 1 -1 -1 3 0 0 0 1 0 0 0 1 0 0 1 3 0 1 2 0\nEXIT\n";
+const char* const kBrokenScript = "1\n\nSHAP\nPART 4 room 0 0";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string log = env("QV_TEST_EXCHANGE_LOG");
+    if (!log.empty()) {
+        std::ofstream out(log, std::ios::app);
+        char folder[4096] = {};
+        out << "cwd " << (getcwd(folder, sizeof folder) ? folder : "?") << "\n";
+        for (int i = 1; i < argc; ++i)
+            out << "arg " << argv[i] << "\n";
+    }
+    if (!env("QV_TEST_HANDOVER_SOCKET").empty())
+        handOver(env("QV_TEST_HANDOVER_SOCKET"));
+    if (!env("QV_TEST_EXCHANGE_SLEEP_MS").empty())
+        usleep(useconds_t(std::atoi(env("QV_TEST_EXCHANGE_SLEEP_MS").c_str())) * 1000);
+    if (argc < 3)
+        return 2;
+    const bool plugin = argc >= 4;
+    const std::string mode = env("QV_TEST_EXCHANGE_MODE");
+    if (mode == "crash")
+        std::abort();
+    {
+        std::ofstream parameters(argv[2], std::ios::app | std::ios::binary);
+        parameters << (plugin ? "plugin-parameters\n" : "edited\n");
+    }
+    if (mode == "none")
+        return 0;
+    std::ofstream script(argv[1], std::ios::binary);
+    if (mode == "broken")
+        script << kBrokenScript;
+    else if (plugin)
+        script << kPluginScript;
+    else
+        script << (env("QV_TEST_EXCHANGE_HOUSE") == "1"
+                       ? std::string("1\n") + kHouseRecords + (kWizardScript + 2)
+                       : std::string(kWizardScript));
+    return 0;
+}

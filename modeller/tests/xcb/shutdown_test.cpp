@@ -1,0 +1,771 @@
+// The main window's file bookkeeping on a real X server over the real engine: the autosave
+// generations, the recent files in the File menu, the shut-down with its questions and stored
+// settings, the toolbar layouts, the capture, save and print of the perspective view, the
+// version window, the manuals through the desktop's opener, and the fatal-error exit of a
+// child process.
+#include "modellertest.h"
+
+#include "common/autosave.h"
+#include "common/etcfileform.h"
+#include "common/fatalerror.h"
+#include "common/qvregistclass.h"
+#include "common/redraw.h"
+#include "common/texqueryform.h"
+#include "common/toolbarlayouts.h"
+#include "common/versioninfo.h"
+#include "common/viewcapture.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/menustate.h"
+#include "common/statuspanels.h"
+
+#include "splitctrl.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QMenu>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace modellertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t environment(const char* name) {
+    int32_t value = -99;
+    readLong(1, "Environment", name, &value);
+    return value;
+}
+
+void deleteUserKey(const char* key) {
+    Qvi_RegSetDefaultRoot(1);
+    EngineString name{std::string_view(key)};
+    Qvi_RegDeleteKey(name.ref());
+}
+
+// Acts on the first modal window of that object name as soon as it shows.
+void whenModalShows(const char* objectName, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    const QString name = QString::fromLatin1(objectName);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == name) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(20);
+}
+
+void cancelFileForm() {
+    whenModalShows("Etc_FileForm", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+}
+
+// A recording xdg-open first on PATH: each call's argument goes into a log; the exit code is the
+// one the test chose for the file's extension.
+class RecordingOpener {
+public:
+    RecordingOpener() {
+        const std::string script = dir_.file("xdg-open");
+        qvtest::writeText(script, "#!/bin/sh\n"
+                                  "echo \"$1\" >> \"" + dir_.file("log") + "\"\n"
+                                  "case \"$1\" in *.PDF|*.pdf) exit ${QV_PDF_EXIT:-0};; esac\n"
+                                  "exit 0\n");
+        ::chmod(script.c_str(), 0755);
+        path_ = std::make_unique<qvtest::ScopedEnv>("PATH", (dir_.path() + ":" + oldPath()).c_str());
+    }
+    QStringList calls() const {
+        const QString text = QString::fromStdString(qvtest::readText(dir_.file("log")));
+        return text.split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    static std::string oldPath() {
+        const char* p = std::getenv("PATH");
+        return p ? p : "/usr/bin:/bin";
+    }
+    qvtest::TempDir dir_;
+    std::unique_ptr<qvtest::ScopedEnv> path_;
+};
+
+class ShutDownTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        app();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        std::remove(userRootFile().c_str());
+        productSettings().setProductCode(currentEdition().productCode);
+        productSettings().setUserVersion(QStringLiteral("1.10"));
+        StartSwitch.clear();
+        StartFilePath.clear();
+        InteractionMode = 0;
+        RunOption = 0;
+        ToolbarMode = 0;
+        SceneModified = 0;
+        setModellerClock([] { return QDateTime(QDate(2000, 1, 1), QTime(10, 0, 0)); });
+    }
+    void TearDown() override {
+        window_.reset();
+        setModellerClock({});
+        InteractionMode = 0;
+        SceneModified = 0;
+    }
+    // A window as the start leaves it; a run before that ended without the shut-down is taken
+    // as ended normally unless the test keeps its SystemAbend.
+    void open(bool keepAbend = false) {
+        if (!keepAbend)
+            writeUserLong("Environment", "SystemAbend", 0);
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        ASSERT_TRUE(waitUntil([&] { return window_->isVisible(); }));
+    }
+    void smallScene() {
+        const int32_t part = Qvi_CreateChildParts(0);
+        const int32_t model = Qvi_CreateModel();
+        ASSERT_GE(Qvi_CreateShape(model, 2), 0);
+        Qvi_AddModel(part, model);
+    }
+    QAction* item(const char* name, int index = -1) {
+        return window_->item(QString::fromLatin1(name), index);
+    }
+    QString dataDir() { return productSettings().userDataDir(); }
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+// ---- Autosave and recent files ---------------------------------------------------------------
+
+TEST_F(ShutDownTest, AutosaveGenerations) {
+    open();
+    smallScene();
+    SceneModified = 1;
+    // Not pending: nothing.
+    EXPECT_FALSE(Qvb_AutoSaveScene());
+    const QTime times[] = {QTime(10, 0, 0), QTime(10, 10, 5), QTime(10, 20, 0), QTime(10, 30, 0)};
+    QStringList names;
+    for (const QTime& time : times) {
+        setModellerClock([time] { return QDateTime(QDate(2000, 1, 1), time); });
+        AutoSavePending = 1;
+        ASSERT_TRUE(Qvb_AutoSaveScene());
+        EXPECT_EQ(AutoSavePending, 0);
+        names << dataDir() + QStringLiteral("~qztmp36526") +
+                     QString::number(QTime(0, 0).secsTo(time));
+    }
+    EXPECT_EQ(names[0], dataDir() + QStringLiteral("~qztmp3652636000"));
+    EXPECT_EQ(SceneModified, 1); // an autosave is no save
+    EXPECT_FALSE(QFile::exists(names[0])); // the fourth took the first's place
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(QFile::exists(names[i])) << i;
+    EXPECT_EQ(readString(1, "Files", "AutoSaveFile0"), names[3]);
+    EXPECT_EQ(readString(1, "Files", "AutoSaveFile2"), names[1]);
+    EXPECT_EQ(readString(1, "Files", "AutoSaveDate0"), QStringLiteral("2000/01/01"));
+    EXPECT_EQ(readString(1, "Files", "AutoSaveTime1"), QStringLiteral("10:20:00"));
+    EXPECT_EQ(readString(1, "Files", "AutoSaveTime2"), QStringLiteral("10:10:05"));
+
+    // No thumbnail: the engine's header at byte 0, and the comment of the autosave.
+    const std::vector<uint8_t> bytes = qvtest::readFile(names[3].toStdString());
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_FALSE(bytes[0] == 'B' && bytes[1] == 'M');
+    EngineString name(names[1]), header, comment;
+    ASSERT_GE(Qvi_GetFileComment(name.ref(), 0, header.ref(), comment.ref()), 0);
+    EXPECT_EQ(comment.text(), QStringLiteral("自動保存ファイル  (2000/01/01 10:10:05)"));
+    EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
+              QStringLiteral("自動保存しました[2000/01/01 10:30:00]"));
+
+    // A failed save changes nothing and stays pending: a folder stands where the file would go.
+    const QDateTime failing(QDate(2000, 1, 2), QTime(8, 0, 0));
+    const std::string blocked = autoSaveFileName(dataDir(), failing).toStdString();
+    fs::create_directories(blocked + "/inside");
+    setModellerClock([failing] { return failing; });
+    AutoSavePending = 1;
+    EXPECT_FALSE(Qvb_AutoSaveScene());
+    fs::remove_all(blocked);
+    EXPECT_EQ(AutoSavePending, 1);
+    EXPECT_EQ(readString(1, "Files", "AutoSaveFile0"), names[3]);
+    EXPECT_EQ(readString(1, "Files", "AutoSaveDate0"), QStringLiteral("2000/01/01"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(QFile::exists(names[i])) << i;
+    // The autosave entry opens the newest generation it names, without a path of its own.
+    SceneModified = 0;
+    window_->menuClick(QStringLiteral("AutoSaveFile"), 0);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_TRUE(ScenePath.isEmpty());
+    for (const QString& file : names)
+        QFile::remove(file);
+}
+
+TEST_F(ShutDownTest, MainTimerMinutesByExecTiming) {
+    open();
+    smallScene();
+    struct Case {
+        int32_t timing;
+        int16_t mode;
+        bool savedAtOnce;
+        bool counted;
+    };
+    for (const Case& c : {Case{0, 0, true, true}, Case{1, 0, false, true},
+                          Case{0, 15, false, false}, Case{0, 17, false, false}}) {
+        SCOPED_TRACE(c.timing * 100 + c.mode);
+        deleteUserKey("Files");
+        AutoSaveInterval = 2;
+        AutoSaveExecTiming = c.timing;
+        AutoSaveMinutes = 0;
+        AutoSavePending = 0;
+        SceneModified = 1;
+        InteractionMode = c.mode;
+        Qvb_CountAutoSaveMinute(); // the main timer's minute
+        EXPECT_EQ(AutoSavePending, 0);
+        Qvb_CountAutoSaveMinute(); // the main timer's minute
+        bool present = false;
+        readString(1, "Files", "AutoSaveFile0", &present);
+        EXPECT_EQ(present, c.savedAtOnce);
+        EXPECT_EQ(AutoSavePending, c.counted && !c.savedAtOnce ? 1 : 0);
+        EXPECT_EQ(AutoSaveMinutes, c.counted && !c.savedAtOnce ? 2 : c.counted ? 0 : 0);
+        if (c.timing == 1) {
+            // The next application of a mode runs the pending autosave.
+            InteractionMode = 0;
+            Qvb_ApplyUiState(0);
+            readString(1, "Files", "AutoSaveFile0", &present);
+            EXPECT_TRUE(present);
+            EXPECT_EQ(AutoSavePending, 0);
+        }
+        QFile::remove(readString(1, "Files", "AutoSaveFile0"));
+    }
+    InteractionMode = 0;
+}
+
+TEST_F(ShutDownTest, RecentFilesAndAutosavesInTheFileMenu) {
+    const QString longPath = QStringLiteral("/home/someone/scenes/部屋/house-with-garden.qzm");
+    writeUserString("Files", "OpenFile0", QStringLiteral("  /a/b.qzm  "));
+    writeUserString("Files", "OpenFile2", longPath);
+    writeUserString("Files", "AutoSaveDate1", QStringLiteral("2000/01/01"));
+    writeUserString("Files", "AutoSaveTime1", QStringLiteral("9:05:00"));
+    struct Case {
+        int32_t abend;
+        bool autosaveShown;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.abend);
+        writeUserLong("Environment", "SystemAbend", c.abend);
+        BoxRecorder boxes;
+        open(true);
+        EXPECT_TRUE(item("OpenFileName", 0)->isVisible());
+        EXPECT_EQ(item("OpenFileName", 0)->text(), QStringLiteral("/a/b.qzm"));
+        EXPECT_FALSE(item("OpenFileName", 1)->isVisible());
+        EXPECT_EQ(item("OpenFileName", 2)->text(), QStringLiteral("/ho.../部屋/house-with-garden.qzm"));
+        EXPECT_TRUE(item("separator15")->isVisible());
+        EXPECT_EQ(item("AutoSaveFile", 1)->isVisible(), c.autosaveShown);
+        EXPECT_FALSE(item("AutoSaveFile", 0)->isVisible());
+        EXPECT_EQ(item("separator14")->isVisible(), c.autosaveShown);
+        if (c.autosaveShown) {
+            EXPECT_EQ(item("AutoSaveFile", 1)->text(),
+                      QStringLiteral("自動保存（2000/01/01 9:05:00）"));
+        }
+        window_.reset();
+    }
+}
+
+// ---- Shut-down -------------------------------------------------------------------------------
+
+TEST_F(ShutDownTest, EmptyModifiedSceneAsksOnlyToEnd) {
+    open();
+    SceneModified = 1;
+    {
+        BoxRecorder boxes({QV_IDNO});
+        EXPECT_FALSE(window_->QuitMenu_Click());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("終了します。よろしいですか？"));
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("確認"));
+        EXPECT_EQ(boxes.boxes[0].style, QV_MB_YESNO | QV_MB_ICONWARNING | kDefaultButton2);
+        EXPECT_EQ(environment("SystemAbend"), 1);
+        EXPECT_FALSE(window_->shutDownDone());
+    }
+    BoxRecorder boxes({QV_IDYES});
+    EXPECT_TRUE(window_->QuitMenu_Click());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(window_->shutDownDone());
+    EXPECT_EQ(environment("SystemAbend"), 0);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(ShutDownTest, SaveQuestionInLayoutZeroThenCancel) {
+    writeUserLong("Environment", "SplitMode", 0);
+    open();
+    smallScene();
+    SceneModified = 1;
+    ASSERT_EQ(window_->SplitMode, 0);
+    ASSERT_FALSE(Qvb_IsViewShown(3));
+    {
+        // Yes, then the save dialog cancelled: the program goes on in the four views.
+        BoxRecorder boxes({QV_IDYES});
+        bool fourViewsAtTheDialog = false;
+        whenModalShows("Etc_FileForm", [&](QWidget* w) {
+            fourViewsAtTheDialog = window_->SplitMode == 4 && window_->splitter()->DispMode();
+            static_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_FALSE(window_->QuitMenu_Click());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("終了する前に変更を保存しますか？"));
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("保存確認"));
+        EXPECT_EQ(boxes.boxes[0].style, kYesNoCancel | QV_MB_ICONWARNING);
+        EXPECT_TRUE(fourViewsAtTheDialog);
+        EXPECT_EQ(window_->SplitMode, 4);
+        EXPECT_FALSE(window_->shutDownDone());
+    }
+    {
+        BoxRecorder boxes({QV_IDCANCEL});
+        EXPECT_FALSE(window_->QuitMenu_Click());
+        EXPECT_FALSE(window_->shutDownDone());
+        EXPECT_EQ(environment("SystemAbend"), 1);
+    }
+    // Yes and a name: saved, then ended.
+    qvtest::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("saved.qzm"));
+    whenModalShows("Etc_FileForm", [&](QWidget* w) {
+        static_cast<Etc_FileForm*>(w)->Filename()->setText(path);
+        static_cast<QDialog*>(w)->accept();
+    });
+    BoxRecorder boxes({QV_IDYES});
+    EXPECT_TRUE(window_->QuitMenu_Click());
+    EXPECT_TRUE(window_->shutDownDone());
+    EXPECT_GT(leadingBitmapSize(path), 0);
+    EXPECT_EQ(readString(1, "Files", "SaveFile0"), path);
+}
+
+TEST_F(ShutDownTest, CloseBoxRunsTheShutDownAndALockedFileMenuRefusesIt) {
+    open();
+    window_->setItemEnabled("FileMenu", -1, false);
+    {
+        BoxRecorder boxes({QV_IDYES});
+        EXPECT_FALSE(window_->close());
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(window_->isVisible());
+    }
+    window_->setItemEnabled("FileMenu", -1, true);
+    {
+        BoxRecorder boxes({QV_IDNO});
+        EXPECT_FALSE(window_->close());
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(window_->isVisible());
+    }
+    BoxRecorder boxes({QV_IDYES});
+    EXPECT_TRUE(window_->close());
+    EXPECT_TRUE(window_->shutDownDone());
+}
+
+TEST_F(ShutDownTest, StoredPlacementAndCrossing) {
+    writeUserLong("Environment", "MainWindowTop", 40);
+    writeUserLong("Environment", "MainWindowLeft", 30);
+    writeUserLong("Environment", "MainWindowWidth", 700);
+    writeUserLong("Environment", "MainWindowHeight", 500);
+    struct Case {
+        const char* what;
+        Qt::WindowState state;
+        int32_t storedState;
+    };
+    for (const Case& c : {Case{"maximised", Qt::WindowMaximized, 2},
+                          Case{"minimised", Qt::WindowMinimized, 0}}) {
+        SCOPED_TRACE(c.what);
+        writeUserLong("Environment", "WindowState", 0);
+        writeUserLong("Environment", "SplitCrossX", 50);
+        writeUserLong("Environment", "SplitCrossY", 50);
+        open();
+        const QRect normal = window_->RememberedPlacement;
+        CSplitCtrl* split = window_->splitter();
+        // One percent or less: the stored crossing stays.
+        split->SetCrossPoint(51, 49);
+        window_->setWindowState(c.state);
+        waitUntil([&] { return bool(window_->windowState() & c.state); }, 2000);
+        BoxRecorder boxes({QV_IDYES});
+        ASSERT_TRUE(window_->QuitMenu_Click());
+        EXPECT_EQ(environment("WindowState"), c.storedState);
+        EXPECT_EQ(environment("MainWindowLeft"), normal.left());
+        EXPECT_EQ(environment("MainWindowTop"), normal.top());
+        EXPECT_EQ(environment("MainWindowWidth"), normal.width());
+        EXPECT_EQ(environment("MainWindowHeight"), normal.height());
+        EXPECT_EQ(environment("SplitCrossX"), 50);
+        EXPECT_EQ(environment("SplitCrossY"), 50);
+        EXPECT_EQ(environment("SplitMode"), window_->SplitMode);
+        window_.reset();
+    }
+    // A move of more than one percent is stored.
+    open();
+    window_->splitter()->SetCrossPoint(70, 30);
+    BoxRecorder boxes({QV_IDYES});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    EXPECT_NEAR(environment("SplitCrossX"), 70, 1);
+    EXPECT_NEAR(environment("SplitCrossY"), 30, 1);
+}
+
+TEST_F(ShutDownTest, TemporaryFolderGoesButNotWhatALinkPointsAt) {
+    qvtest::TempDir outside;
+    qvtest::writeText(outside.file("keep.txt"), "keep");
+    open();
+    ASSERT_FALSE(TempFolder.isEmpty());
+    const std::string temp = TempFolder.toStdString();
+    fs::create_directories(temp + "/a/b/c");
+    qvtest::writeText(temp + "/top.txt", "1");
+    qvtest::writeText(temp + "/a/b/c/deep.txt", "2");
+    qvtest::writeText(temp + "/a/mid.txt", "3");
+    fs::create_directory_symlink(outside.path(), temp + "/a/link");
+    fs::create_symlink(outside.file("keep.txt"), temp + "/filelink");
+    BoxRecorder boxes({QV_IDYES});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    EXPECT_EQ(qvtest::readText(outside.file("keep.txt")), "keep");
+}
+
+TEST_F(ShutDownTest, ClosingSoundOfTheDay) {
+    EXPECT_EQ(closingSoundName(QDate(2000, 1, 1)), QStringLiteral("close1.wav")); // 36526
+    EXPECT_EQ(closingSoundName(QDate(2000, 1, 2)), QStringLiteral("close2.wav"));
+    open();
+    BoxRecorder boxes({QV_IDYES});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    // No install folder in the staged tree: nothing to play, and the end is reached.
+    if (productSettings().InstallDir().isEmpty()) {
+        EXPECT_TRUE(window_->playedClosingSound.isEmpty());
+    }
+    EXPECT_TRUE(window_->shutDownDone());
+}
+
+// ---- Toolbar layouts -------------------------------------------------------------------------
+
+std::vector<int32_t> stored(const char* key) {
+    const auto bytes = readToolbarValue(key);
+    return bytes ? parseToolbarLayout(*bytes).value_or(std::vector<int32_t>{999})
+                 : std::vector<int32_t>{};
+}
+
+QByteArray storedBytes(const char* key) {
+    return readToolbarValue(key).value_or(QByteArray());
+}
+
+TEST_F(ShutDownTest, DefaultLayoutsByteForByte) {
+    deleteUserKey("Toolbar");
+    deleteUserKey("Toolbar2");
+    open();
+    const QByteArray editing = storedBytes("Toolbar");
+    const QByteArray walk = storedBytes("Toolbar2");
+    ASSERT_EQ(editing.size(), 128);
+    ASSERT_EQ(walk.size(), 124);
+    EXPECT_EQ(editing.toHex(),
+              QByteArray("7200000073000000740000" "00ffffffff76000000770000007800000079000000"
+                         "7a0000007b0000007c0000007d0000007e0000007f00000080000000ffffffff"
+                         "a5000000a6000000ffffffff94000000ffffffffac000000af000000ad000000"
+                         "ae000000ffffffffb1000000b2000000b4000000b5000000b8000000bc000000"));
+    EXPECT_EQ(walk.toHex(),
+              QByteArray("65000000ffffffff9f000000a0000000a1000000a2000000a3000000ffffffff"
+                         "a5000000a6000000ffffffffac000000af000000ad000000ae000000ffffffff"
+                         "a8000000a9000000ffffffffb1000000b2000000b4000000b5000000b8000000"
+                         "b6000000b7000000ffffffffbc000000ffffffffb9000000ba000000"));
+    // The toolbar shows the editing layout: "Undo" first, "Init" left out.
+    EXPECT_EQ(window_->toolbarLayout(), *parseToolbarLayout(editing));
+    EXPECT_TRUE(window_->toolbarButton(QStringLiteral("Init"))->isHidden());
+    QToolButton* undo = window_->toolbarButton(QStringLiteral("Undo"));
+    EXPECT_TRUE(waitUntil([&] { return !undo->isHidden(); }, 2000));
+}
+
+TEST_F(ShutDownTest, VersionRuleAndDamagedValues) {
+    const std::vector<int32_t> mine = {101, -1, 150, 100};
+    struct Case {
+        const char* what;
+        QString version;
+        bool deleteWalkOnly;
+        QByteArray editingValue; // empty: mine
+        bool editingKept;
+    };
+    const Case cases[] = {
+        {"1.10 keeps them", QStringLiteral("1.10"), false, {}, true},
+        {"another version resets both", QStringLiteral("1.00"), false, {}, false},
+        {"only Toolbar2 deleted", QStringLiteral("1.10"), true, {}, true},
+        {"a length not a multiple of 4", QStringLiteral("1.10"), false,
+         toolbarLayoutBytes(mine).left(7), false},
+        {"an entry outside 100 to 208", QStringLiteral("1.10"), false,
+         toolbarLayoutBytes({101, 209}), false},
+    };
+    const std::vector<int32_t> walkMine = {101, -1, 159};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        deleteUserKey("Toolbar");
+        deleteUserKey("Toolbar2");
+        Qvi_RegSetDefaultToolbar();
+        Qvi_RegSetWalkToolbar();
+        if (c.editingValue.isEmpty())
+            writeToolbarValue("Toolbar", mine);
+        else {
+            EngineString key{std::string_view("Toolbar")};
+            const int32_t handle = Qvi_RegOpenKey(key.ref());
+            EngineString name{std::string_view("True")};
+            Qvi_RegSetValueBinary(handle, name.ref(), c.editingValue.constData(),
+                                  int32_t(c.editingValue.size()));
+            Qvi_RegCloseKey(handle);
+        }
+        writeToolbarValue("Toolbar2", walkMine);
+        if (c.deleteWalkOnly)
+            deleteUserKey("Toolbar2");
+        productSettings().setUserVersion(c.version);
+        open();
+        if (c.editingKept) {
+            EXPECT_EQ(stored("Toolbar"), mine);
+            EXPECT_EQ(window_->toolbarLayout(), mine);
+        } else {
+            EXPECT_EQ(storedBytes("Toolbar").size(), 128) << storedBytes("Toolbar").toHex().data();
+            EXPECT_EQ(window_->toolbarLayout(), stored("Toolbar"));
+        }
+        const bool walkKept = c.version == u"1.10" && !c.deleteWalkOnly;
+        if (walkKept)
+            EXPECT_EQ(stored("Toolbar2"), walkMine);
+        else
+            EXPECT_EQ(storedBytes("Toolbar2").size(), 124);
+        EXPECT_EQ(productSettings().UserVersion(), QStringLiteral("1.10"));
+        window_.reset();
+    }
+}
+
+TEST_F(ShutDownTest, WalkOnlyStartAndTheEditingInterfaceBack) {
+    writeUserLong("Environment", "RunOption", 1);
+    StartSwitch = QStringLiteral("/v");
+    deleteUserKey("Toolbar2");
+    {
+        BoxRecorder boxes;
+        open();
+    }
+    EXPECT_FALSE(window_->editingUiShown);
+    EXPECT_EQ(window_->toolbarLayout(), stored("Toolbar2"));
+    EXPECT_EQ(window_->toolbarLayout().front(), 101); // "Open"
+    for (const char* name : {"EditMenu", "InitMenu", "ToolbarSetMenu", "separator11"})
+        EXPECT_FALSE(item(name)->isVisible()) << name;
+    for (const char* name : {"OpenMenu", "QuitMenu", "GravityMenu", "ToolbarModeMenu"})
+        EXPECT_TRUE(item(name)->isVisible()) << name;
+    EXPECT_FALSE(item("ReadQzMenu")->isEnabled());
+    // Every mode applied in the walk-only run loads the walk layout again.
+    window_->applyToolbarLayout({100});
+    Qvb_ApplyUiState(0);
+    EXPECT_EQ(window_->toolbarLayout(), stored("Toolbar2"));
+
+    RunOption = 2;
+    Qvb_ShowEditingUi(true);
+    EXPECT_TRUE(item("EditMenu")->isVisible());
+    EXPECT_TRUE(item("InitMenu")->isEnabled());
+    EXPECT_FALSE(item("WriteMenu", 0)->isEnabled()); // no path yet
+    EXPECT_EQ(window_->toolbarLayout(), stored("Toolbar"));
+    RunOption = 0;
+}
+
+TEST_F(ShutDownTest, CustomiseDialogStoresTheArrangement) {
+    open();
+    whenModalShows("ToolbarCustomizeForm", [](QWidget* w) {
+        auto* form = static_cast<ToolbarCustomizeForm*>(w);
+        // Take "Undo" (first) away, put "Init" first and a separator behind it, move it down.
+        form->shown()->setCurrentRow(0);
+        form->removeSelected();
+        form->shown()->setCurrentRow(0);
+        for (int i = 0; i < form->available()->count(); ++i)
+            if (form->available()->item(i)->text() == QStringLiteral("新規作成"))
+                form->available()->setCurrentRow(i);
+        form->addSelected();
+        form->available()->setCurrentRow(0); // the separator
+        form->shown()->setCurrentRow(1);
+        form->addSelected();
+        form->moveSelected(1);
+        form->accept();
+    });
+    window_->menuClick(QStringLiteral("ToolbarSetMenu"));
+    const std::vector<int32_t> layout = stored("Toolbar");
+    ASSERT_GE(layout.size(), 4u);
+    EXPECT_EQ(layout[0], 100);
+    EXPECT_EQ(layout[1], 115);
+    EXPECT_EQ(layout[2], -1);
+    EXPECT_EQ(std::count(layout.begin(), layout.end(), 114), 0);
+    EXPECT_EQ(window_->toolbarLayout(), layout);
+    QToolButton* init = window_->toolbarButton(QStringLiteral("Init"));
+    EXPECT_TRUE(waitUntil([&] { return !init->isHidden(); }, 2000));
+}
+
+// ---- Capture, printing ---------------------------------------------------------------------
+
+TEST_F(ShutDownTest, CaptureSaveAndPrint) {
+    open();
+    smallScene();
+    Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Qvb_RedrawView(3);
+    const QImage& captured = Qvb_CopyViewImage(3);
+    ASSERT_FALSE(captured.isNull());
+    EXPECT_EQ(captured, window_->canvas(3));
+    EXPECT_EQ(captured.size(), window_->areaSize(3));
+
+    // Saved without labels; the option is on again afterwards.
+    AxisDisplay = 1;
+    Qvb_RedrawView(3);
+    const QImage labelled = window_->canvas(3).copy();
+    qvtest::TempDir dir;
+    const QString bmp = QString::fromStdString(dir.file("view.bmp"));
+    ASSERT_TRUE(Qvb_SaveViewImage(bmp));
+    EXPECT_EQ(AxisDisplay, 1);
+    AxisDisplay = 0;
+    Qvb_RedrawView(3);
+    const QImage plain = window_->canvas(3).convertToFormat(QImage::Format_RGB888);
+    AxisDisplay = 1;
+    const QImage saved(bmp);
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB888), plain);
+    EXPECT_NE(labelled.convertToFormat(QImage::Format_RGB888), plain);
+    const std::vector<uint8_t> bytes = qvtest::readFile(dir.file("view.bmp"));
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes[28], 24); // bits per pixel
+    EXPECT_EQ(bytes[30], 0);  // no compression
+    EngineString name(bmp);
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    EXPECT_EQ(Qvi_GetBmpSize(name.ref(), &w, &h, &bits, &size), 0);
+    EXPECT_EQ(QSize(w, h), plain.size());
+    EXPECT_EQ(size, int32_t(bytes.size()));
+
+    // Into a PDF of the test's own printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString(dir.file("view.pdf"));
+    printer.setOutputFileName(pdf);
+    Qvb_CopyViewImage(3);
+    ASSERT_TRUE(printPersViewOn(printer));
+    EXPECT_TRUE(qvtest::readText(pdf.toStdString()).rfind("%PDF", 0) == 0);
+
+    // No printer: the message, and the labels as they were.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        BoxRecorder boxes;
+        Qvb_PrintPersView();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("プリンタが設定されていません"));
+        EXPECT_EQ(boxes.boxes[0].style, QV_MB_OK);
+        EXPECT_EQ(AxisDisplay, 1);
+    }
+}
+
+// ---- Help and version ------------------------------------------------------------------------
+
+TEST_F(ShutDownTest, VersionWindowTexts) {
+    open();
+    VersionInfo window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("バージョン情報"));
+    EXPECT_EQ(window.label("NameLabel")->text(), QString::fromUtf8(currentEdition().productTitle));
+    EXPECT_EQ(window.label("VersionLabel")->text(), QStringLiteral("Version 1.10"));
+    EXPECT_EQ(window.label("UserName")->text(), QStringLiteral("利用者：") + productSettings().UserName());
+    EXPECT_EQ(window.label("GraphicLibLabel")->text(),
+              Qvi_GetGraphicLibrary() == 1
+                  ? QStringLiteral("ｸﾞﾗﾌｨｯｸﾗｲﾌﾞﾗﾘ： OpenGLモードで動作しています")
+                  : QStringLiteral("ｸﾞﾗﾌｨｯｸﾗｲﾌﾞﾗﾘ： 3DRモードで動作しています"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.x(), (screen.width() - window.width()) / 2);
+    EXPECT_EQ(window.y(), (screen.height() - window.height()) / 2);
+    EXPECT_TRUE(window.isModal());
+    whenModalShows("VersionInfo", [](QWidget* w) {
+        w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    });
+    window_->menuClick(QStringLiteral("VersionInfoMenu"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ShutDownTest, ManualsThroughTheDesktopOpener) {
+    // The help folder of this test process, named once for the whole run.
+    const std::string help = qvtest::processRoot() + "/help";
+    fs::create_directories(help);
+    writeUserString("Directories", "HelpDir", QString::fromStdString(help));
+    open();
+    ASSERT_EQ(productSettings().HelpDir(), QString::fromStdString(help) + u'/');
+    struct Case {
+        const char* what;
+        std::vector<const char*> files;
+        const char* pdfExit;
+        QStringList opened;
+    };
+    const QString h = QString::fromStdString(help) + u'/';
+    const Case cases[] = {
+        {"only index.htm", {"index.htm"}, "0", {h + "index.htm"}},
+        {"names case-blind", {"Reference.pdf", "INDEX.HTM"}, "0", {h + "Reference.pdf"}},
+        {"no PDF opener", {"REFERENCE.PDF", "index.htm"}, "3", {h + "REFERENCE.PDF", h + "index.htm"}},
+        {"no PDF opener, no pages", {"REFERENCE.PDF"}, "3", {h + "REFERENCE.PDF"}},
+        {"neither", {}, "0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(help))
+            fs::remove(entry.path());
+        for (const char* file : c.files)
+            qvtest::writeText(help + "/" + file, "manual");
+        RecordingOpener opener;
+        qvtest::ScopedEnv exitCode("QV_PDF_EXIT", c.pdfExit);
+        window_->menuClick(QStringLiteral("HelpKeywordMenu"));
+        EXPECT_EQ(opener.calls(), c.opened);
+    }
+}
+
+TEST_F(ShutDownTest, TextureQuestionNamesThePicture) {
+    open();
+    QString shown;
+    whenModalShows("Tex_QueryForm", [&](QWidget* w) {
+        shown = w->findChild<QLabel*>(QStringLiteral("FileLabel"))->text();
+        static_cast<QDialog*>(w)->accept();
+    });
+    Tex_QueryForm form;
+    form.ShowTexQueryForm(3, QStringLiteral("wood.bmp"));
+    EXPECT_EQ(shown, QStringLiteral("テクスチャファイル [wood.bmp] が見つかりません"));
+    EXPECT_EQ(form.textureIndex(), 3);
+    // A scene read without losses asks nothing.
+    EXPECT_EQ(Qvb_QueryUnloadedTextures(), 0);
+}
+
+// ---- The fatal-error exit in a child process -------------------------------------------------
+
+// Runs only as the child that the test below starts: the exit with Save As cancelled.
+TEST(FatalExitChild, EndsAfterSaveAsCancelled) {
+    const char* registry = std::getenv("QV_FATAL_REGISTRY");
+    if (!registry)
+        GTEST_SKIP() << "only in the child process";
+    setenv("QV_REGISTRY_DIR", registry, 1);
+    app();
+    productSettings().setProductCode(currentEdition().productCode);
+    BoxRecorder boxes;
+    MainWindow window;
+    window.show();
+    cancelFileForm();
+    Qvb_TrapErrors("FileSelectForm.OKCommand_Click", [] {
+        throw RunTimeError(53, QString());
+    });
+    ADD_FAILURE() << "the exit returned";
+}
+
+TEST_F(ShutDownTest, FatalExitEndsTheProgramAndLeavesTheAbnormalEnd) {
+    qvtest::TempDir registry;
+    fs::copy_file(machineRootFile(), registry.file("machine.reg"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_FATAL_REGISTRY"), QString::fromStdString(registry.path()));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FatalExitChild.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(child.exitCode(), 0);
+    // The child never reached the end of its tests.
+    EXPECT_EQ(child.readAllStandardOutput().count("[  PASSED  ]"), 0);
+    const std::string user = qvtest::readText(registry.file("user.reg"));
+    EXPECT_NE(user.find("\"SystemAbend\"=dword:00000001"), std::string::npos) << user;
+}
+
+} // namespace

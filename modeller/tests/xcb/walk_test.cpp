@@ -1,0 +1,352 @@
+// The walk-through on a real X server through the real main window and engine: entering and
+// leaving by the menu and its accelerator, the start and end animations on a stepped clock,
+// held bar buttons and keys walking through a small room, the wall's hit sound, the warp, the
+// recorder, the panel, the camera drag and the minute tick of the main timer.
+#include "modellertest.h"
+
+#include "common/enginetext.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "walk/cameracontrol.h"
+#include "walk/walkform.h"
+#include "walk/walkstate.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace modellertest;
+
+namespace {
+
+constexpr float kFloorTop = 0;    // the floor's upper face
+constexpr float kWallFace = 4000; // the wall's near face, across the x axis
+
+class WalkTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        app();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        std::remove(userRootFile().c_str());
+        InteractionMode = 0;
+        ToolbarMode = 0;
+        CurrentLayerPart = 0;
+        WarpInProgress = 0;
+        WalkSpeed = -150;
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        walkHooks.clock = [this] { return now_; };
+        walkHooks.sound = [this](const QString& file) { sounds_ << file; };
+        room();
+        Qvi_SetWalkThroughMode(1, 1);
+        window_->MethodCheck_Click(0);
+        const float tall = 1500;
+        Qvi_SetTall(&tall);
+    }
+    void TearDown() override {
+        walkHooks = {};
+        window_.reset();
+        InteractionMode = 0;
+        WarpInProgress = 0;
+        keyWalk(-1);
+    }
+
+    void keyWalk(int16_t code) {
+        if (window_)
+            window_->keyWalkCode = code;
+    }
+
+    // A floor 20 m square with its top at 0 and a wall across the x axis 4 m ahead (a box is
+    // placed by its centre).
+    void room() {
+        const int32_t part = Qvi_CreateChildParts(0);
+        const int32_t model = Qvi_CreateModel();
+        ASSERT_GE(Qvi_CreateShape(model, 2), 0);
+        ASSERT_GE(Qvi_CreateShape(model, 2), 0);
+        Vector3 rotation{0, 0, 0};
+        Vector3 floorAt{0, 0, kFloorTop - 50}, floorSize{20000, 20000, 100};
+        Qvi_SetShapeOffset(model, 0, &floorAt, &rotation, &floorSize);
+        Vector3 wallAt{kWallFace + 100, 0, kFloorTop + 1500}, wallSize{200, 20000, 3000};
+        Qvi_SetShapeOffset(model, 1, &wallAt, &rotation, &wallSize);
+        Qvi_AddModel(part, model);
+        Qvi_CheckProfile(0, 1);
+    }
+
+    void setCamera(Vector3 eye, Vector3 direction, float fovy = 45) {
+        SavedView v = currentCamera();
+        v.eye = eye;
+        v.direction = direction;
+        v.fieldOfView = fovy;
+        setCurrentCamera(v);
+    }
+
+    // Enters the walk and runs the start animation to its end on the stepped clock.
+    void enterWalk() {
+        window_->menuClick(QStringLiteral("WalkThrough"));
+        ASSERT_EQ(InteractionMode, 15);
+        now_ += 1.0;
+        window_->MainTimer_Timer();
+        ASSERT_EQ(WarpInProgress, 0);
+    }
+
+    std::unique_ptr<MainWindow> window_;
+    double now_ = 1000;
+    QStringList sounds_;
+};
+
+} // namespace
+
+TEST_F(WalkTest, FloorAndWallArePickedWhereTheRoomPutsThem) {
+    // The pick rays the walk relies on see the room as the tests describe it.
+    int32_t p, m, s, me, f, c;
+    float d = 0;
+    Vector3 eye{0, 0, 3000}, down{0, 0, -1}, ahead{1, 0, 0};
+    ASSERT_EQ(Qvi_Select(0, &eye, &down, 0, &p, &m, &s, &me, &f, &c, &d), 0);
+    EXPECT_NEAR(d, 3000 - kFloorTop, 1);
+    Vector3 low{0, 0, 1000};
+    ASSERT_EQ(Qvi_Select(0, &low, &ahead, 0, &p, &m, &s, &me, &f, &c, &d), 0);
+    EXPECT_NEAR(d, kWallFace, 1);
+}
+
+TEST_F(WalkTest, StartAnimationLandsAtEyeHeightAndLeavingReturnsTheFieldOfView) {
+    setCamera({0, 0, 3200}, {1, 0, -0.3f}, 45);
+    window_->menuClick(QStringLiteral("WalkThrough"));
+    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(window_->mainTimer().interval(), 1);
+    EXPECT_EQ(window_->mainTimer().timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(window_->walkThroughBar()->isVisible());
+    ASSERT_NE(window_->walkForm(), nullptr);
+    EXPECT_FALSE(window_->walkForm()->isVisible());
+
+    now_ += 0.5;
+    window_->MainTimer_Timer();
+    SavedView half = currentCamera();
+    EXPECT_NEAR(half.eye.z, (3200 + 1500) / 2.0, 1);
+    EXPECT_NEAR(half.fieldOfView, 52.5, 0.01);
+    EXPECT_EQ(WarpInProgress, 1);
+
+    now_ += 0.5;
+    window_->MainTimer_Timer();
+    SavedView end = currentCamera();
+    EXPECT_NEAR(end.eye.z, kFloorTop + 1500, 1);
+    EXPECT_NEAR(end.direction.z, 0, 1e-5);
+    EXPECT_NEAR(end.fieldOfView, 60, 0.01);
+    EXPECT_EQ(WarpInProgress, 0);
+
+    // The accelerator leaves; the field of view returns in one second, the eye stays.
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(WarpInProgress, -1);
+    EXPECT_FALSE(window_->walkThroughBar()->isVisible());
+    now_ += 1.0;
+    window_->MainTimer_Timer();
+    EXPECT_NEAR(currentCamera().fieldOfView, 45, 0.01);
+    EXPECT_NEAR(currentCamera().eye.z, kFloorTop + 1500, 1);
+    EXPECT_EQ(WarpInProgress, 0);
+    // The next tick counts a minute again.
+    window_->MainTimer_Timer();
+    EXPECT_EQ(window_->mainTimer().interval(), 60000);
+}
+
+TEST_F(WalkTest, ACameraLookingStraightDownStartsWalkingLevelAndFinite) {
+    setCamera({0, 0, 3200}, {0, 0, -1}, 45);
+    enterWalk();
+    const SavedView v = currentCamera();
+    for (float x : {v.eye.x, v.eye.y, v.eye.z, v.direction.x, v.direction.y, v.direction.z})
+        EXPECT_TRUE(std::isfinite(x));
+    EXPECT_NEAR(std::hypot(v.direction.x, v.direction.y), 1, 1e-4);
+    EXPECT_NEAR(v.direction.z, 0, 1e-5);
+}
+
+TEST_F(WalkTest, HeldBarButtonsWalkAsTheirCodesSay) {
+    struct Case {
+        const char* button;
+        int axis; // 0 x grows, 1 x shrinks, 2 y grows (left), 3 y shrinks, 4 heading turns left
+    };
+    const Case cases[] = {{"WalkBarGoForwardCmd", 0}, {"WalkBarGoBackrCmd", 1},
+                          {"WalkBarLeftCmd", 2},      {"WalkBarRightCmd", 3},
+                          {"WalkBarTrunLeftCmd", 4}};
+    for (const Case& c : cases) {
+        setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+        enterWalk();
+        auto* button = window_->findChild<QToolButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        const SavedView before = currentCamera();
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_EQ(MouseDownMode, -1);
+        // The real timer walks while the button is held.
+        EXPECT_TRUE(waitUntil([&] {
+            const SavedView v = currentCamera();
+            switch (c.axis) {
+            case 0: return v.eye.x > before.eye.x + 50;
+            case 1: return v.eye.x < before.eye.x - 50;
+            case 2: return v.eye.y > before.eye.y + 50;
+            case 3: return v.eye.y < before.eye.y - 50;
+            default: return v.direction.y > 0.1f;
+            }
+        })) << c.button;
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_EQ(MouseDownMode, 0);
+        EXPECT_EQ(Qvi_GetDragMode(), 0);
+        // Walking keeps the eye at eye height above the floor.
+        EXPECT_NEAR(currentCamera().eye.z, kFloorTop + 1500, 5) << c.button;
+        window_->ExitWalkThrough_Click();
+    }
+}
+
+TEST_F(WalkTest, TheWallStopsTheWalkAndAsksForTheHitSound) {
+    setCamera({kWallFace - 300, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    window_->walkForm()->enterMouseDownMode(2);
+    EXPECT_TRUE(waitUntil([&] { return sounds_.contains(QStringLiteral("Hit.wav")); }));
+    window_->walkForm()->exitMouseDownMode();
+    EXPECT_LT(currentCamera().eye.x, kWallFace);
+}
+
+TEST_F(WalkTest, HeldKeysWalkAndTakePrecedenceOverTheButtons) {
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    window_->walkForm()->enterMouseDownMode(2); // forward, but the key walks back
+    const float x0 = currentCamera().eye.x;
+    keyWalk(3);
+    EXPECT_TRUE(waitUntil([&] { return currentCamera().eye.x < x0 - 50; }));
+    keyWalk(-1);
+    window_->walkForm()->exitMouseDownMode();
+}
+
+TEST_F(WalkTest, NothingMovesDuringTheStartAnimation) {
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    window_->menuClick(QStringLiteral("WalkThrough"));
+    window_->walkForm()->enterMouseDownMode(2);
+    keyWalk(2);
+    now_ += 0.25;
+    for (int i = 0; i < 20; ++i)
+        window_->MainTimer_Timer();
+    EXPECT_NEAR(currentCamera().eye.x, 0, 1e-3);
+    keyWalk(-1);
+    window_->walkForm()->exitMouseDownMode();
+}
+
+TEST_F(WalkTest, WarpFliesMostOfTheWayAndLandsAtEyeHeight) {
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    const QSize size = window_->areaSize(3);
+    window_->Mai_StartWarp(size.width() / 2.0f, size.height() / 2.0f);
+    EXPECT_EQ(WarpInProgress, 1);
+    EXPECT_TRUE(sounds_.contains(QStringLiteral("Warp.wav")));
+    now_ += 1.0;
+    window_->MainTimer_Timer();
+    const SavedView v = currentCamera();
+    EXPECT_NEAR(v.eye.x, 0.8 * kWallFace, 60);
+    EXPECT_NEAR(v.eye.z, kFloorTop + 1500, 5);
+    EXPECT_EQ(WarpInProgress, 0);
+    // Walk undo goes back to where the warp started.
+    window_->walkForm()->UndoCmd_Click();
+    EXPECT_NEAR(currentCamera().eye.x, 0, 1e-3);
+}
+
+TEST_F(WalkTest, ARecordedWalkGivesEachSampleAtTheTimeItWasTaken) {
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    WalkRecordingLead = Qvi_CreateLead();
+    ASSERT_GE(WalkRecordingLead, 2);
+    InteractionMode = 17;
+    Viw_WalkForm* form = window_->walkForm();
+    form->StartRecording();
+    const double start = now_;
+    // Calls at 0.05, 0.1, 0.25, 0.3 and 0.45 s: points at 0.05, 0.25 and 0.45.
+    const double calls[] = {0.05, 0.1, 0.25, 0.3, 0.45};
+    std::vector<std::pair<double, float>> taken;
+    for (double t : calls) {
+        now_ = start + t;
+        setCamera({float(t * 1000), 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+        const int32_t before = Qvi_GetLeadPointNum(WalkRecordingLead);
+        form->RecordView();
+        if (Qvi_GetLeadPointNum(WalkRecordingLead) > before)
+            taken.push_back({t, float(t * 1000)});
+    }
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_DOUBLE_EQ(taken[1].first, 0.25);
+    for (const auto& [t, x] : taken) {
+        SavedView v;
+        Qvi_GetViewByTime(WalkRecordingLead, t - taken[0].first, &v.eye, &v.direction,
+                          &v.fieldOfView, &v.bank, &v.distance);
+        EXPECT_NEAR(v.eye.x, x, 1e-2) << t;
+    }
+    InteractionMode = 15;
+    WalkRecordingLead = -1;
+}
+
+TEST_F(WalkTest, PanelReplacesTheBarAndItsCloseBoxOnlyHidesIt) {
+    writeUserLong("Environment", "WalkThroughPanel", 0);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    Viw_WalkForm* form = window_->walkForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    EXPECT_EQ(window_->ViewAreaTop, 0);
+    EXPECT_TRUE(window_->itemChecked("WalkThroughPanel"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ｳｫｰｸｽﾙｰ"));
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(window_->walkForm(), form);
+    EXPECT_TRUE(window_->walkThroughBar()->isVisible());
+    int32_t top = -1, setting = -1;
+    EXPECT_TRUE(readLong(1, "Environment", "WalkPanelTop", &top));
+    window_->ExitWalkThrough_Click();
+    EXPECT_TRUE(readLong(1, "Environment", "WalkThroughPanel", &setting));
+    EXPECT_EQ(setting, 1);
+}
+
+TEST_F(WalkTest, SpinsAndSpeedFollowTheLevel) {
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    Viw_WalkForm* form = window_->walkForm();
+    // Level 5: a step of 10 degrees, set as the sight's z with its level part kept.
+    form->ElevationSpin(true);
+    EXPECT_NEAR(std::atan2(currentCamera().direction.z, currentCamera().direction.x),
+                std::atan2(std::sin(10 * M_PI / 180), 1.0), 1e-4);
+    EXPECT_EQ(form->elevationText()->text(), QStringLiteral("10.00"));
+    window_->SpeedSelectMenu_Click(1); // "10"
+    EXPECT_EQ(WalkSpeed, -300);
+    EXPECT_EQ(window_->item(QStringLiteral("SpeedMenu"))->text(), QStringLiteral("速度(10) (&V)"));
+    form->button("DoubleCmd")->click();
+    EXPECT_EQ(WalkSpeed, -600);
+    form->button("DoubleCmd")->click();
+    EXPECT_EQ(WalkSpeed, -300);
+    form->fovyText()->setText(QStringLiteral("165"));
+    form->FovySpin(true);
+    EXPECT_NEAR(currentCamera().fieldOfView, 175, 0.01);
+    form->FovySpin(true); // 185 is past the limit
+    EXPECT_NEAR(currentCamera().fieldOfView, 175, 0.01);
+}
+
+TEST_F(WalkTest, CameraDragInTheTopViewStaysFinite) {
+    setCamera({0, 0, 3000}, {0, 0, -1}, 60);
+    Viw_BeginCameraDrag(2, 40, 40);
+    Viw_MoveCameraTo(2, 60, 50);
+    const SavedView v = currentCamera();
+    for (float x : {v.eye.x, v.eye.y, v.eye.z, v.direction.x, v.direction.y, v.direction.z})
+        EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST_F(WalkTest, TheMinuteTickCountsAndMarksTheSaveWhenDue) {
+    AutoSaveInterval = 2;
+    AutoSaveExecTiming = 1; // saved at the next command: the due tick only marks it
+    AutoSaveMinutes = 0;
+    AutoSavePending = 0;
+    SceneModified = 1;
+    window_->MainTimer_Timer();
+    EXPECT_EQ(AutoSaveMinutes, 1);
+    EXPECT_EQ(AutoSavePending, 0);
+    window_->MainTimer_Timer();
+    EXPECT_EQ(AutoSavePending, 1);
+    EXPECT_EQ(window_->mainTimer().interval(), 60000);
+    SceneModified = 0;
+    AutoSaveInterval = 10;
+}

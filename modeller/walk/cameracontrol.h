@@ -1,0 +1,24 @@
+// Camera helpers of the drawing areas: keeping and restoring the current camera, the plan
+// views' centre and zoom, the camera drag in a plan view and the view-name combos.
+#pragma once
+
+#include "mainwindow/mainwindow.h"
+
+#include <QComboBox>
+
+void Viw_SaveCurrentView();
+void Viw_RestoreCurrentView();
+float Viw_GetSavedFovy();
+void Viw_GetSavedViewPosition(Vector3& eye, Vector3& direction);
+void Viw_SaveCenterAndZoom();
+void Viw_RestoreCenterAndZoom();
+
+// Camera drag in plan view 0 (front, x z), 1 (side, y z) or 2 (top, x y); pointer in pixels.
+void Viw_BeginCameraDrag(int view, float x, float y);
+void Viw_AimCameraAt(int view, float x, float y);
+void Viw_MoveCameraTo(int view, float x, float y);
+inline float KeptCameraDistance = 0;
+
+// Fills a view-name combo: the current view, the seven fixed views (item data -1 to -7) and the
+// registered viewpoints by their indexes, with the first entry selected.
+void Viw_FillViewNameCombo(QComboBox* combo);

@@ -1,0 +1,373 @@
+#include "walk/walkform.h"
+
+#include "common/enginetext.h"
+#include "common/numberformat.h"
+#include "common/numericinput.h"
+#include "common/redraw.h"
+#include "common/regsettings.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "walk/cameracontrol.h"
+#include "walk/walkstate.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+
+struct WalkButton {
+    const char* name;
+    int16_t code; // 0: not a held button
+    const char* tip;
+    int row, column;
+};
+constexpr WalkButton kButtons[] = {
+    {"UndoCmd", 0, "少し前の視点に戻す", 0, 0},
+    {"DoubleCmd", 0, "速度２倍", 0, 1},
+    {"RecCmd", 0, "ｳｫｰｸｽﾙｰの記録", 0, 2},
+    {"UpperCmd", 6, "上昇", 1, 0},
+    {"DownCmd", 7, "下降", 1, 1},
+    {"WarpCmd", 0, "ワープ", 1, 2},
+    {"GoLeftCmd", 4, "左に曲がりながら前進", 2, 0},
+    {"GoForwardCmd", 2, "前進", 2, 1},
+    {"GoRightCmd", 5, "右に曲がりながら前進", 2, 2},
+    {"LeftCmd", 8, "視線はそのままで左に進む", 3, 0},
+    {"GoBackCmd", 3, "後退", 3, 1},
+    {"RightCmd", 9, "視線はそのままで右に進む", 3, 2},
+    {"TurnLeftCmd", 13, "その場で左に回転", 4, 0},
+    {"TurnBackCmd", 0, "後ろを振り返る", 4, 1},
+    {"TurnRightCmd", 12, "その場で右に回転", 4, 2},
+};
+
+bool walkMethodIsWalk(const QComboBox* combo, MainWindow* main) {
+    if (combo->currentIndex() >= 0)
+        return combo->currentIndex() == 0;
+    return main->itemChecked("MethodCheck", 0);
+}
+
+} // namespace
+
+Viw_WalkForm::Viw_WalkForm(MainWindow* main)
+    : QWidget(main, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
+      main_(main) {
+    setObjectName(QStringLiteral("Viw_WalkForm"));
+    setWindowTitle(QStringLiteral("ｳｫｰｸｽﾙｰ"));
+    auto* grid = new QGridLayout(this);
+
+    auto* exitCmd = new QPushButton(QStringLiteral("終了"), this);
+    exitCmd->setObjectName(QStringLiteral("ExitCmd"));
+    exitCmd->setToolTip(QStringLiteral("ｳｫｰｸｽﾙｰﾓｰﾄﾞを終了"));
+    connect(exitCmd, &QPushButton::clicked, main_, [this] { main_->ExitWalkThrough_Click(); });
+    grid->addWidget(exitCmd, 0, 3);
+
+    auto box = [this, grid](const char* name, const char* caption, int row) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setAlignment(Qt::AlignRight);
+        grid->addWidget(edit, row, 1);
+        return edit;
+    };
+    elevationText_ = box("ElevationText", "仰角", 1);
+    fovyText_ = box("FovyText", "画角", 2);
+    connect(elevationText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitElevation);
+    connect(fovyText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitFovy);
+
+    for (const WalkButton& b : kButtons) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setToolTip(QString::fromUtf8(b.tip));
+        button->setFixedSize(23, 23);
+        grid->addWidget(button, 3 + b.row, b.column);
+        if (b.code != 0) {
+            const int16_t code = b.code;
+            connect(button, &QToolButton::pressed, this, [this, code] { enterMouseDownMode(code); });
+            connect(button, &QToolButton::released, this, &Viw_WalkForm::exitMouseDownMode);
+        }
+    }
+    for (const char* toggle : {"DoubleCmd", "WarpCmd", "RecCmd"})
+        button(toggle)->setCheckable(true);
+    connect(button("UndoCmd"), &QToolButton::clicked, this, &Viw_WalkForm::UndoCmd_Click);
+    connect(button("TurnBackCmd"), &QToolButton::clicked, this,
+            &Viw_WalkForm::TurnBackCmd_Click);
+    connect(button("DoubleCmd"), &QToolButton::clicked, this, &Viw_WalkForm::DoubleCmd_Click);
+
+    speedSlider_ = new QSlider(Qt::Vertical, this);
+    speedSlider_->setObjectName(QStringLiteral("SpeedSlider"));
+    speedSlider_->setRange(-300, 0);
+    speedSlider_->setInvertedAppearance(true);
+    speedSlider_->setValue(WalkSpeed);
+    connect(speedSlider_, &QSlider::valueChanged, this, [this](int value) {
+        WalkSpeed = int16_t(value * (button("DoubleCmd")->isChecked() ? 2 : 1));
+        main_->item(QStringLiteral("SpeedMenu"))
+            ->setText(QStringLiteral("速度(%1) (&V)").arg(int(-WalkSpeed / 30)));
+    });
+    grid->addWidget(speedSlider_, 3, 3, 5, 1);
+
+    pollingCheck_ = new QCheckBox(QStringLiteral("壁を通り抜けない"), this);
+    pollingCheck_->setObjectName(QStringLiteral("PollingCheck"));
+    connect(pollingCheck_, &QCheckBox::clicked, this, [this](bool on) {
+        main_->setItemChecked("PollingCheck", -1, on);
+        int32_t collision = 0, method = 1;
+        Qvi_GetWalkThroughMode(&collision, &method);
+        Qvi_SetWalkThroughMode(on ? 1 : 0, method);
+    });
+    grid->addWidget(pollingCheck_, 8, 0, 1, 3);
+    heightLabel_ = new QLabel(QStringLiteral("高さ"), this);
+    grid->addWidget(heightLabel_, 9, 0);
+    heightText_ = new QLineEdit(this);
+    heightText_->setObjectName(QStringLiteral("HeightText"));
+    grid->addWidget(heightText_, 9, 1);
+    grid->addWidget(new QLabel(QStringLiteral("方法"), this), 10, 0);
+    methodCombo_ = new QComboBox(this);
+    methodCombo_->setObjectName(QStringLiteral("MethodCombo"));
+    methodCombo_->addItems({QStringLiteral("ｳｫｰｸｽﾙｰ"), QStringLiteral("ﾌﾗｲｽﾙｰ"),
+                            QStringLiteral("ﾊﾞｰﾄﾞﾋﾞｭｰ")});
+    connect(methodCombo_, &QComboBox::activated, this, [this](int index) {
+        main_->MethodCheck_Click(index);
+    });
+    grid->addWidget(methodCombo_, 10, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("視点"), this), 11, 0);
+    viewNameCombo_ = new QComboBox(this);
+    viewNameCombo_->setObjectName(QStringLiteral("ViewNameCombo"));
+    connect(viewNameCombo_, &QComboBox::activated, this, [this](int entry) {
+        if (!ControlEventsOn || entry <= 0)
+            return;
+        const int32_t data = viewNameCombo_->itemData(entry).toInt();
+        if (data >= 0) {
+            SavedView v;
+            EngineString name;
+            Qvi_GetView(1, data, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
+                        name.ref());
+            setCurrentCamera(v);
+        }
+        Qvb_RedrawViews();
+    });
+    grid->addWidget(viewNameCombo_, 11, 1, 1, 2);
+
+    // Loading: no held move, the combos filled, the boxes from the camera.
+    MouseDownMode = 0;
+    Viw_FillViewNameCombo(viewNameCombo_);
+    methodCombo_->setCurrentIndex(main_->itemChecked("MethodCheck", 0)   ? 0
+                                  : main_->itemChecked("MethodCheck", 1) ? 1
+                                                                         : 2);
+    int32_t collision = 1, method = 1;
+    Qvi_GetWalkThroughMode(&collision, &method);
+    pollingCheck_->setChecked(collision == 1);
+    setPanElevation();
+    WalkUndoView = currentCamera();
+}
+
+QToolButton* Viw_WalkForm::button(const char* name) const {
+    return findChild<QToolButton*>(QString::fromLatin1(name));
+}
+
+void Viw_WalkForm::ShowWindow() {
+    methodCombo_->setCurrentIndex(main_->itemChecked("MethodCheck", 0)   ? 0
+                                  : main_->itemChecked("MethodCheck", 1) ? 1
+                                                                         : 2);
+    RegKeyHandle key("Environment");
+    if (key.handle() != 0 && hasRegValue(key.handle(), "WalkPanelTop")) {
+        int32_t top = y(), left = x();
+        Qvb_GetRegLong(key.handle(), "WalkPanelTop", top, top);
+        Qvb_GetRegLong(key.handle(), "WalkPanelLeft", left, left);
+        move(left, top);
+    }
+    show();
+    raise();
+}
+
+void Viw_WalkForm::enterMouseDownMode(int16_t walkType) {
+    WalkThroughType = walkType;
+    MouseDownMode = -1;
+    WalkUndoView = currentCamera();
+    // With the drag mode still off this only restarts the engine's walk clock.
+    const SavedView& v = WalkUndoView;
+    Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+    Qvi_SetDragMode(1);
+}
+
+void Viw_WalkForm::exitMouseDownMode() {
+    MouseDownMode = 0;
+    Qvi_SetDragMode(0);
+    Qvb_RedrawViewGroup(3);
+    setUndoEnabled(true);
+}
+
+void Viw_WalkForm::setUndoEnabled(bool on) {
+    button("UndoCmd")->setEnabled(on);
+    if (QToolButton* bar = main_->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd")))
+        bar->setEnabled(on);
+}
+
+void Viw_WalkForm::UndoCmd_Click() {
+    const SavedView now = currentCamera();
+    const bool moved = now.eye.x != WalkUndoView.eye.x || now.eye.y != WalkUndoView.eye.y ||
+                       now.eye.z != WalkUndoView.eye.z ||
+                       now.direction.x != WalkUndoView.direction.x ||
+                       now.direction.y != WalkUndoView.direction.y ||
+                       now.direction.z != WalkUndoView.direction.z;
+    if (moved)
+        setCurrentCamera(WalkUndoView);
+    Qvb_RedrawViewGroup(3);
+    Qvb_RedrawCameraMarks();
+    setUndoEnabled(false);
+    main_->setItemEnabled("WalkUndoMenu", -1, false);
+}
+
+void Viw_WalkForm::TurnBackCmd_Click() {
+    Qvi_TurnAround(180.0f);
+    Qvb_RedrawViewGroup(3);
+    Qvb_RedrawCameraMarks();
+}
+
+void Viw_WalkForm::DoubleCmd_Click() {
+    if (button("DoubleCmd")->isChecked())
+        WalkSpeed = int16_t(WalkSpeed * 2);
+    else
+        WalkSpeed = int16_t(std::nearbyint(WalkSpeed / 2.0));
+    if (QToolButton* bar = main_->findChild<QToolButton*>(QStringLiteral("WalkBarDoubleCmd")))
+        bar->setChecked(button("DoubleCmd")->isChecked());
+}
+
+void Viw_WalkForm::setPanElevation() {
+    const SavedView v = currentCamera();
+    const double len = std::sqrt(double(v.direction.x) * v.direction.x +
+                                 double(v.direction.y) * v.direction.y +
+                                 double(v.direction.z) * v.direction.z);
+    const double elevation = len > 0 ? std::asin(std::clamp(v.direction.z / len, -1.0, 1.0)) : 0;
+    elevationText_->setText(formatNumber(elevation * kDegrees, QStringLiteral("##0.00")));
+    fovyText_->setText(formatNumber(v.fieldOfView, QStringLiteral("##0.00")));
+    const bool walk = walkMethodIsWalk(methodCombo_, main_);
+    float tall = 0;
+    Qvi_GetTall(&tall);
+    heightText_->setText(formatNumber(walk ? tall : v.eye.z, LengthFormat));
+    heightLabel_->setText(walk ? QStringLiteral("身長") : QStringLiteral("高さ"));
+}
+
+void Viw_WalkForm::setPanning() {
+    SavedView v = currentCamera();
+    const double len = std::sqrt(double(v.direction.x) * v.direction.x +
+                                 double(v.direction.y) * v.direction.y +
+                                 double(v.direction.z) * v.direction.z);
+    const float held = len > 0 ? float(std::asin(std::clamp(v.direction.z / len, -1.0, 1.0)) *
+                                       kDegrees)
+                               : 0.0f;
+    const float value =
+        Qvb_CheckSingleText(elevationText_, held, -90, 90, QStringLiteral("##0.00"));
+    v.direction.z = float(std::sin(value / kDegrees));
+    Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
+}
+
+void Viw_WalkForm::commitElevation() {
+    MouseDownMode = 0;
+    Qvi_SetDragMode(0);
+    const SavedView v = currentCamera();
+    const float held = float(std::asin(std::clamp(double(v.direction.z), -1.0, 1.0)) * kDegrees);
+    const float value =
+        Qvb_CheckSingleText(elevationText_, held, -90, 90, QStringLiteral("##0.00"));
+    elevationText_->setText(formatNumber(std::nearbyint(value), QStringLiteral("##0.00")));
+    setPanning();
+    Qvb_RedrawViewGroup(3);
+}
+
+void Viw_WalkForm::ElevationSpin(bool up) {
+    const double step = -WalkSpeed / 15.0;
+    const double now = elevationText_->text().toDouble();
+    const double next = up ? now + step : now - step;
+    if (up ? next >= 90 : next <= -90)
+        return;
+    elevationText_->setText(formatNumber(next, QStringLiteral("##0.00")));
+    SavedView v = currentCamera();
+    v.direction.z = float(std::sin(next / kDegrees));
+    Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
+    Qvb_RedrawViewGroup(3);
+}
+
+void Viw_WalkForm::commitFovy() {
+    MouseDownMode = 0;
+    Qvi_SetDragMode(0);
+    SavedView v = currentCamera();
+    const float value =
+        Qvb_CheckSingleText(fovyText_, v.fieldOfView, 0, 180, QStringLiteral("##0.00"));
+    v.fieldOfView = value;
+    Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
+    main_->item(QStringLiteral("FovyMenu"))
+        ->setText(QStringLiteral("画角(%1°) (&F)").arg(generalNumber(value)));
+    Qvb_RedrawViewGroup(3);
+}
+
+void Viw_WalkForm::FovySpin(bool up) {
+    const double now = fovyText_->text().toDouble();
+    const double next = up ? now + 10 : now - 10;
+    if (up ? next >= 180 : next <= 0)
+        return;
+    fovyText_->setText(formatNumber(next, QStringLiteral("##0.00")));
+    commitFovy();
+}
+
+void Viw_WalkForm::StartRecording() {
+    recordStartTime = walkClock();
+    Qvi_SetDisplayTime(&recordStartTime);
+    nextSampleTime = 0;
+    lastPointTime = 0;
+    lastPointIndex = -1;
+    FirstSensorTest = 1;
+    ActionParts.clear();
+}
+
+void Viw_WalkForm::RecordView() {
+    if (InteractionMode != 17 || WalkRecordingLead < 0)
+        return;
+    const double elapsed = walkClock() - recordStartTime;
+    if (!(nextSampleTime < elapsed))
+        return;
+    const SavedView v = currentCamera();
+    const int32_t index = Qvi_CreateView(WalkRecordingLead);
+    if (index < 0)
+        return;
+    // A point's interval is the time to the next point: the new point closes the previous
+    // point's stretch and starts with none of its own.
+    if (lastPointIndex >= 0) {
+        SavedView p;
+        double unused = 0;
+        Qvi_GetViewWithTime(WalkRecordingLead, lastPointIndex, &p.eye, &p.direction,
+                            &p.fieldOfView, &p.bank, &p.distance, &unused);
+        Qvi_SetViewWithTime(WalkRecordingLead, lastPointIndex, &p.eye, &p.direction,
+                            &p.fieldOfView, &p.bank, &p.distance, elapsed - lastPointTime);
+    }
+    Qvi_SetViewWithTime(WalkRecordingLead, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank,
+                        &v.distance, 0.0);
+    lastPointTime = elapsed;
+    lastPointIndex = index;
+    for (int32_t part : ActionParts) {
+        const int32_t action = Qvi_CreatePathAction(WalkRecordingLead);
+        Qvi_SetPathAction(WalkRecordingLead, action, elapsed, part);
+    }
+    ActionParts.clear();
+    nextSampleTime += 0.2;
+}
+
+void Viw_WalkForm::storePlace() {
+    writeEnvironmentLong("WalkPanelTop", y());
+    writeEnvironmentLong("WalkPanelLeft", x());
+}
+
+void Viw_WalkForm::closeEvent(QCloseEvent* event) {
+    // The close box only hides the panel; the walk goes on with the bar.
+    event->ignore();
+    storePlace();
+    hide();
+    main_->setItemChecked("WalkThroughPanel", -1, false);
+    main_->WalkThroughPanel_Click(false);
+}

@@ -1,0 +1,70 @@
+// The floating walk panel: the held walk buttons, speed, elevation and field of view, walk
+// undo and the recording of walk points. The walk bar's buttons work through its handlers, so
+// it is loaded (hidden) for the whole walk-through.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <deque>
+
+class MainWindow;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+class Viw_WalkForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit Viw_WalkForm(MainWindow* main);
+
+    void ShowWindow();
+    void enterMouseDownMode(int16_t walkType);
+    void exitMouseDownMode();
+    void UndoCmd_Click();
+    void TurnBackCmd_Click();
+    void DoubleCmd_Click();
+    void setPanElevation();
+    void setPanning();
+    // One elevation spin step up or down by -speed / 15 degrees.
+    void ElevationSpin(bool up);
+    void FovySpin(bool up);
+    void commitFovy();
+    void commitElevation();
+    void StartRecording();
+    void RecordView();
+    void setUndoEnabled(bool on);
+
+    QToolButton* button(const char* name) const;
+    QSlider* speedSlider() const { return speedSlider_; }
+    QLineEdit* elevationText() const { return elevationText_; }
+    QLineEdit* fovyText() const { return fovyText_; }
+    QComboBox* methodCombo() const { return methodCombo_; }
+    QCheckBox* pollingCheck() const { return pollingCheck_; }
+    QComboBox* viewNameCombo() const { return viewNameCombo_; }
+
+    // Parts clicked to start while recording; each becomes its own path action at the next
+    // sample.
+    std::deque<int32_t> ActionParts;
+    double recordStartTime = 0, nextSampleTime = 0, lastPointTime = 0;
+    int32_t lastPointIndex = -1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void storePlace();
+    MainWindow* main_;
+    QSlider* speedSlider_ = nullptr;
+    QLineEdit* elevationText_ = nullptr;
+    QLineEdit* fovyText_ = nullptr;
+    QLineEdit* heightText_ = nullptr;
+    QComboBox* methodCombo_ = nullptr;
+    QComboBox* viewNameCombo_ = nullptr;
+    QCheckBox* pollingCheck_ = nullptr;
+    QLabel* heightLabel_ = nullptr;
+    QPushButton* resizeCmd_ = nullptr;
+};

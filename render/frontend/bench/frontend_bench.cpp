@@ -1,0 +1,120 @@
+// The furnished room of the ray tracer's benchmark at 1024 x 768, rendered by the real front-end
+// (its worker, the picture and the panes updating on the frame's timer) in both orders, and by
+// lustrel-render on one thread, in interleaved runs; prints the medians side by side and the
+// front-end's share over lustrel-render.
+//   frontend_bench [runs]       (default 5; QT_QPA_PLATFORM defaults to offscreen)
+#include "mainframe.h"
+#include "renderview.h"
+#include "renderconddlg.h"
+#include "roomscene.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string toolPath() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string();
+    // build/bench/frontend_bench -> build/stage/bin/lustrel-render
+    return exe.substr(0, exe.rfind("/bench/")) + "/stage/bin/lustrel-render";
+}
+
+// Seconds from the Open command to the end of the worker's run (the completion message follows
+// on the frame's next 100 ms tick), for order entry 0 (sequential) or 1 (progressive) of the
+// conditions dialog.
+double frontEndRun(const std::string& path, int orderEntry) {
+    bool complete = false;
+    glimmoth::uiHooks().message = [&](QWidget*, const QString& text, const QString&,
+                                      QMessageBox::Icon, QMessageBox::StandardButtons) {
+        complete = complete || text == QStringLiteral("レンダリングが完了しました。");
+        return int(QMessageBox::No);
+    };
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<glimmoth::CRenderCondDlg*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        answer.stop();
+        auto* order = d->findChild<QComboBox*>(QStringLiteral("1015"));
+        order->setCurrentIndex(orderEntry);
+        emit order->activated(orderEntry);
+        d->findChild<QPushButton*>(QStringLiteral("1025"))->click();
+    });
+    answer.start();
+    glimmoth::CMainFrame frame;
+    frame.show();
+    QElapsedTimer clock;
+    clock.start();
+    frame.AcceptPath(QString::fromStdString(path));
+    double seconds = 0;
+    while (!complete) {
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (seconds == 0 && frame.view()->worker.running() && frame.view()->worker.finished())
+            seconds = clock.nsecsElapsed() * 1e-9;
+        else
+            ::usleep(200);
+    }
+    glimmoth::uiHooks() = {};
+    return seconds;
+}
+
+double toolRun(const std::string& tool, const std::string& path, bool threadOption) {
+    QStringList args{QStringLiteral("--quiet")};
+    if (threadOption)
+        args << QStringLiteral("--threads") << QStringLiteral("1");
+    args << QString::fromStdString(path) << QString::fromStdString(path + ".bmp");
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.start(QString::fromStdString(tool), args);
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? clock.nsecsElapsed() * 1e-9 : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QApplication app(argc, argv);
+    roomscene::Room room;
+    const std::string tool = toolPath();
+    QProcess help;
+    help.start(QString::fromStdString(tool), {QStringLiteral("--help")});
+    help.waitForFinished();
+    const bool threadOption = help.readAllStandardError().contains("--threads");
+
+    std::vector<double> progressive, sequential, driver;
+    for (int i = 0; i < runs; ++i) {
+        progressive.push_back(frontEndRun(room.path, 1));
+        sequential.push_back(frontEndRun(room.path, 0));
+        driver.push_back(toolRun(tool, room.path, threadOption));
+        std::printf("run %d: front-end progressive %.3f s, sequential %.3f s, lustrel-render "
+                    "%.3f s\n",
+                    i + 1, progressive.back(), sequential.back(), driver.back());
+    }
+    const double p = median(progressive), s = median(sequential), d = median(driver);
+    std::printf("medians of %d runs (1024 x 768, one tracing thread):\n", runs);
+    std::printf("  front-end progressive  %.3f s  %+.1f %%\n", p, (p / d - 1) * 100);
+    std::printf("  front-end sequential   %.3f s  %+.1f %%\n", s, (s / d - 1) * 100);
+    std::printf("  lustrel-render%s %.3f s\n", threadOption ? " --threads 1" : "            ", d);
+    return 0;
+}

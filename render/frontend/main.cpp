@@ -1,0 +1,26 @@
+// glimmoth: the render front-end. One copy runs at a time: the mark "TolvaneRender" is taken
+// before anything else, and a second copy ends at once without a window.
+#include "mainframe.h"
+
+#include "runtime/runtime.h"
+
+#include <QApplication>
+#include <QStringList>
+
+int main(int argc, char** argv) {
+    qvruntime::NamedMark mark("TolvaneRender");
+    if (!mark.held())
+        return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Render"));
+    QString path;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i < args.size(); ++i)
+        if (!args[i].startsWith(QLatin1Char('-'))) {
+            path = args[i];
+            break;
+        }
+    glimmoth::CMainFrame frame(path);
+    frame.show();
+    return app.exec();
+}

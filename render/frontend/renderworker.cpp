@@ -1,0 +1,222 @@
+#include "renderworker.h"
+
+#include "lustrel.h"
+#include "renderloop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace glimmoth {
+
+namespace {
+
+// The worker's picture bytes are read by the painting thread as they are written: relaxed
+// atomics, so that a half-drawn block may show but no read is a data race.
+inline void storeByte(uint8_t& at, uint8_t v) {
+    std::atomic_ref<uint8_t>(at).store(v, std::memory_order_relaxed);
+}
+
+// Samples through the library's calls; once exit is asked for, the rest of the point's samples
+// are skipped so that EndWorker never waits for a whole anti-aliased point.
+struct WorkerSampler {
+    const std::atomic<uint32_t>& request;
+    uint32_t exitBit;
+    void screenX(float x) { SetScreenPosX(x); }
+    void screenY(float y) { SetScreenPosY(y); }
+    void trace(float* point, float* colour) {
+        if (request.load(std::memory_order_relaxed) & exitBit) {
+            colour[0] = colour[1] = colour[2] = 0;
+            return;
+        }
+        TraceStart(point, colour);
+    }
+};
+
+} // namespace
+
+void RenderWorker::StartWorker(CRenderDoc* doc) {
+    EndWorker();
+    doc_ = doc;
+    request_ = 0;
+    finished_ = false;
+    parked_ = false;
+    thread_ = std::thread([this] { body(); });
+}
+
+void RenderWorker::PauseWorker() {
+    if (!thread_.joinable())
+        return;
+    request_.fetch_or(kHold | kStop);
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return parked_ || finished_.load(); });
+}
+
+void RenderWorker::ResumeWorker() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request_.fetch_and(~uint32_t(kHold | kStop));
+    }
+    wake_.notify_all();
+}
+
+void RenderWorker::EndWorker() {
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request_.fetch_or(kExit);
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void RenderWorker::body() {
+    if (doc_->info.renderer == 0) {
+        doc_->RenderZBuffer();
+        if (doc_->zResult == 0 && doc_->zPictureLoaded)
+            doc_->unsavedKind = 2;
+        doc_->zPhase.store(kZFinished, std::memory_order_release);
+    } else {
+        trace();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    wake_.notify_all();
+}
+
+void RenderWorker::storeResume(int32_t x, int32_t y, int32_t step) {
+    ResumeState& r = doc_->info.resume;
+    std::memcpy(r.stepRight, right_, sizeof right_);
+    std::memcpy(r.stepUp, up_, sizeof up_);
+    std::memcpy(r.origin, origin_, sizeof origin_);
+    for (int i = 0; i < 3; ++i)
+        r.planePoint[i] = origin_[i] + x * right_[i] + y * up_[i];
+    r.x = x;
+    r.y = y;
+    r.step = step;
+}
+
+// After every traced point: false when the worker is to end.
+bool RenderWorker::controlStep(int32_t x, int32_t y, int32_t step) {
+    doc_->info.done.fetch_add(1, std::memory_order_relaxed);
+    uint32_t r = request_.load(std::memory_order_acquire);
+    if (r & kExit)
+        return false;
+    if (r & kStop) {
+        // The state of this point goes into the record; one more point follows, then the wait.
+        request_.fetch_and(~uint32_t(kStop));
+        storeResume(x, y, step);
+        return true;
+    }
+    if (!(r & kHold))
+        return true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    parked_ = true;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return (request_.load() & (kHold | kExit)) != kHold; });
+    parked_ = false;
+    return !(request_.load() & kExit);
+}
+
+void RenderWorker::trace() {
+    CInfo& in = doc_->info;
+    const int32_t W = in.width, H = in.height;
+    if (W <= 0 || H <= 0 || in.image.size() < rowSize(W) * size_t(H))
+        return;
+    const bool fresh = doc_->freshStart != 0;
+    lustrelrender::Plane plane;
+    plane.width = W;
+    plane.height = H;
+    if (fresh) {
+        lustrelrender::Loaded l;
+        std::memcpy(&l.view.eye.x, in.eye, sizeof in.eye);
+        std::memcpy(&l.view.viewDir.x, in.viewDir, sizeof in.viewDir);
+        std::memcpy(&l.view.up.x, in.up, sizeof in.up);
+        l.view.near = in.nearDistance;
+        l.view.fovy = in.fovy;
+        l.width = W;
+        l.height = H;
+        lustrelrender::ApiSampler api;
+        plane = lustrelrender::makePlane(l, api);
+        ResumeState& r = in.resume;
+        const float U[3] = {in.up[0], in.up[1], in.up[2]};
+        r.upLength = std::sqrt(U[0] * U[0] + U[1] * U[1] + U[2] * U[2]);
+        r.planeWidth = 2 * in.nearDistance * std::tan(in.fovy * 0.008726646259971656f);
+        r.planeHeight = r.planeWidth * float(H) / float(W);
+        r.pixelWidth = r.planeWidth / float(W);
+        r.pixelHeight = r.planeHeight / float(H);
+        std::memcpy(right_, plane.right, sizeof right_);
+        std::memcpy(up_, plane.up, sizeof up_);
+        std::memcpy(origin_, plane.origin, sizeof origin_);
+        storeResume(0, in.order == 0 ? 0 : H - 1, in.order == 0 ? 16 : 1);
+    } else {
+        std::memcpy(right_, in.resume.stepRight, sizeof right_);
+        std::memcpy(up_, in.resume.stepUp, sizeof up_);
+        std::memcpy(origin_, in.resume.origin, sizeof origin_);
+        std::memcpy(plane.right, right_, sizeof right_);
+        std::memcpy(plane.up, up_, sizeof up_);
+        std::memcpy(plane.origin, origin_, sizeof origin_);
+    }
+    // The record's sample table, one sample when anti-aliasing is off.
+    plane.single = in.antiType == 1 && in.antiLevel == 1;
+    plane.samples = std::clamp(in.sampleCount, 0, 64);
+    for (int k = 0; k < 64; ++k) {
+        plane.xy.pair[k] = {in.sampleXY[k][0], in.sampleXY[k][1]};
+        plane.weight.pair[k] = {in.sampleWeight[k], 0};
+    }
+    WorkerSampler sampler{request_, kExit};
+    const size_t stride = rowSize(W);
+    uint8_t* bits = in.image.data();
+    auto exitAsked = [&] { return (request_.load(std::memory_order_relaxed) & kExit) != 0; };
+    auto point = [&](int32_t x, int32_t y, int32_t step) {
+        sampler.screenX(plane.screenX(x));
+        uint8_t px[3];
+        lustrelrender::tracePixel(plane, sampler, x, y, px);
+        if (exitAsked())
+            return false;
+        const int32_t yEnd = std::min(y + step, H), xEnd = std::min(x + step, W);
+        for (int32_t yy = y; yy < yEnd; ++yy) {
+            uint8_t* row = bits + size_t(yy) * stride;
+            for (int32_t xx = x; xx < xEnd; ++xx)
+                for (int c = 0; c < 3; ++c)
+                    storeByte(row[xx * 3 + c], px[c]);
+            doc_->dirtyRows[yy].store(1, std::memory_order_release);
+        }
+        return controlStep(x, y, step);
+    };
+
+    const int32_t x0 = fresh ? 0 : in.resume.x, y0 = fresh ? (in.order == 0 ? 0 : H - 1)
+                                                          : in.resume.y;
+    if (in.order == 0) {
+        bool first = true;
+        for (int32_t step = fresh ? 16 : in.resume.step; step >= 1; step /= 2) {
+            in.resume.step = step;
+            doc_->step = step;
+            for (int32_t y = first ? y0 : 0; y < H; y += step) {
+                sampler.screenY(plane.screenY(y));
+                for (int32_t x = (first && y == y0) ? x0 : 0; x < W; x += step) {
+                    if (step != 16 && x % (2 * step) == 0 && y % (2 * step) == 0)
+                        continue;
+                    if (!point(x, y, step))
+                        return;
+                }
+            }
+            first = false;
+            uint8_t* copy = in.displayCopy.data();
+            for (size_t i = 0; copy && i < in.image.size(); ++i)
+                storeByte(copy[i], bits[i]);
+        }
+        in.resume.step = 1;
+        doc_->step = 1;
+    } else {
+        for (int32_t y = y0; y >= 0; --y) {
+            sampler.screenY(plane.screenY(y));
+            for (int32_t x = (y == y0) ? x0 : 0; x < W; ++x)
+                if (!point(x, y, 1))
+                    return;
+        }
+    }
+}
+
+} // namespace glimmoth

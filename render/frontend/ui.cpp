@@ -1,0 +1,77 @@
+#include "ui.h"
+
+#include "text/cp932.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+namespace glimmoth {
+
+UiHooks& uiHooks() {
+    static UiHooks hooks;
+    return hooks;
+}
+
+int showMessage(QWidget* parent, const QString& text, const QString& title,
+                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+    if (uiHooks().message)
+        return uiHooks().message(parent, text, title, icon, buttons);
+    QMessageBox box(icon, title, text, buttons, parent);
+    return box.exec();
+}
+
+void showError(QWidget* parent, const QString& text) {
+    showMessage(parent, text, QStringLiteral("ERROR"), QMessageBox::Warning);
+}
+
+QString qtFilter(const QString& mfc) {
+    const QStringList parts = mfc.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
+                    const QString& filter, const QString& defaultName) {
+    if (uiHooks().fileName)
+        return uiHooks().fileName(parent, kind, title, filter, defaultName);
+    if (kind == FileDialog::Open)
+        return QFileDialog::getOpenFileName(parent, title, defaultName, qtFilter(filter));
+    return QFileDialog::getSaveFileName(parent, title, defaultName, qtFilter(filter));
+}
+
+QString askFolder(QWidget* parent, const QString& title) {
+    if (uiHooks().folder)
+        return uiHooks().folder(parent, title);
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
+bool askPrint(QWidget* parent, QPrinter& printer) {
+    if (uiHooks().printDialog)
+        return uiHooks().printDialog(parent, printer);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void beep() {
+    if (uiHooks().beep)
+        uiHooks().beep();
+    else
+        QApplication::beep();
+}
+
+QString fromCp932(const std::string& s) {
+    return QString::fromStdString(qvtext::toUtf8(s));
+}
+
+std::string toCp932(const QString& s) {
+    return qvtext::fromUtf8(s.toStdString());
+}
+
+} // namespace glimmoth
