@@ -18,12 +18,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,7 +43,8 @@ namespace {
 const FileKindRow& kindRow(int kind) {
     static const std::vector<FileKindRow> rows = {
         {0, QStringLiteral("すべて(*.*)"), {QStringLiteral("*")}},
-        {1, QStringLiteral("すべてのデータ(*.hsd;*.qzm)"),
+        {1,
+         QStringLiteral("すべてのデータ(*.hsd;*.qzm)"),
          {QStringLiteral("*.qzm"), QStringLiteral("*.hsd")}},
         {2, QStringLiteral("HSDデータ(*.hsd)"), {QStringLiteral("*.hsd")}},
         {3, QStringLiteral("QZMデータ(*.qzm)"), {QStringLiteral("*.qzm")}},
@@ -51,7 +52,9 @@ const FileKindRow& kindRow(int kind) {
         {5, QStringLiteral("イメージ(*.bmp)"), {QStringLiteral("*.bmp")}},
         // The attribute totals write .xlsx.
         {6, QStringLiteral("MS-Excel(*.xls)"), {QStringLiteral("*.xls"), QStringLiteral("*.xlsx")}},
-        {7, QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ(*.exe;*.com)"), {QStringLiteral("*.exe"), QStringLiteral("*.com")}},
+        {7,
+         QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ(*.exe;*.com)"),
+         {QStringLiteral("*.exe"), QStringLiteral("*.com")}},
         {8, QStringLiteral("サウンド(*.wav)"), {QStringLiteral("*.wav")}},
         {9, QStringLiteral("ビデオ(*.avi)"), {QStringLiteral("*.avi")}},
         {10, QStringLiteral("VRML2.0(*.wrl)"), {QStringLiteral("*.wrl")}},
@@ -172,13 +175,12 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-const char* const kVrmlTags[12] = {"ACTION", "LIGHT",   "VIEW",   "COLLISION",
-                                   "TEXTURE", "INLINE", "ANCHOR", "LOD",
-                                   "PSENSOR", "JAVA",   "INDENT", "PROTO"};
+const char* const kVrmlTags[12] = {"ACTION", "LIGHT", "VIEW",    "COLLISION", "TEXTURE", "INLINE",
+                                   "ANCHOR", "LOD",   "PSENSOR", "JAVA",      "INDENT",  "PROTO"};
 const int32_t kVrmlBits[12] = {8, 2, 4, 16, 32, 128, 64, 1, 256, 1024, 512, 0};
-const char* const kVrmlCaptions[12] = {"動作",       "光源",       "視点",        "衝突",
-                                       "ﾃｸｽﾁｬ",      "ｲﾝﾗｲﾝ",      "ｱﾝｶｰ",        "LOD",
-                                       "ｾﾝｻｰ",       "Javaを使用", "ｲﾝﾃﾞﾝﾄあり", "PROTO出力"};
+const char* const kVrmlCaptions[12] = {"動作",  "光源",       "視点",       "衝突",
+                                       "ﾃｸｽﾁｬ", "ｲﾝﾗｲﾝ",      "ｱﾝｶｰ",       "LOD",
+                                       "ｾﾝｻｰ",  "Javaを使用", "ｲﾝﾃﾞﾝﾄあり", "PROTO出力"};
 constexpr int32_t kAscConvBits = ~0x7FFF;
 
 // The perspective drawing area's size in pixels: the default of the size boxes.
@@ -327,8 +329,7 @@ void Etc_FileForm::build() {
     buildSizePanel(this);
     buildAviPanel(this);
     buildDxfPanel(this);
-    execRenderCheck_ =
-        new QCheckBox(QStringLiteral("保存終了後、続けてレンダーを起動する"), this);
+    execRenderCheck_ = new QCheckBox(QStringLiteral("保存終了後、続けてレンダーを起動する"), this);
     execRenderCheck_->setObjectName(QStringLiteral("ExecRenderCheck"));
     execRenderCheck_->setVisible(info.panels & kRender);
     for (QWidget* panel : {storagePanel_, scriptPanel_, vrmlPanel_, sizePanel_, aviPanel_,
@@ -554,8 +555,7 @@ void Etc_FileForm::buildSizePanel(QWidget* parent) {
             if (!aviSize_[i]->isEnabled())
                 return;
             const QSize area = perspectiveAreaSize();
-            Qvb_CheckLongText(aviSize_[i], i == 0 ? area.width() : area.height(), 1,
-                              sizeLimit_[i]);
+            Qvb_CheckLongText(aviSize_[i], i == 0 ? area.width() : area.height(), 1, sizeLimit_[i]);
         });
     }
     connect(sizeOption_[3], &QRadioButton::toggled, this, [this](bool custom) {
@@ -768,8 +768,7 @@ void Etc_FileForm::okClicked() {
             before.toDouble(&numeric);
             if (!numeric)
                 continue;
-            Qvb_CheckLongText(aviSize_[i], i == 0 ? area.width() : area.height(), 1,
-                              sizeLimit_[i]);
+            Qvb_CheckLongText(aviSize_[i], i == 0 ? area.width() : area.height(), 1, sizeLimit_[i]);
             changed = changed || aviSize_[i]->text() != before;
         }
         if (changed)
@@ -803,9 +802,10 @@ void Etc_FileForm::checkFolderBox(int box) {
         if (value.startsWith(prefix) || value == base) {
             value = value.mid(prefix.size());
         } else {
-            showMessageBox(QStringLiteral("ファイルを保存するフォルダの下のフォルダ名を指定して下さい。\n"
-                                          "指定したフォルダが無い場合は新規に作成します。"),
-                           QStringLiteral("フォルダの指定"), QV_MB_OK | QV_MB_ICONWARNING);
+            showMessageBox(
+                QStringLiteral("ファイルを保存するフォルダの下のフォルダ名を指定して下さい。\n"
+                               "指定したフォルダが無い場合は新規に作成します。"),
+                QStringLiteral("フォルダの指定"), QV_MB_OK | QV_MB_ICONWARNING);
             // The part behind its volume's mount point.
             const QString drive = driveOf(value);
             value = value.mid(drive.endsWith(u'/') ? drive.size() : drive.size() + 1);
@@ -864,8 +864,10 @@ void Etc_FileForm::LoadVRMLOption() {
     else
         Qvi_GetVRMLOption(1, &word);
     VrmlTextureFormat = environmentLong("VRMLTextureFormat", 1, true);
-    textureTypeOption_[VrmlTextureFormat == 3 ? 2 : VrmlTextureFormat == 0 ? 1 : 0]->setChecked(
-        true);
+    textureTypeOption_[VrmlTextureFormat == 3   ? 2
+                       : VrmlTextureFormat == 0 ? 1
+                                                : 0]
+        ->setChecked(true);
     ascConvOption_->setChecked(uint32_t(word) > 0x7FFF);
     for (int i = 0; i <= 10; ++i)
         vrmlType_[i]->setChecked((word & kVrmlBits[i]) != 0);
@@ -897,11 +899,11 @@ void Etc_FileForm::SaveRayFileOption(int16_t option) {
 void Etc_FileForm::startIn(const QString& startPath, const QString& startName) {
     QString path = startPath;
     if (path.isEmpty()) {
-        const QString proposal = CurrentDataFolder.isEmpty() || mode_ == u"qzc_i"
-                                     ? (mode_ == u"qzc_i" && !CurrentImageFolder.isEmpty()
-                                            ? CurrentImageFolder
-                                            : installFolder())
-                                     : CurrentDataFolder;
+        const QString proposal =
+            CurrentDataFolder.isEmpty() || mode_ == u"qzc_i"
+                ? (mode_ == u"qzc_i" && !CurrentImageFolder.isEmpty() ? CurrentImageFolder
+                                                                      : installFolder())
+                : CurrentDataFolder;
         path = joinPath(proposal, startName);
     }
     const QFileInfo info(path);
@@ -921,7 +923,8 @@ int16_t Etc_FileForm::run() {
         else
             start = ownFolders().value(key);
         if (start.isEmpty())
-            start = QDir::cleanPath(joinPath(installFolder(), QString::fromLatin1(info.firstDefault)));
+            start =
+                QDir::cleanPath(joinPath(installFolder(), QString::fromLatin1(info.firstDefault)));
         if (!setFolder(start))
             setFolder(installFolder());
     }
@@ -1014,8 +1017,8 @@ int16_t Etc_FileForm::QzFileInput(const QString& tempimage, SaveChoices& choices
         getRegText(directories.handle(), "LastQzmPath", CurrentDataFolder, QString(), true);
     }
     form.previewBitmap_ = tempimage;
-    form.startIn(choices.path, QStringLiteral("NewFile") +
-                                   QString::fromLatin1(currentEdition().dataExtension));
+    form.startIn(choices.path,
+                 QStringLiteral("NewFile") + QString::fromLatin1(currentEdition().dataExtension));
     form.fileComment_->setPlainText(choices.comment);
     form.storageCheck_[0]->setChecked(choices.textures != 0);
     form.storageCheck_[1]->setChecked(choices.sounds != 0);
@@ -1072,8 +1075,8 @@ int16_t Etc_FileForm::RayFileInput(QString& fpath, int16_t& opt) {
     return result;
 }
 
-int16_t Etc_FileForm::DxfFileSelect(QString& fpath, int32_t& face, int32_t& poly,
-                                    int32_t& mesh, int32_t& unit) {
+int16_t Etc_FileForm::DxfFileSelect(QString& fpath, int32_t& face, int32_t& poly, int32_t& mesh,
+                                    int32_t& unit) {
     Etc_FileForm form(QStringLiteral("dxf"));
     const int16_t result = form.run();
     fpath = form.resultPath();

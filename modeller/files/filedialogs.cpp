@@ -366,9 +366,9 @@ void FileSelectForm::DispImage() {
         img_[k]->show();
         if (showNames_) {
             fName_[k]->setFixedWidth(cellSize_);
-            fName_[k]->setText(cellSize_ > 60 ? entry.name
-                                              : entry.name.left(std::max<qsizetype>(
-                                                    0, entry.name.size() - 4)));
+            fName_[k]->setText(
+                cellSize_ > 60 ? entry.name
+                               : entry.name.left(std::max<qsizetype>(0, entry.name.size() - 4)));
             fName_[k]->move(x, y + cellSize_);
             fName_[k]->show();
         }
@@ -512,8 +512,10 @@ void FileSelectForm::rememberFolder() {
 bool FileSelectForm::textureChecksPass(const ThumbnailEntry& entry) {
     const QString title = QString::fromUtf8(currentEdition().productName);
     if (entry.bitCount == 1) {
-        showMessageBox(QStringLiteral("このイメージは、白黒です。\nテクスチャはカラーでないと利用できません。"),
-                       title, QV_MB_OK | QV_MB_ICONWARNING);
+        showMessageBox(
+            QStringLiteral(
+                "このイメージは、白黒です。\nテクスチャはカラーでないと利用できません。"),
+            title, QV_MB_OK | QV_MB_ICONWARNING);
         return false;
     }
     if (!Qvb_IsPowerOfTwo(entry.width) || !Qvb_IsPowerOfTwo(entry.height)) {
@@ -636,8 +638,8 @@ int16_t FileSelectForm::QzmFileSelect(QWidget* parent, int16_t dragF, int16_t hi
 }
 
 int16_t FileSelectForm::ImgFileSelect(QWidget* parent, QString& fpath, int32_t& width,
-                                      int32_t& height, int32_t& flen, int16_t& ftype,
-                                      int16_t dragF, int16_t hideF, int16_t sizeF) {
+                                      int32_t& height, int32_t& flen, int16_t& ftype, int16_t dragF,
+                                      int16_t hideF, int16_t sizeF) {
     FileSelectForm form(parent, 2);
     form.dragF_ = dragF;
     form.hideF_ = hideF;

@@ -86,7 +86,8 @@ public:
 
 } // namespace
 
-// ---- The modes -----------------------------------------------------------------------------------
+// ---- The modes
+// -----------------------------------------------------------------------------------
 
 TEST_F(FileDialogsTest, EachModeOffersItsKindsPanelsAndExtensionRule) {
     BoxRecorder boxes;
@@ -126,8 +127,12 @@ TEST_F(FileDialogsTest, EachModeOffersItsKindsPanelsAndExtensionRule) {
          {"NewFolderCmd", "StoragePanel", "VrmlFrame1", "VrmlPanel"},
          "world.txt",
          "world.wrl"},
-        {"qzc_i", plain(&Etc_FileForm::QZCFileInput), {"カラー(*.qzc)"},
-         {"NewFolderCmd", "PictureFrame"}, "red", "red.qzc"},
+        {"qzc_i",
+         plain(&Etc_FileForm::QZCFileInput),
+         {"カラー(*.qzc)"},
+         {"NewFolderCmd", "PictureFrame"},
+         "red",
+         "red.qzc"},
         {"qzm_i",
          [](QString& path) {
              SaveChoices choices;
@@ -167,10 +172,10 @@ TEST_F(FileDialogsTest, EachModeOffersItsKindsPanelsAndExtensionRule) {
          "plan.dxf",
          "plan.dxf"},
     };
-    const std::vector<const char*> optional = {
-        "NewFolderCmd", "WavTest",      "PictureFrame", "StoragePanel",    "VrmlFrame1",
-        "VrmlPanel",    "AVISizeFrame", "AVITimeFrame", "ExecRenderCheck", "DxfTypeFrame",
-        "FileComment"};
+    const std::vector<const char*> optional = {"NewFolderCmd", "WavTest",      "PictureFrame",
+                                               "StoragePanel", "VrmlFrame1",   "VrmlPanel",
+                                               "AVISizeFrame", "AVITimeFrame", "ExecRenderCheck",
+                                               "DxfTypeFrame", "FileComment"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         QStringList rows;
@@ -207,10 +212,10 @@ TEST_F(FileDialogsTest, NamesFollowTheModesExtensionRules) {
         const char* name;
         const char* result;
     } cases[] = {
-        {"qzm_i", "house", "house.qzm"},   {"qzm_i", "house.txt", "house.qzm"},
-        {"qzm_i", "a.b.qzm", "a.qzm"},     {"ray_i", "scene.qza", "scene.qza"},
-        {"ray_i", "scene", "scene.qzb"},   {"ray_i", "scene.txt", "scene.qzb"},
-        {"wrl_i", "w.x.y", "w.wrl"},       {"avi_i", "film", "film.avi"},
+        {"qzm_i", "house", "house.qzm"},       {"qzm_i", "house.txt", "house.qzm"},
+        {"qzm_i", "a.b.qzm", "a.qzm"},         {"ray_i", "scene.qza", "scene.qza"},
+        {"ray_i", "scene", "scene.qzb"},       {"ray_i", "scene.txt", "scene.qzb"},
+        {"wrl_i", "w.x.y", "w.wrl"},           {"avi_i", "film", "film.avi"},
         {"etc_i", "keep.me.as", "keep.me.as"},
     };
     for (const auto& c : cases)
@@ -280,8 +285,8 @@ TEST_F(FileDialogsTest, ModesKeepTheirFoldersAlsoAfterCancelAndTheSceneModePropo
         SaveChoices choices;
         EXPECT_EQ(Etc_FileForm::QzFileInput(QString(), choices), 0);
     }
-    EXPECT_EQ(name, QStringLiteral("NewFile") +
-                        QString::fromLatin1(currentEdition().dataExtension));
+    EXPECT_EQ(name,
+              QStringLiteral("NewFile") + QString::fromLatin1(currentEdition().dataExtension));
     EXPECT_TRUE(okReady);
     EXPECT_EQ(CurrentDataFolder, inner);
     EXPECT_EQ(readString(1, "Directories", "LastQzmPath"), inner);
@@ -356,10 +361,11 @@ TEST_F(FileDialogsTest, VrmlWordAndTextureFormatGoThroughTheRegistry) {
         Etc_FileForm form(QStringLiteral("wrl_i"));
         form.LoadVRMLOption();
         // An unknown format shows BMP.
-        EXPECT_TRUE(form.findChild<QRadioButton*>(QStringLiteral("TextureTypeOption0"))->isChecked());
+        EXPECT_TRUE(
+            form.findChild<QRadioButton*>(QStringLiteral("TextureTypeOption0"))->isChecked());
         for (int i = 0; i <= 10; ++i)
-            form.findChild<QCheckBox*>(QStringLiteral("VrmlType%1").arg(i))->setChecked(i == 0 ||
-                                                                                        i == 2);
+            form.findChild<QCheckBox*>(QStringLiteral("VrmlType%1").arg(i))
+                ->setChecked(i == 0 || i == 2);
         form.findChild<QCheckBox*>(QStringLiteral("AscConvOption"))->setChecked(true);
         form.SaveVRMLOption();
     }
@@ -376,8 +382,10 @@ TEST_F(FileDialogsTest, VrmlWordAndTextureFormatGoThroughTheRegistry) {
     EXPECT_FALSE(again.findChild<QCheckBox*>(QStringLiteral("VrmlType1"))->isChecked());
     EXPECT_EQ(again.vrmlWord(), word);
     // The storage defaults come back at every opening.
-    EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("FilePath0"))->text(), QStringLiteral("image"));
-    EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("FilePath2"))->text(), QStringLiteral("data"));
+    EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("FilePath0"))->text(),
+              QStringLiteral("image"));
+    EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("FilePath2"))->text(),
+              QStringLiteral("data"));
 }
 
 TEST_F(FileDialogsTest, DxfUnitIsCreatedAsCentimetresAndWrittenAlsoOnCancel) {
@@ -419,7 +427,8 @@ TEST_F(FileDialogsTest, RenderStartOptionAndFilmWithoutWalks) {
     AviChoices film;
     EXPECT_EQ(Etc_FileForm::AviFileInput(film), 0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("導線が定義されていないので、ビデオ出力できません。"));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("導線が定義されていないので、ビデオ出力できません。"));
 }
 
 // ---- The thumbnail browser -------------------------------------------------------------------
@@ -455,7 +464,8 @@ TEST_F(FileDialogsTest, BrowserPagesThroughTheFilesInThreeSizes) {
     EXPECT_EQ(browser.scrollBar()->maximum(), 1);
     EXPECT_TRUE(browser.scrollBar()->isEnabled());
     EXPECT_TRUE(browser.findChild<QLabel*>(QStringLiteral("Img7"))->isVisibleTo(&browser));
-    EXPECT_EQ(browser.findChild<QLabel*>(QStringLiteral("FName0"))->text(), QStringLiteral("scene0"));
+    EXPECT_EQ(browser.findChild<QLabel*>(QStringLiteral("FName0"))->text(),
+              QStringLiteral("scene0"));
     browser.scrollTo(1);
     EXPECT_EQ(browser.topIndex(), 4);
     EXPECT_TRUE(browser.findChild<QLabel*>(QStringLiteral("Img4"))->isVisibleTo(&browser));

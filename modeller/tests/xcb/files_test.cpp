@@ -694,7 +694,8 @@ TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
             EXPECT_TRUE(browser->selectFile(QStringLiteral("bare.qzm")));
             EXPECT_EQ(child<QPlainTextEdit>(browser, "Filecomment")->toPlainText(), QString());
             EXPECT_TRUE(browser->selectFile(QStringLiteral("start.qzm")));
-            EXPECT_EQ(child<QPlainTextEdit>(browser, "Filecomment")->toPlainText(), QStringLiteral("始"));
+            EXPECT_EQ(child<QPlainTextEdit>(browser, "Filecomment")->toPlainText(),
+                      QStringLiteral("始"));
             click(browser, "OKCommand");
         });
         key(Qt::Key_N);
