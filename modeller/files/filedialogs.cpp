@@ -551,6 +551,8 @@ void FileSelectForm::okClicked() {
         CurrentDataDrive = mountPointOf(folder_);
         const QString folder = folder_, name = entry.name;
         const int32_t size = entry.thumbnailSize;
+        // The next read-parts command opens a new browser.
+        modelessBrowser() = nullptr;
         hide();
         deleteLater();
         if (MainWindow* window = MainWindow::current())
@@ -568,6 +570,8 @@ void FileSelectForm::cancelClicked() {
         return;
     }
     if (dragF_ == 1) {
+        // The next read-parts command opens a new browser.
+        modelessBrowser() = nullptr;
         hide();
         deleteLater();
     } else {

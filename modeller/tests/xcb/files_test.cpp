@@ -360,6 +360,38 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
     EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 1)), QStringLiteral("wall"));
 }
 
+// The read-parts item opens the browser modeless and topmost; its OK reads the chosen file into
+// the current layer and closes it, and the browser can be opened again for the next part.
+TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString table = file("table.qzm");
+    {
+        DialogAnswer answer(saveAs(table, QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    window_->Mai_NewFile();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        window_->item(QStringLiteral("ReadQzMenu"))->trigger();
+        FileSelectForm* browser = FileSelectForm::modeless();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->isVisible());
+        EXPECT_FALSE(browser->isModal());
+        EXPECT_TRUE(browser->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(InteractionMode, 11);
+        ASSERT_TRUE(browser->setFolder(folder_));
+        ASSERT_TRUE(browser->selectFile(QStringLiteral("table.qzm")));
+        browser->okClicked();
+        EXPECT_EQ(Qvi_GetChildPartsNum(0), round);
+        EXPECT_TRUE(waitUntil([] { return FileSelectForm::modeless() == nullptr; }));
+    }
+    EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 1)), QStringLiteral("table"));
+    EXPECT_EQ(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath(),
+              QDir(folder_).canonicalPath());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(FilesTest, RecentFileItemsOpenTheirFilesAndAutosaveFilesKeepNoPath) {
     BoxRecorder boxes;
     smallScene();
