@@ -272,7 +272,7 @@ bool Col_MakeForm::writeTo(const QString& path) {
 void Col_MakeForm::saveAs() {
     for (;;) {
         QString path = colFileName->text();
-        if (!QZCFileInput(path))
+        if (Etc_FileForm::QZCFileInput(path) != 1)
             return;
         if (QFileInfo::exists(path) &&
             showMessageBox(QStringLiteral("同名ファイルが存在します。上書きしますか？"),
@@ -288,7 +288,7 @@ void Col_MakeForm::read() {
     QString path = folder_;
     if (!path.endsWith(u'/'))
         path += u'/';
-    if (!QZCFileInput(path))
+    if (Etc_FileForm::QZCFileInput(path) != 1)
         return;
     QString name;
     if (!Col_ReadColorFile(path, WorkColor, name)) {

@@ -3,7 +3,7 @@
 #include "formparts.h"
 
 #include "common/enginetext.h"
-#include "common/imgfileselect.h"
+#include "files/filedialogs.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
@@ -353,11 +353,14 @@ void Tex_MainForm::remove() {
 }
 
 void Tex_MainForm::reference() {
-    ImgFileChoice choice;
-    if (ImgFileSelect(choice, 0, 0, 0) != 1 || choice.kind != 2)
+    QString path;
+    int32_t width = 0, height = 0, length = 0;
+    int16_t kind = 0;
+    if (FileSelectForm::ImgFileSelect(this, path, width, height, length, kind, 0, 0, 0) != 1 ||
+        kind != 2)
         return;
-    filenameText->setText(choice.path);
-    showPicture(choice.path, choice.width, choice.height);
+    filenameText->setText(path);
+    showPicture(path, width, height);
 }
 
 void Tex_MainForm::meshChoice() {

@@ -1,7 +1,7 @@
 #include "texqueryform.h"
 
 #include "enginetext.h"
-#include "imgfileselect.h"
+#include "files/filedialogs.h"
 
 #include "mainwindow/mainstate.h"
 
@@ -45,11 +45,14 @@ void Tex_QueryForm::ShowTexQueryForm(int32_t index, const QString& fileName) {
 }
 
 void Tex_QueryForm::reference() {
-    ImgFileChoice choice;
+    QString path;
+    int32_t width = 0, height = 0, length = 0;
+    int16_t kind = 0;
     // Anything but a confirmed bitmap leaves the question open for another try.
-    if (ImgFileSelect(choice, 0, 0, 0) != 1 || choice.kind != 2)
+    if (FileSelectForm::ImgFileSelect(this, path, width, height, length, kind, 0, 0, 0) != 1 ||
+        kind != 2)
         return;
-    EngineString file(choice.path);
+    EngineString file(path);
     if (Qvi_ChangeTextureImage(index_, file.ref()) < 0)
         return;
     accept();

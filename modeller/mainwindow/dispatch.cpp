@@ -239,6 +239,7 @@ void MainWindow::installCommandHandlers() {
     on("QuitMenu", [this](int) { QuitMenu_Click(); });
     on("InitMenu", [this](int) { InitMenu_Click(); });
     on("OpenMenu", [this](int) { OpenMenu_Click(); });
+    installFileCommands();
     on("WalkThrough", [this](int) { WalkThrough_Click(); });
     installWalkHandlers();
     on("SplitMenu", [this](int index) { SplitMenu_Click(index); });

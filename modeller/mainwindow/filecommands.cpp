@@ -1,12 +1,19 @@
-// The file commands of this area: Save As in its least form (the save dialog, the perspective
-// thumbnail, the scene behind it), the recent-file and autosave entries of the File menu, and
-// the Help menu's manual and version commands.
+// The file commands of this area: saving the scene or the current layer (the checks, the
+// perspective thumbnail, the save dialog, the copies of textures and sounds, the scene written
+// behind the thumbnail and placed atomically), the recent-file and autosave entries of the File
+// menu, and the Help menu's manual and version commands.
 #include "mainwindow.h"
 
 #include "mainstate.h"
 #include "menustate.h"
 
 #include "common/enginetext.h"
+#include "common/commandhelp.h"
+#include "common/filecopies.h"
+#include "common/messagebox.h"
+#include "common/redraw.h"
+#include "files/filehelpers.h"
+#include "shapes/selection.h"
 #include "common/etcfileform.h"
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
@@ -23,6 +30,8 @@
 #include <QProcess>
 #include <filesystem>
 #include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,36 +62,185 @@ bool openWithDesktop(const QString& path) {
 } // namespace
 
 int16_t MainWindow::Mai_WriteQzFile(int16_t index) {
-    if (ScreenBitsPerPixel != 0 && ScreenBitsPerPixel < 16)
-        return -1;
-    QString target = ScenePath;
-    if (index != 0 || target.isEmpty()) {
-        if (!Qvb_AskFileName(target, QStringLiteral("名前を付けて保存"), ScenePath))
-            return -1;
-    }
-    target = QFileInfo(target).absoluteFilePath();
-    // The thumbnail and the scene go to a name of their own first; the file of that name is
-    // replaced only by a complete save.
-    const QString partial = target + QStringLiteral(".~qz");
-    QFile::remove(partial);
-    if (!Qvb_SaveViewImage(partial) && !writeBlankThumbnail(partial))
-        return -1;
-    EngineString name(partial);
-    EngineString comment(CurrentFileComment);
-    const int32_t result =
-        Qvi_SaveFile(0, name.ref(), comment.ref(), int32_t(QFileInfo(partial).size()), 0);
-    std::error_code ec;
-    if (result >= 0)
-        std::filesystem::rename(partial.toStdString(), target.toStdString(), ec);
-    if (result < 0 || ec) {
-        QFile::remove(partial);
+    const QString title = productTitle();
+    if (index == 0 && !ScenePath.isEmpty() && QFileInfo(ScenePath).isFile() &&
+        !QFileInfo(ScenePath).isWritable()) {
+        showMessageBox(QStringLiteral("「") + ScenePath +
+                           QStringLiteral("」は、\n読み取り専用ファイルのため、上書き保存ができません。"),
+                       title, QV_MB_OK | QV_MB_ICONWARNING);
         return -1;
     }
-    ScenePath = target;
-    SceneModified = 0;
-    Qvb_AddRecentFile(1, target);
+    if (ScreenBitsPerPixel != 0 && ScreenBitsPerPixel <= 15) {
+        showMessageBox(QStringLiteral("２５６色モードでは、ファイルの保存ができません。"), title,
+                       QV_MB_OK | QV_MB_ICONWARNING);
+        return -1;
+    }
+    if (!Qvb_IsViewShown(3)) {
+        showMessageBox(QStringLiteral("パース図が表示されていないので保存できません。"),
+                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONERROR);
+        return -1;
+    }
+    const QString capture = tempFile("~tlrimg.tmp");
+    const QString thumbnail = tempFile("~tlrsave.tmp");
+    int16_t result = -1;
+    {
+        BusyPointer busy;
+        Mdl_DeselectAll();
+        if (index != 2 && CurrentLayerPart != 0) {
+            CurrentLayerPart = 0;
+            Qvi_SetCurrentParts(0);
+        }
+    }
+    const bool written = [&] {
+        BusyPointer busy;
+        removeQuietly(thumbnail);
+        int32_t w = 0, h = 0;
+        if (!Qvb_SaveViewImage(capture) && !writeBlankThumbnail(capture))
+            return false;
+        if (bitmapFileSize(capture, &w, &h) <= 0)
+            return false;
+        const int n = thumbnailReduction(w, h);
+        if (n < 2) {
+            std::error_code error;
+            fs::rename(capture.toStdString(), thumbnail.toStdString(), error);
+            return !error;
+        }
+        EngineString source(capture), target(thumbnail);
+        return Qvi_ThinningBMP(source.ref(), target.ref(), uint16_t(n)) == 0;
+    }();
+    if (written)
+        result = saveBehindThumbnail(index, thumbnail);
+    else
+        showMessageBox(QStringLiteral("サムネイル画像を作成できませんでした。"),
+                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONERROR);
+    removeQuietly(capture);
+    removeQuietly(thumbnail);
+    Qvb_ApplyUiState(InteractionMode);
+    Qvb_RedrawViews();
     updateTitle();
+    return result;
+}
+
+// The choices (by the dialog, or those of the open file for an overwrite), then the thumbnail
+// copied beside the destination, the engine's data written behind it and the whole renamed over
+// the destination: the old file stays whole until the new one is complete, and on the same
+// file system as its replacement.
+int16_t MainWindow::saveBehindThumbnail(int16_t index, const QString& thumbnail) {
+    const QString title = productTitle();
+    SaveChoices choices;
+    if (index == 0 && !ScenePath.isEmpty()) {
+        Qvb_ShowCommandHelp(QStringLiteral("OverWrite"));
+        choices.path = ScenePath;
+        choices.comment = CurrentFileComment;
+        choices.textures = int16_t(CurrentFileFlags & 1);
+        choices.sounds = int16_t((CurrentFileFlags >> 1) & 1);
+        choices.format = SaveFormat;
+    } else {
+        Qvb_ShowCommandHelp(index == 1 ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
+        if (index == 1) {
+            choices.path = ScenePath;
+            choices.comment = CurrentFileComment;
+        }
+        choices.format = SaveFormat;
+        for (;;) {
+            if (Etc_FileForm::QzFileInput(thumbnail, choices) != 1)
+                return -1;
+            const QFileInfo chosen(choices.path);
+            if (!chosen.exists())
+                break;
+            if (!chosen.isWritable()) {
+                showMessageBox(QStringLiteral("「") + choices.path +
+                                   QStringLiteral("」は、\n読み取り専用ファイルのため保存ができません。"),
+                               title, QV_MB_OK | QV_MB_ICONWARNING);
+                continue;
+            }
+            if (showMessageBox(QStringLiteral("同名ファイルが存在します。上書きしますか？"),
+                               QStringLiteral("確認"),
+                               QV_MB_YESNO | QV_MB_ICONWARNING | QV_MB_DEFBUTTON2) == QV_IDYES)
+                break;
+        }
+        SaveFormat = choices.format;
+    }
+    BusyPointer busy;
+    const QFileInfo destination(choices.path);
+    const QString folder = destination.absolutePath();
+    if (!copyUsedFiles(choices, folder))
+        return -1;
+    pushSearchPath(folder);
+    pushSearchPath(TempFolder);
+    const int32_t offset = bitmapFileSize(thumbnail);
+    const int32_t flags = (choices.textures == 1 ? 1 : 0) + (choices.sounds == 1 ? 2 : 0) +
+                          (SaveFormat <= 8 ? 16 : 0);
+    const QString partial =
+        folder + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".~tlrsave");
+    std::error_code error;
+    fs::copy_file(thumbnail.toStdString(), partial.toStdString(),
+                  fs::copy_options::overwrite_existing, error);
+    int32_t saved = -1;
+    if (!error && offset > 0) {
+        EngineString name(partial), comment(choices.comment);
+        saved = Qvi_SaveFile(CurrentLayerPart, name.ref(), comment.ref(), offset, flags);
+    }
+    popSearchPaths();
+    if (saved == 0) {
+        fs::rename(partial.toStdString(), destination.absoluteFilePath().toStdString(), error);
+        if (error)
+            saved = -1;
+    }
+    if (saved != 0) {
+        removeQuietly(partial);
+        showMessageBox(QStringLiteral("「") + choices.path +
+                           QStringLiteral("」を保存できませんでした。"),
+                       title, QV_MB_OK | QV_MB_ICONERROR);
+        return -1;
+    }
+    if (index != 2) {
+        ScenePath = destination.absoluteFilePath();
+        CurrentFileComment = choices.comment;
+        CurrentFileFlags = flags;
+        SceneModified = 0;
+    }
+    Qvb_AddRecentFile(0, destination.absoluteFilePath());
+    Qvb_AddRecentFile(1, destination.absoluteFilePath());
+    Qvb_FillRecentFiles();
     return 0;
+}
+
+// Textures and sounds copied beside the file or into the named folder, the scene's names then
+// pointing there; false (with the message) when a copy failed.
+bool MainWindow::copyUsedFiles(const SaveChoices& choices, const QString& fileFolder) {
+    const bool textures = choices.textures >= 2, sounds = choices.sounds >= 2;
+    if (!textures && !sounds)
+        return true;
+    const QString texList = tempFile("texlist.txt"), soundList = tempFile("soundlist.txt");
+    EngineString texName(texList), soundName(soundList);
+    bool ok = Qvi_GetUsingFileList(CurrentLayerPart, texName.ref(), soundName.ref()) == 0;
+    for (int kind = 0; ok && kind < 2; ++kind) {
+        const int16_t choice = kind == 0 ? choices.textures : choices.sounds;
+        if (choice < 2)
+            continue;
+        QString folder = choice == 2 ? fileFolder
+                                     : (kind == 0 ? choices.textureFolder : choices.soundFolder);
+        if (folder.isEmpty())
+            folder = fileFolder;
+        QDir().mkpath(folder);
+        if (Qvb_CopyListedFiles(folder, kind == 0 ? texList : soundList) < 0) {
+            ok = false;
+            break;
+        }
+        EngineString target(QDir::toNativeSeparators(folder) + QDir::separator());
+        if (kind == 0)
+            Qvi_ChangeTexturePath(CurrentLayerPart, target.ref());
+        else
+            Qvi_ChangeSoundPath(CurrentLayerPart, target.ref());
+    }
+    removeQuietly(texList);
+    removeQuietly(soundList);
+    if (!ok)
+        showMessageBox(QStringLiteral("書き込みができません。書き込み禁止になっていないか、\n"
+                                      "ディスクが一杯でないか確認してください。"),
+                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONERROR);
+    return ok;
 }
 
 void MainWindow::HelpKeywordMenu_Click() {

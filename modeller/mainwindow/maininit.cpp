@@ -94,6 +94,10 @@ SavedView currentView() {
 
 } // namespace
 
+SavedView currentSceneView() {
+    return currentView();
+}
+
 double leadingNumber(const QString& text) {
     const QString t = text.trimmed();
     qsizetype end = 0;

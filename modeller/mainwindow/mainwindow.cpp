@@ -142,17 +142,7 @@ void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {
         return;
     }
     probe.close();
-    // The file's scene takes the place of the one open: a fresh scene, then the file read into
-    // it behind its thumbnail, as at start-up.
-    Mai_InitializeMainWindow(1);
-    ScenePath.clear();
-    loadStartFile(file, autosave != 1);
-    if (autosave != 1 && !ScenePath.isEmpty())
-        Qvb_AddRecentFile(0, ScenePath);
-    if (autosave == 1)
-        ScenePath.clear();
-    SceneModified = 0;
-    updateTitle();
+    openSceneByPath(file, autosave);
 }
 
 void MainWindow::Mai_ReceiveHandOver(const QString& path) {

@@ -31,6 +31,7 @@ class QMenu;
 class QScrollBar;
 class QSessionManager;
 class Ribbon;
+struct SaveChoices;
 class Viw_WalkForm;
 class Viw_RecForm;
 class QTabBar;
@@ -160,8 +161,8 @@ public:
 
     // Commands of later areas that the start runs. Until those areas are built each of them
     // only counts its runs (and the editing interface is only marked hidden).
-    void OpenMenu_Click() { ++openCommandRuns; }
-    void InitMenu_Click() { ++newCommandRuns; }
+    void OpenMenu_Click();
+    void InitMenu_Click();
     int openCommandRuns = 0;
     int newCommandRuns = 0;
     int walkThroughStarts = 0;
@@ -264,6 +265,21 @@ public:
     void Mai_ToggleModelCreate(int index);
     void Mai_CancelModelCreate(bool apply);
     void Mai_TabEdit(int entry);
+
+    // ---- Scene files (files/) ----------------------------------------------------------------
+    void Mai_NewFile();
+    // 1 to go on with replacing the scene, 0 to stop.
+    int16_t Mai_AskSaveChanges();
+    int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset);
+    int16_t Mai_CheckFileVersion(const QString& path, int32_t offset);
+    void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset);
+    void Mai_QueryUnloadedTextures();
+    void ReadQzMenu_Click();
+    void ReadDxfMenu_Click();
+    void OpenScriptMenu_Click();
+    // The wizard protocol: runs the program and builds its script into a new child part of a
+    // new scene; false (the scene untouched) when the wizard wrote no script.
+    bool Mai_RunWizard(const QString& program, int32_t wizardId, const QString& wizardName);
     void Viw_OtherForm(const QString& caption);
     void ViewSpinBtn_Step(int index);
     int lastTabEdit = 0;
@@ -344,6 +360,12 @@ private:
     void loadStartFile(const QString& path, bool thumbnail = true);
     void takeHandOvers();
     void processHandOvers();
+    void installFileCommands();
+    void openSceneByPath(const QString& file, int16_t autosave);
+    void afterSceneLoad();
+    int16_t saveBehindThumbnail(int16_t index, const QString& thumbnail);
+    bool copyUsedFiles(const SaveChoices& choices, const QString& fileFolder);
+    void selectNewPart(int32_t part);
     // The model of the current layer part for a new shape, made and attached when it has none
     // (ShapeModelExisted then 0); -1 when the engine cannot make one.
     int32_t Mai_ModelForNewShape();
@@ -461,3 +483,6 @@ QString closingSoundName(const QDate& date);
 // The size of the bitmap a scene file begins with (its bfSize), or a negative code when the
 // file does not begin with a readable bitmap.
 int32_t leadingBitmapSize(const QString& path);
+
+// The engine's current camera as the view commands keep it.
+SavedView currentSceneView();

@@ -421,8 +421,14 @@ TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
 TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
     BoxRecorder boxes;
     StartSwitch = QStringLiteral("/v");
+    // The open command's browser is cancelled.
+    auto cancelBrowser = [](QWidget* form) { form->close(); };
+    // These starts are about the browser: it is answered here.
+    StartDialogsAnswered = false;
     {
+        DialogAnswer browser(cancelBrowser);
         MainWindow window;
+        EXPECT_EQ(browser.seen, QStringLiteral("FileSelectForm"));
         EXPECT_EQ(window.StartMode, 1);
         EXPECT_EQ(window.PalettePosition, 0);
         EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("PalettePicture"))->isVisible());
@@ -432,12 +438,14 @@ TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
     StartSwitch = QStringLiteral("/W");
     {
         endRunNormally(); // the window before went without the shut-down
+        DialogAnswer browser(cancelBrowser);
         MainWindow window;
         EXPECT_EQ(window.StartMode, 0);
         EXPECT_TRUE(window.editingUiShown);
         EXPECT_EQ(window.openCommandRuns, 1);
         EXPECT_EQ(window.PalettePosition, 1);
     }
+    StartDialogsAnswered = true;
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,11 +23,29 @@
 namespace modellertest {
 
 // One QApplication for the test process (offscreen, as the test main selects).
+// A window that starts without a file shows the start panel, or with a start switch the scene
+// browser. While this is true (tests not about them) both are answered with Cancel as soon as
+// they show, as a user would dismiss them; tests of those dialogs turn it off.
+inline bool StartDialogsAnswered = true;
+
 inline QApplication& app() {
     static int argc = 1;
     static char name[] = "modeller_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
+    static QTimer* startPanel = [] {
+        auto* timer = new QTimer(application);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (StartDialogsAnswered && modal && modal->isVisible() &&
+                (modal->objectName() == QStringLiteral("Wiz_OpenForm") ||
+                 modal->objectName() == QStringLiteral("FileSelectForm")))
+                modal->close();
+        });
+        timer->start(20);
+        return timer;
+    }();
+    (void)startPanel;
     return *application;
 }
 
@@ -179,6 +200,28 @@ public:
 private:
     std::vector<int32_t> answers_;
     std::size_t next_ = 0;
+};
+
+// Answers the next modal dialog with the given steps once it shows; false when none showed.
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<QDialog*>(modal) == nullptr || !modal->isVisible())
+                return;
+            timer_.stop();
+            seen = modal->objectName();
+            answer_(modal);
+        });
+        timer_.start();
+    }
+    QString seen;
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
 };
 
 // The staged program of this build's edition.

@@ -14,6 +14,7 @@
 #include "common/numberformat.h"
 #include "common/redraw.h"
 #include "common/texqueryform.h"
+#include "files/filedialogs.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
@@ -513,9 +514,9 @@ TEST_F(AppearanceTest, ColourFileEditorChecksValuesAsksBeforeOverwritingAndKeeps
             ++dialogs;
             if (dialogs == 1) {
                 child<QLineEdit>(w, "Filename")->setText(target);
-                static_cast<QDialog*>(w)->accept();
+                child<QPushButton>(w, "OKCmd")->click();
             } else {
-                static_cast<QDialog*>(w)->reject();
+                child<QPushButton>(w, "CancelCmd")->click();
             }
         });
     };
@@ -683,13 +684,24 @@ TEST_F(TextureTest, ANonBitmapChoiceIsIgnored) {
     QImage image(4, 4, QImage::Format_RGB888);
     image.fill(Qt::yellow);
     ASSERT_TRUE(image.save(png, "PNG"));
+    bool browsed = false;
     whenModal("Tex_MainForm", [&](QWidget* w) {
         auto* form = static_cast<Tex_MainForm*>(w);
-        whenModal("FileSelectForm", [&](QWidget* browser) {
-            static_cast<QFileDialog*>(browser)->selectFile(png);
-            static_cast<QDialog*>(browser)->accept();
+        whenModal("FileSelectForm", [&](QWidget* form) {
+            // The browser offers the picture only if it lists it; either way no texture is made.
+            browsed = true;
+            auto* browser = static_cast<FileSelectForm*>(form);
+            browser->setFolder(QFileInfo(png).absolutePath());
+            if (browser->selectFile(QFileInfo(png).fileName()))
+                browser->okClicked();
+            if (browser->isVisible())
+                browser->cancelClicked();
         });
+        // This browser is the subject here, not a start-up one to dismiss.
+        modellertest::StartDialogsAnswered = false;
         form->referenceCmd->click();
+        modellertest::StartDialogsAnswered = true;
+        EXPECT_TRUE(browsed);
         EXPECT_TRUE(form->filenameText->text().isEmpty());
         EXPECT_FALSE(form->okCmd->isEnabled());
         form->cancelCmd->click();

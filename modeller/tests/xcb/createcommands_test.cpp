@@ -105,6 +105,8 @@ public:
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        // The start panel read the lists at start-up; the tests register their own after it.
+        WizardListLoaded = PluginListLoaded = false;
         ASSERT_FALSE(TempFolder.isEmpty());
         log_ = QString::fromStdString(dir_.file("exchange.log"));
     }

@@ -1,0 +1,351 @@
+// The File menu's scene commands: new, open, save (overwrite, save as, the current layer),
+// reading part files, DXF drawings and scripts into the current layer, the question before a
+// scene is replaced, and opening a file by its path. The modeller writes the thumbnail every
+// scene file begins with; the engine writes the data behind it.
+#include "files/filedialogs.h"
+#include "files/filehelpers.h"
+
+#include "common/etcfileform.h"
+
+#include "common/commandhelp.h"
+#include "common/filecopies.h"
+#include "common/edition.h"
+#include "common/enginetext.h"
+#include "common/messagebox.h"
+#include "common/recentfiles.h"
+#include "common/redraw.h"
+#include "common/regsettings.h"
+#include "common/statuspanels.h"
+#include "common/texqueryform.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/menustate.h"
+#include "shapes/selection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+QString productTitle() {
+    return QString::fromUtf8(currentEdition().productTitle);
+}
+
+QString tempFile(const char* name) {
+    return TempFolder + QLatin1Char('/') + QLatin1String(name);
+}
+
+void pushSearchPath(const QString& folder) {
+    EngineString text(QDir::toNativeSeparators(folder));
+    Qvi_SetSearchPath(0, 0, text.ref());
+}
+
+void popSearchPaths() {
+    Qvi_DeleteSearchPath(0, 0);
+    Qvi_DeleteSearchPath(0, 0);
+}
+
+void removeQuietly(const QString& path) {
+    std::error_code error;
+    fs::remove(fs::path(path.toStdString()), error);
+}
+
+int32_t bitmapFileSize(const QString& path, int32_t* width, int32_t* height) {
+    EngineString name(path);
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    const int32_t result = Qvi_GetBmpSize(name.ref(), &w, &h, &bits, &size);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return result == 0 ? size : (result < 0 ? result : -1);
+}
+
+int thumbnailReduction(int width, int height) {
+    return int(std::nearbyint(double(std::max(width, height)) / 100.0));
+}
+
+namespace {
+
+bool rootHasContent() {
+    return Qvi_GetChildPartsNum(0) != 0 || Qvi_GetPartsModelIndex(0) != -1;
+}
+
+} // namespace
+
+// ---- New ------------------------------------------------------------------------------------
+
+void MainWindow::Mai_NewFile() {
+    Qvi_SetPartsDisp(0, 0);
+    Qvi_OffAllLights();
+    Qvb_RedrawView(3);
+    Qvi_SetPartsDisp(0, 1);
+    Mai_InitializeMainWindow(1);
+    Qvi_ViewInitialize();
+    setClippingVolumesFromAreas();
+    Qvi_ViewWholePerspective(1, 0, 1);
+    Qvi_ViewWholeOrthogonal(1);
+    Qvi_TurnLights(0);
+    Qvi_OnLight(0);
+    Qvb_ApplyUiState(InteractionMode);
+    Mai_LayoutViews();
+    updateTitle();
+}
+
+// ---- The question before the scene is replaced -----------------------------------------------
+
+int16_t MainWindow::Mai_AskSaveChanges() {
+    if (!rootHasContent() || SceneModified == 0)
+        return 1;
+    const int32_t answer =
+        showMessageBox(QStringLiteral("ファイルを開く前に、変更を保存しますか？"),
+                       QStringLiteral("保存確認"), QV_MB_YESNOCANCEL | QV_MB_ICONWARNING);
+    if (answer == QV_IDCANCEL)
+        return 0;
+    if (answer == QV_IDYES) {
+        // The thumbnail is taken from the perspective view, which must be shown for it.
+        if (!Qvb_IsViewShown(3))
+            SplitMenu_Click(4);
+        if (Mai_WriteQzFile(1) == -1)
+            return 0;
+    }
+    return 1;
+}
+
+// ---- Loading ---------------------------------------------------------------------------------
+
+int16_t MainWindow::Mai_CheckFileVersion(const QString& path, int32_t offset) {
+    EngineString name(path);
+    EngineString header;
+    EngineString comment;
+    if (Qvi_GetFileComment(name.ref(), offset, header.ref(), comment.ref()) != -2300)
+        return -1;
+    const int32_t answer = showMessageBox(
+        QStringLiteral("このファイルは、より新しいバージョンで作成されています。\n"
+                       "新しいバージョンで作成された部分は読み込まれません。\n"
+                       "詳しくはホームページか、新しいバージョンのマニュアルをご覧ください。"),
+        productTitle(), QV_MB_OKCANCEL | QV_MB_ICONWARNING);
+    if (answer == QV_IDOK)
+        return -1;
+    Qvb_RedrawViews();
+    Qvb_SetStatusMessage(QStringLiteral("読み込みを中止しました"));
+    return 0;
+}
+
+int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset) {
+    if (Mai_CheckFileVersion(folder + name, offset) != -1)
+        return 0;
+    BusyPointer busy;
+    Mdl_DeselectAll();
+    Qvb_SetStatusMessage(QStringLiteral("データ読み込み中．．．しばらくお待ち下さい"));
+    Qvi_SetPartsDisp(0, 0);
+    Qvi_OffAllLights();
+    Qvb_RedrawViews();
+    Qvi_SetPartsDisp(0, 1);
+    Mai_InitializeMainWindow(1);
+    pushSearchPath(folder);
+    pushSearchPath(TempFolder);
+    Mai_ClearTempFolder();
+    EngineString path(folder + name);
+    EngineString comment;
+    int32_t flags = 0;
+    const int32_t result = Qvi_LoadFile(-1, path.ref(), comment.ref(), offset, &flags);
+    popSearchPaths();
+    if (result < 0) {
+        Qvb_RedrawViews();
+        Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
+        return 0;
+    }
+    Qvb_ApplyUiState(0);
+    ScenePath = QFileInfo(folder + name).absoluteFilePath();
+    CurrentFileComment = comment.text();
+    CurrentFileFlags = flags;
+    SceneModified = 0;
+    if (offset > 0)
+        Qvb_AddRecentFile(0, ScenePath);
+    Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
+    return 1;
+}
+
+void MainWindow::Mai_QueryUnloadedTextures() {
+    Qvb_QueryUnloadedTextures();
+}
+
+void MainWindow::afterSceneLoad() {
+    BusyPointer busy;
+    Mai_QueryUnloadedTextures();
+    Qvi_TurnLights(1);
+    Mai_LayoutViews();
+    viewAtLoad_ = currentSceneView();
+    Qvb_ApplyUiState(InteractionMode);
+    updateTitle();
+}
+
+void MainWindow::OpenMenu_Click() {
+    ++openCommandRuns;
+    Qvb_ShowCommandHelp(QStringLiteral("Open"));
+    if (Mai_AskSaveChanges() != 1)
+        return;
+    QString folder, name;
+    int32_t size = 0;
+    if (FileSelectForm::QzmFileSelect(this, 0, 0, folder, name, size) != 1)
+        return;
+    if (Mai_LoadSceneFile(folder, name, size) != 1)
+        return;
+    afterSceneLoad();
+    Qvb_RedrawViews();
+}
+
+// The file exists and can be read (Mai_OpenNamedFile has looked).
+void MainWindow::openSceneByPath(const QString& file, int16_t autosave) {
+    if (Mai_AskSaveChanges() != 1)
+        return;
+    // Autosave files are written without a thumbnail; one that has one anyway is read behind it.
+    int32_t offset = bitmapFileSize(file);
+    if (offset <= 0 && autosave == 1)
+        offset = 0;
+    if (offset < 0) {
+        Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
+        return;
+    }
+    const QFileInfo info(file);
+    if (Mai_LoadSceneFile(info.absolutePath() + QLatin1Char('/'), info.fileName(), offset) != 1)
+        return;
+    afterSceneLoad();
+    // A recovered scene has no file: the next save asks for a name.
+    if (autosave == 1) {
+        ScenePath.clear();
+        updateTitle();
+    }
+    update();
+}
+
+// ---- Reading into the current layer ------------------------------------------------------------
+
+void MainWindow::ReadQzMenu_Click() {
+    Qvb_ShowCommandHelp(QStringLiteral("Readqz"));
+    QString folder, name;
+    int32_t size = 0;
+    if (FileSelectForm::QzmFileSelect(this, 1, 1, folder, name, size) == 1)
+        Mai_ReadQzFile(folder, name, size);
+}
+
+void MainWindow::Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) {
+    if (Mai_CheckFileVersion(folder + name, offset) != -1) {
+        Qvb_ApplyUiState(1);
+        return;
+    }
+    int32_t part = -1;
+    {
+        BusyPointer busy;
+        Qvb_SetStatusMessage(QStringLiteral("データ読み込み中．．．しばらくお待ち下さい"));
+        pushSearchPath(folder);
+        pushSearchPath(TempFolder);
+        EngineString path(folder + name), comment;
+        int32_t flags = 0;
+        part = Qvi_LoadFile(CurrentLayerPart, path.ref(), comment.ref(), offset, &flags);
+        popSearchPaths();
+    }
+    if (part < 0) {
+        Qvb_RedrawViews();
+        Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
+        return;
+    }
+    Mdl_DeselectAll();
+    selectNewPart(part);
+    Vector3 location{}, rotation{}, size{};
+    Qvi_GetPartsOffset(part, &location, &rotation, &size);
+    Vector3 base{};
+    {
+        RegKeyHandle environment("Environment");
+        QString x, y, z;
+        getRegText(environment.handle(), "BasePlaneX", x, QStringLiteral("0.0"), true);
+        getRegText(environment.handle(), "BasePlaneY", y, QStringLiteral("0.0"), true);
+        getRegText(environment.handle(), "BasePlaneZ", z, QStringLiteral("0.0"), true);
+        base = {float(leadingNumber(x)), float(leadingNumber(y)), float(leadingNumber(z))};
+    }
+    location.x += base.x;
+    location.y += base.y;
+    location.z += base.z;
+    Qvi_SetPartsOffset(part, &location, &rotation, &size);
+    EngineString partName;
+    Qvi_GetPartsName(part, partName.ref());
+    if (partName.text() == QStringLiteral("ルート")) {
+        EngineString newName(name.left(std::max(0, int(name.size()) - 4)));
+        Qvi_SetPartsName(part, newName.ref());
+    }
+    SceneModified = 1;
+    Qvb_ApplyUiState(2);
+    Mai_QueryUnloadedTextures();
+    Qvb_RedrawViewsMarked();
+    updateTitle();
+    Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
+}
+
+void MainWindow::selectNewPart(int32_t part) {
+    SelectionState.parts = part;
+    Qvi_SelectParts(part);
+    Qvb_ApplyPartHandles(part);
+}
+
+void MainWindow::ReadDxfMenu_Click() {
+    Qvb_ShowCommandHelp(QStringLiteral("ReadDxf"));
+    QString path;
+    int32_t switches[3] = {1, 1, 1};
+    int32_t unit = 1;
+    if (Etc_FileForm::DxfFileSelect(path, switches[0], switches[1], switches[2], unit) != 1)
+        return;
+    BusyPointer busy;
+    Qvb_SetStatusMessage(QStringLiteral("データ読み込み中．．．しばらくお待ち下さい"));
+    Mdl_DeselectAll();
+    EngineString name(path);
+    const int32_t part =
+        Qvi_DXFRead(name.ref(), switches[0], switches[1], switches[2], unit, CurrentLayerPart);
+    if (part < 0) {
+        Qvb_RedrawViews();
+        Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
+        return;
+    }
+    selectNewPart(part);
+    Vector3 centre{}, low{}, high{}, location{}, rotation{}, size{};
+    Qvi_GetTheCenter(&centre);
+    Qvi_GetPartsBoundary(part, 0, &low);
+    Qvi_GetPartsBoundary(part, 1, &high);
+    Qvi_GetPartsOffset(part, &location, &rotation, &size);
+    location = {centre.x - (low.x + high.x) / 2, centre.y - (low.y + high.y) / 2,
+                centre.z - (low.z + high.z) / 2};
+    Qvi_SetPartsOffset(part, &location, &rotation, &size);
+    SceneModified = 1;
+    Qvb_ApplyUiState(2);
+    Qvb_RedrawViews();
+    updateTitle();
+    Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
+}
+
+void MainWindow::OpenScriptMenu_Click() {
+    QString path;
+    if (Etc_FileForm::QzsFileSelect(path) != 1)
+        return;
+    EngineString name(path);
+    Qvi_LoadScript(0, name.ref(), 0);
+    SceneModified = 1;
+    Qvb_ApplyUiState(InteractionMode);
+    Qvb_RedrawViews();
+    updateTitle();
+}
+
+void MainWindow::installFileCommands() {
+    auto on = [this](const char* name, std::function<void(int)> handler) {
+        handlers_.insert(QString::fromLatin1(name), std::move(handler));
+    };
+    on("WriteMenu", [this](int index) { Mai_WriteQzFile(int16_t(index)); });
+    on("ReadQzMenu", [this](int) { ReadQzMenu_Click(); });
+    on("ReadDxfMenu", [this](int) { ReadDxfMenu_Click(); });
+    on("OpenScriptMenu", [this](int) { OpenScriptMenu_Click(); });
+}

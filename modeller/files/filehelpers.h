@@ -1,0 +1,29 @@
+// Small pieces the scene file commands share: the edition's title, the private temporary
+// folder's files, the engine's search path list 0 and the hourglass pointer.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <cstdint>
+
+QString productTitle();
+// A file of TempFolder.
+QString tempFile(const char* name);
+// Puts the folder in front of the search path list 0; popSearchPaths takes two off again.
+void pushSearchPath(const QString& folder);
+void popSearchPaths();
+// Deletes the file when it is there; errors do not count.
+void removeQuietly(const QString& path);
+// bfSize of a bitmap file, or a negative code.
+int32_t bitmapFileSize(const QString& path, int32_t* width = nullptr, int32_t* height = nullptr);
+// The factor by which the captured view is reduced for the thumbnail: the longer side over 100,
+// rounded half to even.
+int thumbnailReduction(int width, int height);
+
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};

@@ -1,0 +1,244 @@
+#include "files/wizardpanel.h"
+
+#include "common/enginetext.h"
+#include "common/regsettings.h"
+#include "files/filedialogs.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/wizardlists.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+int Wiz_OpenForm::Wiz_GetTabIndex() {
+    RegKeyHandle environment("Environment");
+    int32_t tab = 1;
+    Qvb_GetRegLong(environment.handle(), "WizardTabIndex", tab, 1);
+    return tab < 1 ? 1 : tab > 2 ? 2 : tab;
+}
+
+void Wiz_OpenForm::Wiz_SetTabIndex(int tab) {
+    RegKeyHandle environment("Environment");
+    EngineString name{std::string_view("WizardTabIndex")};
+    Qvi_RegSetValueLong(environment.handle(), name.ref(), tab);
+}
+
+Wiz_OpenForm::Wiz_OpenForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Wiz_OpenForm"));
+    setWindowTitle(QStringLiteral("ウィザード選択"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QHBoxLayout;
+    for (int tab = 1; tab <= 2; ++tab) {
+        auto* label = new QLabel(tab == 1 ? QStringLiteral("新規作成ウィザード")
+                                          : QStringLiteral("既存のファイルを開く"),
+                                 this);
+        label->setObjectName(QStringLiteral("TabLabel%1").arg(tab));
+        label->setFrameShape(QFrame::Panel);
+        label->installEventFilter(this);
+        tabs->addWidget(label);
+    }
+    tabs->addStretch();
+    layout->addLayout(tabs);
+    pages_ = new QStackedWidget(this);
+    layout->addWidget(pages_);
+
+    auto* page0 = new QWidget;
+    page0->setObjectName(QStringLiteral("PagePicture0"));
+    auto* page0Layout = new QVBoxLayout(page0);
+    picture2_ = new QWidget(page0);
+    picture2_->setObjectName(QStringLiteral("Picture2"));
+    picture2_->setMinimumSize(520, 100);
+    page0Layout->addWidget(picture2_);
+    frame_ = new QLabel(picture2_);
+    frame_->setStyleSheet(QStringLiteral("border: 1px solid red;"));
+    frame_->hide();
+    showWizardCheck_ = new QCheckBox(QStringLiteral("次回からこのパネルを表示しない"), page0);
+    showWizardCheck_->setObjectName(QStringLiteral("ShowWizardCheck"));
+    page0Layout->addWidget(showWizardCheck_);
+    auto* hint = new QLabel(
+        QStringLiteral("（[環境設定]－[新規作成モード]メニューで変更できます）"), page0);
+    hint->setObjectName(QStringLiteral("Label1"));
+    page0Layout->addWidget(hint);
+    auto* buttons = new QHBoxLayout;
+    newOk_ = new QPushButton(QStringLiteral("ＯＫ"), page0);
+    newOk_->setObjectName(QStringLiteral("NewOKCmd"));
+    auto* newCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), page0);
+    newCancel->setObjectName(QStringLiteral("NewCancelCmd"));
+    buttons->addStretch();
+    buttons->addWidget(newOk_);
+    buttons->addWidget(newCancel);
+    page0Layout->addLayout(buttons);
+    pages_->addWidget(page0);
+    connect(newOk_, &QPushButton::clicked, this, [this] { finish(1); });
+    connect(newCancel, &QPushButton::clicked, this, [this] { finish(0); });
+
+    // The open tab is the scene browser itself, embedded as the second page.
+    browser_ = new FileSelectForm;
+    browser_->setObjectName(QStringLiteral("PagePicture1"));
+    browser_->setWindowFlags(Qt::Widget);
+    pages_->addWidget(browser_);
+    auto leaveOpenTab = [this](int16_t chosen) {
+        RegKeyHandle directories("Directories");
+        for (const auto& [name, text] :
+             {std::pair{"LastQzmDrive", mountPointOf(browser_->folder())},
+              std::pair{"LastQzmPath", browser_->folder()}}) {
+            EngineString valueName{std::string_view(name)};
+            EngineString value(text);
+            Qvi_RegSetValueString(directories.handle(), valueName.ref(), value.ref());
+        }
+        finish(chosen);
+    };
+    browser_->embedded_ = true;
+    connect(browser_, &FileSelectForm::browserDone, this,
+            [leaveOpenTab](bool chosen) { leaveOpenTab(chosen ? 1 : 0); });
+
+    LoadWizardInfo();
+    showTab(Wiz_GetTabIndex());
+}
+
+void Wiz_OpenForm::LoadWizardInfo() {
+    Qvb_LoadWizardList();
+    const std::vector<WizardEntry>& list = WizardList;
+    for (int i = 0; i <= int(list.size()); ++i) {
+        auto* icon = new QLabel(picture2_);
+        icon->setObjectName(QStringLiteral("NewImg%1").arg(i));
+        icon->setGeometry(16 + 64 * i, 16, 32, 32);
+        icon->setScaledContents(true);
+        QPixmap picture;
+        if (i > 0)
+            picture.load(list[i - 1].icon);
+        else
+            picture = QPixmap(32, 32), picture.fill(Qt::white);
+        // A missing or unreadable icon keeps an empty place that can still be chosen.
+        icon->setPixmap(picture);
+        icon->installEventFilter(this);
+        auto* caption = new QLabel(i == 0 ? QStringLiteral("新規") : list[i - 1].wizardName,
+                                   picture2_);
+        caption->setObjectName(QStringLiteral("NewLabel%1").arg(i));
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setGeometry(64 * i, 56, 65, 25);
+    }
+    picture2_->setMinimumWidth(std::max(520, 64 * int(list.size() + 1) + 32));
+}
+
+void Wiz_OpenForm::showTab(int tab) {
+    currentTab_ = tab;
+    if (tab == 2) {
+        QString folder;
+        {
+            RegKeyHandle directories("Directories");
+            getRegText(directories.handle(), "LastQzmPath", folder, QString(), true);
+        }
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = InstallFolder.isEmpty() ? QDir::homePath() : InstallFolder;
+        browser_->setFolder(folder);
+    }
+    pages_->setCurrentIndex(tab - 1);
+    newOk_->setDefault(tab == 1);
+    if (tab == 1)
+        selectIcon(0);
+    for (int i = 1; i <= 2; ++i) {
+        auto* label = findChild<QLabel*>(QStringLiteral("TabLabel%1").arg(i));
+        label->setFrameShadow(i == tab ? QFrame::Raised : QFrame::Sunken);
+    }
+}
+
+void Wiz_OpenForm::selectIcon(int index) {
+    auto* icon = picture2_->findChild<QLabel*>(QStringLiteral("NewImg%1").arg(index));
+    if (!icon)
+        return;
+    frame_->setGeometry(icon->geometry().adjusted(-1, -1, 1, 1));
+    frame_->show();
+    frame_->lower();
+    selectedIcon_ = index;
+}
+
+bool Wiz_OpenForm::eventFilter(QObject* watched, QEvent* event) {
+    const QString name = watched->objectName();
+    if (event->type() == QEvent::MouseButtonPress && name.startsWith(u"TabLabel")) {
+        showTab(name.right(1).toInt());
+        return true;
+    }
+    if (name.startsWith(u"NewImg")) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            selectIcon(name.mid(6).toInt());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            selectIcon(name.mid(6).toInt());
+            finish(1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Wiz_OpenForm::SetWizardMenuShow() {
+    const int16_t mode = showWizardCheck_->isChecked() ? 0 : 1;
+    if (MainWindow* window = MainWindow::current()) {
+        window->menuClick(QStringLiteral("InitModeSelectMenu"), mode);
+        return;
+    }
+    WizardMenuShow = mode;
+    RegKeyHandle environment("Environment");
+    EngineString name{std::string_view("WizardMenuShow")};
+    Qvi_RegSetValueLong(environment.handle(), name.ref(), WizardMenuShow);
+}
+
+void Wiz_OpenForm::finish(int16_t result) {
+    Wiz_SetTabIndex(currentTab_);
+    SetWizardMenuShow();
+    result_ = result;
+    closing_ = true;
+    done(result == 1 ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void Wiz_OpenForm::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        if (currentTab_ == 2)
+            browser_->cancelClicked();
+        else
+            finish(0);
+    }
+    QDialog::closeEvent(event);
+}
+
+int16_t Wiz_OpenForm::Wiz_Select(QWidget* parent, WizardChoice& choice) {
+    Wiz_OpenForm form(parent);
+    if (parent) {
+        form.adjustSize();
+        const QRect frame = parent->frameGeometry();
+        form.move(frame.left() + (frame.width() - form.width()) / 2,
+                  frame.top() + (frame.height() - form.height()) / 2);
+    }
+    form.exec();
+    if (form.currentTab_ == 2) {
+        choice.path = form.browser_->folder();
+        choice.fileName = form.browser_->selectedName();
+        choice.thumbnailSize = form.browser_->selectedSize();
+        choice.selflg = 2;
+    } else if (form.selectedIcon_ <= 0 ||
+               form.selectedIcon_ > int(WizardList.size())) {
+        choice.selflg = 0;
+    } else {
+        const WizardEntry& entry = WizardList[form.selectedIcon_ - 1];
+        choice.selflg = 1;
+        choice.path = entry.exePath;
+        choice.fileName = QStringLiteral("~QZWIZ.QZS");
+        choice.wizardId = entry.wizardId;
+        choice.wname = entry.wizardName;
+    }
+    return form.result_;
+}

@@ -1,0 +1,835 @@
+// The scene file commands on a real X server over the real engine: saving and opening through
+// the menu items, accelerators and the modeller's own dialogs, the refusals and failed saves,
+// reading part files and scripts, the recent files, and the New command's start panel running
+// a fixture wizard program.
+#include "modellertest.h"
+
+#include "common/enginetext.h"
+#include "common/qvregistclass.h"
+#include "common/recentfiles.h"
+#include "files/filedialogs.h"
+#include "files/folderdialogs.h"
+#include "files/wizardpanel.h"
+#include "common/etcfileform.h"
+#include "mainwindow/wizardlists.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QDir>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace modellertest;
+
+namespace {
+
+template <class T> T* child(QWidget* form, const char* name) {
+    T* found = form->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void click(QWidget* form, const char* name) {
+    if (auto* button = child<QPushButton>(form, name))
+        button->click();
+}
+
+// The save dialog filled with a path and a comment, then OK.
+std::function<void(QWidget*)> saveAs(const QString& path, const QString& comment,
+                                     bool oldFormat = false) {
+    return [=](QWidget* form) {
+        child<QLineEdit>(form, "Filename")->setText(path);
+        child<QPlainTextEdit>(form, "FileComment")->setPlainText(comment);
+        // The old kind is the second row where LowerCompatible offers it.
+        auto* kinds = child<QComboBox>(form, "KindCombo");
+        ASSERT_EQ(kinds->count(), oldFormat ? 2 : kinds->count());
+        kinds->setCurrentIndex(oldFormat ? 1 : 0);
+        click(form, "OKCmd");
+    };
+}
+
+std::function<void(QWidget*)> pick(const QString& folder, const QString& name) {
+    return [=](QWidget* form) {
+        auto* browser = qobject_cast<FileSelectForm*>(form);
+        ASSERT_NE(browser, nullptr);
+        browser->setFolder(folder);
+        EXPECT_TRUE(browser->selectFile(name));
+        click(form, "OKCommand");
+    };
+}
+
+std::function<void(QWidget*)> cancel() {
+    return [](QWidget* form) { static_cast<QDialog*>(form)->reject(); };
+}
+
+QString partName(int32_t part) {
+    EngineString name;
+    Qvi_GetPartsName(part, name.ref());
+    return name.text();
+}
+
+int32_t fileFormat(const QString& path, QString* comment = nullptr) {
+    EngineString name(path);
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    Qvi_GetBmpSize(name.ref(), &w, &h, &bits, &size);
+    EngineString header, text;
+    const int32_t format = Qvi_GetFileComment(name.ref(), size, header.ref(), text.ref());
+    if (comment)
+        *comment = text.text();
+    return format;
+}
+
+class FilesTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        app();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        std::remove(userRootFile().c_str());
+        StartSwitch.clear();
+        StartFilePath.clear();
+        InteractionMode = 0;
+        RunOption = 0;
+        WizardMenuShow = 0;
+        WizardListLoaded = false;
+        folder_ = QString::fromStdString(dir_.path()) + QStringLiteral("/scene files");
+        std::filesystem::create_directories(folder_.toStdString());
+        openWindow();
+    }
+    void openWindow() {
+        StartDialogsAnswered = true;
+        window_ = std::make_unique<MainWindow>();
+        // The commands below meet the start panel only where a test asks for it.
+        StartDialogsAnswered = false;
+        WizardMenuShow = 0;
+        window_->resize(900, 700);
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        ASSERT_TRUE(waitUntil([&] { return window_->surfaceHandle(3) > 0; }));
+    }
+    void TearDown() override {
+        StartDialogsAnswered = true;
+        window_.reset();
+        CurrentLayerPart = 0;
+        SaveFormat = 10;
+        WizardMenuShow = 0;
+    }
+
+    // A part under the root with a box in it, the scene marked modified.
+    void smallScene() {
+        const int32_t part = Qvi_CreateChildParts(0);
+        const int32_t model = Qvi_CreateModel();
+        ASSERT_GE(Qvi_CreateShape(model, 2), 0);
+        Qvi_AddModel(part, model);
+        EngineString partName(QStringLiteral("台"));
+        Qvi_SetPartsName(part, partName.ref());
+        SceneModified = 1;
+    }
+
+    QString file(const char* name) const {
+        return folder_ + QLatin1Char('/') + QLatin1String(name);
+    }
+
+    // An accelerator, once the main window has the input again after a dialog.
+    void key(Qt::Key k) {
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        QTest::keyClick(window_.get(), k, Qt::ControlModifier);
+    }
+
+    qvtest::TempDir dir_;
+    QString folder_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace
+
+TEST_F(FilesTest, SaveAsWritesTheThumbnailAndTheSceneThatOpenReadsBack) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString path = file("house.qzm");
+    {
+        DialogAnswer answer(saveAs(path, QStringLiteral("木の家")));
+        window_->item(QStringLiteral("WriteMenu"), 1)->trigger();
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    }
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(ScenePath, path);
+    EXPECT_EQ(CurrentFileComment, QStringLiteral("木の家"));
+    EXPECT_EQ(CurrentFileFlags, 3);
+    EXPECT_EQ(SceneModified, 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+    // The thumbnail: the perspective view reduced by its longer side over 100.
+    EngineString name(path);
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    ASSERT_EQ(Qvi_GetBmpSize(name.ref(), &w, &h, &bits, &size), 0);
+    const QSize view = window_->areaSize(3);
+    const int n = int(std::nearbyint(std::max(view.width(), view.height()) / 100.0));
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(w, (view.width() + n - 1) / n);
+    EXPECT_EQ(h, (view.height() + n - 1) / n);
+    EXPECT_EQ(bits, 24);
+    EXPECT_GT(QFileInfo(path).size(), size);
+    QString comment;
+    EXPECT_EQ(fileFormat(path, &comment), 10);
+    EXPECT_EQ(comment, QStringLiteral("木の家"));
+    // Nothing is left beside the file.
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(readString(1, "Files", "OpenFile0"), path);
+
+    // A new scene, then the file through Ctrl+O and the browser.
+    window_->Mai_NewFile();
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
+    {
+        DialogAnswer answer(pick(folder_, QStringLiteral("house.qzm")));
+        key(Qt::Key_O);
+        EXPECT_EQ(answer.seen, QStringLiteral("FileSelectForm"));
+    }
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 0)), QStringLiteral("台"));
+    EXPECT_EQ(ScenePath, path);
+    EXPECT_EQ(CurrentFileComment, QStringLiteral("木の家"));
+    EXPECT_EQ(CurrentFileFlags, 3);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FilesTest, OverwriteKeepsTheFileChoicesAndTheOldFormatIsMarked) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString path = file("old.qzm");
+    {
+        writeUserLong("Environment", "LowerCompatible", 1);
+        DialogAnswer answer(saveAs(path, QStringLiteral("旧"), true));
+        window_->item(QStringLiteral("WriteMenu"), 1)->trigger();
+    }
+    EXPECT_EQ(fileFormat(path), 8);
+    EXPECT_EQ(CurrentFileFlags, 3 + 16);
+    // Ctrl+S overwrites without a dialog, in the format chosen last.
+    SceneModified = 1;
+    const auto before = QFileInfo(path).lastModified();
+    QTest::qWait(20);
+    key(Qt::Key_S);
+    EXPECT_EQ(SceneModified, 0);
+    EXPECT_EQ(fileFormat(path), 8);
+    EXPECT_EQ(ScenePath, path);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_GE(QFileInfo(path).lastModified(), before);
+}
+
+// Each refusal and failure answers -1, shows its box and leaves the file state as it was.
+TEST_F(FilesTest, RefusedAndFailedSavesAnswerMinusOneAndKeepTheOldFile) {
+    smallScene();
+    const QString path = file("kept.qzm");
+    {
+        BoxRecorder boxes;
+        DialogAnswer answer(saveAs(path, QStringLiteral("一")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    const QByteArray original = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    ASSERT_FALSE(original.isEmpty());
+    SceneModified = 1;
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int16_t index;
+        std::function<void(QWidget*)> answer;
+        QString box;
+        std::function<void()> restore;
+    };
+    const QString missingFolder = file("no such folder/x.qzm");
+    const int16_t depth = ScreenBitsPerPixel;
+    const std::vector<Case> cases = {
+        {"dialog cancelled", [] {}, 1, cancel(), QString(), [] {}},
+        {"screen of 256 colours", [] { ScreenBitsPerPixel = 8; }, 0, nullptr,
+         QStringLiteral("２５６色モードでは、ファイルの保存ができません。"),
+         [depth] { ScreenBitsPerPixel = depth; }},
+        {"perspective view hidden", [&] { window_->SplitMenu_Click(0); }, 0, nullptr,
+         QStringLiteral("パース図が表示されていないので保存できません。"),
+         [&] { window_->SplitMenu_Click(4); }},
+        {"destination folder missing", [] {}, 1, saveAs(missingFolder, QStringLiteral("二")),
+         QStringLiteral("「") + missingFolder + QStringLiteral("」を保存できませんでした。"),
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        c.arrange();
+        QTest::qWait(50);
+        std::unique_ptr<DialogAnswer> answer;
+        if (c.answer)
+            answer = std::make_unique<DialogAnswer>(c.answer);
+        EXPECT_EQ(window_->Mai_WriteQzFile(c.index), -1);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, c.box);
+        }
+        EXPECT_EQ(ScenePath, path);
+        EXPECT_EQ(CurrentFileComment, QStringLiteral("一"));
+        EXPECT_EQ(SceneModified, 1);
+        c.restore();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), original);
+}
+
+TEST_F(FilesTest, TheQuestionBeforeOpeningStopsOnCancelAndOnACancelledSave) {
+    smallScene();
+    struct Case {
+        const char* what;
+        int32_t answer;
+        bool saveDialog;      // Yes brings the save dialog, which is cancelled
+        bool browserShows;
+    };
+    for (const Case& c : {Case{"cancel", QV_IDCANCEL, false, false},
+                          Case{"yes, then the save cancelled", QV_IDYES, true, false},
+                          Case{"no", QV_IDNO, false, true}}) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes({c.answer});
+        DialogAnswer answer(cancel());
+        key(Qt::Key_O);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ファイルを開く前に、変更を保存しますか？"));
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("保存確認"));
+        if (c.saveDialog)
+            EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+        else if (c.browserShows)
+            EXPECT_EQ(answer.seen, QStringLiteral("FileSelectForm"));
+        else
+            EXPECT_TRUE(answer.seen.isEmpty());
+        EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+        EXPECT_EQ(SceneModified, 1);
+    }
+}
+
+TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoot) {
+    BoxRecorder boxes;
+    smallScene();
+    // A scene whose root is "ルート" and one whose top part is renamed before saving.
+    const QString rooted = file("chair.qzm");
+    {
+        DialogAnswer answer(saveAs(rooted, QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    window_->Mai_NewFile();
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
+    window_->Mai_ReadQzFile(folder_ + QLatin1Char('/'), QStringLiteral("chair.qzm"),
+                            readSceneFileFront(rooted).thumbnailSize);
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    const int32_t part = Qvi_GetChildPartsIndex(0, 0);
+    EXPECT_EQ(partName(part), QStringLiteral("chair"));
+    EXPECT_EQ(Qvi_GetChildPartsNum(part), 1);
+    EXPECT_EQ(SceneModified, 1);
+    EXPECT_TRUE(ScenePath.isEmpty());
+
+    // A script through its dialog adds to the open scene.
+    const QString script = file("wall.qzs");
+    qvtest::writeText(script.toStdString(),
+                      "1\n\nSHAP\nPART 4 wall 0 0 0 0 0 0 1 1 1 0 0\nEXIT\n");
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            child<QLineEdit>(form, "Filename")->setText(script);
+            click(form, "OKCmd");
+        });
+        window_->item(QStringLiteral("OpenScriptMenu"))->trigger();
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    }
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 2);
+    EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 1)), QStringLiteral("wall"));
+}
+
+// The read-parts item opens the browser modeless and topmost; its OK reads the chosen file into
+// the current layer and closes it, and the browser can be opened again for the next part.
+TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString table = file("table.qzm");
+    {
+        DialogAnswer answer(saveAs(table, QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    window_->Mai_NewFile();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        window_->item(QStringLiteral("ReadQzMenu"))->trigger();
+        FileSelectForm* browser = FileSelectForm::modeless();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->isVisible());
+        EXPECT_FALSE(browser->isModal());
+        EXPECT_TRUE(browser->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(InteractionMode, 11);
+        ASSERT_TRUE(browser->setFolder(folder_));
+        ASSERT_TRUE(browser->selectFile(QStringLiteral("table.qzm")));
+        browser->okClicked();
+        EXPECT_EQ(Qvi_GetChildPartsNum(0), round);
+        EXPECT_TRUE(waitUntil([] { return FileSelectForm::modeless() == nullptr; }));
+    }
+    EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 1)), QStringLiteral("table"));
+    EXPECT_EQ(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath(),
+              QDir(folder_).canonicalPath());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FilesTest, RecentFileItemsOpenTheirFilesAndAutosaveFilesKeepNoPath) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString path = file("recent.qzm");
+    {
+        DialogAnswer answer(saveAs(path, QStringLiteral("最近")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    QAction* recent = window_->item(QStringLiteral("OpenFileName"), 0);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_EQ(recent->data().toString(), path);
+    EXPECT_EQ(recent->text(), Qvb_ShortenPath(path, 30).replace(u'&', QStringLiteral("&&")));
+    window_->Mai_NewFile();
+    recent->trigger();
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_EQ(ScenePath, path);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // A missing file gives its box and changes nothing.
+    window_->Mai_OpenNamedFile(file("gone.qzm"), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("ファイル [") + file("gone.qzm") + QStringLiteral("] は存在しません"));
+    EXPECT_EQ(ScenePath, path);
+}
+
+// ---- The New command and the start panel ---------------------------------------------------
+
+namespace {
+
+// A wizard program that records its arguments and folder, and writes the script and parameter
+// file it was given unless told to write nothing.
+QString writeFixtureWizard(const QString& folder, bool writes) {
+    const QString program = folder + QStringLiteral("/fixture wizard");
+    std::string text =
+        "#!/bin/sh\n"
+        "printf '%s\\n' \"$PWD\" \"$#\" \"$1\" \"$2\" > \"$(dirname \"$0\")/args.txt\"\n";
+    if (writes)
+        text += "printf '1\\n\\nSHAP\\nPART 6 wizard 0 0 0 0 0 0 1 1 1 0 0\\nEXIT\\n' > \"$1\"\n"
+                "printf 'PARAMS' > \"$2\"\n";
+    qvtest::writeText(program.toStdString(), text);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
+// The wizards registered in the machine root (the installed product's) as the registration
+// program writes them.
+void registerWizards(const std::vector<std::pair<QString, QString>>& programs) {
+    const Edition& edition = currentEdition();
+    std::string text = regSection(edition, "HKEY_LOCAL_MACHINE", "WIZARD") +
+                       "\"WizardNum\"=dword:0000000" + std::to_string(programs.size()) + "\n";
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const std::string key = "WIZARD\\W" + std::to_string(i);
+        text += "\n" + regSection(edition, "HKEY_LOCAL_MACHINE", key.c_str()) +
+                "\"WizardID\"=dword:" + QString::asprintf("%08x", 70 + int(i)).toStdString() +
+                "\n" + "\"WizardName\"=\"" + programs[i].second.toStdString() + "\"\n" +
+                "\"ExePath\"=\"" +
+                programs[i].first.toStdString() + "\"\n" + "\"Icon\"=\"none.png\"\n";
+    }
+    // The staged root without its own wizards, then these.
+    const std::string staged = qvtest::readText(qvtest::stageDir() + "/etc/vendra/machine.reg");
+    std::string kept;
+    bool skipping = false;
+    std::size_t start = 0;
+    while (start < staged.size()) {
+        std::size_t end = staged.find('\n', start);
+        if (end == std::string::npos)
+            end = staged.size();
+        const std::string line = staged.substr(start, end - start);
+        if (!line.empty() && line[0] == '[')
+            skipping = line.find("\\WIZARD") != std::string::npos;
+        if (!skipping)
+            kept += line + "\n";
+        start = end + 1;
+    }
+    qvtest::writeText(machineRootFile(), kept + "\n" + text);
+}
+
+} // namespace
+
+TEST_F(FilesTest, WizardRunsWithItsTwoPathsAndItsScriptBecomesANewPart) {
+    BoxRecorder boxes;
+    const QString programs = folder_; // a folder with a blank in its name
+    const QString program = writeFixtureWizard(programs, true);
+    // A parameter file of an earlier, cancelled run must not reach the new part.
+    qvtest::writeText((TempFolder + QStringLiteral("/~QZWIZ.QZP")).toStdString(), "STALE");
+    ASSERT_TRUE(window_->Mai_RunWizard(program, 71, QStringLiteral("家")));
+    const QStringList args = [&] {
+        QFile f(programs + QStringLiteral("/args.txt"));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll()).split(u'\n');
+    }();
+    ASSERT_GE(args.size(), 4);
+    // Started in the program folder.
+    QString programFolder = QvRegistClass().ProgramDir();
+    if (programFolder.isEmpty())
+        programFolder = programs;
+    EXPECT_EQ(QDir(args[0]).canonicalPath(), QDir(programFolder).canonicalPath());
+    EXPECT_EQ(args[1], QStringLiteral("2"));
+    EXPECT_EQ(args[2], TempFolder + QStringLiteral("/~QZWIZ.QZS"));
+    EXPECT_EQ(args[3], TempFolder + QStringLiteral("/~QZWIZ.QZP"));
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    const int32_t part = Qvi_GetChildPartsIndex(0, 0);
+    int32_t id = 0;
+    EngineString name, text;
+    const QString back = file("back.qzp");
+    EngineString backName(back);
+    ASSERT_GE(Qvi_GetWizard(part, &id, name.ref(), text.ref(), backName.ref()), 0);
+    EXPECT_EQ(id, 71);
+    EXPECT_EQ(name.text(), QStringLiteral("家"));
+    EXPECT_EQ(qvtest::readText(back.toStdString()), "PARAMS");
+    EXPECT_EQ(SceneModified, 1);
+
+    // A wizard that writes nothing leaves the scene as it is.
+    std::filesystem::create_directories(file("quiet").toStdString());
+    const QString quietProgram = writeFixtureWizard(file("quiet"), false);
+    EXPECT_FALSE(window_->Mai_RunWizard(quietProgram, 72, QStringLiteral("無")));
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_FALSE(window_->Mai_RunWizard(file("missing program"), 73, QStringLiteral("無")));
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+}
+
+TEST_F(FilesTest, StartPanelListsTheWizardsAndItsChoiceDrivesTheNewCommand) {
+    BoxRecorder boxes;
+    const QString program = writeFixtureWizard(folder_, true);
+    registerWizards({{program, QStringLiteral("ひとつ")},
+                     {program, QStringLiteral("ふたつ")},
+                     {program, QStringLiteral("みっつ")}});
+    window_.reset();
+    // The window went without the shut-down: no recovery question for the next one.
+    writeUserLong("Environment", "SystemAbend", 0);
+    openWindow();
+    WizardListLoaded = false;
+    ASSERT_TRUE(Qvb_LoadWizardList());
+    ASSERT_EQ(WizardList.size(), 3u);
+    WizardMenuShow = 1;
+    {
+        DialogAnswer answer([](QWidget* form) {
+            for (int i = 0; i < 4; ++i) {
+                auto* icon = child<QLabel>(form, ("NewImg" + std::to_string(i)).c_str());
+                EXPECT_EQ(icon->geometry().topLeft(), QPoint(16 + 64 * i, 16));
+            }
+            EXPECT_EQ(child<QLabel>(form, "NewLabel3")->text(), QStringLiteral("みっつ"));
+            auto* panel = qobject_cast<Wiz_OpenForm*>(form);
+            EXPECT_EQ(panel->currentTab(), 1);
+            EXPECT_EQ(panel->selectedIcon(), 0);
+            QTest::mouseClick(child<QLabel>(form, "NewImg2"), Qt::LeftButton);
+            EXPECT_EQ(panel->selectedIcon(), 2);
+            click(form, "NewOKCmd");
+        });
+        key(Qt::Key_N);
+        EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+    }
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    int32_t id = 0;
+    EngineString name, text, back(file("p.qzp"));
+    Qvi_GetWizard(Qvi_GetChildPartsIndex(0, 0), &id, name.ref(), text.ref(), back.ref());
+    EXPECT_EQ(id, 71);
+    EXPECT_EQ(name.text(), QStringLiteral("ふたつ"));
+    EXPECT_EQ(text.text(), program);
+
+    // The check box with Cancel still turns the panel off; the tab is stored.
+    SceneModified = 0;
+    {
+        DialogAnswer answer([](QWidget* form) {
+            child<QCheckBox>(form, "ShowWizardCheck")->setChecked(true);
+            click(form, "NewCancelCmd");
+        });
+        key(Qt::Key_N);
+        EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+    }
+    EXPECT_EQ(WizardMenuShow, 0);
+    int32_t stored = -1;
+    EXPECT_TRUE(readLong(1, "Environment", "WizardMenuShow", &stored));
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    // New mode 0: an empty scene at once.
+    key(Qt::Key_N);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(WizardTabIndex, StoredValuesOutsideTheTabsAreClamped) {
+    app();
+    for (const auto& [stored, tab] : {std::pair{0, 1}, {1, 1}, {2, 2}, {5, 2}}) {
+        Wiz_OpenForm::Wiz_SetTabIndex(stored);
+        EXPECT_EQ(Wiz_OpenForm::Wiz_GetTabIndex(), tab) << stored;
+    }
+}
+
+// The new file is written beside its destination: a destination on another file system than
+// the temporary folder is no different.
+TEST_F(FilesTest, SaveToAnotherFileSystemAndOpenAnAutosaveFileWithoutItsPath) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString shm = QStringLiteral("/dev/shm");
+    if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable())
+        GTEST_SKIP() << "no second file system to write on";
+    ASSERT_NE(mountPointOf(shm), mountPointOf(TempFolder));
+    const QString path =
+        shm + QStringLiteral("/files test ") + QString::number(QCoreApplication::applicationPid()) +
+        QStringLiteral(".qzm");
+    {
+        DialogAnswer answer(saveAs(path, QStringLiteral("別")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    EXPECT_EQ(fileFormat(path), 10);
+    EXPECT_TRUE(boxes.boxes.empty());
+    QFile::remove(path);
+
+    // An autosave file carries no thumbnail and leaves the scene without a path.
+    const QString autosave = file("autosave.qzm");
+    EngineString name(autosave), comment(QStringLiteral("自動"));
+    ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 0), 0);
+    window_->Mai_NewFile();
+    window_->Mai_OpenNamedFile(autosave, 1);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_TRUE(ScenePath.isEmpty());
+    EXPECT_EQ(readString(1, "Files", "OpenFile0"), path);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FilesTest, DxfDrawingComesInAsANewPartCentredInTheViews) {
+    BoxRecorder boxes;
+    const QString drawing = file("plate.dxf");
+    qvtest::writeText(drawing.toStdString(),
+                      "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\nplate\n"
+                      "10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n"
+                      "12\n100\n22\n100\n32\n0\n13\n0\n23\n100\n33\n0\n0\nENDSEC\n0\nEOF\n");
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            child<QLineEdit>(form, "Filename")->setText(drawing);
+            click(form, "OKCmd");
+        });
+        window_->item(QStringLiteral("ReadDxfMenu"))->trigger();
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    }
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    const int32_t part = Qvi_GetChildPartsIndex(0, 0);
+    EXPECT_EQ(SelectionState.parts, part);
+    EXPECT_EQ(SceneModified, 1);
+    Vector3 centre{}, low{}, high{};
+    Qvi_GetTheCenter(&centre);
+    Qvi_GetPartsBoundary(part, 0, &low);
+    Qvi_GetPartsBoundary(part, 1, &high);
+    Vector3 location{}, rotation{}, size{};
+    Qvi_GetPartsOffset(part, &location, &rotation, &size);
+    // The drawing's middle lies on the views' centre, the part moved by its half size.
+    EXPECT_NEAR((low.x + high.x) / 2, centre.x, 1e-3);
+    EXPECT_NEAR((low.y + high.y) / 2, centre.y, 1e-3);
+    EXPECT_NEAR((low.z + high.z) / 2, centre.z, 1e-3);
+    EXPECT_NEAR(location.x, centre.x - (high.x - low.x) / 2, 1e-3);
+    EXPECT_GT(high.x - low.x, 0.0f);
+    int32_t unit = -1;
+    EXPECT_TRUE(readLong(1, "Environment", "DxfUnit", &unit));
+    EXPECT_EQ(unit, 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A file of a later format: the question, Cancel keeps the scene, OK goes on to the load.
+TEST_F(FilesTest, FileOfALaterFormatBringsTheQuestionFirst) {
+    smallScene();
+    const QString path = file("later.qzm");
+    {
+        BoxRecorder boxes;
+        DialogAnswer answer(saveAs(path, QStringLiteral("新")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    // The format word follows the thumbnail, the 64-byte header, the comment's length and text.
+    const int32_t size = readSceneFileFront(path).thumbnailSize;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(size + 64));
+        int32_t length = 0;
+        ASSERT_EQ(f.read(reinterpret_cast<char*>(&length), 4), 4);
+        ASSERT_TRUE(f.seek(size + 64 + 4 + length));
+        const int32_t format = 11;
+        ASSERT_EQ(f.write(reinterpret_cast<const char*>(&format), 4), 4);
+    }
+    ASSERT_EQ(fileFormat(path), -2300);
+    const QString question =
+        QStringLiteral("このファイルは、より新しいバージョンで作成されています。\n"
+                       "新しいバージョンで作成された部分は読み込まれません。\n"
+                       "詳しくはホームページか、新しいバージョンのマニュアルをご覧ください。");
+    SceneModified = 0;
+    {
+        BoxRecorder boxes({QV_IDCANCEL});
+        window_->Mai_OpenNamedFile(path, 0);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, question);
+        EXPECT_EQ(boxes.boxes[0].style, QV_MB_OKCANCEL | QV_MB_ICONWARNING);
+        EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+        EXPECT_EQ(ScenePath, path);
+    }
+    {
+        BoxRecorder boxes({QV_IDOK});
+        EXPECT_EQ(window_->Mai_CheckFileVersion(path, size), -1);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, question);
+    }
+}
+
+TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString path = file("start.qzm");
+    {
+        DialogAnswer answer(saveAs(path, QStringLiteral("始")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    // A second file without a comment shows none, not the first file's.
+    const QString bare = file("bare.qzm");
+    {
+        DialogAnswer answer(saveAs(bare, QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    EXPECT_EQ(readSceneFileFront(path).comment, QStringLiteral("始"));
+    EXPECT_EQ(readSceneFileFront(bare).comment, QString());
+    window_->Mai_NewFile();
+    writeUserString("Directories", "LastQzmPath", folder_);
+    window_->menuClick(QStringLiteral("InitModeSelectMenu"), 1);
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            QTest::mouseClick(child<QLabel>(form, "TabLabel2"), Qt::LeftButton);
+            auto* panel = qobject_cast<Wiz_OpenForm*>(form);
+            EXPECT_EQ(panel->currentTab(), 2);
+            auto* browser = form->findChild<FileSelectForm*>(QStringLiteral("PagePicture1"));
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(QDir(browser->folder()).canonicalPath(), QDir(folder_).canonicalPath());
+            EXPECT_TRUE(browser->selectFile(QStringLiteral("bare.qzm")));
+            EXPECT_EQ(child<QPlainTextEdit>(browser, "Filecomment")->toPlainText(), QString());
+            EXPECT_TRUE(browser->selectFile(QStringLiteral("start.qzm")));
+            EXPECT_EQ(child<QPlainTextEdit>(browser, "Filecomment")->toPlainText(),
+                      QStringLiteral("始"));
+            click(browser, "OKCommand");
+        });
+        key(Qt::Key_N);
+        EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+    }
+    EXPECT_EQ(ScenePath, path);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    int32_t tab = 0;
+    EXPECT_TRUE(readLong(1, "Environment", "WizardTabIndex", &tab));
+    EXPECT_EQ(tab, 2);
+    EXPECT_EQ(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath(),
+              QDir(folder_).canonicalPath());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// ---- The folder dialogs ---------------------------------------------------------------------
+
+TEST_F(FilesTest, FolderDialogKeepsTheCaseAndStaysBelowItsBase) {
+    const QString base = folder_ + QStringLiteral("/Data");
+    const QString image = base + QStringLiteral("/Image");
+    std::filesystem::create_directories(image.toStdString());
+    std::filesystem::create_directories((folder_ + QStringLiteral("/data")).toStdString());
+    struct Case {
+        const char* what;
+        int16_t flg;
+        QString moveTo; // empty: no move
+        int answer;     // 1 OK, 0 Cancel, 2 the close box
+        QString box;
+        int16_t result;
+        QString returned;
+    };
+    const QString refusal = QStringLiteral("データを保存するフォルダ（") + base +
+                            QStringLiteral("）\nより下のフォルダを指定して下さい。");
+    const std::vector<Case> cases = {
+        {"unchanged, OK", 0, QString(), 1, QString(), 1, base},
+        {"below the base", 1, image, 1, QString(), 1, image},
+        {"above the base refused", 1, folder_, 1, refusal, 1, base},
+        {"a name differing in case is another folder", 1, folder_ + QStringLiteral("/data"), 1,
+         refusal, 1, base},
+        {"cancelled after a move", 0, image, 0, QString(), 0, image},
+        {"closed with the close box", 0, QString(), 2, QString(), 0, base},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        DialogAnswer answer([&](QWidget* form) {
+            auto* dialog = qobject_cast<DirSelectForm*>(form);
+            ASSERT_NE(dialog, nullptr);
+            if (!c.moveTo.isEmpty())
+                dialog->changeFolder(c.moveTo);
+            if (c.answer == 1)
+                click(form, "OKCmd");
+            else if (c.answer == 0)
+                click(form, "CancelCmd");
+            else
+                form->close();
+        });
+        QString path = base;
+        EXPECT_EQ(DirSelectForm::GetDir(window_.get(), path, c.flg), c.result);
+        EXPECT_EQ(answer.seen, QStringLiteral("DirSelectForm"));
+        EXPECT_EQ(path, c.returned);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].text, c.box);
+            EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("フォルダの指定"));
+        }
+    }
+}
+
+TEST_F(FilesTest, NewFolderDialogCreatesTheNamedFolderOrSaysWhyNot) {
+    std::filesystem::create_directories((folder_ + QStringLiteral("/taken")).toStdString());
+    struct Case {
+        const char* what;
+        QString parent;
+        std::vector<QString> names; // typed in turn, each followed by OK
+        QString result;
+        std::vector<QString> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"a new name", folder_, {QStringLiteral("新しい")}, QStringLiteral("新しい"), {}},
+        {"a parent with a trailing separator", folder_ + QLatin1Char('/'),
+         {QStringLiteral("second")}, QStringLiteral("second"), {}},
+        {"empty, then an existing name, then a new one", folder_,
+         {QString(), QStringLiteral("taken"), QStringLiteral("third")}, QStringLiteral("third"),
+         {QStringLiteral("新規ﾌｫﾙﾀﾞ名を入力してください"),
+          QStringLiteral("入力されたﾌｫﾙﾀﾞ名は既に存在しています")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        DialogAnswer answer([&](QWidget* form) {
+            for (const QString& name : c.names) {
+                child<QLineEdit>(form, "NewName")->setText(name);
+                click(form, "OkCmd");
+            }
+        });
+        EXPECT_EQ(Dir_NewForm::Execute(window_.get(), c.parent), c.result);
+        EXPECT_TRUE(QFileInfo(folder_ + QLatin1Char('/') + c.result).isDir());
+        ASSERT_EQ(boxes.boxes.size(), c.boxes.size());
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            EXPECT_EQ(boxes.boxes[i].text, c.boxes[i]);
+    }
+}
