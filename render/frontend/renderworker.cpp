@@ -36,8 +36,11 @@ struct WorkerSampler {
     }
 };
 
-// Points a pool thread takes at a time, and the pool's items in one run of the worker.
-constexpr size_t kPointsPerItem = 16, kItemsPerThread = 4;
+// Points a pool thread takes at a time, and the pool's items in one run of the worker. Every
+// run wakes the pool's threads and waits for the last of them, which on a busy machine costs
+// far more than a few points: a run is some thousands of points a thread (a few milliseconds
+// without anti-aliasing), and a pause waits for the end of one.
+constexpr size_t kPointsPerItem = 64, kItemsPerThread = 64;
 
 } // namespace
 
@@ -121,6 +124,7 @@ bool RenderWorker::controlRun(int32_t x, int32_t y, int32_t step, size_t points)
     }
     if (!(r & kHold))
         return true;
+    markEveryRow();
     std::unique_lock<std::mutex> lock(mutex_);
     parked_ = true;
     wake_.notify_all();
@@ -129,7 +133,21 @@ bool RenderWorker::controlRun(int32_t x, int32_t y, int32_t step, size_t points)
     return !(request_.load() & kExit);
 }
 
+// A row's flag is set only when the worker sees it clear, and may be cleared by the view just
+// after that look: when the worker stops, every row is marked so that the view takes them all.
+void RenderWorker::markEveryRow() {
+    if (!doc_->dirtyRows)
+        return;
+    for (int32_t y = 0; y < doc_->info.height; ++y)
+        doc_->dirtyRows[y].store(1, std::memory_order_release);
+}
+
 void RenderWorker::trace() {
+    traceRuns();
+    markEveryRow();
+}
+
+void RenderWorker::traceRuns() {
     CInfo& in = doc_->info;
     const int32_t W = in.width, H = in.height;
     if (W <= 0 || H <= 0 || in.image.size() < rowSize(W) * size_t(H))
@@ -217,7 +235,11 @@ void RenderWorker::trace() {
                                   for (int32_t xx = x; xx < xEnd; ++xx)
                                       for (int c = 0; c < 3; ++c)
                                           storeByte(row[xx * 3 + c], px[c]);
-                                  doc_->dirtyRows[yy].store(1, std::memory_order_release);
+                                  // Set only when clear: threads tracing one row would
+                                  // otherwise fight over the flags' cache line.
+                                  std::atomic<uint8_t>& dirty = doc_->dirtyRows[yy];
+                                  if (!dirty.load(std::memory_order_relaxed))
+                                      dirty.store(1, std::memory_order_release);
                               }
                           }
                       });

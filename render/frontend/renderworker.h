@@ -39,6 +39,8 @@ private:
     enum : uint32_t { kHold = 1, kStop = 2, kExit = 4 };
     void body();
     void trace();
+    void traceRuns();
+    void markEveryRow();
     bool controlRun(int32_t x, int32_t y, int32_t step, size_t points);
     void storeResume(int32_t x, int32_t y, int32_t step);
 

@@ -75,6 +75,9 @@ double frontEndRun(const std::string& path, int orderEntry) {
         else
             ::usleep(200);
     }
+    // A worker joined by the completion before the loop saw it finish: up to the message.
+    if (seconds == 0)
+        seconds = clock.nsecsElapsed() * 1e-9;
     glimmoth::uiHooks() = {};
     return seconds;
 }
