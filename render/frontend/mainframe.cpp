@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -128,6 +127,8 @@ const char* kFileFilter = "ﾃﾞｰﾀﾌｧｲﾙ (*.qzb),中間結果ﾌｧ�
 CMainFrame::CMainFrame(const QString& commandLinePath) {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QString::fromUtf8(kTitle));
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    useDefaultPrinter(*printer_);
     scroll_ = new QScrollArea(this);
     view_ = new CRenderView(this, &doc_);
     scroll_->setWidget(view_);
@@ -830,10 +831,7 @@ void CMainFrame::Print() {
 }
 
 void CMainFrame::PrintSetup() {
-    QPrinter printer(QPrinter::HighResolution);
-    useDefaultPrinter(printer);
-    QPageSetupDialog dialog(&printer, this);
-    dialog.exec();
+    askPageSetup(this, *printer_);
 }
 
 void CMainFrame::OpenPrintPreview() {

@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 
+class QPrinter;
 class QScrollArea;
 
 namespace glimmoth {
@@ -59,6 +61,9 @@ public:
     QAction* action(int command) const { return actions_.value(command); }
     QLabel* pane(int i) const { return panes_[size_t(i)]; }
     int32_t currentStep() const { return doc_.step.load(); }
+    // The program's printer: the default one at the start, then what the printer set-up and the
+    // print dialog chose; preview, printing and set-up share it.
+    QPrinter& printer() { return *printer_; }
 
     // Commands.
     bool AcceptPath(const QString& path);
@@ -109,6 +114,7 @@ private:
     CRenderDoc doc_;
     CRenderView* view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
     std::array<QLabel*, 5> panes_{};
     QMap<int, QAction*> actions_;
     QTimer timer101_;

@@ -83,8 +83,7 @@ CPrintPreviewDlg::CPrintPreviewDlg(CMainFrame* frame, CRenderDoc* doc, CRenderVi
 }
 
 void CPrintPreviewDlg::layoutPage() {
-    QPrinter printer(QPrinter::HighResolution);
-    useDefaultPrinter(printer);
+    QPrinter& printer = frame_->printer();
     const QSize paper = pageSizeOf(printer);
     const QSize area = area_->size();
     if (paper.width() <= 0 || paper.height() <= 0)

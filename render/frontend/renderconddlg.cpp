@@ -5,7 +5,7 @@
 #include "ui.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
+#include <QColor>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -279,8 +279,7 @@ CRenderCondDlg::CRenderCondDlg(QWidget* parent, CRenderDoc* doc)
         push();
     });
     connect(colourButton_, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(
-            QColor(in_.background[0], in_.background[1], in_.background[2]), this);
+        const QColor c = askColour(this);
         if (!c.isValid())
             return;
         in_.background[0] = c.red();

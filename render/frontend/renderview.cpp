@@ -197,7 +197,6 @@ void CRenderView::drawForPrinter(QPainter& p, int printerDpi, int32_t renderStat
 }
 
 bool CRenderView::OnPreparePrinting(QPrinter& printer) {
-    useDefaultPrinter(printer);
     if (pageSizeOf(printer) != storedPageSize) {
         printScale = 100;
         pageOffset = QPoint(0, 0);
@@ -206,7 +205,7 @@ bool CRenderView::OnPreparePrinting(QPrinter& printer) {
 }
 
 void CRenderView::print(int32_t renderState) {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = frame_->printer();
     if (!OnPreparePrinting(printer))
         return;
     QPainter p;

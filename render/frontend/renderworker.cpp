@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace glimmoth {
 
@@ -17,23 +19,32 @@ inline void storeByte(uint8_t& at, uint8_t v) {
     std::atomic_ref<uint8_t>(at).store(v, std::memory_order_relaxed);
 }
 
-// Samples through the library's calls; once exit is asked for, the rest of the point's samples
-// are skipped so that EndWorker never waits for a whole anti-aliased point.
+// Samples on a thread's own trace state; once exit is asked for, the rest of the point's
+// samples are skipped so that EndWorker never waits for a whole anti-aliased point.
 struct WorkerSampler {
+    lustrelrender::StateSampler state;
     const std::atomic<uint32_t>& request;
     uint32_t exitBit;
-    void screenX(float x) { SetScreenPosX(x); }
-    void screenY(float y) { SetScreenPosY(y); }
+    void screenX(float x) { state.screenX(x); }
+    void screenY(float y) { state.screenY(y); }
     void trace(float* point, float* colour) {
         if (request.load(std::memory_order_relaxed) & exitBit) {
             colour[0] = colour[1] = colour[2] = 0;
             return;
         }
-        TraceStart(point, colour);
+        state.trace(point, colour);
     }
 };
 
+// Points a pool thread takes at a time, and the pool's items in one run of the worker. Every
+// run wakes the pool's threads and waits for the last of them, which on a busy machine costs
+// far more than a few points: a run is some thousands of points a thread (a few milliseconds
+// without anti-aliasing), and a pause waits for the end of one.
+constexpr size_t kPointsPerItem = 64, kItemsPerThread = 64;
+
 } // namespace
+
+int RenderWorker::threads = 0;
 
 void RenderWorker::StartWorker(CRenderDoc* doc) {
     EndWorker();
@@ -97,9 +108,10 @@ void RenderWorker::storeResume(int32_t x, int32_t y, int32_t step) {
     r.step = step;
 }
 
-// After every traced point: false when the worker is to end.
-bool RenderWorker::controlStep(int32_t x, int32_t y, int32_t step) {
-    doc_->info.done.fetch_add(1, std::memory_order_relaxed);
+// After every run of traced points, (x, y) the last: false when the worker is to end.
+bool RenderWorker::controlRun(int32_t x, int32_t y, int32_t step, size_t points) {
+    doc_->info.done.fetch_add(int32_t(points), std::memory_order_relaxed);
+    oneMore_ = false;
     uint32_t r = request_.load(std::memory_order_acquire);
     if (r & kExit)
         return false;
@@ -107,10 +119,12 @@ bool RenderWorker::controlStep(int32_t x, int32_t y, int32_t step) {
         // The state of this point goes into the record; one more point follows, then the wait.
         request_.fetch_and(~uint32_t(kStop));
         storeResume(x, y, step);
+        oneMore_ = true;
         return true;
     }
     if (!(r & kHold))
         return true;
+    markEveryRow();
     std::unique_lock<std::mutex> lock(mutex_);
     parked_ = true;
     wake_.notify_all();
@@ -119,7 +133,21 @@ bool RenderWorker::controlStep(int32_t x, int32_t y, int32_t step) {
     return !(request_.load() & kExit);
 }
 
+// A row's flag is set only when the worker sees it clear, and may be cleared by the view just
+// after that look: when the worker stops, every row is marked so that the view takes them all.
+void RenderWorker::markEveryRow() {
+    if (!doc_->dirtyRows)
+        return;
+    for (int32_t y = 0; y < doc_->info.height; ++y)
+        doc_->dirtyRows[y].store(1, std::memory_order_release);
+}
+
 void RenderWorker::trace() {
+    traceRuns();
+    markEveryRow();
+}
+
+void RenderWorker::traceRuns() {
     CInfo& in = doc_->info;
     const int32_t W = in.width, H = in.height;
     if (W <= 0 || H <= 0 || in.image.size() < rowSize(W) * size_t(H))
@@ -165,43 +193,80 @@ void RenderWorker::trace() {
         plane.xy.pair[k] = {in.sampleXY[k][0], in.sampleXY[k][1]};
         plane.weight.pair[k] = {in.sampleWeight[k], 0};
     }
-    WorkerSampler sampler{request_, kExit};
+    std::unique_ptr<lustrelrender::RowPool> pool;
+    try {
+        pool = std::make_unique<lustrelrender::RowPool>(threads);
+    } catch (...) {
+        try {
+            pool = std::make_unique<lustrelrender::RowPool>(1); // no threads: this one alone
+        } catch (...) {
+            return;
+        }
+    }
+    const size_t runLength = kPointsPerItem * kItemsPerThread * size_t(pool->threads());
     const size_t stride = rowSize(W);
     uint8_t* bits = in.image.data();
-    auto exitAsked = [&] { return (request_.load(std::memory_order_relaxed) & kExit) != 0; };
-    auto point = [&](int32_t x, int32_t y, int32_t step) {
-        sampler.screenX(plane.screenX(x));
-        uint8_t px[3];
-        lustrelrender::tracePixel(plane, sampler, x, y, px);
-        if (exitAsked())
-            return false;
-        const int32_t yEnd = std::min(y + step, H), xEnd = std::min(x + step, W);
-        for (int32_t yy = y; yy < yEnd; ++yy) {
-            uint8_t* row = bits + size_t(yy) * stride;
-            for (int32_t xx = x; xx < xEnd; ++xx)
-                for (int c = 0; c < 3; ++c)
-                    storeByte(row[xx * 3 + c], px[c]);
-            doc_->dirtyRows[yy].store(1, std::memory_order_release);
+    oneMore_ = false;
+
+    // Traces the points of the order in runs on the pool; after each run the worker alone reads
+    // the request word, so a pause takes effect at the end of a run.
+    std::vector<lustrelrender::Point> order;
+    auto traceOrder = [&](int32_t step) {
+        for (size_t k = 0; k < order.size();) {
+            const size_t n = std::min(order.size() - k, oneMore_ ? size_t(1) : runLength);
+            const lustrelrender::Point* run = order.data() + k;
+            pool->run(int32_t((n + kPointsPerItem - 1) / kPointsPerItem),
+                      [&](int32_t item, LustrelTraceState* state) {
+                          WorkerSampler sampler{{state}, request_, kExit};
+                          const size_t end = std::min(n, (size_t(item) + 1) * kPointsPerItem);
+                          for (size_t i = size_t(item) * kPointsPerItem; i < end; ++i) {
+                              const int32_t x = run[i].x, y = run[i].y;
+                              sampler.screenY(plane.screenY(y));
+                              sampler.screenX(plane.screenX(x));
+                              uint8_t px[3];
+                              lustrelrender::tracePixel(plane, sampler, x, y, px);
+                              if (request_.load(std::memory_order_relaxed) & kExit)
+                                  return;
+                              // Blocks of one step never overlap: each thread owns its bytes.
+                              const int32_t yEnd = std::min(y + step, H);
+                              const int32_t xEnd = std::min(x + step, W);
+                              for (int32_t yy = y; yy < yEnd; ++yy) {
+                                  uint8_t* row = bits + size_t(yy) * stride;
+                                  for (int32_t xx = x; xx < xEnd; ++xx)
+                                      for (int c = 0; c < 3; ++c)
+                                          storeByte(row[xx * 3 + c], px[c]);
+                                  // Set only when clear: threads tracing one row would
+                                  // otherwise fight over the flags' cache line.
+                                  std::atomic<uint8_t>& dirty = doc_->dirtyRows[yy];
+                                  if (!dirty.load(std::memory_order_relaxed))
+                                      dirty.store(1, std::memory_order_release);
+                              }
+                          }
+                      });
+            if (request_.load(std::memory_order_relaxed) & kExit)
+                return false;
+            k += n;
+            if (!controlRun(run[n - 1].x, run[n - 1].y, step, n))
+                return false;
         }
-        return controlStep(x, y, step);
+        return true;
     };
 
     const int32_t x0 = fresh ? 0 : in.resume.x, y0 = fresh ? (in.order == 0 ? 0 : H - 1)
                                                           : in.resume.y;
     if (in.order == 0) {
         bool first = true;
+        // The pass goes into the resume state only with its point: a pause seen at the end of a
+        // pass stores that pass's last point, which resumes that pass, not the next.
         for (int32_t step = fresh ? 16 : in.resume.step; step >= 1; step /= 2) {
-            in.resume.step = step;
             doc_->step = step;
-            for (int32_t y = first ? y0 : 0; y < H; y += step) {
-                sampler.screenY(plane.screenY(y));
-                for (int32_t x = (first && y == y0) ? x0 : 0; x < W; x += step) {
-                    if (step != 16 && x % (2 * step) == 0 && y % (2 * step) == 0)
-                        continue;
-                    if (!point(x, y, step))
-                        return;
-                }
-            }
+            order.clear();
+            for (int32_t y = first ? y0 : 0; y < H; y += step)
+                for (int32_t x = (first && y == y0) ? x0 : 0; x < W; x += step)
+                    if (step == 16 || x % (2 * step) != 0 || y % (2 * step) != 0)
+                        order.push_back({x, y});
+            if (!traceOrder(step))
+                return;
             first = false;
             uint8_t* copy = in.displayCopy.data();
             for (size_t i = 0; copy && i < in.image.size(); ++i)
@@ -210,12 +275,10 @@ void RenderWorker::trace() {
         in.resume.step = 1;
         doc_->step = 1;
     } else {
-        for (int32_t y = y0; y >= 0; --y) {
-            sampler.screenY(plane.screenY(y));
+        for (int32_t y = y0; y >= 0; --y)
             for (int32_t x = (y == y0) ? x0 : 0; x < W; ++x)
-                if (!point(x, y, 1))
-                    return;
-        }
+                order.push_back({x, y});
+        traceOrder(1);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "text/cp932.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
@@ -57,6 +59,20 @@ bool askPrint(QWidget* parent, QPrinter& printer) {
         return uiHooks().printDialog(parent, printer);
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool askPageSetup(QWidget* parent, QPrinter& printer) {
+    if (uiHooks().pageSetup)
+        return uiHooks().pageSetup(parent, printer);
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The dialog opens on no colour of the user's: the one already chosen is shown by the swatch.
+QColor askColour(QWidget* parent) {
+    if (uiHooks().colour)
+        return uiHooks().colour(parent);
+    return QColorDialog::getColor(Qt::white, parent);
 }
 
 void beep() {

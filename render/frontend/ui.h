@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+class QColor;
 class QPrinter;
 class QWidget;
 
@@ -26,6 +27,10 @@ struct UiHooks {
     std::function<QString(QWidget* parent, const QString& title)> folder;
     // True when the user chose to print into the printer (set up by the dialog).
     std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
+    // The printer set-up: true when the user accepted what the dialog set in the printer.
+    std::function<bool(QWidget* parent, QPrinter& printer)> pageSetup;
+    // The chosen colour, or an invalid one when cancelled.
+    std::function<QColor(QWidget* parent)> colour;
     std::function<void()> beep;
 };
 
@@ -40,6 +45,8 @@ QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
                     const QString& filter, const QString& defaultName = {});
 QString askFolder(QWidget* parent, const QString& title);
 bool askPrint(QWidget* parent, QPrinter& printer);
+bool askPageSetup(QWidget* parent, QPrinter& printer);
+QColor askColour(QWidget* parent);
 void beep();
 
 // Qt's filter string of an MFC filter "a|*.x|b|*.y;*.z||".

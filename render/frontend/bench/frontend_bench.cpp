@@ -1,11 +1,13 @@
 // The furnished room of the ray tracer's benchmark at 1024 x 768, rendered by the real front-end
-// (its worker, the picture and the panes updating on the frame's timer) in both orders, and by
-// lustrel-render on one thread, in interleaved runs; prints the medians side by side and the
-// front-end's share over lustrel-render.
-//   frontend_bench [runs]       (default 5; QT_QPA_PLATFORM defaults to offscreen)
+// (its worker and tracing pool, the picture and the panes updating on the frame's timer) in both
+// orders, and by lustrel-render with as many threads, in interleaved runs; prints the medians
+// side by side and the front-end's share over lustrel-render.
+//   frontend_bench [runs [threads ...]]   (default 5 runs; 1 thread and one per core;
+//                                          QT_QPA_PLATFORM defaults to offscreen)
 #include "mainframe.h"
 #include "renderview.h"
 #include "renderconddlg.h"
+#include "renderworker.h"
 #include "roomscene.h"
 #include "ui.h"
 
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -72,14 +75,16 @@ double frontEndRun(const std::string& path, int orderEntry) {
         else
             ::usleep(200);
     }
+    // A worker joined by the completion before the loop saw it finish: up to the message.
+    if (seconds == 0)
+        seconds = clock.nsecsElapsed() * 1e-9;
     glimmoth::uiHooks() = {};
     return seconds;
 }
 
-double toolRun(const std::string& tool, const std::string& path, bool threadOption) {
+double toolRun(const std::string& tool, const std::string& path, int threads) {
     QStringList args{QStringLiteral("--quiet")};
-    if (threadOption)
-        args << QStringLiteral("--threads") << QStringLiteral("1");
+    args << QStringLiteral("--threads") << QString::number(threads);
     args << QString::fromStdString(path) << QString::fromStdString(path + ".bmp");
     QElapsedTimer clock;
     clock.start();
@@ -97,24 +102,28 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     roomscene::Room room;
     const std::string tool = toolPath();
-    QProcess help;
-    help.start(QString::fromStdString(tool), {QStringLiteral("--help")});
-    help.waitForFinished();
-    const bool threadOption = help.readAllStandardError().contains("--threads");
+    std::vector<int> threadCounts;
+    for (int i = 2; i < argc; ++i)
+        threadCounts.push_back(std::max(1, std::atoi(argv[i])));
+    if (threadCounts.empty())
+        threadCounts = {1, int(std::max(1u, std::thread::hardware_concurrency()))};
 
-    std::vector<double> progressive, sequential, driver;
-    for (int i = 0; i < runs; ++i) {
-        progressive.push_back(frontEndRun(room.path, 1));
-        sequential.push_back(frontEndRun(room.path, 0));
-        driver.push_back(toolRun(tool, room.path, threadOption));
-        std::printf("run %d: front-end progressive %.3f s, sequential %.3f s, lustrel-render "
-                    "%.3f s\n",
-                    i + 1, progressive.back(), sequential.back(), driver.back());
+    for (const int threads : threadCounts) {
+        glimmoth::RenderWorker::threads = threads;
+        std::vector<double> progressive, sequential, driver;
+        for (int i = 0; i < runs; ++i) {
+            progressive.push_back(frontEndRun(room.path, 1));
+            sequential.push_back(frontEndRun(room.path, 0));
+            driver.push_back(toolRun(tool, room.path, threads));
+            std::printf("%d threads, run %d: front-end progressive %.3f s, sequential %.3f s, "
+                        "lustrel-render %.3f s\n",
+                        threads, i + 1, progressive.back(), sequential.back(), driver.back());
+        }
+        const double p = median(progressive), s = median(sequential), d = median(driver);
+        std::printf("medians of %d runs (1024 x 768, %d tracing threads):\n", runs, threads);
+        std::printf("  front-end progressive  %.3f s  %+.1f %%\n", p, (p / d - 1) * 100);
+        std::printf("  front-end sequential   %.3f s  %+.1f %%\n", s, (s / d - 1) * 100);
+        std::printf("  lustrel-render --threads %d  %.3f s\n", threads, d);
     }
-    const double p = median(progressive), s = median(sequential), d = median(driver);
-    std::printf("medians of %d runs (1024 x 768, one tracing thread):\n", runs);
-    std::printf("  front-end progressive  %.3f s  %+.1f %%\n", p, (p / d - 1) * 100);
-    std::printf("  front-end sequential   %.3f s  %+.1f %%\n", s, (s / d - 1) * 100);
-    std::printf("  lustrel-render%s %.3f s\n", threadOption ? " --threads 1" : "            ", d);
     return 0;
 }

@@ -8,21 +8,26 @@
 #include "dib.h"
 #include "info.h"
 #include "lustrel.h"
+#include "paths/paths.h"
 #include "printpreviewdlg.h"
 #include "renderview.h"
 #include "runtime/runtime.h"
 #include "texturepathdlg.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QUrl>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -50,6 +55,22 @@ QLineEdit* field(QWidget* d, const char* id) {
     return d->findChild<QLineEdit*>(QString::fromLatin1(id));
 }
 
+// Does what the user does in the next modal dialog of the type, once it is up.
+template <class Dialog>
+void inNextDialog(std::function<void(Dialog*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
 bool completed(const Answers& a) {
     return a.saw(QStringLiteral("レンダリングが完了しました。"));
 }
@@ -63,6 +84,13 @@ void openAndStart(CMainFrame& frame, const std::string& path,
         return frame.renderState() == glimmoth::kStateRendering ||
                frame.doc().unsavedKind.load() == 2 || frame.doc().info.renderer == 0;
     }));
+}
+
+// Shows the frame and ray-traces the text fixture to the end.
+bool traceFixture(CMainFrame& frame, const Answers& answers, const qvtest::TempDir& dir) {
+    frame.show();
+    openAndStart(frame, writeFixture(dir.path(), false));
+    return waitUntil([&] { return completed(answers); });
 }
 
 std::vector<uint8_t> savedImage(CMainFrame& frame, Answers& answers, const std::string& path) {
@@ -147,6 +175,7 @@ TEST(FrontEnd, ConditionsDialogWritesEveryChangeIntoTheRecord) {
     doc.LoadSettingsFromTracer();
     using Step = std::function<void(CRenderCondDlg*)>;
     using Check = std::function<void(CRenderCondDlg*, const glimmoth::CInfo&)>;
+    std::array<int32_t, 3> before{};
     struct Case {
         const char* name;
         Step step;
@@ -241,6 +270,39 @@ TEST(FrontEnd, ConditionsDialogWritesEveryChangeIntoTheRecord) {
              EXPECT_EQ(in.order, 1);
              EXPECT_FLOAT_EQ(in.eye[0], 9);
          }},
+        {"the colour dialog's choice becomes the background",
+         [](CRenderCondDlg* d) {
+             inNextDialog<QColorDialog>([](QColorDialog* c) {
+                 c->setCurrentColor(QColor(10, 200, 30));
+                 c->accept();
+             });
+             d->findChild<QPushButton*>(QStringLiteral("1011"))->click();
+         },
+         [](CRenderCondDlg* d, const glimmoth::CInfo& in) {
+             EXPECT_EQ(in.background[0], 10);
+             EXPECT_EQ(in.background[1], 200);
+             EXPECT_EQ(in.background[2], 30);
+             EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("1035"))->text(),
+                       QStringLiteral("200"));
+             EXPECT_TRUE(d->findChild<QPushButton*>(QStringLiteral("1009"))
+                             ->styleSheet()
+                             .contains(QStringLiteral("rgb(10, 200, 30)")));
+         }},
+        {"a cancelled colour dialog keeps the background",
+         [&](CRenderCondDlg* d) {
+             before = {doc.info.background[0], doc.info.background[1], doc.info.background[2]};
+             inNextDialog<QColorDialog>([](QColorDialog* c) {
+                 c->setCurrentColor(QColor(10, 200, 30));
+                 c->reject();
+             });
+             d->findChild<QPushButton*>(QStringLiteral("1011"))->click();
+         },
+         [&](CRenderCondDlg*, const glimmoth::CInfo& in) {
+             EXPECT_EQ((std::array<int32_t, 3>{in.background[0], in.background[1],
+                                               in.background[2]}),
+                       before);
+             EXPECT_NE(in.background[1], 200);
+         }},
         {"a bare picture name is taken from the unpack folder",
          [](CRenderCondDlg* d) {
              d->findChild<QCheckBox*>(QStringLiteral("1044"))->click();
@@ -277,15 +339,23 @@ TEST(FrontEnd, RunsGiveLustrelRendersPicture) {
         int order; // dialog entry: 0 sequential, 1 progressive
         int antiType, antiEntry; // antiType 0: off
         QStringList tool;
+        int threads; // of the front-end's tracing pool
     } cases[] = {
-        {"text, progressive", false, 1, 0, 0, {}},
-        {"text, sequential", false, 0, 0, 0, {}},
-        {"binary, progressive", true, 1, 0, 0, {}},
-        {"text, progressive, 4-sample pattern", false, 1, 3, 2, {"--anti", "3", "4"}},
+        {"text, progressive", false, 1, 0, 0, {}, 1},
+        {"text, progressive, 3 threads", false, 1, 0, 0, {}, 3},
+        {"text, sequential", false, 0, 0, 0, {}, 1},
+        {"text, sequential, 4 threads", false, 0, 0, 0, {}, 4},
+        {"binary, progressive, 2 threads", true, 1, 0, 0, {}, 2},
+        {"text, progressive, 4-sample pattern", false, 1, 3, 2, {"--anti", "3", "4"}, 1},
+        {"text, sequential, 4-sample pattern, 3 threads", false, 0, 3, 2, {"--anti", "3", "4"}, 3},
     };
+    struct Threads {
+        ~Threads() { glimmoth::RenderWorker::threads = 0; }
+    } restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.messages.clear();
+        glimmoth::RenderWorker::threads = c.threads;
         const std::string scene = writeFixture(dir.path(), c.binary);
         const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"), c.tool);
         ASSERT_FALSE(expected.empty());
@@ -374,8 +444,14 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
         ASSERT_LT(done, kBigW * kBigH) << "the run ended before the pause";
         EXPECT_EQ(frame.renderState(), glimmoth::kStatePaused);
         EXPECT_EQ(in.done.load(), done); // the worker waits
-        // The resume point: the point before the last one traced.
-        EXPECT_EQ(in.resume.step, c.order == 1 ? frame.currentStep() : 1);
+        // The resume point: the point before the last one traced, in the pass before the
+        // current one when the pause came at the end of a pass.
+        if (c.order == 1)
+            EXPECT_TRUE(in.resume.step == frame.currentStep() ||
+                        in.resume.step == 2 * frame.currentStep())
+                << in.resume.step << " " << frame.currentStep();
+        else
+            EXPECT_EQ(in.resume.step, 1);
 
         // A save that cannot be written keeps the work unsaved.
         answers.fileNames.push_back(q(dir.file("missing/run.qzr")));
@@ -424,6 +500,61 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
         ASSERT_TRUE(waitUntil([&] { return completed(answers); }));
         EXPECT_TRUE(frame.doc().info.image == expected);
     }
+}
+
+// A pause asked for before the worker begins takes effect after its first run and one more
+// point. On a 128 x 128 picture on one thread the first run is the whole pass of step 16, so the
+// pause comes at the end of a pass: the stored point is that pass's last, with its step, and a
+// run resumed from it, in this process or from the file, ends with the uninterrupted picture.
+TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
+    Answers answers;
+    qvtest::TempDir dir;
+    const std::string scene = writeFixture(dir.path(), false, 128, 128);
+    const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
+    ASSERT_FALSE(expected.empty());
+    struct Threads {
+        ~Threads() { glimmoth::RenderWorker::threads = 0; }
+    } restore;
+    glimmoth::RenderWorker::threads = 1;
+    const std::string qzr = dir.file("pass.qzr");
+    {
+        glimmoth::CRenderDoc doc;
+        FormatAll();
+        ASSERT_EQ(InitOne(scene.c_str()), 0);
+        doc.LoadSettingsFromTracer();
+        doc.info.renderFilePath = scene;
+        doc.info.fileTitle = "scene.qza";
+        ASSERT_EQ(doc.info.order, 0);
+        ASSERT_EQ(doc.ApplySettingsToTracer(), 0);
+        ASSERT_GT(doc.PrepareTracing(), 0);
+        doc.freshStart = 1;
+        doc.info.total = 128 * 128;
+        glimmoth::RenderWorker worker;
+        worker.StartWorker(&doc);
+        worker.PauseWorker();
+        ASSERT_FALSE(worker.finished());
+        EXPECT_EQ(doc.info.done.load(), 8 * 8 + 1);
+        EXPECT_EQ(doc.info.resume.x, 112);
+        EXPECT_EQ(doc.info.resume.y, 112);
+        EXPECT_EQ(doc.info.resume.step, 16);
+        EXPECT_EQ(doc.step.load(), 8);
+        const std::vector<uint8_t> bytes = glimmoth::writeQzr(doc.info);
+        ASSERT_TRUE(qvpath::writeFileAtomically(qzr, bytes.data(), bytes.size()));
+        worker.ResumeWorker();
+        ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+        worker.EndWorker();
+        EXPECT_EQ(doc.info.done.load(), 128 * 128);
+        EXPECT_TRUE(doc.info.image == expected);
+        FreeObjects();
+    }
+    CMainFrame frame;
+    frame.show();
+    openThrough(frame, qzr);
+    ASSERT_TRUE(waitUntil([&] { return frame.renderState() == glimmoth::kStatePaused; }))
+        << answers.all().toStdString();
+    frame.ResumeRender();
+    ASSERT_TRUE(waitUntil([&] { return completed(answers); })) << answers.all().toStdString();
+    EXPECT_TRUE(frame.doc().info.image == expected);
 }
 
 // ---- The picture and the panes while a run goes on ---------------------------------------
@@ -540,15 +671,87 @@ TEST(FrontEnd, ZBufferRunShowsZMainsPicture) {
     }
 }
 
+// A run the library cannot finish reports its error number, shows and offers no picture, and
+// leaves the scene ready and the picture saved before untouched; a later run succeeds.
+TEST(FrontEnd, FailedZBufferRunWritesNoPicture) {
+    char bmpPath[4096];
+    zGetDefaultBmpPath(bmpPath, sizeof bmpPath);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& scene)> spoil;
+        const char* error;
+    } cases[] = {
+        {"the render file is damaged after it was opened",
+         [](const std::string& scene) { qvtest::writeText(scene, "#QZA damaged\n"); },
+         "エラー番号 2"},
+        {"the picture cannot be written",
+         [&](const std::string&) { std::filesystem::create_directory(bmpPath); }, "エラー番号 3"},
+    };
+    // The obstacle goes whatever the test found.
+    struct Mend {
+        const char* path;
+        ~Mend() { std::filesystem::remove(path); }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers answers;
+        qvtest::TempDir dir;
+        const std::string scene = writeFixture(dir.path(), false);
+        const std::vector<uint8_t> original = qvtest::readFile(scene);
+        const Mend mend{bmpPath};
+        const auto zBuffer = [](CRenderCondDlg* d) {
+            d->findChild<QRadioButton*>(QStringLiteral("1013"))->click();
+        };
+        CMainFrame frame;
+        frame.show();
+        openAndStart(frame, scene, zBuffer);
+        ASSERT_TRUE(waitUntil([&] { return completed(answers); })) << answers.all().toStdString();
+        const std::vector<uint8_t> saved = savedImage(frame, answers, dir.file("saved.bmp"));
+        ASSERT_EQ(frame.doc().unsavedKind.load(), 0);
+
+        answers.messages.clear();
+        answers.beeps = 0;
+        answerConditions([&](CRenderCondDlg* d) {
+            zBuffer(d);
+            c.spoil(scene);
+        });
+        frame.StartRender();
+        ASSERT_TRUE(waitUntil([&] { return frame.pane(0)->text() == QStringLiteral("完了。"); }));
+        ASSERT_FALSE(answers.messages.empty());
+        EXPECT_EQ(answers.messages.front().text, QString::fromUtf8(c.error))
+            << answers.all().toStdString();
+        EXPECT_FALSE(completed(answers));
+        EXPECT_EQ(answers.beeps, 1);
+        EXPECT_EQ(frame.doc().unsavedKind.load(), 0);
+        EXPECT_TRUE(frame.doc().zPicture.empty());
+        EXPECT_TRUE(frame.view()->shownImage().isNull());
+        EXPECT_FALSE(frame.action(glimmoth::kCmdSaveImage)->isEnabled());
+        EXPECT_FALSE(frame.action(glimmoth::kCmdPrint)->isEnabled());
+        EXPECT_EQ(frame.renderState(), glimmoth::kStateReady);
+        EXPECT_TRUE(frame.action(glimmoth::kCmdStart)->isEnabled());
+        EXPECT_TRUE(qvtest::readFile(dir.file("saved.bmp")) == saved);
+        // Closing asks about nothing: there is no picture to save.
+        answers.messages.clear();
+        EXPECT_EQ(frame.QuerySave(), 0);
+        EXPECT_TRUE(answers.messages.empty());
+
+        qvtest::writeFile(scene, original);
+        std::filesystem::remove(bmpPath);
+        answerConditions(zBuffer);
+        frame.StartRender();
+        ASSERT_TRUE(waitUntil([&] { return completed(answers); })) << answers.all().toStdString();
+        EXPECT_EQ(frame.doc().unsavedKind.load(), 2);
+        EXPECT_TRUE(frame.doc().zPicture.bits() == rowsOf(saved));
+    }
+}
+
 // ---- Preview and printing ------------------------------------------------------------------
 
 TEST(FrontEnd, PreviewAndPrintIntoAPdf) {
     Answers answers;
     qvtest::TempDir dir;
     CMainFrame frame;
-    frame.show();
-    openAndStart(frame, writeFixture(dir.path(), false));
-    ASSERT_TRUE(waitUntil([&] { return completed(answers); }));
+    ASSERT_TRUE(traceFixture(frame, answers, dir));
     EXPECT_TRUE(frame.action(glimmoth::kCmdPrint)->isEnabled());
 
     glimmoth::CPrintPreviewDlg preview(&frame, &frame.doc(), frame.view());
@@ -576,6 +779,82 @@ TEST(FrontEnd, PreviewAndPrintIntoAPdf) {
     const std::vector<uint8_t> pdf = qvtest::readFile(dir.file("print.pdf"));
     ASSERT_GT(pdf.size(), 1000u);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+}
+
+namespace {
+
+// Width and height of the first page box of a PDF, in points.
+QSizeF pdfPage(const std::vector<uint8_t>& pdf) {
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(pdf.data()),
+                                             qsizetype(pdf.size()));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(text);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+} // namespace
+
+// The preview's printer set-up is Qt's page set-up dialog on the program's printer: another
+// page puts the picture back in the corner at 100 % and later prints use that page; a cancelled
+// set-up changes nothing.
+TEST(FrontEnd, PreviewPrinterSetUpChangesThePage) {
+    struct Case {
+        const char* name;
+        bool landscape;
+    } cases[] = {{"landscape chosen", true}, {"set-up cancelled", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers answers;
+        qvtest::TempDir dir;
+        CMainFrame frame;
+        ASSERT_TRUE(traceFixture(frame, answers, dir));
+        glimmoth::CPrintPreviewDlg preview(&frame, &frame.doc(), frame.view());
+        preview.show();
+        const QRect portrait = preview.pageRect();
+        ASSERT_GT(portrait.height(), portrait.width());
+        preview.dragBy(QPoint(20, 10));
+        auto* scale = preview.findChild<QSpinBox*>(QStringLiteral("1033"));
+        scale->setValue(250);
+        const QPoint offset = frame.view()->pageOffset;
+        ASSERT_NE(offset, QPoint(0, 0));
+
+        bool shown = false;
+        inNextDialog<QPageSetupDialog>([&](QPageSetupDialog* d) {
+            shown = true;
+            if (!c.landscape) {
+                d->reject();
+                return;
+            }
+            auto* button = d->findChild<QRadioButton*>(QStringLiteral("landscape"));
+            ASSERT_NE(button, nullptr);
+            button->click();
+            d->accept();
+        });
+        preview.findChild<QPushButton*>(QStringLiteral("1042"))->click();
+        EXPECT_TRUE(shown);
+        const QRect page = preview.pageRect();
+        if (c.landscape) {
+            EXPECT_GT(page.width(), page.height());
+            EXPECT_EQ(page.left(), 294 / 2 - page.width() / 2);
+            EXPECT_EQ(frame.view()->pageOffset, QPoint(0, 0));
+            EXPECT_EQ(frame.view()->printScale, 100);
+            EXPECT_EQ(scale->value(), 100);
+            EXPECT_EQ(preview.pictureRect().topLeft(), page.topLeft());
+        } else {
+            EXPECT_EQ(page, portrait);
+            EXPECT_EQ(frame.view()->pageOffset, offset);
+            EXPECT_EQ(frame.view()->printScale, 250);
+        }
+        preview.close();
+
+        // Printing keeps the page and, the page being the one the preview laid out, the place.
+        answers.pdf = q(dir.file("print.pdf"));
+        frame.Print();
+        const QSizeF printed = pdfPage(qvtest::readFile(dir.file("print.pdf")));
+        ASSERT_FALSE(printed.isEmpty());
+        EXPECT_EQ(printed.width() > printed.height(), c.landscape);
+        EXPECT_EQ(frame.view()->pageOffset, c.landscape ? QPoint(0, 0) : offset);
+    }
 }
 
 // ---- Damaged input -------------------------------------------------------------------------
