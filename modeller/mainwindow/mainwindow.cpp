@@ -98,6 +98,8 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     Form_Load();
     // The end of the desktop session runs the shut-down like the close box.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::commitData);
+    // So does an end request from outside (the task manager's end, SIGTERM).
+    watchTermination();
 
     if (handOver_) {
         connect(handOver_, &HandOverServer::requestReceived, this, &MainWindow::takeHandOvers);

@@ -121,6 +121,10 @@ public:
     void updateLayoutMenus();
     // The window's own placement of its bars, splitter, palette and areas for its inner size.
     void Form_Resize();
+    // Gives the perspective area exactly width x height pixels: the crossing of the four views
+    // moved, or, when they cannot hold it, the perspective view alone and the window resized
+    // around it (kept on the screen). Other layouts are left as they are.
+    void setPersViewSize(int16_t width, int16_t height);
 
     // ---- Drawing areas (ViewAreaHost) ----------------------------------------------------
     bool isWindowMinimized() const override;
@@ -303,6 +307,9 @@ public:
     // ended (settings written, the window closed and the event loop told to quit).
     bool QuitMenu_Click();
     bool shutDownDone() const { return shutDown_; }
+    // An end request from outside the window (SIGTERM): asked like the close box, refused while
+    // a modal window is open or the File menu is locked.
+    void terminationRequested();
     QString playedClosingSound; // the closing sound the shut-down played, empty when none
     // Removes TempFolder with everything in it; a link goes, never what it points at.
     static void removeTempFolder();
@@ -326,6 +333,8 @@ protected:
 private:
     void shutDown();
     void commitData(QSessionManager& manager);
+    // Routes SIGTERM to terminationRequested of the current main window.
+    static void watchTermination();
     void installFileCommandHandlers();
     bool shutDown_ = false;
     // The actions of the buttons the current layout leaves out, by their layout entry.
@@ -486,3 +495,7 @@ int32_t leadingBitmapSize(const QString& path);
 
 // The engine's current camera as the view commands keep it.
 SavedView currentSceneView();
+
+// The perspective area of the current main window given exactly width x height pixels
+// (MainWindow::setPersViewSize); nothing without a main window.
+void Qvb_SetPersViewSize(int16_t width, int16_t height);

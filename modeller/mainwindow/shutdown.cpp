@@ -1,7 +1,8 @@
 // The one shut-down of the modeller: the end command, the window's close box and the end of the
 // desktop session all ask to save or to confirm, then the engine ends, the run is marked as
 // ended normally, the window, view and palette settings go back to the registry, the private
-// temporary folder goes and the closing sound plays out.
+// temporary folder goes and the closing sound plays out. An end request from outside the window
+// (SIGTERM: the desktop's task manager, `kill`) asks the same as the close box.
 #include "mainwindow.h"
 
 #include "mainstate.h"
@@ -22,10 +23,15 @@
 #include <QFile>
 #include <QMenu>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTabBar>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -51,7 +57,84 @@ int32_t percentOf(int part, int whole) {
     return whole > 0 ? int32_t(std::lround(double(part) / double(whole) * 100.0)) : 0;
 }
 
+// ---- The end request from outside ----------------------------------------------------------
+// A signal handler may call no Qt and take no lock: it only writes a byte into a pipe, and the
+// event loop reads the pipe and asks the main window, as the close box does.
+int terminationPipe[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
+    errno = saved;
+}
+
+class TerminationWatch : public QObject {
+public:
+    explicit TerminationWatch(QObject* parent) : QObject(parent) {
+        if (::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier_ = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &TerminationWatch::requested);
+        struct sigaction action = {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        installed_ = ::sigaction(SIGTERM, &action, &previous_) == 0;
+    }
+    ~TerminationWatch() override {
+        if (installed_)
+            ::sigaction(SIGTERM, &previous_, nullptr);
+        delete notifier_;
+        for (int& fd : terminationPipe) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+    TerminationWatch(const TerminationWatch&) = delete;
+    TerminationWatch& operator=(const TerminationWatch&) = delete;
+
+private:
+    void requested() {
+        // Several signals before the loop came round are one request.
+        char bytes[64];
+        while (::read(terminationPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (MainWindow* window = MainWindow::current()) {
+            window->terminationRequested();
+            return;
+        }
+        // No window to ask: the signal ends the program as it would without this watch.
+        ::sigaction(SIGTERM, &previous_, nullptr);
+        installed_ = false;
+        std::raise(SIGTERM);
+    }
+
+    QSocketNotifier* notifier_ = nullptr;
+    struct sigaction previous_ = {};
+    bool installed_ = false;
+};
+
 } // namespace
+
+void MainWindow::watchTermination() {
+    // One watch for the process, whichever main window is current when a request comes.
+    static TerminationWatch* watch = nullptr;
+    if (!watch) {
+        watch = new TerminationWatch(qApp);
+        QObject::connect(watch, &QObject::destroyed, [] { watch = nullptr; });
+    }
+}
+
+void MainWindow::terminationRequested() {
+    // As the close box: a modal window (a question, a dialog) holds the main window and answers
+    // first, and a locked File menu refuses the end; otherwise the end command asks.
+    if (shutDown_ || QApplication::activeModalWidget())
+        return;
+    if (menu(QStringLiteral("FileMenu"))->menuAction()->isEnabled())
+        QuitMenu_Click();
+}
 
 QString closingSoundName(const QDate& date) {
     const int64_t day = QDate(1899, 12, 30).daysTo(date);

@@ -20,8 +20,10 @@
 #include "common/statuspanels.h"
 
 #include "splitctrl.h"
+#include "sound/tests/wavfile.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -41,6 +43,8 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace modellertest;
@@ -446,6 +450,58 @@ TEST_F(ShutDownTest, ClosingSoundOfTheDay) {
     EXPECT_TRUE(window_->shutDownDone());
 }
 
+TEST_F(ShutDownTest, ClosingSoundFromTheInstallFolderPlaysOut) {
+    qvtest::TempDir install;
+    ASSERT_TRUE(soundtest::writeSilentWave(install.file("close1.wav"), 0.4));
+    // The machine root names the install folder (it comes before the user's).
+    const std::string machine = qvtest::readText(machineRootFile());
+    std::string installed;
+    std::size_t at = 0;
+    while (at < machine.size()) {
+        std::size_t end = machine.find('\n', at);
+        end = end == std::string::npos ? machine.size() : end + 1;
+        const std::string line = machine.substr(at, end - at);
+        installed += line.rfind("\"InstallDir\"=", 0) == 0
+                         ? "\"InstallDir\"=\"" + install.path() + "\"\n"
+                         : line;
+        at = end;
+    }
+    struct MachineRootBack {
+        std::string text;
+        ~MachineRootBack() {
+            qvtest::writeText(machineRootFile(), text);
+            productSettings() = QvRegistClass();
+        }
+    } back{machine};
+    qvtest::writeText(machineRootFile(), installed);
+    struct Case {
+        QDate day;
+        bool played; // only close1.wav lies in the folder
+    };
+    for (const Case& c : {Case{QDate(2000, 1, 1), true}, Case{QDate(2000, 1, 2), false}}) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        productSettings() = QvRegistClass();
+        productSettings().setProductCode(currentEdition().productCode);
+        setModellerClock([day = c.day] { return QDateTime(day, QTime(10, 0, 0)); });
+        open();
+        BoxRecorder boxes({QV_IDYES});
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(window_->QuitMenu_Click());
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_TRUE(window_->shutDownDone());
+        if (c.played) {
+            EXPECT_EQ(window_->playedClosingSound,
+                      QString::fromStdString(install.file("close1.wav")));
+            // Played out before the end (silent where the machine has no audio device).
+            EXPECT_GE(elapsed, 350);
+        } else {
+            EXPECT_TRUE(window_->playedClosingSound.isEmpty());
+        }
+        window_.reset();
+    }
+}
+
 // ---- Toolbar layouts -------------------------------------------------------------------------
 
 std::vector<int32_t> stored(const char* key) {
@@ -731,6 +787,18 @@ TEST_F(ShutDownTest, TextureQuestionNamesThePicture) {
     EXPECT_EQ(Qvb_QueryUnloadedTextures(), 0);
 }
 
+// This test program again, as a child that runs only the tests of the filter, on a registry of
+// its own (the machine root copied) that the variable names.
+void startChildTests(QProcess& child, const qvtest::TempDir& registry, const char* variable,
+                     const char* filter) {
+    fs::copy_file(machineRootFile(), registry.file("machine.reg"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), QString::fromStdString(registry.path()));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+}
+
 // ---- The fatal-error exit in a child process -------------------------------------------------
 
 // Runs only as the child that the test below starts: the exit with Save As cancelled.
@@ -753,13 +821,8 @@ TEST(FatalExitChild, EndsAfterSaveAsCancelled) {
 
 TEST_F(ShutDownTest, FatalExitEndsTheProgramAndLeavesTheAbnormalEnd) {
     qvtest::TempDir registry;
-    fs::copy_file(machineRootFile(), registry.file("machine.reg"));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QV_FATAL_REGISTRY"), QString::fromStdString(registry.path()));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FatalExitChild.*")});
+    startChildTests(child, registry, "QV_FATAL_REGISTRY", "FatalExitChild.*");
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(child.exitCode(), 0);
@@ -767,6 +830,94 @@ TEST_F(ShutDownTest, FatalExitEndsTheProgramAndLeavesTheAbnormalEnd) {
     EXPECT_EQ(child.readAllStandardOutput().count("[  PASSED  ]"), 0);
     const std::string user = qvtest::readText(registry.file("user.reg"));
     EXPECT_NE(user.find("\"SystemAbend\"=dword:00000001"), std::string::npos) << user;
+}
+
+
+// ---- The end requested from outside (SIGTERM) in a child process ----------------------------
+
+// Runs only as the child that the test below starts: a modified scene whose save question is
+// answered Cancel at the first request and No at the second; every question asked after the
+// start goes to standard output.
+TEST(TerminationChild, EndsAtTheSecondRequest) {
+    const char* registry = std::getenv("QV_TERM_REGISTRY");
+    if (!registry)
+        GTEST_SKIP() << "only in the child process";
+    setenv("QV_REGISTRY_DIR", registry, 1);
+    app();
+    productSettings() = QvRegistClass();
+    productSettings().setProductCode(currentEdition().productCode);
+    bool asking = false;
+    std::vector<int32_t> answers{QV_IDCANCEL, QV_IDNO};
+    setMessageBoxHook([&](const QString& text, const QString&, int32_t) -> int32_t {
+        if (!asking)
+            return QV_IDOK;
+        std::printf("asked %s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+        const int32_t answer = answers.empty() ? QV_IDNO : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return answer;
+    });
+    {
+        MainWindow window;
+        window.show();
+        const int32_t part = Qvi_CreateChildParts(0);
+        const int32_t model = Qvi_CreateModel();
+        ASSERT_GE(Qvi_CreateShape(model, 2), 0);
+        Qvi_AddModel(part, model);
+        SceneModified = 1;
+        asking = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        // A parent that never asks ends the child with a failure.
+        QTimer::singleShot(90000, [] { QApplication::exit(2); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_TRUE(window.shutDownDone());
+        EXPECT_TRUE(answers.empty());
+    }
+    setMessageBoxHook({});
+}
+
+TEST_F(ShutDownTest, TerminationSignalAsksLikeTheCloseBoxAndRunsTheShutDown) {
+    qvtest::TempDir registry;
+    QProcess child;
+    startChildTests(child, registry, "QV_TERM_REGISTRY", "TerminationChild.*");
+    QByteArray output;
+    auto waitForOutput = [&](const QByteArray& line) {
+        QDeadlineTimer deadline(90000);
+        while (!output.contains(line) && !deadline.hasExpired() &&
+               child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(200);
+            output += child.readAllStandardOutput();
+        }
+        output += child.readAllStandardOutput();
+        return output.contains(line);
+    };
+    ASSERT_TRUE(waitForOutput("ready\n")) << output.toStdString();
+    auto user = [&] { return qvtest::readText(registry.file("user.reg")); };
+    EXPECT_NE(user().find("\"SystemAbend\"=dword:00000001"), std::string::npos);
+
+    // The first request is cancelled at the save question: the child runs on and writes
+    // nothing, so that the second request asks again.
+    const QByteArray question = "asked " + QStringLiteral("終了する前に変更を保存しますか？").toUtf8();
+    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(waitForOutput(question)) << output.toStdString();
+    EXPECT_EQ(child.state(), QProcess::Running);
+    EXPECT_NE(user().find("\"SystemAbend\"=dword:00000001"), std::string::npos);
+    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(90000));
+    output += child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(output.count(question), 2) << output.toStdString();
+    EXPECT_EQ(output.count("asked "), 2) << output.toStdString();
+    EXPECT_NE(output.indexOf("[  PASSED  ] 1 test"), -1) << output.toStdString();
+    // What the shut-down writes: the normal end, the placement and the layout.
+    const std::string written = user();
+    EXPECT_NE(written.find("\"SystemAbend\"=dword:00000000"), std::string::npos) << written;
+    for (const char* name : {"\"MainWindowWidth\"=dword:", "\"WindowState\"=dword:",
+                             "\"SplitMode\"=dword:00000004", "\"DefaultPaletteType\"=dword:"})
+        EXPECT_NE(written.find(name), std::string::npos) << name;
 }
 
 } // namespace
