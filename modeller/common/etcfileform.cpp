@@ -1,7 +1,11 @@
 #include "etcfileform.h"
 
+#include "qvregistclass.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -27,4 +31,32 @@ bool Qvb_AskFileName(QString& fileName, const QString& title, const QString& ini
     const bool accepted = form.exec() == QDialog::Accepted;
     fileName = accepted ? form.Filename()->text() : QString();
     return !fileName.isEmpty();
+}
+
+namespace {
+
+// The folder each dialog showed last, for its next opening in this run.
+QString& lastWorkbookFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void Etc_FileForm::XlsFileSelect(QString& path, bool& confirmed) {
+    QString& folder = lastWorkbookFolder();
+    if (folder.isEmpty())
+        folder = productSettings().ProgramDir() + QStringLiteral("sample");
+    path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), folder,
+                                        QStringLiteral("Excel (*.xls *.xlsx)"));
+    confirmed = !path.isEmpty();
+    if (confirmed)
+        folder = QFileInfo(path).absolutePath();
+}
+
+void Etc_FileForm::EtcFileInput(QString& path, bool& confirmed) {
+    path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
+                                        QStringLiteral("* (*)"), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+    confirmed = !path.isEmpty();
 }

@@ -14,6 +14,12 @@ public:
                           QWidget* parent = nullptr);
     QLineEdit* Filename() const { return filename_; }
 
+    // The file dialog for spreadsheet workbooks, opening in the program folder's "sample"
+    // folder the first time; the chosen path and whether the user confirmed.
+    static void XlsFileSelect(QString& path, bool& confirmed);
+    // The save-file dialog for a file of any kind.
+    static void EtcFileInput(QString& path, bool& confirmed);
+
 private:
     QLineEdit* filename_;
 };

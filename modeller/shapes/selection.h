@@ -2,6 +2,9 @@
 // the mouse and the mode application read.
 #pragma once
 
+#include "vendra.h"
+
+#include <QString>
 #include <cstdint>
 
 struct SelectionStateRecord {
@@ -12,6 +15,12 @@ struct SelectionStateRecord {
     bool pickCycleArmed = false; // a selection was just made; the next pick may cycle
     int16_t newShape = 0;        // 1 while the selected shape was just created
     int16_t dragHandleKind = -1; // the grabbed handle; -1 none
+    // Name and placement as last read from or written to the engine (current unit, degrees; a
+    // part's size is its scale), and the copy taken at reading for Restore and Cancel.
+    QString name;
+    Vector3 location{}, rotation{}, size{1, 1, 1};
+    QString backupName;
+    Vector3 backupLocation{}, backupRotation{}, backupSize{1, 1, 1};
 };
 inline SelectionStateRecord SelectionState;
 

@@ -16,6 +16,7 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/ribbon.h"
 #include "mainwindow/wizardlists.h"
+#include "parts/prtallocateform.h"
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"
 #include "shapes/selection.h"
@@ -112,6 +113,8 @@ public:
         for (const char* form : {"Prt_AllocateForm", "Mdl_CubeForm", "Mdl_WallForm", "Lit_MainForm",
                                  "SensorDefineForm"})
             closeLeastForm(form);
+        delete Prt_AllocateForm::current();
+        PartDialogKind = 0;
         window_.reset();
         server_.reset();
         SelectionState = {};
@@ -356,11 +359,11 @@ TEST_F(CreateCommandsTest, ThePlugInItemRunsAtOnceInsteadOfArming) {
 TEST_F(CreateCommandsTest, TheDialogOpenerPicksThePartOrTheShapeDialog) {
     window_->Mai_AllocateObject(5, -1, 3, 2);
     EXPECT_EQ(InteractionMode, 3);
-    ASSERT_NE(openLeastForm("Prt_AllocateForm"), nullptr);
-    EXPECT_TRUE(openLeastForm("Prt_AllocateForm")->isVisible());
+    ASSERT_NE(Prt_AllocateForm::current(), nullptr);
+    EXPECT_TRUE(Prt_AllocateForm::current()->isVisible());
     EXPECT_EQ(PartDialogKind, 1);
     EXPECT_EQ(openLeastForm("Mdl_CubeForm"), nullptr);
-    closeLeastForm("Prt_AllocateForm");
+    delete Prt_AllocateForm::current();
 
     const struct {
         int16_t type;
@@ -736,7 +739,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
         {"SetTextureMenu", "Tex_MainForm", true, 8, true},
         {"VrmlAnchorMenu", "Vrm_AnchorForm", true, 4, false},
         {"VrmlInlineMenu", "Vrm_InlineForm", true, 4, false},
-        {"SetAttributeMenu", "Mdl_AttrSetForm", true, 4, false},
+        {"SetAttributeMenu", "Atr_SetForm", true, 4, false},
         {"SetObjectMenu", "Run_ObjectRelSetForm", true, 4, false},
         {"ModelActionMenu", "ScheduleForm", true, 4, false},
         {"RouteMenu", "RouteForm", true, 4, false},
@@ -797,7 +800,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
     SelectionState.parts = part;
     window_->menuClick(QStringLiteral("AllocateMenu"));
     EXPECT_EQ(InteractionMode, 3);
-    EXPECT_NE(openLeastForm("Prt_AllocateForm"), nullptr);
+    EXPECT_NE(Prt_AllocateForm::current(), nullptr);
 }
 
 TEST_F(CreateCommandsTest, MeasureModeOffRestoresTheModeBefore) {
