@@ -20,6 +20,7 @@
 #include <xlsxwriter.h>
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -273,6 +275,7 @@ ATR_TOTAL::ATR_TOTAL(QWidget* parent) : QDialog(parent) {
     pathLabel_->setObjectName(QStringLiteral("Label1"));
     pathText_ = new QLineEdit(this);
     pathText_->setObjectName(QStringLiteral("PathText"));
+    pathText_->installEventFilter(this);
     refa_ = new QPushButton(QStringLiteral("設定"), this);
     refa_->setObjectName(QStringLiteral("RefaCmd"));
     refa_->setAutoDefault(false);
@@ -333,6 +336,14 @@ ATR_TOTAL::ATR_TOTAL(QWidget* parent) : QDialog(parent) {
         rowCol_[std::size_t(i)]->setText(QString::number(numbers[i]));
     partsOption_[1]->setEnabled(CurrentLayerPart != 0);
     partsOption_[2]->setEnabled(SelectionState.parts != -1);
+}
+
+bool ATR_TOTAL::eventFilter(QObject* watched, QEvent* event) {
+    // Entering the path selects it whole, so that typing replaces it; the line edit places
+    // its cursor on focus first, hence the selection afterwards.
+    if (watched == pathText_ && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, pathText_, [this] { pathText_->selectAll(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void ATR_TOTAL::showModal() {

@@ -64,6 +64,9 @@ public:
     // The workbook the spreadsheet output writes.
     QString workbookPath() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void outputKindChanged();
     bool writeOutput(const std::string& contents);

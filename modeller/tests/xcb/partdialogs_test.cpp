@@ -214,7 +214,8 @@ TEST_F(PartDialogsTest, PlacementPreviewRestoreThenCancelOrOk) {
     } cases[] = {
         {"Cancel after Preview and Restore gives the values read at opening", "CancelCmd", 1.0f},
         {"OK after Preview and Restore writes the restored values", "OKCmd", 1.0f},
-        {"Escape presses Cancel", nullptr, 1.0f},
+        {"Escape presses Cancel", "Escape", 1.0f},
+        {"the close box acts as Cancel", "frame", 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,11 +240,14 @@ TEST_F(PartDialogsTest, PlacementPreviewRestoreThenCancelOrOk) {
         EXPECT_EQ(child<QLineEdit>(form, "LocateText(0)")->text(), QStringLiteral("1.0"));
         EXPECT_FALSE(child<QPushButton>(form, "RestoreCmd")->isEnabled());
         EXPECT_FLOAT_EQ(partLocation(part).x, 50.0f); // the engine keeps the preview till the end
-        if (c.close)
-            click(form, c.close);
-        else
+        const std::string_view close = c.close;
+        if (close == "Escape")
             QTest::keyClick(form, Qt::Key_Escape);
-        const bool ok = c.close && std::string_view(c.close) == "OKCmd";
+        else if (close == "frame")
+            form->close();
+        else
+            click(form, c.close);
+        const bool ok = close == "OKCmd";
         EXPECT_TRUE(waitUntil([] { return Prt_AllocateForm::current() == nullptr; }));
         EXPECT_FLOAT_EQ(partLocation(part).x, c.expectedX);
         EXPECT_EQ(PartDialogKind, 0);
@@ -881,18 +885,36 @@ TEST_F(AttributeTotalsTest, TheWorkbookHoldsTheListAmountsAndSumsAndIsOpened) {
     const QString templ = QString::fromStdString(dir_.file("見積.xls"));
     qvtest::writeText(templ.toStdString(), "template");
 
+    writeUserText(QStringLiteral("ExcelLink"), "File", QStringLiteral("/stored/帳票.xls"));
+    writeUserLong("ExcelLink", "StartR", 10);
     bool sheetOffered = false;
-    QStringList numbers;
+    bool scopesDisabled = false;
+    QStringList numbers, paths;
     onNextModal([&](QDialog* dialog) {
         auto* sheet = child<QRadioButton>(dialog, "OutOption(0)");
         sheetOffered = sheet->isEnabled() && sheet->isChecked();
+        // The root is the current layer and nothing is selected.
+        scopesDisabled = !child<QRadioButton>(dialog, "PartsOption(1)")->isEnabled() &&
+                         !child<QRadioButton>(dialog, "PartsOption(2)")->isEnabled();
         for (const char* box : {"RowCol(0)", "RowCol(1)", "RowCol(2)", "RowCol(3)"})
             numbers << child<QLineEdit>(dialog, box)->text();
-        type(child<QLineEdit>(dialog, "PathText"), templ);
+        // Switching to CSV and back shows the template path read at opening.
+        auto* path = child<QLineEdit>(dialog, "PathText");
+        paths << path->text();
+        child<QRadioButton>(dialog, "OutOption(1)")->setChecked(true);
+        paths << path->text() << child<QPushButton>(dialog, "RefaCmd")->text();
+        type(path, QStringLiteral("/elsewhere.xls"));
+        sheet->setChecked(true);
+        paths << path->text() << child<QPushButton>(dialog, "RefaCmd")->text();
+        type(path, templ);
         click(dialog, "OKCmd");
     });
     window_->menuClick(QStringLiteral("AttrSumMenu"));
     EXPECT_TRUE(sheetOffered);
+    EXPECT_TRUE(scopesDisabled);
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/stored/帳票.xls"), QString(),
+                                  QStringLiteral("設定"), QStringLiteral("/stored/帳票.xls"),
+                                  QStringLiteral("参照")}));
     EXPECT_EQ(numbers, (QStringList{QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("7"),
                                     QStringLiteral("4")}));
     EXPECT_EQ(readString(1, "ExcelLink", "File"), templ);
