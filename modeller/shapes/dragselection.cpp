@@ -4,6 +4,7 @@
 
 #include "common/geometry.h"
 #include "mainwindow/mainstate.h"
+#include "parts/prtallocateform.h"
 
 #include "vendra.h"
 
@@ -79,6 +80,13 @@ void Mdl_DragSelection(int view, int, float x, float y, float lastX, float lastY
 }
 
 void Mdl_RefreshPanel() {
-    // The placement dialogs refill their fields from the engine when they are shown; none of
-    // them stays open beside the main window yet.
+    // The part placement dialog follows the part that the mouse or a key moved; the shape
+    // dialogs refill their fields when they are shown.
+    if (PartDialogKind == 1 && SelectionState.parts >= 0) {
+        if (Prt_AllocateForm* form = Prt_AllocateForm::current()) {
+            SelectionStateRecord& s = SelectionState;
+            Qvi_GetPartsOffset(s.parts, &s.location, &s.rotation, &s.size);
+            form->Prt_SetData();
+        }
+    }
 }

@@ -4,6 +4,7 @@
 // real main window over the real engine with a private registry and temporary folder.
 #include "modellertest.h"
 
+#include "common/numberformat.h"
 #include "common/qvregistclass.h"
 #include "mainwindow/handover.h"
 #include "mainwindow/mainstate.h"
@@ -19,6 +20,7 @@
 #include "parts/partpicker.h"
 #include "parts/prtallocateform.h"
 #include "shapes/selection.h"
+#include "surfacewindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -285,6 +287,29 @@ TEST_F(PartDialogsTest, PlacementOkTakesNameSizeAsScaleAndRefusesLongOrForeignNa
     Vector3 location{}, rotation{}, size{};
     Qvi_GetPartsOffset(part, &location, &rotation, &size);
     EXPECT_FLOAT_EQ(rotation.z, 90.0f);
+}
+
+TEST_F(PartDialogsTest, TheOpenDialogFollowsThePartAKeyMoves) {
+    const int32_t part = boxPart({0, 0, 0}, {200, 200, 200});
+    Prt_AllocateForm* form = openPlacement(part);
+    ASSERT_NE(form, nullptr);
+    const QString before = child<QLineEdit>(form, "LocateText(0)")->text();
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    // A press in the plan view's corner names the view the key moves in; with the dialog
+    // open it picks nothing else.
+    QWindow* plan = window_->surface(2);
+    QTest::mouseClick(plan, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    ASSERT_EQ(SelectionState.parts, part);
+    QTest::keyClick(plan, Qt::Key_Right);
+    const float moved = partLocation(part).x;
+    EXPECT_NE(moved, 0.0f);
+    EXPECT_NE(child<QLineEdit>(form, "LocateText(0)")->text(), before);
+    EXPECT_EQ(child<QLineEdit>(form, "LocateText(0)")->text(),
+              formatNumber(moved, LengthFormat));
+    // Cancel gives back the placement read at opening.
+    click(form, "CancelCmd");
+    EXPECT_FLOAT_EQ(partLocation(part).x, 0.0f);
 }
 
 TEST_F(PartDialogsTest, AnEmptyPartShowsZeroSizesAndTakesTheSmallestLength) {
