@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -981,4 +982,32 @@ TEST_F(AttributeTotalsTest, TheWorkbookHoldsTheListAmountsAndSumsAndIsOpened) {
         EXPECT_EQ(cells.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_FALSE(cells.contains(QStringLiteral("F13")));
     EXPECT_FALSE(cells.contains(QStringLiteral("C12"))); // an empty model number is no cell
+}
+
+TEST_F(AttributeTotalsTest, TheFileButtonTakesThePathTheFileDialogGives) {
+    const QString chosen = QString::fromStdString(dir_.file("chosen.csv"));
+    QString shown, caption;
+    onNextModal([&](QDialog* dialog) {
+        caption = child<QPushButton>(dialog, "RefaCmd")->text();
+        // The save-file dialog: a file name typed and accepted.
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [poll, chosen] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            files->selectFile(chosen);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        poll->start();
+        click(dialog, "RefaCmd");
+        shown = child<QLineEdit>(dialog, "PathText")->text();
+        click(dialog, "OKCmd");
+    });
+    window_->menuClick(QStringLiteral("AttrSumMenu"));
+    EXPECT_EQ(caption, QStringLiteral("設定"));
+    EXPECT_EQ(shown, chosen);
+    EXPECT_EQ(fileBytes(chosen), fileBytes(expectedFile("attrtotals-expected.csv")));
 }
