@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 
 bool encodeCp932(const QString& text, std::string& bytes, QString* bad) {
     bytes.clear();
