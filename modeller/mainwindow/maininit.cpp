@@ -11,6 +11,7 @@
 #include "wizardlists.h"
 
 #include "shapes/createsettings.h"
+#include "shapes/panelposition.h"
 #include "viewcommands.h"
 
 #include "common/baricons.h"
@@ -332,6 +333,8 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     Qvi_SetCurrentParts(0);
     SelectionState.parts = SelectionState.model = SelectionState.shape = -1;
     OpenShapeDialog = -1;
+    if (!first)
+        Mdl_InitPanelPosition();
 
     if (first)
         Opn_LoadStatus(40, QStringLiteral("視線、視線を初期化しています"));

@@ -12,6 +12,7 @@
 #include "common/tooltipform.h"
 #include "shapes/dragselection.h"
 #include "shapes/selection.h"
+#include "shapes/shapeforms.h"
 #include "walk/viewdrag.h"
 
 #include "surfacewindow.h"
@@ -620,6 +621,7 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
         case 5:
             armDeferredRedraw(5, 500);
             Mdl_DragSelection(view, shift, x, y, lastX, lastY, pressX, pressY);
+            Mdl_RefreshShapeForm();
             Qvb_RedrawView(view);
             break;
         case 15:
@@ -840,6 +842,7 @@ void DrawAreaInput::nudge(int key, int shift) {
         Qvi_SetPartsOffset(s.parts, &p.location, &p.rotation, &p.size);
     }
     Mdl_RefreshPanel();
+    Mdl_RefreshShapeForm();
     Qvb_RedrawViewGroup(5);
     UndoKind = 3;
     Qvb_ApplyUiState(InteractionMode);

@@ -1,8 +1,23 @@
 #include "shapeforms.h"
 
-#include "common/leastform.h"
+#include "boxform.h"
+#include "cylinderform.h"
+#include "roofform.h"
+#include "selection.h"
+#include "selectionplacement.h"
+#include "sphereform.h"
+#include "torusform.h"
+#include "wallform.h"
 
+#include "common/leastform.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+
+#include "vendra.h"
+
+#include <QPointer>
 #include <QString>
+#include <functional>
 
 namespace {
 
@@ -10,21 +25,22 @@ struct ShapeForm {
     int16_t type;
     const char* form;
     const char* caption;
+    std::function<ShapeDialogFrame*()> make; // empty while the kind's dialog is not built
 };
 
 const ShapeForm kShapeForms[] = {
-    {0, "Mdl_PolygonForm", "ポリゴン"},
-    {1, "Mdl_SphereForm", "球体"},
-    {2, "Mdl_CubeForm", "直方体"},
-    {99, "Mdl_CubeForm", "直方体"},
-    {3, "Mdl_CylinderForm", "円柱／円錐"},
-    {4, "Mdl_PoleForm", "角柱／角錐"},
-    {5, "Mdl_RingForm", "輪"},
-    {6, "Mdl_RevolveForm", "回転体"},
-    {7, "Mdl_PullForm", "押し出し"},
-    {8, "Mdl_SweepForm", "掃引体"},
-    {9, "Mdl_WallForm", "壁"},
-    {10, "Mdl_RoofForm", "屋根"},
+    {0, "Mdl_PolygonForm", "ポリゴン", {}},
+    {1, "Mdl_SphereForm", "球体", [] { return new Mdl_SphereForm; }},
+    {2, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
+    {99, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
+    {3, "Mdl_CylinderForm", "円柱／円錐", [] { return new Mdl_CylinderForm; }},
+    {4, "Mdl_PoleForm", "角柱／角錐", [] { return new Mdl_PoleForm; }},
+    {5, "Mdl_RingForm", "輪", [] { return new Mdl_RingForm; }},
+    {6, "Mdl_RevolveForm", "回転体", {}},
+    {7, "Mdl_PullForm", "押し出し", {}},
+    {8, "Mdl_SweepForm", "掃引体", {}},
+    {9, "Mdl_WallForm", "壁", [] { return new Mdl_WallForm; }},
+    {10, "Mdl_RoofForm", "屋根", [] { return new Mdl_RoofForm; }},
 };
 
 const ShapeForm* formOf(int16_t type) {
@@ -32,6 +48,11 @@ const ShapeForm* formOf(int16_t type) {
         if (form.type == type)
             return &form;
     return nullptr;
+}
+
+QPointer<ShapeDialogFrame>& openForm() {
+    static QPointer<ShapeDialogFrame> form;
+    return form;
 }
 
 } // namespace
@@ -45,8 +66,47 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     const ShapeForm* form = formOf(shapeType);
     if (!form)
         return false;
-    showLeastForm(form->form, QString::fromUtf8(form->caption));
+    if (ShapeDialogFrame* open = openForm()) {
+        if (open->isVisible())
+            open->close();
+        delete open;
+    }
+    if (!form->make) {
+        showLeastForm(form->form, QString::fromUtf8(form->caption));
+        return true;
+    }
+    ShapeDialogFrame* dialog = form->make();
+    openForm() = dialog;
+    dialog->loadForm();
+    dialog->show();
+    dialog->raise();
+    if (MainWindow* window = MainWindow::current())
+        window->addToolWindow(dialog, [] { return OpenShapeDialog != -1; });
     return true;
+}
+
+ShapeDialogFrame* Mdl_OpenShapeForm() {
+    ShapeDialogFrame* open = openForm();
+    return open && !open->unloading() ? open : nullptr;
+}
+
+QDialog* Mdl_OpenShapeWindow() {
+    if (ShapeDialogFrame* open = Mdl_OpenShapeForm())
+        return open;
+    for (const ShapeForm& form : kShapeForms)
+        if (QDialog* least = openLeastForm(form.form))
+            return least;
+    return nullptr;
+}
+
+void Mdl_RefreshShapeForm() {
+    ShapeDialogFrame* open = Mdl_OpenShapeForm();
+    const SelectionStateRecord& s = SelectionState;
+    if (!open || OpenShapeDialog == -1 || s.model < 0 || s.shape < 0)
+        return;
+    SelectionPlacementRecord& p = SelectionPlacement;
+    Qvi_GetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size);
+    open->Mdl_SetData();
 }
 
 void ModelCreateDefaultForm() {
