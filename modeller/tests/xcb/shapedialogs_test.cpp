@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,6 +53,59 @@ void keyText(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
+
+
+// A paint device that keeps the texts drawn on it, to read what a dimensioned picture prints.
+class TextRecorder : public QPaintDevice {
+public:
+    QStringList texts;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 4000;
+        case PdmHeight:
+            return 4000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner)
+            : QPaintEngine(QPaintEngine::AllFeatures), owner_(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            owner_->texts << item.text();
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* owner_;
+    };
+    mutable Engine engine_{this};
+};
 
 class ShapeDialogsTest : public ::testing::Test {
 public:
@@ -256,6 +311,21 @@ TEST_F(ShapeDialogsTest, CancelAfterANudgeInTheViewsPutsTheShapeBack) {
     EXPECT_FLOAT_EQ(placementOf(shape).location.y, before);
     EXPECT_EQ(InteractionMode, 4);
     EXPECT_EQ(SelectionState.shape, shape);
+}
+
+TEST_F(ShapeDialogsTest, AFloorBoxOpensTheBoxDialogAsNinetyNineAndFollowsItsNudges) {
+    const int32_t shape = selectedShape(2, {0, 0, 0}, {3, 3, 0.1f});
+    SelectionState.shapeType = 99;
+    auto* form = ctrlE<Mdl_CubeForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(OpenShapeDialog, 99);
+    QTest::keyClick(static_cast<QWindow*>(window_->surface(2)), Qt::Key_Right);
+    const float moved = placementOf(shape).location.x;
+    ASSERT_NE(moved, 0);
+    EXPECT_EQ(form->LocateText[0]->text(), formatNumber(moved, LengthFormat));
+    click(form->OKCmd);
+    EXPECT_EQ(OpenShapeDialog, -1);
+    EXPECT_FLOAT_EQ(placementOf(shape).location.x, moved);
 }
 
 TEST_F(ShapeDialogsTest, TheLockIsWrittenAtOnceAndCancelLeavesIt) {
@@ -648,6 +718,17 @@ TEST_F(ShapeDialogsTest, WallOpeningsByKindTypingAndTheHoleTest) {
     };
     form->TypeCombo->setCurrentIndex(1);
     EXPECT_EQ(shown(), QStringLiteral("2.0000 1.8000 1.0000 0.0000"));
+    // The elevation prints the wall's length and height and the door's left, width and height.
+    {
+        TextRecorder recorder;
+        QPainter painter(&recorder);
+        form->paintPicture(painter);
+        painter.end();
+        QStringList texts = recorder.texts;
+        texts.sort();
+        EXPECT_EQ(texts.join(QLatin1Char(' ')),
+                  QStringLiteral("1.0000 1.8000 2.0000 2.7000 4.0000"));
+    }
     EXPECT_TRUE(form->ParamText[2]->isEnabled());
     EXPECT_FALSE(form->ParamText[3]->isEnabled());
     form->TypeCombo->setCurrentIndex(2);
@@ -771,6 +852,17 @@ TEST_F(ShapeDialogsTest, RoofPyramidDragFromTheApexThicknessRuleAndEscape) {
     EXPECT_EQ(form->ParamText[0]->text(), QStringLiteral("0.0000"));
     EXPECT_FALSE(form->ParamText[2]->isEnabled());
     EXPECT_FALSE(form->DirCheck->isEnabled());
+    // The pyramid's plan: both slopes' runs on either side, no middle text.
+    {
+        TextRecorder recorder;
+        QPainter painter(&recorder);
+        form->paintPicture(painter);
+        painter.end();
+        QStringList texts = recorder.texts;
+        texts.sort();
+        EXPECT_EQ(texts.join(QLatin1Char(' ')),
+                  QStringLiteral("2.0000 2.0000 3.0000 3.0000 4.0000 6.0000"));
+    }
     // The apex lies on all four edges of the top; the press grabs the left and bottom first.
     const int apexX = form->ridgeLeft, apexY = form->ridgeTop;
     EXPECT_EQ(form->ridgeRight, apexX);
