@@ -107,6 +107,17 @@ private:
     mutable Engine engine_{this};
 };
 
+// The texts a dimensioned picture prints, sorted, one blank between.
+QString printedTexts(DimensionPictureOwner& owner) {
+    TextRecorder recorder;
+    QPainter painter(&recorder);
+    owner.paintPicture(painter);
+    painter.end();
+    QStringList texts = recorder.texts;
+    texts.sort();
+    return texts.join(QLatin1Char(' '));
+}
+
 class ShapeDialogsTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -719,16 +730,7 @@ TEST_F(ShapeDialogsTest, WallOpeningsByKindTypingAndTheHoleTest) {
     form->TypeCombo->setCurrentIndex(1);
     EXPECT_EQ(shown(), QStringLiteral("2.0000 1.8000 1.0000 0.0000"));
     // The elevation prints the wall's length and height and the door's left, width and height.
-    {
-        TextRecorder recorder;
-        QPainter painter(&recorder);
-        form->paintPicture(painter);
-        painter.end();
-        QStringList texts = recorder.texts;
-        texts.sort();
-        EXPECT_EQ(texts.join(QLatin1Char(' ')),
-                  QStringLiteral("1.0000 1.8000 2.0000 2.7000 4.0000"));
-    }
+    EXPECT_EQ(printedTexts(*form), QStringLiteral("1.0000 1.8000 2.0000 2.7000 4.0000"));
     EXPECT_TRUE(form->ParamText[2]->isEnabled());
     EXPECT_FALSE(form->ParamText[3]->isEnabled());
     form->TypeCombo->setCurrentIndex(2);
@@ -853,16 +855,7 @@ TEST_F(ShapeDialogsTest, RoofPyramidDragFromTheApexThicknessRuleAndEscape) {
     EXPECT_FALSE(form->ParamText[2]->isEnabled());
     EXPECT_FALSE(form->DirCheck->isEnabled());
     // The pyramid's plan: both slopes' runs on either side, no middle text.
-    {
-        TextRecorder recorder;
-        QPainter painter(&recorder);
-        form->paintPicture(painter);
-        painter.end();
-        QStringList texts = recorder.texts;
-        texts.sort();
-        EXPECT_EQ(texts.join(QLatin1Char(' ')),
-                  QStringLiteral("2.0000 2.0000 3.0000 3.0000 4.0000 6.0000"));
-    }
+    EXPECT_EQ(printedTexts(*form), QStringLiteral("2.0000 2.0000 3.0000 3.0000 4.0000 6.0000"));
     // The apex lies on all four edges of the top; the press grabs the left and bottom first.
     const int apexX = form->ridgeLeft, apexY = form->ridgeTop;
     EXPECT_EQ(form->ridgeRight, apexX);
