@@ -339,6 +339,27 @@ TEST_F(ShapeDialogsTest, AFloorBoxOpensTheBoxDialogAsNinetyNineAndFollowsItsNudg
     EXPECT_FLOAT_EQ(placementOf(shape).location.x, moved);
 }
 
+TEST_F(ShapeDialogsTest, TheDialogFollowsAMouseDragInThePlanAndCancelPutsTheBoxBack) {
+    const int32_t shape = selectedShape(2, {0, 0, 0}, {1, 1, 1});
+    Qvi_ViewWholeOrthogonal(1);
+    Qvb_RedrawViews();
+    auto* form = ctrlE<Mdl_CubeForm>();
+    ASSERT_NE(form, nullptr);
+    Vector3 centre{};
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(Qvi_GetPosInWindow(2, &centre, &x, &y), 0);
+    QWindow* plan = window_->surface(2);
+    QTest::mousePress(plan, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mouseMove(plan, QPoint(x + 10, y));
+    QTest::mouseMove(plan, QPoint(x + 30, y));
+    EXPECT_TRUE(waitUntil([&] { return placementOf(shape).location.x > 0; }));
+    QTest::mouseRelease(plan, Qt::LeftButton, Qt::NoModifier, QPoint(x + 30, y));
+    const float moved = placementOf(shape).location.x;
+    EXPECT_EQ(form->LocateText[0]->text(), formatNumber(moved, LengthFormat));
+    click(form->CancelCmd);
+    EXPECT_FLOAT_EQ(placementOf(shape).location.x, 0);
+}
+
 TEST_F(ShapeDialogsTest, TheLockIsWrittenAtOnceAndCancelLeavesIt) {
     const int32_t shape = selectedShape(2);
     auto* form = ctrlE<Mdl_CubeForm>();
