@@ -11,7 +11,7 @@
 #include "wizardlists.h"
 
 #include "shapes/createsettings.h"
-#include "shapes/panelposition.h"
+#include "shapes/pasteoffset.h"
 #include "viewcommands.h"
 
 #include "common/baricons.h"
@@ -333,8 +333,6 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     Qvi_SetCurrentParts(0);
     SelectionState.parts = SelectionState.model = SelectionState.shape = -1;
     OpenShapeDialog = -1;
-    if (!first)
-        Mdl_InitPanelPosition();
 
     if (first)
         Opn_LoadStatus(40, QStringLiteral("視線、視線を初期化しています"));
@@ -384,7 +382,9 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     SceneModified = 0;
     ArmedShapeEntry = -1;
     joystickMode = 0;
-    Mdl_LoadCreateDefaults();
+    Mdl_LoadCreateSettings();
+    Mdl_InitPanelPosition();
+    PasteState = 0;
 
     if (first) {
         Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));

@@ -1,7 +1,6 @@
 #include "roofform.h"
 
 #include "selection.h"
-#include "selectionplacement.h"
 
 #include "common/gothicfont.h"
 #include "common/numberformat.h"
@@ -136,7 +135,7 @@ void Mdl_RoofForm::setParameter() {
 }
 
 void Mdl_RoofForm::Mdl_SetParam() {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     ParamText[0]->setText(formatNumber(p_.topWidthRatio * size.x, LengthFormat));
     ParamText[1]->setText(formatNumber(p_.topDepthRatio * size.y, LengthFormat));
     const bool gable = p_.roofType != 0;
@@ -162,7 +161,7 @@ void Mdl_RoofForm::Mdl_SetParam() {
 }
 
 void Mdl_RoofForm::Mdl_GetParam() {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     const float sx = size.x, sy = size.y;
     p_.topWidthRatio =
         Qvb_CheckSingleText(ParamText[0], p_.topWidthRatio * sx, 0, sx, LengthFormat) / sx;
@@ -180,7 +179,7 @@ void Mdl_RoofForm::Mdl_GetParam() {
 }
 
 void Mdl_RoofForm::Mdl_DrawRoof() {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     roof = fitIntoArea(layout, size.x, size.y);
     const FittedBox& r = roof;
     ridgeLeft = rounded(r.left + r.widthPx * (1 - double(p_.topWidthRatio)) / 2);
@@ -200,7 +199,7 @@ void Mdl_RoofForm::Mdl_DrawRoof() {
 }
 
 void Mdl_RoofForm::paintPicture(QPainter& painter) {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     const DimensionLayout& l = layout;
     const FittedBox& r = roof;
     const bool gable = p_.roofType != 0;
@@ -284,7 +283,7 @@ void Mdl_RoofForm::moveTo(double x, double y) {
     lastY = int16_t(rounded(y));
     dragRoofTop(p_, grab, dx, dy);
     Mdl_DrawRoof();
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     ParamText[0]->setText(formatNumber(p_.topWidthRatio * size.x, LengthFormat));
     ParamText[1]->setText(formatNumber(p_.topDepthRatio * size.y, LengthFormat));
 }

@@ -1,9 +1,8 @@
 #include "shapedialogframe.h"
 
 #include "anglepicture.h"
-#include "panelposition.h"
+#include "createsettings.h"
 #include "selection.h"
-#include "selectionplacement.h"
 
 #include "common/gothicfont.h"
 #include "common/messagebox.h"
@@ -204,7 +203,7 @@ void ShapeDialogFrame::loadForm() {
 }
 
 void ShapeDialogFrame::Mdl_SetData() {
-    const SelectionPlacementRecord& p = SelectionPlacement;
+    const SelectionStateRecord& p = SelectionState;
     NameText->setText(p.name);
     acceptedName_ = p.name;
     const float location[3] = {p.location.x, p.location.y, p.location.z};
@@ -221,7 +220,7 @@ void ShapeDialogFrame::Mdl_SetData() {
 void ShapeDialogFrame::Mdl_GetData() {
     if (unloading_)
         return;
-    SelectionPlacementRecord& p = SelectionPlacement;
+    SelectionStateRecord& p = SelectionState;
     p.name = NameText->text();
     float* location[3] = {&p.location.x, &p.location.y, &p.location.z};
     float* rotation[3] = {&p.rotation.x, &p.rotation.y, &p.rotation.z};

@@ -2,9 +2,9 @@
 
 #include "boxform.h"
 #include "cylinderform.h"
+#include "dragselection.h"
 #include "roofform.h"
 #include "selection.h"
-#include "selectionplacement.h"
 #include "sphereform.h"
 #include "torusform.h"
 #include "wallform.h"
@@ -12,8 +12,6 @@
 #include "common/leastform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
-
-#include "vendra.h"
 
 #include <QPointer>
 #include <QString>
@@ -55,6 +53,16 @@ QPointer<ShapeDialogFrame>& openForm() {
     return form;
 }
 
+// After the selected shape moved in the views the refresh has read its placement into the
+// selection: the open dialog's boxes follow (the backup stays, the kind's typed values stay).
+void refillOpenForm() {
+    ShapeDialogFrame* open = openForm();
+    const SelectionStateRecord& s = SelectionState;
+    if (!open || open->unloading() || OpenShapeDialog == -1 || s.model < 0 || s.shape < 0)
+        return;
+    open->Mdl_SetData();
+}
+
 } // namespace
 
 const char* Mdl_ShapeFormName(int16_t shapeType) {
@@ -77,6 +85,7 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     }
     ShapeDialogFrame* dialog = form->make();
     openForm() = dialog;
+    panelRefreshHooks().shapeDialog = [](int) { refillOpenForm(); };
     dialog->loadForm();
     dialog->show();
     dialog->raise();
@@ -97,22 +106,4 @@ QDialog* Mdl_OpenShapeWindow() {
         if (QDialog* least = openLeastForm(form.form))
             return least;
     return nullptr;
-}
-
-void Mdl_RefreshShapeForm() {
-    ShapeDialogFrame* open = Mdl_OpenShapeForm();
-    const SelectionStateRecord& s = SelectionState;
-    if (!open || OpenShapeDialog == -1 || s.model < 0 || s.shape < 0)
-        return;
-    SelectionPlacementRecord& p = SelectionPlacement;
-    Qvi_GetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size);
-    open->Mdl_SetData();
-}
-
-void ModelCreateDefaultForm() {
-    execLeastForm("ModelCreateDefaultForm", QStringLiteral("新規形状作成方法の設定"));
-}
-
-void AllocateBaseForm() {
-    execLeastForm("AllocateBaseForm", QStringLiteral("配置基準位置の設定"));
 }

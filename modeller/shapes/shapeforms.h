@@ -18,9 +18,6 @@ bool Mdl_ShowShapeForm(int16_t shapeType);
 ShapeDialogFrame* Mdl_OpenShapeForm();
 // The open dialog's window, also where the kind's dialog is not built yet.
 QDialog* Mdl_OpenShapeWindow();
-// After the selected shape moved in the views: its placement from the engine into the open
-// dialog's boxes (the backup stays); the kind's values typed and checked stay.
-void Mdl_RefreshShapeForm();
 
 // The two settings dialogs of shape creation, modal.
 void ModelCreateDefaultForm();

@@ -1,7 +1,6 @@
 #include "wallform.h"
 
 #include "selection.h"
-#include "selectionplacement.h"
 
 #include "common/edition.h"
 #include "common/gothicfont.h"
@@ -302,7 +301,7 @@ void Mdl_WallForm::setParameter() {
 }
 
 void Mdl_WallForm::showLengths() {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     ParamText[0]->setText(formatNumber(p_.widthRatio * size.x, LengthFormat));
     ParamText[1]->setText(formatNumber(p_.heightRatio * size.z, LengthFormat));
     ParamText[2]->setText(formatNumber(p_.leftRatio * size.x, LengthFormat));
@@ -324,7 +323,7 @@ void Mdl_WallForm::Mdl_SetParam() {
 }
 
 void Mdl_WallForm::Mdl_GetParam() {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     if (p_.openingType != 0) {
         const float sx = size.x, sz = size.z;
         p_.widthRatio =
@@ -356,7 +355,7 @@ void Mdl_WallForm::Mdl_GetParam() {
 }
 
 void Mdl_WallForm::Mdl_DrawWall() {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     wall = fitIntoArea(layout, size.x, size.z);
     if (p_.openingType != 0) {
         openLeft = rounded(wall.left + wall.widthPx * double(p_.leftRatio));
@@ -370,7 +369,7 @@ void Mdl_WallForm::Mdl_DrawWall() {
 }
 
 void Mdl_WallForm::paintPicture(QPainter& painter) {
-    const Vector3& size = SelectionPlacement.size;
+    const Vector3& size = SelectionState.size;
     const DimensionLayout& l = layout;
     const FittedBox& w = wall;
     const QColor foreground = WallPicture->palette().color(QPalette::Text);

@@ -12,7 +12,6 @@
 #include "shapes/boxform.h"
 #include "shapes/createsettings.h"
 #include "shapes/cylinderform.h"
-#include "shapes/panelposition.h"
 #include "shapes/roofform.h"
 #include "shapes/selection.h"
 #include "shapes/shapeforms.h"
@@ -345,19 +344,24 @@ TEST_F(ShapeDialogsTest, TheDialogFollowsAMouseDragInThePlanAndCancelPutsTheBoxB
     Qvb_RedrawViews();
     auto* form = ctrlE<Mdl_CubeForm>();
     ASSERT_NE(form, nullptr);
-    Vector3 centre{};
-    int32_t x = 0, y = 0;
-    ASSERT_EQ(Qvi_GetPosInWindow(2, &centre, &x, &y), 0);
+    // Without the snap, which would take a short move back to the grid point it left.
+    const int32_t gridMode = Qvi_GetGridMode();
+    Qvi_SetGridMode(0);
+    const Vector3 top{0, 0, 1}, aside{1.3f, 0, 1};
+    int32_t x = 0, y = 0, toX = 0, toY = 0;
+    ASSERT_EQ(Qvi_GetPosInWindow(2, &top, &x, &y), 0);
+    ASSERT_EQ(Qvi_GetPosInWindow(2, &aside, &toX, &toY), 0);
     QWindow* plan = window_->surface(2);
     QTest::mousePress(plan, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-    QTest::mouseMove(plan, QPoint(x + 10, y));
-    QTest::mouseMove(plan, QPoint(x + 30, y));
+    QTest::mouseMove(plan, QPoint((x + toX) / 2, y));
+    QTest::mouseMove(plan, QPoint(toX, toY));
     EXPECT_TRUE(waitUntil([&] { return placementOf(shape).location.x > 0; }));
-    QTest::mouseRelease(plan, Qt::LeftButton, Qt::NoModifier, QPoint(x + 30, y));
+    QTest::mouseRelease(plan, Qt::LeftButton, Qt::NoModifier, QPoint(toX, toY));
     const float moved = placementOf(shape).location.x;
     EXPECT_EQ(form->LocateText[0]->text(), formatNumber(moved, LengthFormat));
     click(form->CancelCmd);
     EXPECT_FLOAT_EQ(placementOf(shape).location.x, 0);
+    Qvi_SetGridMode(gridMode);
 }
 
 TEST_F(ShapeDialogsTest, TheLockIsWrittenAtOnceAndCancelLeavesIt) {
