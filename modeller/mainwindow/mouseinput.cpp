@@ -10,8 +10,13 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/tooltipform.h"
+#include "shapes/createdrag.h"
+#include "shapes/createsettings.h"
 #include "shapes/dragselection.h"
+#include "shapes/pasteoffset.h"
+#include "shapes/wallfit.h"
 #include "shapes/selection.h"
+#include "walk/viewdialogs.h"
 #include "walk/viewdrag.h"
 
 #include "surfacewindow.h"
@@ -483,6 +488,7 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     pressY = lastY = y;
     dragState = -1;
     const bool wallOpening = window_->itemChecked("OpenWindowMode");
+    WallOpeningOn = wallOpening;
     switch (InteractionMode) {
     case 0:
     case 14:
@@ -520,11 +526,29 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
             dragHandleKind = 0;
             selectionChanged = false;
         }
+        SelectionState.dragHandleKind = int16_t(dragHandleKind);
+        SelectionState.dragHandleAxis = int16_t(dragHandleAxis);
+        Mdl_ReadHandleFrame();
+        if (wallOpening && PartDialogKind != 1)
+            Mdl_ClearWallBackup();
         break;
     }
     case 12:
-        // The drag creation's first step remembers its view; the creation itself comes with
-        // the shape creation.
+        if (CreateDragState.step == 0) {
+            if (view == 3 && !Mdl_BeginPerspectiveCreate(x, y)) {
+                // The reference plane lies behind the eye: creation ends with the refusal.
+                window_->Mai_CancelModelCreate(true);
+                Qvb_SetStatusMessage(Mdl_PerspectiveRefusalText());
+                dragState = 0;
+                return;
+            }
+            CreateDragState.view = int16_t(view);
+        } else if (view != CreateDragState.view) {
+            // A press in another area ends the perspective steps at once.
+            Mdl_CreateShapeInPerspective(CreateDragState.view);
+            dragState = 0;
+            return;
+        }
         break;
     case 15:
     case 17: {
@@ -622,6 +646,12 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
             Mdl_DragSelection(view, shift, x, y, lastX, lastY, pressX, pressY);
             Qvb_RedrawView(view);
             break;
+        case 12:
+            if (view == CreateDragState.view && view < 3)
+                Mdl_ShowDragMeasurement(view, pressX, pressY, x, y, shift);
+            else if (view == 3 && CreateDragState.view == 3 && CreateDragState.step <= 1)
+                Mdl_ShowPerspectiveMeasurement(view, pressX, pressY, x, y, shift);
+            break;
         case 15:
         case 17:
             if (cameraDrag) {
@@ -648,6 +678,10 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
         if (mode != 15)
             SceneModified = 1;
         SelectionState.pickCycleArmed = false;
+    } else if (dragState != -2 && mode == 12 && view == 3 && CreateDragState.view == 3 &&
+               CreateDragState.step >= 2) {
+        // The height and top-ratio steps follow the mouse without a button.
+        Mdl_ShowPerspectiveMeasurement(view, pressX, pressY, x, y, shift);
     } else if (dragState == 0 && mode == 19 && measureClickCount == 1 &&
                view == measureClickPane) {
         showMeasurement(view, x, y);
@@ -740,10 +774,11 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     case 13:
         if (dragged)
             Qvb_RedrawViewGroup(5);
+        if (dragged && mode == 7)
+            Viw_RefreshViewDialogs();
         break;
     case 12:
-        if (!dragged && SelectionState.shape < 0 && SelectionState.parts < 0)
-            window_->Mai_CancelModelCreate(true);
+        releaseCreation(view, dragged);
         break;
     case 15:
     case 17:
@@ -776,6 +811,43 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     dragState = 0;
     dragHandleKind = -1;
     zoomRectShown_ = false;
+}
+
+// The release of a drag creation: a plan-view drag makes its shape; the perspective view goes
+// on to its height and top-ratio steps before it makes one; each made shape arms the same kind
+// again. A click that dragged nothing with nothing selected ends drag creation.
+void DrawAreaInput::releaseCreation(int view, bool dragged) {
+    CreateDragRecord& c = CreateDragState;
+    const int16_t entry = ArmedShapeEntry;
+    auto rearm = [&] {
+        if (entry >= 0)
+            window_->ModelCreate_Click(entry);
+    };
+    if (view == 3 && c.view == 3 && c.step >= 1) {
+        const bool defaultHeight = (c.shapeType == 9 && CreateSettings.useDefaultOnPerse[0] == 1) ||
+                                   (c.shapeType == 99 && CreateSettings.useDefaultOnPerse[1] == 1);
+        if (c.step == 1 && !defaultHeight) {
+            c.step = 2;
+            c.baseOutline = c.outline;
+        } else if ((c.step == 2 || c.step == 3) && c.hasTopRatio) {
+            c.step = 4;
+        } else {
+            Mdl_CreateShapeInPerspective(view);
+            rearm();
+        }
+        return;
+    }
+    if (view < 3 && view == c.view && (c.drawnKind >= 0 || dragged) && c.step >= 1) {
+        Mdl_CreateShapeByDrag(view);
+        rearm();
+        return;
+    }
+    if (c.step == 0 && dragged) {
+        window_->Mai_CancelModelCreate(true);
+        return;
+    }
+    if (!dragged && SelectionState.shape < 0 && SelectionState.parts < 0)
+        window_->Mai_CancelModelCreate(true);
 }
 
 // ---- Double click -------------------------------------------------------------------------
@@ -840,6 +912,7 @@ void DrawAreaInput::nudge(int key, int shift) {
         Qvi_SetPartsOffset(s.parts, &p.location, &p.rotation, &p.size);
     }
     Mdl_RefreshPanel();
+    Mdl_UpdatePasteOffset();
     Qvb_RedrawViewGroup(5);
     UndoKind = 3;
     Qvb_ApplyUiState(InteractionMode);

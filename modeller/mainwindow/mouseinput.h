@@ -77,6 +77,7 @@ private:
     void stepSelection();
     void nudge(int key, int shift);
     void chooseCursor(int view);
+    void releaseCreation(int view, bool dragged);
 
     MainWindow* window_;
     int32_t savedShading_ = 0, savedTexture_ = 0, savedAxis_ = 0;

@@ -9,7 +9,6 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "shapes/selection.h"
-#include "shapes/selectionplacement.h"
 
 #include "vendra.h"
 

@@ -13,9 +13,9 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
+#include "shapes/dragselection.h"
 #include "shapes/selection.h"
-#include "shapes/selectionplacement.h"
-#include "shapes/wallfitting.h"
+#include "shapes/wallfit.h"
 
 #include "vendra.h"
 
@@ -351,6 +351,11 @@ void Prt_AllocateForm::WizardCmd_Click() {
 
 Prt_AllocateForm* showAllocateForm() {
     QPointer<Prt_AllocateForm>& form = openForm();
+    // A drag or a key that moves the part refreshes the open dialog's boxes.
+    panelRefreshHooks().partAllocate = [] {
+        if (Prt_AllocateForm* open = Prt_AllocateForm::current())
+            open->Prt_SetData();
+    };
     if (!form)
         form = new Prt_AllocateForm(MainWindow::current());
     form->show();

@@ -20,6 +20,8 @@
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"
 #include "shapes/selection.h"
+#include "shapes/shapedialogframe.h"
+#include "shapes/shapeforms.h"
 
 #include <QAction>
 #include <QDialog>
@@ -79,6 +81,23 @@ void answerNextModal(bool accept, std::function<void(QWidget*)> inspect = {}) {
     poll->start();
 }
 
+// The open dialog of that form name: a built shape dialog or a least form.
+QDialog* shapeForm(const char* name) {
+    QDialog* open = Mdl_OpenShapeWindow();
+    if (open && open->objectName() == QString::fromLatin1(name))
+        return open;
+    return openLeastForm(name);
+}
+
+// Closes it keeping the shape: a built shape dialog by its OK.
+void dismissShapeForm(const char* name) {
+    ShapeDialogFrame* open = Mdl_OpenShapeForm();
+    if (open && open->objectName() == QString::fromLatin1(name))
+        open->OKCmd->click();
+    else
+        closeLeastForm(name);
+}
+
 class CreateCommandsTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -110,6 +129,7 @@ public:
         log_ = QString::fromStdString(dir_.file("exchange.log"));
     }
     void TearDown() override {
+        delete Mdl_OpenShapeForm();
         for (const char* form : {"Prt_AllocateForm", "Mdl_CubeForm", "Mdl_WallForm", "Lit_MainForm",
                                  "SensorDefineForm"})
             closeLeastForm(form);
@@ -329,8 +349,8 @@ TEST_F(CreateCommandsTest, CreatingAtOncePlacesTheShapeAtThePlanCentre) {
             EXPECT_FLOAT_EQ(size.z, 2400);
         }
         if (row.form) {
-            ASSERT_NE(openLeastForm(row.form), nullptr);
-            closeLeastForm(row.form);
+            ASSERT_NE(shapeForm(row.form), nullptr);
+            dismissShapeForm(row.form);
         }
         // A second press of the same button right after deselects instead of making another.
         window_->toolbarButtonClick(QString::fromLatin1(kShapeCommandKeys[row.index]));
@@ -362,7 +382,7 @@ TEST_F(CreateCommandsTest, TheDialogOpenerPicksThePartOrTheShapeDialog) {
     ASSERT_NE(Prt_AllocateForm::current(), nullptr);
     EXPECT_TRUE(Prt_AllocateForm::current()->isVisible());
     EXPECT_EQ(PartDialogKind, 1);
-    EXPECT_EQ(openLeastForm("Mdl_CubeForm"), nullptr);
+    EXPECT_EQ(shapeForm("Mdl_CubeForm"), nullptr);
     delete Prt_AllocateForm::current();
 
     const struct {
@@ -370,18 +390,24 @@ TEST_F(CreateCommandsTest, TheDialogOpenerPicksThePartOrTheShapeDialog) {
         const char* form;
     } shapes[] = {{2, "Mdl_CubeForm"},   {99, "Mdl_CubeForm"}, {9, "Mdl_WallForm"},
                   {1, "Mdl_SphereForm"}, {10, "Mdl_RoofForm"}, {8, "Mdl_SweepForm"}};
+    const int32_t model = Qvi_CreateModel();
     for (const auto& s : shapes) {
         SCOPED_TRACE(s.type);
+        const int32_t shape = Qvi_CreateShape(model, s.type == 99 ? 2 : s.type);
+        ASSERT_GE(shape, 0);
+        SelectionState.model = model;
+        SelectionState.shape = shape;
         SelectionState.newShape = 1;
         ShapeModelExisted = 0;
-        window_->Mai_AllocateObject(-1, 0, 0, s.type);
+        window_->Mai_AllocateObject(-1, model, shape, s.type);
         EXPECT_EQ(InteractionMode, 5);
         EXPECT_EQ(SelectionState.newShape, 0);
         EXPECT_EQ(ShapeModelExisted, 1);
         EXPECT_EQ(OpenShapeDialog, s.type);
-        ASSERT_NE(openLeastForm(s.form), nullptr);
-        closeLeastForm(s.form);
+        ASSERT_NE(shapeForm(s.form), nullptr);
+        shapeForm(s.form)->close();
     }
+    Qvi_DeleteModel(model);
 }
 
 // ---- Wizard re-edit -----------------------------------------------------------------------------
@@ -767,7 +793,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
             });
         window_->menuClick(QString::fromLatin1(c.item));
         if (!c.modal) {
-            QDialog* form = openLeastForm(c.form);
+            QDialog* form = shapeForm(c.form);
             ASSERT_NE(form, nullptr);
             EXPECT_TRUE(form->isVisible());
             EXPECT_FALSE(form->isModal());

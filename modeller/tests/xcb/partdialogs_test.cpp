@@ -20,6 +20,7 @@
 #include "parts/partpicker.h"
 #include "parts/prtallocateform.h"
 #include "shapes/selection.h"
+#include "shapes/wallfit.h"
 #include "surfacewindow.h"
 
 #include <QCheckBox>
@@ -311,6 +312,83 @@ TEST_F(PartDialogsTest, TheOpenDialogFollowsThePartAKeyMoves) {
     // Cancel gives back the placement read at opening.
     click(form, "CancelCmd");
     EXPECT_FLOAT_EQ(partLocation(part).x, 0.0f);
+}
+
+// In the wall-opening mode the dialog fits the door into the wall it is placed in: OK cuts the
+// opening for good, Cancel puts back the opening the wall had when the dialog opened.
+TEST_F(PartDialogsTest, ADoorPlacedIntoAWallCutsItsOpeningOnOkAndCancelPutsTheWallBack) {
+    struct Opening {
+        int32_t type;
+        float width, height, left, sill;
+    };
+    const struct {
+        const char* what;
+        float startX;       // where the door stands when the dialog opens
+        Opening before;     // the wall's opening then
+        float typedX;       // typed into the location box, then Preview
+        Opening previewed;  // the wall after the Preview
+        const char* close;  // the button that ends the dialog
+        Opening after;      // the wall afterwards
+        float partAfterX;
+    } cases[] = {
+        // Width 900 / 3600, height 2000 / 2400, left (1 - 0.25) / 2 + 600 / 3600, sill 0.
+        {"a door moved from beside the wall into it keeps its opening after OK", -3000,
+         {0, 0, 0, 0, 0}, 600, {2, 0.25f, 0.8333f, 0.5417f, 0}, "OKCmd",
+         {2, 0.25f, 0.8333f, 0.5417f, 0}, 600},
+        {"a door moved along the wall and cancelled gives the wall its former opening", 600,
+         {1, 0.3f, 0.9f, 0.1f, 0}, -900, {2, 0.25f, 0.8333f, 0.125f, 0}, "CancelCmd",
+         {1, 0.3f, 0.9f, 0.1f, 0}, 600},
+    };
+    int32_t model = Qvi_GetPartsModelIndex(0);
+    if (model < 0) {
+        model = Qvi_CreateModel();
+        Qvi_AddModel(0, model);
+    }
+    auto openingOf = [model](int32_t wall) {
+        Opening o{};
+        int32_t section = 0, inner = 0;
+        Qvi_GetWallParameter(model, wall, &o.type, &o.width, &o.height, &o.left, &o.sill,
+                             &section, &inner);
+        return o;
+    };
+    auto expectOpening = [](const Opening& got, const Opening& want) {
+        EXPECT_EQ(got.type, want.type);
+        if (want.type == 0)
+            return;
+        EXPECT_NEAR(got.width, want.width, 1e-3);
+        EXPECT_NEAR(got.height, want.height, 1e-3);
+        EXPECT_NEAR(got.left, want.left, 1e-3);
+        EXPECT_NEAR(got.sill, want.sill, 1e-3);
+    };
+    window_->setItemChecked("OpenWindowMode", -1, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t wall = Qvi_CreateShape(model, 9);
+        ASSERT_GE(wall, 0);
+        Vector3 wallAt{0, 0, 1200}, wallTurn{}, wallSize{3600, 100, 2400};
+        Opening b = c.before;
+        Qvi_SetWallParameter(model, wall, b.type, &b.width, &b.height, &b.left, &b.sill, 0, 0);
+        Qvi_SetShapeOffset(model, wall, &wallAt, &wallTurn, &wallSize);
+        Qvi_FixShape(model, wall);
+        const int32_t door = boxPart({0, 0, 0}, {900, 50, 2000});
+        Vector3 at{c.startX, 0, 1000}, rotation{}, scale{1, 1, 1};
+        Qvi_SetPartsOffset(door, &at, &rotation, &scale);
+
+        Prt_AllocateForm* form = openPlacement(door);
+        ASSERT_NE(form, nullptr);
+        type(child<QLineEdit>(form, "LocateText(0)"), QString::number(c.typedX));
+        click(form, "PreviewCmd");
+        expectOpening(openingOf(wall), c.previewed);
+        click(form, c.close);
+        EXPECT_TRUE(waitUntil([] { return Prt_AllocateForm::current() == nullptr; }));
+        expectOpening(openingOf(wall), c.after);
+        EXPECT_FLOAT_EQ(partLocation(door).x, c.partAfterX);
+        // What the dialog saved is spent: a later undo has nothing of it to put back.
+        EXPECT_TRUE(WallBackup.walls.empty());
+        Qvi_DeleteParts(door);
+        Qvi_DeleteShape(model, wall);
+    }
+    window_->setItemChecked("OpenWindowMode", -1, false);
 }
 
 TEST_F(PartDialogsTest, AnEmptyPartShowsZeroSizesAndTakesTheSmallestLength) {
