@@ -1,5 +1,7 @@
 #include "redraw.h"
 
+#include "gothicfont.h"
+
 #include "mainwindow/mainstate.h"
 
 #include "vendra.h"
@@ -34,12 +36,7 @@ bool drawsAllAlike() {
 
 // The label font of the areas: 9 points, not bold, a Japanese face where one is installed.
 QFont labelFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("sans-serif")});
-    font.setPointSize(9);
-    font.setBold(false);
-    return font;
+    return gothicFont(9);
 }
 
 // A painter on a view's canvas, without smoothing so that XOR marks come off exactly.

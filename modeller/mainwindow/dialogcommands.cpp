@@ -62,6 +62,7 @@ const DialogCommand kDialogCommands[] = {
          SelectionState.pickCycleArmed = false;
      }},
     {"PartsOriginMenu", nullptr, false, -1, [](MainWindow&) { Prt_OriginFormExecute(); }},
+    {"AttrSumMenu", nullptr, false, -1, [](MainWindow&) { Atr_ShowTotals(); }},
     {"EnvMenu", "GeneralProperty", false, -1, [](MainWindow&) { Env_MainForm(); }},
     {"ObjectRelEnvMenu", nullptr, false, -1, [](MainWindow&) { Run_EnvSetForm(); }},
     {"ModelCreateDefaultMenu", nullptr, false, -1, [](MainWindow&) { ModelCreateDefaultForm(); }},

@@ -366,9 +366,9 @@ void installEditCommands(MainWindow& window) {
     on("CreateChildPartsMenu", [](int) {
         Qvb_ShowCommandHelp(QStringLiteral("CreateChildParts"));
         Mdl_DeselectAll();
+        // The dialog applies the mode itself, on OK and on Cancel.
         if (Prt_NameForm() > 0)
             SceneModified = 1;
-        Qvb_ApplyUiState(InteractionMode);
     });
     on("MoveUpMenu", [commands](int index) {
         Qvb_ShowCommandHelp(QString::fromLatin1(index == 0 ? "MoveTop" : "MoveUp"));

@@ -297,6 +297,11 @@ public:
     void Mai_AllocateObject(int32_t parts, int32_t model, int32_t shape, int16_t shapeType);
     void Mai_PluginModelCreate();
     void WizardTB_Click(bool down);
+    // Re-edits the selected part with the wizard that made it (question, wizard lookup, run,
+    // replacement by the script it left); beforeRun runs just before the wizard starts. The
+    // new part; -1 when the script did not load and the old part came back; -2 when nothing
+    // was replaced (refused, not registered, no script).
+    int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun);
     void Mai_CheckHouseParameter();
     // The cursor file of the last arming (the pointer is the arrow when it is missing).
     QString armedCursorPath;

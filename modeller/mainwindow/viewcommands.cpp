@@ -11,6 +11,7 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
+#include "parts/levotherform.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
@@ -558,7 +559,7 @@ void installViewCommands(MainWindow& w) {
     on("PartsLayerItemMenu", [p](int index) {
         QComboBox* combo = p->partsLayerCombo();
         if (index == kMenuLayers) {
-            p->Viw_OtherForm(QStringLiteral("階層選択"));
+            Lev_OtherForm::showModal();
         } else if (combo && index >= 0 && index < combo->count()) {
             combo->setCurrentIndex(index);
             layerListClick();

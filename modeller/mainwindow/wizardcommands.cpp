@@ -54,10 +54,23 @@ void MainWindow::WizardTB_Click(bool down) {
     }
     if (!ControlEventsOn || SelectionState.parts < 0)
         return;
+    const int32_t part = Mai_ReeditWizardPart({});
+    if (part == -2)
+        return;
+    if (part > 0) {
+        Qvb_RedrawViewsMarked();
+        SceneModified = 1;
+    } else {
+        Qvb_RedrawViews();
+    }
+    Qvb_ApplyUiState(2);
+}
+
+int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun) {
     if (showMessageBox(QStringLiteral("このパーツを再編集しますか？\n(テクスチャや色情報等は削除"
                                       "されます。)"),
                        productTitle(), QV_MB_YESNO | QV_MB_ICONQUESTION) != QV_IDYES)
-        return;
+        return -2;
     Qvb_LoadWizardList();
     const QString script = exchangePath("~QZWIZ.QZS");
     const QString parameters = exchangePath("~QZWIZ.QZP");
@@ -75,11 +88,13 @@ void MainWindow::WizardTB_Click(bool down) {
         showMessageBox(QStringLiteral("このパーツを作成したウィザードがインストールされていないた"
                                       "め、編集は行えません。"),
                        productTitle(), QV_MB_OK);
-        return;
+        return -2;
     }
+    if (beforeRun)
+        beforeRun();
     Qvb_RunProgramAndWait(program, {script, parameters});
     if (!QFile::exists(script))
-        return;
+        return -2;
 
     const int16_t undoBefore = UndoKind;
     const int16_t clipboardBefore = ClipboardKind;
@@ -87,8 +102,11 @@ void MainWindow::WizardTB_Click(bool down) {
     Qvi_SelectParts(-1);
     Qvi_SetHandleControlSW(7, 7, SizeDragEnabled != 0 ? 7 : 0);
     Qvi_HideParts(oldPart);
-    SelectionState = {};
+    // The name and placement stay: the new part takes them over from the one it replaces.
+    SelectionState.parts = SelectionState.model = SelectionState.shape = -1;
     SelectionState.shapeType = -1;
+    SelectionState.dragHandleKind = -1;
+    SelectionState.pickCycleArmed = false;
     ClipboardKind = 2;
     UndoKind = 11;
     SceneModified = 1;
@@ -109,9 +127,7 @@ void MainWindow::WizardTB_Click(bool down) {
         SceneModified = modifiedBefore;
         if (Qvi_SelectParts(back) == 0)
             SelectionState.parts = back;
-        Qvb_ApplyUiState(2);
-        Qvb_RedrawViews();
-        return;
+        return -1;
     }
     Mai_CheckHouseParameter();
     if (Qvi_SelectParts(newPart) == 0) {
@@ -124,9 +140,7 @@ void MainWindow::WizardTB_Click(bool down) {
     EngineString wizardProgram(program);
     EngineString wizardParameters(parameters);
     Qvi_SetWizard(newPart, id, wizardName.ref(), wizardProgram.ref(), wizardParameters.ref());
-    Qvb_RedrawViewsMarked();
-    SceneModified = 1;
-    Qvb_ApplyUiState(2);
+    return newPart;
 }
 
 void MainWindow::Mai_PluginModelCreate() {

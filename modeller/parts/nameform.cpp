@@ -1,39 +1,81 @@
 #include "nameform.h"
 
+#include "cp932field.h"
+#include "formbuttons.h"
+#include "parttree.h"
+
 #include "common/enginetext.h"
+#include "common/redraw.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/menustate.h"
+#include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
 
 #include "vendra.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-int32_t Prt_NameForm() {
-    QDialog dialog;
+namespace {
+
+int32_t createLevel(bool givenParent, int32_t given) {
+    QDialog dialog(MainWindow::current());
     dialog.setObjectName(QStringLiteral("Prt_NameForm"));
-    dialog.setWindowTitle(QStringLiteral("下層パーツの作成"));
+    dialog.setWindowTitle(QStringLiteral("新規パーツの作成"));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("パーツ名"), &dialog));
+    auto* label = new QLabel(QStringLiteral("新規パーツ名"), &dialog);
+    label->setObjectName(QStringLiteral("NewNameLabel"));
+    layout->addWidget(label);
     auto* name = new QLineEdit(&dialog);
-    name->setObjectName(QStringLiteral("NameText"));
+    name->setObjectName(QStringLiteral("NewNameText"));
+    limitToCp932Bytes(name, 30);
+    name->setText(QStringLiteral("新規パーツ"));
     layout->addWidget(name);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
+    const auto [ok, cancel] =
+        addOkCancel(&dialog, layout, QStringLiteral("ＯＫ"), QStringLiteral("ｷｬﾝｾﾙ"));
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) {
+        Qvb_ApplyUiState(1);
+        Qvb_RedrawViews();
         return -1;
-    const int32_t part = Qvi_CreateChildParts(CurrentLayerPart);
+    }
+    UndoKind = 18;
+    const int32_t parent = givenParent ? given : CurrentLayerPart;
+    const int32_t part = Qvi_CreateChildParts(parent);
     if (part <= 0)
         return -1;
+    CurrentLayerPart = part;
     EngineString text(name->text());
     Qvi_SetPartsName(part, text.ref());
-    Mai_DispSelectLevel(part);
-    UndoKind = 18;
+    Vector3 centre{}, rotation{}, scale{1, 1, 1};
+    Qvi_GetTheCenter(&centre);
+    Qvi_SetPartsOffset(part, &centre, &rotation, &scale);
+    if (Qvi_SetCurrentParts(part) == 0) {
+        Qvi_ViewInitialize();
+        Qvi_ViewWholeOrthogonal(1);
+        Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    }
+    Qvb_RedrawViews();
+    Qvb_SelectLayerCombo(-1);
+    Mai_PrintGridInterval();
+    Mai_PrintBaseSize();
+    if (!PartTreeShown)
+        Qvb_ApplyUiState(0);
     return part;
+}
+
+} // namespace
+
+int32_t Prt_NameForm() {
+    return createLevel(false, 0);
+}
+
+int32_t Prt_NameFormIn(int32_t parent) {
+    return createLevel(true, parent);
 }

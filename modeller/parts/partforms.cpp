@@ -1,15 +1,28 @@
 #include "partforms.h"
 
-#include "common/leastform.h"
+#include "attrform.h"
+#include "attrtotals.h"
+#include "originform.h"
+#include "prtallocateform.h"
+
+#include "shapes/selection.h"
 
 void Prt_ShowAllocateForm() {
-    showLeastForm("Prt_AllocateForm", QStringLiteral("パーツ配置"));
+    showAllocateForm();
 }
 
 int Prt_OriginFormExecute() {
-    return execLeastForm("Prt_OriginForm", QStringLiteral("パーツ原点調整"));
+    return Prt_OriginForm::Execute() ? 1 : 0;
 }
 
 void Mdl_AttrSetLoad() {
-    execLeastForm("Mdl_AttrSetForm", QStringLiteral("属性設定"));
+    Mdl_AttrSetLoad(SelectionState.parts);
+}
+
+void Mdl_AttrSetLoad(int32_t part) {
+    Atr_SetForm::Mdl_AttrSetLoad(part);
+}
+
+void Atr_ShowTotals() {
+    ATR_TOTAL::showModal();
 }

@@ -1,8 +1,21 @@
 #include "shapeforms.h"
 
-#include "common/leastform.h"
+#include "boxform.h"
+#include "cylinderform.h"
+#include "dragselection.h"
+#include "roofform.h"
+#include "selection.h"
+#include "sphereform.h"
+#include "torusform.h"
+#include "wallform.h"
 
+#include "common/leastform.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QPointer>
 #include <QString>
+#include <functional>
 
 namespace {
 
@@ -10,21 +23,22 @@ struct ShapeForm {
     int16_t type;
     const char* form;
     const char* caption;
+    std::function<ShapeDialogFrame*()> make; // empty while the kind's dialog is not built
 };
 
 const ShapeForm kShapeForms[] = {
-    {0, "Mdl_PolygonForm", "ポリゴン"},
-    {1, "Mdl_SphereForm", "球体"},
-    {2, "Mdl_CubeForm", "直方体"},
-    {99, "Mdl_CubeForm", "直方体"},
-    {3, "Mdl_CylinderForm", "円柱／円錐"},
-    {4, "Mdl_PoleForm", "角柱／角錐"},
-    {5, "Mdl_RingForm", "輪"},
-    {6, "Mdl_RevolveForm", "回転体"},
-    {7, "Mdl_PullForm", "押し出し"},
-    {8, "Mdl_SweepForm", "掃引体"},
-    {9, "Mdl_WallForm", "壁"},
-    {10, "Mdl_RoofForm", "屋根"},
+    {0, "Mdl_PolygonForm", "ポリゴン", {}},
+    {1, "Mdl_SphereForm", "球体", [] { return new Mdl_SphereForm; }},
+    {2, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
+    {99, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
+    {3, "Mdl_CylinderForm", "円柱／円錐", [] { return new Mdl_CylinderForm; }},
+    {4, "Mdl_PoleForm", "角柱／角錐", [] { return new Mdl_PoleForm; }},
+    {5, "Mdl_RingForm", "輪", [] { return new Mdl_RingForm; }},
+    {6, "Mdl_RevolveForm", "回転体", {}},
+    {7, "Mdl_PullForm", "押し出し", {}},
+    {8, "Mdl_SweepForm", "掃引体", {}},
+    {9, "Mdl_WallForm", "壁", [] { return new Mdl_WallForm; }},
+    {10, "Mdl_RoofForm", "屋根", [] { return new Mdl_RoofForm; }},
 };
 
 const ShapeForm* formOf(int16_t type) {
@@ -32,6 +46,21 @@ const ShapeForm* formOf(int16_t type) {
         if (form.type == type)
             return &form;
     return nullptr;
+}
+
+QPointer<ShapeDialogFrame>& openForm() {
+    static QPointer<ShapeDialogFrame> form;
+    return form;
+}
+
+// After the selected shape moved in the views the refresh has read its placement into the
+// selection: the open dialog's boxes follow (the backup stays, the kind's typed values stay).
+void refillOpenForm() {
+    ShapeDialogFrame* open = openForm();
+    const SelectionStateRecord& s = SelectionState;
+    if (!open || open->unloading() || OpenShapeDialog == -1 || s.model < 0 || s.shape < 0)
+        return;
+    open->Mdl_SetData();
 }
 
 } // namespace
@@ -45,6 +74,36 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     const ShapeForm* form = formOf(shapeType);
     if (!form)
         return false;
-    showLeastForm(form->form, QString::fromUtf8(form->caption));
+    if (ShapeDialogFrame* open = openForm()) {
+        if (open->isVisible())
+            open->close();
+        delete open;
+    }
+    if (!form->make) {
+        showLeastForm(form->form, QString::fromUtf8(form->caption));
+        return true;
+    }
+    ShapeDialogFrame* dialog = form->make();
+    openForm() = dialog;
+    panelRefreshHooks().shapeDialog = [](int) { refillOpenForm(); };
+    dialog->loadForm();
+    dialog->show();
+    dialog->raise();
+    if (MainWindow* window = MainWindow::current())
+        window->addToolWindow(dialog, [] { return OpenShapeDialog != -1; });
     return true;
+}
+
+ShapeDialogFrame* Mdl_OpenShapeForm() {
+    ShapeDialogFrame* open = openForm();
+    return open && !open->unloading() ? open : nullptr;
+}
+
+QDialog* Mdl_OpenShapeWindow() {
+    if (ShapeDialogFrame* open = Mdl_OpenShapeForm())
+        return open;
+    for (const ShapeForm& form : kShapeForms)
+        if (QDialog* least = openLeastForm(form.form))
+            return least;
+    return nullptr;
 }

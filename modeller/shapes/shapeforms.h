@@ -5,10 +5,19 @@
 
 #include <cstdint>
 
+class QDialog;
+class ShapeDialogFrame;
+
 // The form name of a shape type's dialog; null for a type without one.
 const char* Mdl_ShapeFormName(int16_t shapeType);
-// Opens the dialog of the type; false (nothing opened) for a type without one.
+// Opens the dialog of the type on the selected shape; false (nothing opened) for a type
+// without one. A shape dialog open already is cancelled first: one is open at a time.
 bool Mdl_ShowShapeForm(int16_t shapeType);
+
+// The open shape parameter dialog, or null.
+ShapeDialogFrame* Mdl_OpenShapeForm();
+// The open dialog's window, also where the kind's dialog is not built yet.
+QDialog* Mdl_OpenShapeWindow();
 
 // The two settings dialogs of shape creation, modal.
 void ModelCreateDefaultForm();

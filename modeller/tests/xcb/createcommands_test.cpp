@@ -16,9 +16,12 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/ribbon.h"
 #include "mainwindow/wizardlists.h"
+#include "parts/prtallocateform.h"
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"
 #include "shapes/selection.h"
+#include "shapes/shapedialogframe.h"
+#include "shapes/shapeforms.h"
 
 #include <QAction>
 #include <QDialog>
@@ -78,6 +81,23 @@ void answerNextModal(bool accept, std::function<void(QWidget*)> inspect = {}) {
     poll->start();
 }
 
+// The open dialog of that form name: a built shape dialog or a least form.
+QDialog* shapeForm(const char* name) {
+    QDialog* open = Mdl_OpenShapeWindow();
+    if (open && open->objectName() == QString::fromLatin1(name))
+        return open;
+    return openLeastForm(name);
+}
+
+// Closes it keeping the shape: a built shape dialog by its OK.
+void dismissShapeForm(const char* name) {
+    ShapeDialogFrame* open = Mdl_OpenShapeForm();
+    if (open && open->objectName() == QString::fromLatin1(name))
+        open->OKCmd->click();
+    else
+        closeLeastForm(name);
+}
+
 class CreateCommandsTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -111,9 +131,12 @@ public:
         log_ = QString::fromStdString(dir_.file("exchange.log"));
     }
     void TearDown() override {
+        delete Mdl_OpenShapeForm();
         for (const char* form : {"Prt_AllocateForm", "Mdl_CubeForm", "Mdl_WallForm", "Lit_MainForm",
                                  "SensorDefineForm"})
             closeLeastForm(form);
+        delete Prt_AllocateForm::current();
+        PartDialogKind = 0;
         window_.reset();
         server_.reset();
         SelectionState = {};
@@ -328,8 +351,8 @@ TEST_F(CreateCommandsTest, CreatingAtOncePlacesTheShapeAtThePlanCentre) {
             EXPECT_FLOAT_EQ(size.z, 2400);
         }
         if (row.form) {
-            ASSERT_NE(openLeastForm(row.form), nullptr);
-            closeLeastForm(row.form);
+            ASSERT_NE(shapeForm(row.form), nullptr);
+            dismissShapeForm(row.form);
         }
         // A second press of the same button right after deselects instead of making another.
         window_->toolbarButtonClick(QString::fromLatin1(kShapeCommandKeys[row.index]));
@@ -358,29 +381,35 @@ TEST_F(CreateCommandsTest, ThePlugInItemRunsAtOnceInsteadOfArming) {
 TEST_F(CreateCommandsTest, TheDialogOpenerPicksThePartOrTheShapeDialog) {
     window_->Mai_AllocateObject(5, -1, 3, 2);
     EXPECT_EQ(InteractionMode, 3);
-    ASSERT_NE(openLeastForm("Prt_AllocateForm"), nullptr);
-    EXPECT_TRUE(openLeastForm("Prt_AllocateForm")->isVisible());
+    ASSERT_NE(Prt_AllocateForm::current(), nullptr);
+    EXPECT_TRUE(Prt_AllocateForm::current()->isVisible());
     EXPECT_EQ(PartDialogKind, 1);
-    EXPECT_EQ(openLeastForm("Mdl_CubeForm"), nullptr);
-    closeLeastForm("Prt_AllocateForm");
+    EXPECT_EQ(shapeForm("Mdl_CubeForm"), nullptr);
+    delete Prt_AllocateForm::current();
 
     const struct {
         int16_t type;
         const char* form;
     } shapes[] = {{2, "Mdl_CubeForm"},   {99, "Mdl_CubeForm"}, {9, "Mdl_WallForm"},
                   {1, "Mdl_SphereForm"}, {10, "Mdl_RoofForm"}, {8, "Mdl_SweepForm"}};
+    const int32_t model = Qvi_CreateModel();
     for (const auto& s : shapes) {
         SCOPED_TRACE(s.type);
+        const int32_t shape = Qvi_CreateShape(model, s.type == 99 ? 2 : s.type);
+        ASSERT_GE(shape, 0);
+        SelectionState.model = model;
+        SelectionState.shape = shape;
         SelectionState.newShape = 1;
         ShapeModelExisted = 0;
-        window_->Mai_AllocateObject(-1, 0, 0, s.type);
+        window_->Mai_AllocateObject(-1, model, shape, s.type);
         EXPECT_EQ(InteractionMode, 5);
         EXPECT_EQ(SelectionState.newShape, 0);
         EXPECT_EQ(ShapeModelExisted, 1);
         EXPECT_EQ(OpenShapeDialog, s.type);
-        ASSERT_NE(openLeastForm(s.form), nullptr);
-        closeLeastForm(s.form);
+        ASSERT_NE(shapeForm(s.form), nullptr);
+        shapeForm(s.form)->close();
     }
+    Qvi_DeleteModel(model);
 }
 
 // ---- Wizard re-edit -----------------------------------------------------------------------------
@@ -738,7 +767,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
         {"SetTextureMenu", "Tex_MainForm", true, 8, true},
         {"VrmlAnchorMenu", "Vrm_AnchorForm", true, 4, false},
         {"VrmlInlineMenu", "Vrm_InlineForm", true, 4, false},
-        {"SetAttributeMenu", "Mdl_AttrSetForm", true, 4, false},
+        {"SetAttributeMenu", "Atr_SetForm", true, 4, false},
         {"SetObjectMenu", "Run_ObjectRelSetForm", true, 4, false},
         {"ModelActionMenu", "ScheduleForm", true, 4, false},
         {"RouteMenu", "RouteForm", true, 4, false},
@@ -766,7 +795,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
             });
         window_->menuClick(QString::fromLatin1(c.item));
         if (!c.modal) {
-            QWidget* form = openLeastForm(c.form);
+            QWidget* form = shapeForm(c.form);
             // The forms built out are tool windows of their own.
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (!form && top->isVisible() && top->objectName() == QLatin1String(c.form))
@@ -803,7 +832,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
     SelectionState.parts = part;
     window_->menuClick(QStringLiteral("AllocateMenu"));
     EXPECT_EQ(InteractionMode, 3);
-    EXPECT_NE(openLeastForm("Prt_AllocateForm"), nullptr);
+    EXPECT_NE(Prt_AllocateForm::current(), nullptr);
 }
 
 TEST_F(CreateCommandsTest, MeasureModeOffRestoresTheModeBefore) {

@@ -451,7 +451,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
              QTimer::singleShot(0, [] {
                  QWidget* dialog = QApplication::activeModalWidget();
                  ASSERT_NE(dialog, nullptr);
-                 dialog->findChild<QLineEdit*>(QStringLiteral("NameText"))
+                 dialog->findChild<QLineEdit*>(QStringLiteral("NewNameText"))
                      ->setText(QStringLiteral("子"));
                  static_cast<QDialog*>(dialog)->accept();
              });
