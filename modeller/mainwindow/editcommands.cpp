@@ -38,12 +38,23 @@ void selectPart(int32_t part) {
 // The model of the current layer part, made when it has none.
 int32_t currentLayerModel() {
     int32_t model = Qvi_GetPartsModelIndex(CurrentLayerPart);
+    ShapeModelExisted = 1;
     if (model < 0) {
         model = Qvi_CreateModel();
         if (model >= 0)
             Qvi_AddModel(CurrentLayerPart, model);
+        ShapeModelExisted = 0;
     }
     return model;
+}
+
+// After the tree dropped a node: the marks, which the removal forgot, are placed again, and the
+// menus follow.
+void treeAfterRemoval(bool shape) {
+    if (!PartTreeShown)
+        return;
+    Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
+    Qvb_TreeUpdateMenus(shape ? 1 : 0);
 }
 
 void resetViewsAfterLayerSwitch(int32_t result) {
@@ -61,6 +72,7 @@ public:
     void cut() {
         w.Mai_CancelModelCreate(false);
         SelectionStateRecord& s = SelectionState;
+        const bool shapeCut = s.parts < 0 && s.model >= 0 && s.shape >= 0;
         if (s.parts < 0 && s.model >= 0 && s.shape >= 0) {
             const int32_t model = s.model, shape = s.shape;
             if (LastUndoKind == 1)
@@ -74,6 +86,7 @@ public:
                 UndoKind = 2;
             }
             s.shape = -1;
+            Qvb_TreeShapeRemoved();
         } else if (s.parts > 0) {
             const int32_t part = s.parts;
             if (LastUndoKind == 1)
@@ -86,8 +99,10 @@ public:
                 ClipboardKind = 2;
                 UndoKind = 2;
             }
+            Qvb_TreePartRemoved();
         }
         Mdl_DeselectAll();
+        treeAfterRemoval(shapeCut);
         SceneModified = 1;
         Qvb_ApplyUiState(1);
         Qvb_RedrawViews();
@@ -103,6 +118,8 @@ public:
             if (Qvi_CopyPartsToBuffer(s.parts, index == 1 ? 1 : 0) == 0)
                 ClipboardKind = 2;
         }
+        if (PartTreeShown)
+            Qvb_TreeUpdateMenus(s.model >= 0 && s.shape >= 0 ? 1 : 0);
         Qvb_ApplyUiState(InteractionMode);
         Mdl_InitPasteOffset(s.parts, s.model, s.shape);
     }
@@ -119,6 +136,7 @@ public:
                 selectShape(model, shape);
                 if (LastUndoKind != 2)
                     Mdl_ApplyPasteOffset();
+                Qvb_TreeShapeAdded();
                 mode = 4;
             }
         } else {
@@ -126,6 +144,7 @@ public:
             if (part > 0) {
                 selectPart(part);
                 Mdl_ApplyPasteOffset();
+                Qvb_TreePartAdded();
                 mode = 2;
             }
         }
@@ -149,7 +168,9 @@ public:
                 SceneModified = 1;
             }
             s.shape = -1;
+            Qvb_TreeShapeRemoved();
             Mdl_DeselectAll();
+            treeAfterRemoval(true);
         } else if (s.parts > 0) {
             const int32_t part = s.parts;
             Qvi_SelectParts(-1);
@@ -159,7 +180,9 @@ public:
                 UndoKind = 11;
                 SceneModified = 1;
             }
+            Qvb_TreePartRemoved();
             Mdl_DeselectAll();
+            treeAfterRemoval(false);
             Mdl_ResetPasteOffset();
             DrawAreaInput::of(&w).dragHandleKind = -1;
         }
@@ -179,8 +202,10 @@ public:
             } else {
                 const int32_t part = Qvi_RestorePartsFromBuffer(CurrentLayerPart);
                 Mdl_DeselectAll();
-                if (part > 0)
+                if (part > 0) {
                     selectPart(part);
+                    Qvb_TreePartAdded();
+                }
                 UndoKind = 0;
                 Qvb_ApplyUiState(part > 0 ? 2 : 1);
                 Qvb_RedrawViews();
@@ -234,12 +259,14 @@ public:
                 const int32_t model = Qvi_GetPartsModelIndex(CurrentLayerPart);
                 if (shape >= 0 && model >= 0) {
                     selectShape(model, shape);
+                    Qvb_TreeShapeAdded();
                     mode = 4;
                 }
             } else if (ClipboardKind == 2) {
                 const int32_t part = Qvi_ShowParts(1);
                 if (part > 0) {
                     selectPart(part);
+                    Qvb_TreePartAdded();
                     mode = 2;
                 }
             }
@@ -247,6 +274,9 @@ public:
             Qvb_RedrawViews();
             break;
         }
+        case 15:
+            Qvb_UndoDelete();
+            break;
         case 17:
             setLayer(previousLayerPart);
             break;
@@ -260,6 +290,10 @@ public:
                 Qvi_SelectParts(-1);
                 Qvi_SetHandleControlSW(7, 7, 7);
                 Qvi_DeleteParts(child);
+                SelectionState.parts = child;
+                Qvb_TreePartRemoved();
+                SelectionState.parts = -1;
+                treeAfterRemoval(false);
             }
             Mai_PrintGridInterval();
             Mdl_ResetPasteOffset();
@@ -303,6 +337,7 @@ public:
         Mai_PrintGridInterval();
         Mai_PrintBaseSize();
         Qvb_ApplyUiState(1);
+        Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
     }
 
     void moveUp(int index) {
@@ -326,6 +361,7 @@ public:
         Mai_PrintGridInterval();
         Mai_PrintBaseSize();
         Qvb_ApplyUiState(mode);
+        Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
     }
 
     void moveDown() {

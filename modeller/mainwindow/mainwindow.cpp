@@ -17,6 +17,7 @@
 #include "common/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
+#include "parts/levwindowform.h"
 
 #include "vendra.h"
 
@@ -77,6 +78,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     buildToolbars();
     installCommandHandlers();
     installEditCommands(*this);
+    installPartTreeCommand(*this);
     setCommandHelpCheckLookup([this](const char* name) { return itemChecked(name); });
     buildDrawAreas();
     DrawAreaInput::of(this);

@@ -3,6 +3,7 @@
 #include "common/enginetext.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/viewcommands.h"
+#include "parttree.h"
 
 #include "vendra.h"
 
@@ -33,6 +34,9 @@ int32_t Prt_NameForm() {
         return -1;
     EngineString text(name->text());
     Qvi_SetPartsName(part, text.ref());
+    EngineString stored;
+    Qvi_GetPartsName(part, stored.ref());
+    Qvb_TreeAddPartNode(CurrentLayerPart, part, stored.text());
     Mai_DispSelectLevel(part);
     UndoKind = 18;
     return part;

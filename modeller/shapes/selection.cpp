@@ -1,11 +1,14 @@
 #include "selection.h"
 
 #include "mainwindow/mainstate.h"
+#include "parts/parttree.h"
 
 #include "vendra.h"
 
 void Mdl_DeselectAll() {
     SelectionStateRecord& selection = SelectionState;
+    if (PartTreeShown)
+        Qvb_TreeUnmarkSelection();
     if (selection.model != -1 && selection.shape != -1)
         Qvi_FixShape(selection.model, selection.shape);
     if (selection.parts != -1)
