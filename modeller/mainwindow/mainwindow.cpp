@@ -155,6 +155,8 @@ void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {
         ScenePath.clear();
     SceneModified = 0;
     updateTitle();
+    if (PartTreeShown && Lev_WindowForm::current())
+        Lev_WindowForm::current()->Qvb_FormInit();
 }
 
 void MainWindow::Mai_ReceiveHandOver(const QString& path) {

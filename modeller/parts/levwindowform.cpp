@@ -229,6 +229,11 @@ void Lev_WindowForm::SetWindowPos(int32_t insertAfter) {
         Qvb_SetTopMost(this, insertAfter == -1);
 }
 
+void Lev_FrameDialog(bool opening) {
+    if (PartTreeShown && Lev_WindowForm::current())
+        Lev_WindowForm::current()->SetWindowPos(opening ? -2 : -1);
+}
+
 void Lev_WindowForm::Qvb_AddDir(int32_t part) {
     EngineString path(levelFilePath());
     Qvi_PartsDirInfFileOut(part, path.ref());

@@ -84,6 +84,10 @@ private:
     bool closing_ = false;
 };
 
+// A dialog of the modeller loads (true) or closes (false): while the window is shown it steps
+// below the dialog and comes back on top afterwards.
+void Lev_FrameDialog(bool opening);
+
 class MainWindow;
 // The main window's "パーツ階層図(&P)..." opens the window; the window follows the main window's
 // minimised state and goes with it.

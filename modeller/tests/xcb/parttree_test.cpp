@@ -388,6 +388,7 @@ TEST_F(PartTreeTest, LevelFileLinesKeepNamesWithBarsAndDropABrokenCharacter) {
 TEST_F(PartTreeTest, AReadLevelFileBuildsItsNamesAndAMissingFileBuildsNone) {
     openTree();
     Lev_WindowForm* form = Lev_WindowForm::current();
+    BoxRecorder boxes; // the parts of a hand-made file are not in the engine
     // A name the engine cut at 30 bytes in the middle of "テ" and one holding "|".
     const std::string te = qvtext::sj("テスト");
     std::string cut(29, 'a');
@@ -755,6 +756,18 @@ TEST_F(PartTreeTest, WindowOrderPopupsMinimisingAndTheCloseBox) {
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     form->setWindowState(Qt::WindowNoState);
 
+    // A dialog of the main window opens above the window, which comes back on top after it.
+    bool belowDialog = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        belowDialog = !(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    window_->menuClick(QStringLiteral("EnvMenu"));
+    EXPECT_TRUE(belowDialog);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+
     // Popups by node kind.
     struct Case {
         QString node;
@@ -811,4 +824,22 @@ TEST_F(PartTreeTest, WindowOrderPopupsMinimisingAndTheCloseBox) {
     EXPECT_NE(at(key("P", s.table)), 0);
     again->item(QStringLiteral("PartsEnd"))->trigger();
     EXPECT_FALSE(PartTreeShown);
+}
+
+TEST_F(PartTreeTest, OpeningASceneFileRebuildsTheShownTree) {
+    const int32_t saved = newPart(0, "保存済み");
+    newModel(saved, "箱", {0});
+    const QString file = QString::fromStdString(dir_.file("~qztmp3652636001"));
+    EngineString path(file), comment(QStringLiteral("c"));
+    ASSERT_EQ(Qvi_SaveFile(0, path.ref(), comment.ref(), 0, 3), 0);
+    openTree();
+    const int32_t extra = newPart(0, "余分");
+    Qvb_TreeAddPartNode(0, extra, name("余分"));
+    ASSERT_GT(at(key("P", extra)), 0);
+    window_->Mai_OpenNamedFile(file, 1);
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    const int32_t loaded = Qvi_GetChildPartsIndex(0, 0);
+    EXPECT_EQ(childKeys("P0"), QStringList{key("P", loaded)});
+    EXPECT_EQ(text(key("P", loaded)), name("保存済み"));
+    EXPECT_EQ(tv().selected(), 1);
 }
