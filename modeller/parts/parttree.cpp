@@ -801,6 +801,19 @@ void Qvb_UndoDelete() {
             ShapeModelExisted = 1;
         }
         s.shape = Qvi_ShowShape(1);
+        // The engine gives the shape back to the model it was deleted from; when that model is
+        // gone nothing came back, and a model made for it is taken away again.
+        if (s.shape < 0) {
+            if (ShapeModelExisted == 0) {
+                Qvi_DivorceModel(CurrentLayerPart);
+                Qvi_DeleteModel(s.model);
+            }
+            s.model = s.shape = -1;
+            ShapeModelExisted = 0;
+            Qvb_ApplyUiState(1);
+            Qvb_RedrawViews();
+            return;
+        }
         Qvi_SelectShape(s.model, s.shape);
         int32_t move = 7, rotate = 7, size = 7;
         Qvi_GetShapeHandleControlSW(s.model, s.shape, &move, &rotate, &size);

@@ -843,3 +843,86 @@ TEST_F(PartTreeTest, OpeningASceneFileRebuildsTheShownTree) {
     EXPECT_EQ(text(key("P", loaded)), name("保存済み"));
     EXPECT_EQ(tv().selected(), 1);
 }
+
+TEST_F(PartTreeTest, UndoOfATreeDeleteBringsTheShapeOrThePartBack) {
+    const int32_t outer = newPart(0, "外");
+    const int32_t model = newModel(outer, "外形", {0, 1});
+    const int32_t inner = newPart(outer, "内");
+    openTree();
+    const QString modelKey = tv().key(Qvb_TreeFindNode(1, model));
+
+    // A shape deleted from the tree comes back into its part's model, listed and marked.
+    Mai_DispSelectLevel(outer);
+    click(modelKey);
+    ASSERT_GT(at("SH1_" + modelKey), 0);
+    ASSERT_EQ(Qvi_HideShape(model, 1), 0);
+    ClipboardKind = 1;
+    UndoParentPart = outer;
+    SelectionState.model = model; // as the delete keeps it for the relisting
+    SelectionState.shape = -1;
+    Qvb_TreeShapeRemoved();
+    EXPECT_EQ(at("SH1_" + modelKey), 0);
+    LastUndoKind = 15;
+    command("UndoMenu");
+    EXPECT_EQ(SelectionState.model, model);
+    EXPECT_EQ(SelectionState.shape, 1);
+    EXPECT_EQ(image("SH1_" + modelKey), 33 + 1);
+
+    // A part deleted together with the current layer below it: the layer is current again.
+    Mai_DispSelectLevel(inner);
+    EXPECT_EQ(image(key("P", inner)), 5);
+    Mai_DispSelectLevel(0);
+    selectPart(outer);
+    Qvb_TreePartRemoved();
+    ASSERT_EQ(Qvi_HideParts(outer), 0);
+    Mdl_DeselectAll();
+    ClipboardKind = 2;
+    UndoParentPart = 0;
+    UndoLayerPart = inner;
+    LastUndoKind = 15;
+    command("UndoMenu");
+    EXPECT_EQ(CurrentLayerPart, inner);
+    EXPECT_EQ(UndoLayerPart, -1);
+    EXPECT_EQ(SelectionState.parts, outer);
+    const int back = at(key("P", outer));
+    ASSERT_GT(back, 0);
+    EXPECT_EQ(tv().key(tv().parent(back)), QStringLiteral("P0"));
+    EXPECT_EQ(image(key("P", inner)), 5) << "the layer's node is marked";
+    EXPECT_GT(at(key("P", inner)), 0);
+
+    // A shape whose part has no model any more comes back in a model made for it.
+    const int32_t lone = newModel(inner, "単", {0});
+    ASSERT_EQ(Qvi_HideShape(lone, 0), 0);
+    Qvi_DivorceModel(inner);
+    Qvi_DeleteModel(lone);
+    ClipboardKind = 1;
+    UndoParentPart = inner;
+    LastUndoKind = 15;
+    command("UndoMenu");
+    const int32_t made = Qvi_GetPartsModelIndex(inner);
+    ASSERT_GE(made, 0);
+    EXPECT_EQ(SelectionState.model, made);
+    EXPECT_EQ(SelectionState.shape, 0);
+    const int madeNode = Qvb_TreeFindNode(1, made);
+    ASSERT_GT(madeNode, 0);
+    EXPECT_EQ(tv().key(tv().parent(madeNode)), key("P", inner));
+    EXPECT_GT(Qvb_TreeFindShapeNode(made, 0), 0);
+
+    // When the shape's own model is gone while the part has another, nothing comes back.
+    const int32_t other = newPart(inner, "別");
+    const int32_t gone = newModel(other, "消", {0});
+    ASSERT_EQ(Qvi_HideShape(gone, 0), 0);
+    Qvi_DivorceModel(other);
+    Qvi_DeleteModel(gone);
+    const int32_t shapes = Qvi_GetShapeNum(made);
+    LastUndoKind = 15;
+    {
+        BoxRecorder boxes;
+        command("UndoMenu");
+    }
+    EXPECT_EQ(SelectionState.model, -1);
+    EXPECT_EQ(SelectionState.shape, -1);
+    EXPECT_EQ(Qvi_GetPartsModelIndex(inner), made);
+    EXPECT_EQ(Qvi_GetShapeNum(made), shapes);
+    UndoParentPart = -1;
+}
