@@ -30,6 +30,8 @@ int KeyedTree::add(const QString& relative, const QString& key, const QString& t
                    int image) {
     if (keys_.contains(key))
         return 0;
+    // Changes made by code are not the user's: the current-node signal stays quiet.
+    const QSignalBlocker quiet(tree_);
     QTreeWidgetItem* parentItem = nullptr;
     if (!relative.isEmpty()) {
         parentItem = keys_.value(relative);
@@ -61,6 +63,7 @@ void KeyedTree::remove(int position) {
     QTreeWidgetItem* node = item(position);
     if (!node)
         return;
+    const QSignalBlocker quiet(tree_);
     forget(node);
     QSet<QTreeWidgetItem*> gone;
     std::vector<QTreeWidgetItem*> pending{node};
@@ -76,6 +79,7 @@ void KeyedTree::remove(int position) {
 }
 
 void KeyedTree::clear() {
+    const QSignalBlocker quiet(tree_);
     order_.clear();
     keys_.clear();
     dropHighlight_ = nullptr;

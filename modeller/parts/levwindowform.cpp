@@ -86,6 +86,11 @@ Lev_WindowForm::Lev_WindowForm() : tv_(new QTreeWidget) {
     tv->installEventFilter(this);
     connect(tv, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { TV_NodeClick(node); });
+    // Moving with the keys makes another node current: a node click as well.
+    connect(tv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (node)
+            TV_NodeClick(node);
+    });
     connect(tv, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* node) { TV_Expand(node); });
     connect(tv, &QTreeWidget::itemDoubleClicked, this, [this] {

@@ -926,3 +926,34 @@ TEST_F(PartTreeTest, UndoOfATreeDeleteBringsTheShapeOrThePartBack) {
     EXPECT_EQ(Qvi_GetShapeNum(made), shapes);
     UndoParentPart = -1;
 }
+
+TEST_F(PartTreeTest, KeysAndExpandingSelectAsClicksDo) {
+    setSwitches(true);
+    const int32_t part = newPart(0, "棚");
+    const int32_t model = newModel(part, "棚板", {0});
+    Lev_WindowForm* form = openTree();
+    const QString partKey = key("P", part);
+    const QString modelKey = tv().key(Qvb_TreeFindNode(1, model));
+    // The arrow keys move the selection and the menus follow.
+    click(QStringLiteral("P0"));
+    QTest::keyClick(form->TV(), Qt::Key_Down);
+    EXPECT_EQ(tv().key(tv().selected()), partKey);
+    EXPECT_EQ(tv().dropHighlight(), at(partKey));
+    EXPECT_EQ(form->Label2(0)->text(), name("棚"));
+    // Expanding a model node selects it and lists its shapes; expanding a shape node leaves
+    // the selection where it was.
+    form->TV()->expandItem(tv().item(at(modelKey)));
+    EXPECT_EQ(tv().key(tv().selected()), modelKey);
+    const QString shapeKey = "SH0_" + modelKey;
+    ASSERT_GT(at(shapeKey), 0);
+    EXPECT_GT(tv().childCount(at(shapeKey)), 0) << "its colour item";
+    click(partKey);
+    form->TV()->expandItem(tv().item(at(shapeKey)));
+    EXPECT_EQ(tv().key(tv().selected()), partKey);
+    // A command that selects by code with the Expand suppressed.
+    form->ExpandSuppressed = -1;
+    form->TV()->collapseItem(tv().item(at(modelKey)));
+    form->TV()->expandItem(tv().item(at(modelKey)));
+    EXPECT_EQ(tv().key(tv().selected()), partKey);
+    form->ExpandSuppressed = 0;
+}
