@@ -234,6 +234,11 @@ void Lev_WindowForm::SetWindowPos(int32_t insertAfter) {
         Qvb_SetTopMost(this, insertAfter == -1);
 }
 
+void Lev_SetTopWindowEnabled(bool on) {
+    if (Lev_WindowForm* form = Lev_WindowForm::current())
+        form->item(QStringLiteral("TopWindow"))->setEnabled(on);
+}
+
 void Lev_FrameDialog(bool opening) {
     if (PartTreeShown && Lev_WindowForm::current())
         Lev_WindowForm::current()->SetWindowPos(opening ? -2 : -1);

@@ -88,6 +88,10 @@ private:
 // below the dialog and comes back on top afterwards.
 void Lev_FrameDialog(bool opening);
 
+// The main window's mode application sets the window's "最上層のパーツ階層へ移る(&T)" with its
+// own layer moves.
+void Lev_SetTopWindowEnabled(bool on);
+
 class MainWindow;
 // The main window's "パーツ階層図(&P)..." opens the window; the window follows the main window's
 // minimised state and goes with it.

@@ -660,8 +660,11 @@ TEST_F(PartTreeTest, TheMainWindowsCommandsKeepTheTreeInStep) {
     EXPECT_EQ(tv().image(pastedNode), 8);
     EXPECT_GE(tv().childCount(pastedNode), 2) << "its model and its child parts";
 
-    // Delete of a shape relists the layer's model node; undo lists it again.
+    // Delete of a shape relists the layer's model node; undo lists it again. The layer moves
+    // open the window's layer items.
+    EXPECT_FALSE(item("TopWindow")->isEnabled());
     Mai_DispSelectLevel(s.table);
+    EXPECT_TRUE(item("TopWindow")->isEnabled());
     EXPECT_EQ(image(table), 7);
     EXPECT_EQ(image("P0"), 3);
     click(tableModel);
