@@ -151,6 +151,8 @@ public:
         // A paste that made nothing selects nothing and leaves nothing to undo.
         if (mode != 1)
             UndoKind = 1;
+        if (PartTreeShown)
+            Qvb_TreeUpdateMenus(mode == 4 ? 1 : 0);
         Qvb_ApplyUiState(mode);
         DrawAreaInput::of(&w).dragHandleKind = -1;
         Qvb_RedrawViews();

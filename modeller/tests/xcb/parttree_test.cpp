@@ -16,6 +16,8 @@
 #include "shapes/selection.h"
 #include "text/cp932.h"
 
+#include "surfacewindow.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QFile>
@@ -959,4 +961,41 @@ TEST_F(PartTreeTest, KeysAndExpandingSelectAsClicksDo) {
     form->TV()->expandItem(tv().item(at(modelKey)));
     EXPECT_EQ(tv().key(tv().selected()), partKey);
     form->ExpandSuppressed = 0;
+}
+
+TEST_F(PartTreeTest, APickInADrawingAreaMarksTheShapeOrThePart) {
+    ASSERT_TRUE(waitUntil([&] {
+        for (int v = 0; v < 4; ++v)
+            if (!window_->surface(v)->isExposed())
+                return false;
+        return true;
+    }));
+    const int32_t rootModel = newModel(0, "床", {2});
+    const int32_t part = newPart(0, "箱台");
+    const int32_t partModel = newModel(part, "箱", {2});
+    Vector3 left{-3000, 0, 0}, right{3000, 0, 0}, turn{}, size{1000, 1000, 1000};
+    Qvi_SetShapeOffset(rootModel, 0, &left, &turn, &size);
+    Qvi_SetShapeOffset(partModel, 0, &right, &turn, &size);
+    Qvi_ViewWholeOrthogonal(1);
+    Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Qvb_ApplyUiState(1);
+    openTree();
+    const QString rootModelKey = tv().key(Qvb_TreeFindNode(1, rootModel));
+    click(rootModelKey);
+    const QString shapeKey = "SH0_" + rootModelKey;
+    ASSERT_GT(at(shapeKey), 0);
+    auto pick = [&](const Vector3& point) {
+        Qvb_RedrawViews();
+        int32_t x = 0, y = 0;
+        ASSERT_EQ(Qvi_GetPosInWindow(2, &point, &x, &y), 0);
+        QTest::mousePress(window_->surface(2), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        QTest::mouseRelease(window_->surface(2), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    };
+    pick(left);
+    ASSERT_EQ(SelectionState.shape, 0);
+    EXPECT_EQ(image(shapeKey), 33 + Qvi_GetShapeType(rootModel, 0));
+    pick(right);
+    ASSERT_EQ(SelectionState.parts, part);
+    EXPECT_EQ(image(shapeKey), 20 + Qvi_GetShapeType(rootModel, 0)) << "the old mark goes";
+    EXPECT_EQ(image(key("P", part)), 8);
 }
