@@ -772,6 +772,17 @@ TEST_F(PartTreeTest, WindowOrderPopupsMinimisingAndTheCloseBox) {
     window_->menuClick(QStringLiteral("EnvMenu"));
     EXPECT_TRUE(belowDialog);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A message box as well.
+    belowDialog = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        belowDialog = !(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        static_cast<QDialog*>(box)->reject();
+    });
+    showMessageBox(QStringLiteral("?"), QStringLiteral("確認"), QV_MB_OK);
+    EXPECT_TRUE(belowDialog);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
 
     // Popups by node kind.
     struct Case {
