@@ -1010,3 +1010,29 @@ TEST_F(PartTreeTest, APickInADrawingAreaMarksTheShapeOrThePart) {
     EXPECT_EQ(image(shapeKey), 20 + Qvi_GetShapeType(rootModel, 0)) << "the old mark goes";
     EXPECT_EQ(image(key("P", part)), 8);
 }
+
+TEST_F(PartTreeTest, ResizingAndTheItemDialogOfAMaximisedWindow) {
+    Lev_WindowForm* form = openTree();
+    ASSERT_NE(form, nullptr);
+    QTreeWidget* tv = form->TV();
+    const int margin = form->width() - tv->width();
+    form->resize(form->width() + 120, form->height() + 80);
+    EXPECT_TRUE(waitUntil([&] { return form->width() - tv->width() == margin; }));
+    EXPECT_EQ(tv->geometry().bottom(), form->centralWidget()->height() - 1);
+
+    // The item dialog first brings a maximised window back to its normal size; Cancel keeps
+    // the switches and the tree.
+    form->setWindowState(Qt::WindowMaximized);
+    const int nodes = tv->topLevelItemCount();
+    bool normal = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<Lev_ItemSelectForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        normal = !(form->windowState() & Qt::WindowMaximized);
+        dialog->CancelCmd_Click();
+    });
+    form->item(QStringLiteral("DispItem"))->trigger();
+    EXPECT_TRUE(normal);
+    EXPECT_EQ(Lev_ItemSelectForm::clickOKCmd, 0);
+    EXPECT_EQ(tv->topLevelItemCount(), nodes);
+}
