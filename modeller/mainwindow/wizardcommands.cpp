@@ -84,6 +84,8 @@ void MainWindow::WizardTB_Click(bool down) {
     const int16_t undoBefore = UndoKind;
     const int16_t clipboardBefore = ClipboardKind;
     const int16_t modifiedBefore = SceneModified;
+    SelectionState.parts = oldPart;
+    Qvb_TreePartRemoved();
     Qvi_SelectParts(-1);
     Qvi_SetHandleControlSW(7, 7, SizeDragEnabled != 0 ? 7 : 0);
     Qvi_HideParts(oldPart);
@@ -109,6 +111,7 @@ void MainWindow::WizardTB_Click(bool down) {
         SceneModified = modifiedBefore;
         if (Qvi_SelectParts(back) == 0)
             SelectionState.parts = back;
+        Qvb_TreePartAdded();
         Qvb_ApplyUiState(2);
         Qvb_RedrawViews();
         return;
@@ -124,6 +127,8 @@ void MainWindow::WizardTB_Click(bool down) {
     EngineString wizardProgram(program);
     EngineString wizardParameters(parameters);
     Qvi_SetWizard(newPart, id, wizardName.ref(), wizardProgram.ref(), wizardParameters.ref());
+    // The tree shows the new part in the place of the old one.
+    Qvb_TreePartAdded();
     Qvb_RedrawViewsMarked();
     SceneModified = 1;
     Qvb_ApplyUiState(2);

@@ -10,6 +10,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"
+#include "mainwindow/wizardlists.h"
 #include "parts/levitemselectform.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
@@ -1035,4 +1036,50 @@ TEST_F(PartTreeTest, ResizingAndTheItemDialogOfAMaximisedWindow) {
     EXPECT_TRUE(normal);
     EXPECT_EQ(Lev_ItemSelectForm::clickOKCmd, 0);
     EXPECT_EQ(tv->topLevelItemCount(), nodes);
+}
+
+TEST_F(PartTreeTest, ReEditingAWizardPartPutsTheNewPartInTheTree) {
+    struct Case {
+        const char* mode;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"script", true}, Case{"broken", false}}) {
+        SCOPED_TRACE(c.mode);
+        writeUserLong(QStringLiteral("WIZARD"), "WizardNum", 1);
+        const QString sub = QStringLiteral("WIZARD\\w1");
+        writeUserLong(sub, "WizardID", 10000);
+        writeUserText(sub, "ExePath", QStringLiteral(QV_TEST_EXCHANGE_PROGRAM));
+        writeUserText(sub, "WizardName", QStringLiteral("間取り"));
+        WizardListLoaded = false;
+        const QString parameters = QString::fromStdString(dir_.file("stored.qzp"));
+        {
+            QFile file(parameters);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("original\n");
+        }
+        const int32_t old = newPart(0, "間取り");
+        EngineString wizardName(QStringLiteral("間取り")), program(QStringLiteral("/nowhere")),
+            file(parameters);
+        Qvi_SetWizard(old, 10000, wizardName.ref(), program.ref(), file.ref());
+        openTree();
+        ASSERT_GT(at(key("P", old)), 0);
+        selectPart(old);
+        Qvb_ApplyUiState(2);
+        qvtest::ScopedEnv mode("QV_TEST_EXCHANGE_MODE", c.mode);
+        BoxRecorder boxes({QV_IDYES});
+        window_->WizardTB_Click(true);
+        const int32_t shown = SelectionState.parts;
+        EXPECT_EQ(shown != old, c.replaced);
+        const int node = at(key("P", shown));
+        ASSERT_GT(node, 0);
+        EXPECT_EQ(tv().key(tv().parent(node)), QStringLiteral("P0"));
+        EXPECT_TRUE(tv().image(node) == 6 || tv().image(node) == 8) << "marked as selected";
+        if (c.replaced) {
+            EXPECT_EQ(at(key("P", old)), 0);
+            Qvi_DeleteParts(shown);
+            Qvi_ShowParts(0);
+        }
+        Qvi_DeleteParts(old);
+        Lev_WindowForm::current()->PartsEnd_Click();
+    }
 }
