@@ -863,7 +863,7 @@ QV_API int32_t Qvi_GetHouseInfo(float* wallThickness, float* wallHeight, float* 
  * back into the caller's record; on get the share is the largest ambient component and the
  * angles come from the direction (azimuth -90 to 270). A spot exponent below 1.0 is derived
  * from the spot angle. Kind 0 sun, 1 local, 2 spot. */
-typedef struct QvLightRecord {
+typedef struct LightRecord {
     float colour[3];
     float ambient[3];
     float direction[3];
@@ -875,7 +875,7 @@ typedef struct QvLightRecord {
     float spotAngle; /* degrees, cut-off half-angle */
     float attenuation[3]; /* constant, linear, quadratic */
     int32_t kind;
-} QvLightRecord;
+} LightRecord;
 
 /* A light index is valid when its entry holds a light (-2 otherwise). Light 0 is the default
  * light; up to 16 lights are on at once. */
@@ -887,8 +887,8 @@ QV_API int32_t Qvi_GetTopLightIndex(QvBasicString* name);
 QV_API int32_t Qvi_GetNextLightIndex(QvBasicString* name);
 /* A new light (off); its index, or -17 when no entry can be had. */
 QV_API int32_t Qvi_CreateLight(void);
-QV_API int32_t Qvi_SetLight(int32_t light, QvLightRecord* record, QvBasicString* name);
-QV_API int32_t Qvi_GetLight(int32_t light, QvLightRecord* record, QvBasicString* name);
+QV_API int32_t Qvi_SetLight(int32_t light, LightRecord* record, QvBasicString* name);
+QV_API int32_t Qvi_GetLight(int32_t light, LightRecord* record, QvBasicString* name);
 /* Switches the light off and deletes it; the default light 0 is refused (-2). */
 QV_API int32_t Qvi_DelLight(int32_t light);
 /* Drags the light by the mouse step from previous to point (world coordinates) in view 0 to 3

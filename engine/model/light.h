@@ -14,9 +14,8 @@ class Qvc_RenderBinaryStream;
 class Qvc_RenderTextStream;
 class Qvc_VrmlStream;
 
-// The record through which the light editor sets and reads a light, 84 bytes laid out field by
-// field (vendra.h has the same layout as QvLightRecord).
-using LightRecord = QvLightRecord;
+// The record through which the light editor sets and reads a light is vendra.h's LightRecord,
+// 84 bytes laid out field by field.
 
 // ---- Direction and colour helpers (degrees) ------------------------------------------------
 

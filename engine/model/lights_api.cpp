@@ -67,7 +67,7 @@ QV_API int32_t Qvi_CreateLight(void) try {
     return done(n);
 } QV_GUARD
 
-QV_API int32_t Qvi_SetLight(int32_t n, QvLightRecord* record, QvBasicString* name) try {
+QV_API int32_t Qvi_SetLight(int32_t n, LightRecord* record, QvBasicString* name) try {
     Qvc_Light* light = lightOrNull(n);
     if (!light)
         return setEngineError(kErrBadIndex);
@@ -91,7 +91,7 @@ QV_API int32_t Qvi_SetLight(int32_t n, QvLightRecord* record, QvBasicString* nam
     return done();
 } QV_GUARD
 
-QV_API int32_t Qvi_GetLight(int32_t n, QvLightRecord* record, QvBasicString* name) try {
+QV_API int32_t Qvi_GetLight(int32_t n, LightRecord* record, QvBasicString* name) try {
     const Qvc_Light* light = lightOrNull(n);
     if (!light)
         return setEngineError(kErrBadIndex);

@@ -2,13 +2,11 @@
 // beside the main window, the colour editor, the texture settings and the general settings.
 #pragma once
 
+#include "colormainform.h"
+#include "lightform.h"
+#include "textureform.h"
+
 #include <cstdint>
 
-// The light editor with the lights of a part level.
-void Lit_ShowLightPanel(int32_t parts);
-// The colour editor on a colour index (modal).
-void OpenUsingPaletteFromMenu(int32_t colour);
-// The texture settings (modal).
-void Tex_MainForm();
 // The general settings (modal).
 void Env_MainForm();

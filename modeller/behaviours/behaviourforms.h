@@ -11,3 +11,9 @@ void Run_EnvSetForm();         // modal: the applications of the file extensions
 void RouteForm();              // modal
 void ActionSet(int32_t parts); // the schedule editor on its action tab
 void SensorDefineForm();       // beside the main window
+
+// The schedule editor on its walk tab: a new walk made from the current view (two points, 2.1
+// and 1.0 seconds), or the first recorded walk. The caller has set mode 14 and raised the route
+// word by 3; closing the editor gives both back (Cancel deletes a new walk).
+void createNewPath();
+void editPath();

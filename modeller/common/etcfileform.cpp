@@ -28,3 +28,14 @@ bool Qvb_AskFileName(QString& fileName, const QString& title, const QString& ini
     fileName = accepted ? form.Filename()->text() : QString();
     return !fileName.isEmpty();
 }
+
+bool QZCFileInput(QString& fpath) {
+    QString name;
+    const QString initial = fpath.isEmpty() ? QStringLiteral("NewFile.qzc") : fpath;
+    if (!Qvb_AskFileName(name, QStringLiteral("色ファイル"), initial))
+        return false;
+    if (!name.endsWith(QStringLiteral(".qzc"), Qt::CaseInsensitive))
+        name += QStringLiteral(".qzc");
+    fpath = name;
+    return true;
+}

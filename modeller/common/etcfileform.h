@@ -21,3 +21,7 @@ private:
 // Shows the dialog modally; the name from its Filename box, true when it is not empty.
 bool Qvb_AskFileName(QString& fileName, const QString& title = QString(),
                      const QString& initial = QString());
+
+// The colour file dialog: proposes fpath (a full path; empty for "NewFile.qzc"); after OK fpath
+// is the chosen path ending in ".qzc" and the answer true.
+bool QZCFileInput(QString& fpath);

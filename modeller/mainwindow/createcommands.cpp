@@ -8,6 +8,7 @@
 #include "menustate.h"
 
 #include "parts/partforms.h"
+#include "shapes/createdrag.h"
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"
 #include "shapes/selection.h"
@@ -58,17 +59,7 @@ void writeName(int32_t model, int32_t shape, const QString& name) {
 } // namespace
 
 int32_t MainWindow::Mai_ModelForNewShape() {
-    const int32_t existing = Qvi_GetPartsModelIndex(CurrentLayerPart);
-    if (existing >= 0) {
-        ShapeModelExisted = 1;
-        return existing;
-    }
-    const int32_t model = Qvi_CreateModel();
-    if (model < 0)
-        return -1;
-    Qvi_AddModel(CurrentLayerPart, model);
-    ShapeModelExisted = 0;
-    return model;
+    return Mdl_ModelForNewShape();
 }
 
 void MainWindow::Mai_AbandonNewShape(int32_t model) {

@@ -43,7 +43,7 @@ const DialogCommand kDialogCommands[] = {
                                       ? Qvi_GetShapeColor(s.model, s.shape)
                                       : Qvi_GetPartsColor(s.parts));
      }},
-    {"SetTextureMenu", "SetTexture", true, 8, [](MainWindow&) { Tex_MainForm(); }},
+    {"SetTextureMenu", "SetTexture", true, 8, [](MainWindow&) { Tex_ShowMainForm(); }},
     {"VrmlAnchorMenu", "Anchor", false, -1, [](MainWindow&) { Vrm_AnchorForm(); }},
     {"VrmlInlineMenu", "Inline", false, -1, [](MainWindow&) { Vrm_InlineForm(); }},
     {"SetAttributeMenu", "SetAttribute", false, -1, [](MainWindow&) { Mdl_AttrSetLoad(); }},

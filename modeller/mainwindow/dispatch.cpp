@@ -8,6 +8,7 @@
 #include "ribbon.h"
 
 #include "shapes/selection.h"
+#include "walk/viwnameforms.h"
 
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
@@ -467,6 +468,8 @@ void MainWindow::Mai_TabEdit(int entry) {
 
 void MainWindow::Viw_OtherForm(const QString& caption) {
     otherFormCaptions << caption;
+    if (caption == u"その他の視点" || caption == u"視点呼出")
+        showViewOtherForm(this, caption);
 }
 
 void MainWindow::ToolbarModeSubMenu_Click(int index) {

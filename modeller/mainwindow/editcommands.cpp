@@ -11,6 +11,7 @@
 #include "parts/nameform.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
+#include "shapes/wallfit.h"
 #include "walk/viewdrag.h"
 
 #include "vendra.h"
@@ -115,7 +116,8 @@ public:
             if (Qvi_CopyShapeToBuffer(s.model, s.shape) == 0)
                 ClipboardKind = 1;
         } else if (s.parts > 0) {
-            if (Qvi_CopyPartsToBuffer(s.parts, index == 1 ? 1 : 0) == 0)
+            // The engine answers the copy's index.
+            if (Qvi_CopyPartsToBuffer(s.parts, index == 1 ? 1 : 0) >= 0)
                 ClipboardKind = 2;
         }
         if (PartTreeShown)
@@ -215,6 +217,10 @@ public:
             break;
         case 3: {
             SelectionStateRecord& s = SelectionState;
+            // Walls the dragged part was fitted into get their openings back first; a
+            // switched plane of movement hands back the placement from before the switch.
+            if (s.parts >= 0 && w.itemChecked("OpenWindowMode"))
+                Mdl_RestoreWallOpenings();
             PlacementRecord p = DragStartPlacement;
             if (s.model >= 0 && s.shape >= 0)
                 Qvi_SetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size);
@@ -315,14 +321,10 @@ public:
         const bool on = !w.itemChecked("LockMenu");
         w.setItemChecked("LockMenu", -1, on);
         const SelectionStateRecord& s = SelectionState;
-        const int32_t value = on ? 0 : 7;
-        if (s.model >= 0 && s.shape >= 0) {
-            Qvi_SetShapeHandleControlSW(s.model, s.shape, value, value, value);
-            Qvi_SetHandleControlSW(value, value, value);
-        } else if (s.parts >= 0) {
-            Qvi_SetPartsHandleControlSW(s.parts, value, value, value);
-            Qvb_ApplyPartHandles(s.parts);
-        }
+        if (s.model >= 0 && s.shape >= 0)
+            Mdl_SetShapeLock(on ? 1 : 0);
+        else
+            Prt_SetLock(on ? 1 : 0);
         SceneModified = 1;
         Qvb_RedrawViews();
     }

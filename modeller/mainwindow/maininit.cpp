@@ -11,6 +11,7 @@
 #include "wizardlists.h"
 
 #include "shapes/createsettings.h"
+#include "shapes/pasteoffset.h"
 #include "viewcommands.h"
 
 #include "common/baricons.h"
@@ -381,7 +382,9 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     SceneModified = 0;
     ArmedShapeEntry = -1;
     joystickMode = 0;
-    Mdl_LoadCreateDefaults();
+    Mdl_LoadCreateSettings();
+    Mdl_InitPanelPosition();
+    PasteState = 0;
 
     if (first) {
         Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));

@@ -33,9 +33,12 @@ inline int16_t LastUndoKind = 0;     // the edit the Undo command acts on
 inline int16_t ArmedShapeEntry = -1; // create index armed for drag creation
 inline int16_t OpenShapeDialog = -1; // shape type code of the open shape dialog
 inline int16_t CameraDialogKind = 0; // 0 none, 1 numeric, 2 easy
+inline int32_t RecordingLead = -1;   // view-table row of the walk recorded last
+inline int16_t RecPanelShown = 0;    // -1 while the playback panel is loaded
 inline int16_t joystickMode = 0;     // 0 off, 1 walking, 2 looking around, 3 cursor
 inline bool GravityOn = false;
 inline int16_t SizeDragEnabled = 0; // the mouse may change a part's size and tilt
+inline int16_t LightPanelShown = 0; // -1 while the light editor is open
 
 // ---- Control gates ------------------------------------------------------------------------
 inline bool ControlEventsOn = true; // false while the program itself sets controls

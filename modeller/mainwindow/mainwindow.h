@@ -32,6 +32,7 @@ class QScrollBar;
 class QSessionManager;
 class Ribbon;
 class Viw_WalkForm;
+class Viw_RecForm;
 class QTabBar;
 class QToolBar;
 class QToolButton;
@@ -183,6 +184,25 @@ public:
     void Mai_StartWarp(float x, float y);
     Viw_WalkForm* walkForm() const;
     QWidget* walkThroughBar() const { return walkThroughBar_; }
+
+    // ---- Walk recording, playback and the viewpoint dialogs (walk/recordcommands.cpp) ------
+    void RegisterWalkThrough_Click();
+    void StopRegister_Click();
+    void PlayWalkThrough_Click();
+    void ExitPlay_Click();
+    void PlayWalkPanel_Click();
+    void CreateLead_Click();
+    void LeadPointEdit_Click();
+    void RemoveLead_Click();
+    // The playback panel, null while it is not loaded; loading it fills both walk lists.
+    Viw_RecForm* recForm() const;
+    Viw_RecForm* loadRecForm();
+    void unloadRecForm();
+    QWidget* playWalkBar() const { return playWalkBar_; }
+    QComboBox* playBarWalkCombo() const { return playWalkCombo_; }
+    QToolButton* playBarButton(const char* name) const;
+    // The play bar at the top in place of the toolbar, the drawing areas below it.
+    void showPlayBar();
 
     // ---- Menus and commands --------------------------------------------------------------
     // A menu item (or a menu's own entry) by its name, and its index within a control array.
@@ -342,6 +362,14 @@ private:
     void fovyReturnStep();
     void minuteTick();
     bool inMainTick_ = false;
+    void buildPlayBar();
+    void installRecordHandlers();
+    void playbackTick();
+    void hideToolbarsForWalking();
+    void storePlaybackFace();
+    QComboBox* playWalkCombo_ = nullptr;
+    QToolButton* stopCmd_ = nullptr;
+    QToolButton* playWalkCmd_ = nullptr;
 
     HandOverServer* handOver_;
     QStringList pendingHandOvers_;

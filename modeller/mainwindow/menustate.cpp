@@ -11,6 +11,7 @@
 #include "common/statuspanels.h"
 #include "common/toolbarlayouts.h"
 #include "parts/levwindowform.h"
+#include "walk/viewdialogs.h"
 
 #include "vendra.h"
 
@@ -120,6 +121,9 @@ void MainWindow::applyUiState(int16_t m) {
             hole->setChecked(false);
         ControlEventsOn = was;
     }
+    // An open viewpoint dialog no longer lets the camera be dragged.
+    if (m == 0)
+        Viw_UncheckCameraModeChecks();
     Qvb_AutoSaveScene();
     if (m != 0 && m != 12 && ArmedShapeEntry == -1 && !itemChecked("OpenWindowMode") && m != 19)
         setCursor(Qt::ArrowCursor);

@@ -3,6 +3,9 @@
 #include "mainstate.h"
 #include "menustate.h"
 
+#include "appearance/colormodule.h"
+#include "appearance/colorselform.h"
+#include "appearance/lightform.h"
 #include "common/cursors.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
@@ -10,8 +13,13 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/tooltipform.h"
+#include "shapes/createdrag.h"
+#include "shapes/createsettings.h"
 #include "shapes/dragselection.h"
+#include "shapes/pasteoffset.h"
+#include "shapes/wallfit.h"
 #include "shapes/selection.h"
+#include "walk/viewdialogs.h"
 #include "walk/viewdrag.h"
 
 #include "surfacewindow.h"
@@ -332,6 +340,29 @@ void DrawAreaInput::selectHit(int32_t part, int32_t model, int32_t shape, bool a
     selectionChanged = true;
 }
 
+void DrawAreaInput::Mai_SelectForColor(int view, float x, float y, int handleMode, int shift) {
+    Mdl_DeselectAll();
+    if (AskBeforeApply) {
+        Mai_SelectByClick(view, x, y, handleMode, shift);
+        return;
+    }
+    // Without the question the pick is only recorded; the views show no selection.
+    int32_t part = -1, model = -1, shape = -1;
+    if (Mai_SelectAtPoint(view, x, y, part, model, shape, 0, shift) != 0)
+        return;
+    SelectionStateRecord& s = SelectionState;
+    if (part == CurrentLayerPart) {
+        s.model = model;
+        s.shape = shape;
+        s.shapeType = int16_t(Qvi_GetShapeType(model, shape));
+        dragHandleKind = 0;
+    } else {
+        const int32_t child = childOfCurrentLayer(part);
+        if (child >= 0)
+            s.parts = child;
+    }
+}
+
 int32_t DrawAreaInput::Mai_SelectByClick(int view, float x, float y, int handleMode, int shift) {
     int32_t part = -1, model = -1, shape = -1;
     const int32_t result = Mai_SelectAtPoint(view, x, y, part, model, shape, handleMode, shift);
@@ -488,6 +519,7 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     pressY = lastY = y;
     dragState = -1;
     const bool wallOpening = window_->itemChecked("OpenWindowMode");
+    WallOpeningOn = wallOpening;
     switch (InteractionMode) {
     case 0:
     case 14:
@@ -525,11 +557,33 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
             dragHandleKind = 0;
             selectionChanged = false;
         }
+        SelectionState.dragHandleKind = int16_t(dragHandleKind);
+        SelectionState.dragHandleAxis = int16_t(dragHandleAxis);
+        Mdl_ReadHandleFrame();
+        if (wallOpening && PartDialogKind != 1)
+            Mdl_ClearWallBackup();
         break;
     }
+    case 9:
+        Mai_SelectForColor(view, x, y, 2, shift);
+        Col_ApplySelectedColor();
+        break;
     case 12:
-        // The drag creation's first step remembers its view; the creation itself comes with
-        // the shape creation.
+        if (CreateDragState.step == 0) {
+            if (view == 3 && !Mdl_BeginPerspectiveCreate(x, y)) {
+                // The reference plane lies behind the eye: creation ends with the refusal.
+                window_->Mai_CancelModelCreate(true);
+                Qvb_SetStatusMessage(Mdl_PerspectiveRefusalText());
+                dragState = 0;
+                return;
+            }
+            CreateDragState.view = int16_t(view);
+        } else if (view != CreateDragState.view) {
+            // A press in another area ends the perspective steps at once.
+            Mdl_CreateShapeInPerspective(CreateDragState.view);
+            dragState = 0;
+            return;
+        }
         break;
     case 15:
     case 17: {
@@ -627,6 +681,16 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
             Mdl_DragSelection(view, shift, x, y, lastX, lastY, pressX, pressY);
             Qvb_RedrawView(view);
             break;
+        case 12:
+            if (view == CreateDragState.view && view < 3)
+                Mdl_ShowDragMeasurement(view, pressX, pressY, x, y, shift);
+            else if (view == 3 && CreateDragState.view == 3 && CreateDragState.step <= 1)
+                Mdl_ShowPerspectiveMeasurement(view, pressX, pressY, x, y, shift);
+            break;
+        case 6:
+            armDeferredRedraw(view, 500);
+            Lit_MoveLightByMouse(view, shift, x, y, lastX, lastY);
+            break;
         case 15:
         case 17:
             if (cameraDrag) {
@@ -653,6 +717,10 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
         if (mode != 15)
             SceneModified = 1;
         SelectionState.pickCycleArmed = false;
+    } else if (dragState != -2 && mode == 12 && view == 3 && CreateDragState.view == 3 &&
+               CreateDragState.step >= 2) {
+        // The height and top-ratio steps follow the mouse without a button.
+        Mdl_ShowPerspectiveMeasurement(view, pressX, pressY, x, y, shift);
     } else if (dragState == 0 && mode == 19 && measureClickCount == 1 &&
                view == measureClickPane) {
         showMeasurement(view, x, y);
@@ -741,14 +809,18 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
             UndoKind = 3;
         }
         break;
+    case 6:
+        Lit_ReloadCurrentLight();
+        break;
     case 7:
     case 13:
         if (dragged)
             Qvb_RedrawViewGroup(5);
+        if (dragged && mode == 7)
+            Viw_RefreshViewDialogs();
         break;
     case 12:
-        if (!dragged && SelectionState.shape < 0 && SelectionState.parts < 0)
-            window_->Mai_CancelModelCreate(true);
+        releaseCreation(view, dragged);
         break;
     case 15:
     case 17:
@@ -781,6 +853,43 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     dragState = 0;
     dragHandleKind = -1;
     zoomRectShown_ = false;
+}
+
+// The release of a drag creation: a plan-view drag makes its shape; the perspective view goes
+// on to its height and top-ratio steps before it makes one; each made shape arms the same kind
+// again. A click that dragged nothing with nothing selected ends drag creation.
+void DrawAreaInput::releaseCreation(int view, bool dragged) {
+    CreateDragRecord& c = CreateDragState;
+    const int16_t entry = ArmedShapeEntry;
+    auto rearm = [&] {
+        if (entry >= 0)
+            window_->ModelCreate_Click(entry);
+    };
+    if (view == 3 && c.view == 3 && c.step >= 1) {
+        const bool defaultHeight = (c.shapeType == 9 && CreateSettings.useDefaultOnPerse[0] == 1) ||
+                                   (c.shapeType == 99 && CreateSettings.useDefaultOnPerse[1] == 1);
+        if (c.step == 1 && !defaultHeight) {
+            c.step = 2;
+            c.baseOutline = c.outline;
+        } else if ((c.step == 2 || c.step == 3) && c.hasTopRatio) {
+            c.step = 4;
+        } else {
+            Mdl_CreateShapeInPerspective(view);
+            rearm();
+        }
+        return;
+    }
+    if (view < 3 && view == c.view && (c.drawnKind >= 0 || dragged) && c.step >= 1) {
+        Mdl_CreateShapeByDrag(view);
+        rearm();
+        return;
+    }
+    if (c.step == 0 && dragged) {
+        window_->Mai_CancelModelCreate(true);
+        return;
+    }
+    if (!dragged && SelectionState.shape < 0 && SelectionState.parts < 0)
+        window_->Mai_CancelModelCreate(true);
 }
 
 // ---- Double click -------------------------------------------------------------------------
@@ -845,6 +954,7 @@ void DrawAreaInput::nudge(int key, int shift) {
         Qvi_SetPartsOffset(s.parts, &p.location, &p.rotation, &p.size);
     }
     Mdl_RefreshPanel();
+    Mdl_UpdatePasteOffset();
     Qvb_RedrawViewGroup(5);
     UndoKind = 3;
     Qvb_ApplyUiState(InteractionMode);

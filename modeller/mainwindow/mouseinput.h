@@ -40,6 +40,9 @@ public:
     int32_t Mai_SelectAtPoint(int view, float x, float y, int32_t& part, int32_t& model,
                               int32_t& shape, int handleMode, int handleFlags);
     int32_t Mai_SelectByClick(int view, float x, float y, int handleMode, int shift);
+    // The pick of the colour selection mode: visible with the picker's question on, else only
+    // recorded in the selection words.
+    void Mai_SelectForColor(int view, float x, float y, int handleMode, int shift);
     // The pick for a palette item dropped at (x, y): the selection words only, no mode and no
     // redraw; level 0 takes the child of the current layer, any other level may take a shape.
     // found -1 when nothing was hit, else 0.
@@ -77,6 +80,7 @@ private:
     void stepSelection();
     void nudge(int key, int shift);
     void chooseCursor(int view);
+    void releaseCreation(int view, bool dragged);
 
     MainWindow* window_;
     int32_t savedShading_ = 0, savedTexture_ = 0, savedAxis_ = 0;

@@ -13,6 +13,7 @@
 #include "common/regsettings.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
+#include "shapes/wallfit.h"
 #include "walk/viewdrag.h"
 #include "walk/viewnames.h"
 
@@ -198,7 +199,13 @@ void alignCommand(MainWindow& w, int index) {
         Qvi_SetShapeOffset(s.model, s.shape, &location, &rotation, &size);
     else
         Qvi_SetPartsOffset(s.parts, &location, &rotation, &size);
-    (void)w;
+    // A door or window part aligned into a wall cuts its opening; the undo puts the wall back.
+    if (!shape && w.itemChecked("OpenWindowMode")) {
+        Mdl_ClearWallBackup();
+        Vector3 turned = rotation;
+        Mdl_FitPartIntoWalls(location, turned, size);
+    }
+    Mdl_UpdatePasteOffset();
     Qvb_RedrawViews();
     SceneModified = 1;
     UndoKind = 3;

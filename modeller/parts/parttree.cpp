@@ -2,7 +2,7 @@
 
 #include "levwindowform.h"
 
-#include "appearance/colorlist.h"
+#include "appearance/colormodule.h"
 #include "common/enginetext.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
@@ -221,7 +221,7 @@ void addGroups(KeyedTree& t) {
             lights.push_back(light);
     }
     for (int32_t light : lights) {
-        QvLightRecord record{};
+        LightRecord record{};
         EngineString name;
         Qvi_GetLight(light, &record, name.ref());
         t.add(QStringLiteral("LT"), QStringLiteral("LT") + number(light),

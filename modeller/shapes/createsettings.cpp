@@ -1,20 +1,45 @@
 #include "createsettings.h"
 
+#include "dragselection.h"
+
 #include "common/enginetext.h"
+#include "common/redraw.h"
 #include "common/regsettings.h"
+#include "mainwindow/mainstate.h"
 
-#include "vendra.h"
-
+#include <QLocale>
 #include <QString>
+#include <QWidget>
+#include <cmath>
 
 namespace {
 
-float readMetres(int32_t key, const char* name, const char* fallback) {
+constexpr int kTwipsPerPixel = 15;
+
+// A text value read as a single in the C locale; the default's number when it does not read.
+float readNumber(int32_t key, const char* name, const char* fallback) {
     QString text;
     getRegText(key, name, text, QString::fromLatin1(fallback), true);
     bool ok = false;
-    const float value = text.toFloat(&ok);
+    const float value = QLocale::c().toFloat(text, &ok);
     return ok ? value : QString::fromLatin1(fallback).toFloat();
+}
+
+void writeText(int32_t key, const char* name, const QString& text) {
+    EngineString valueName{std::string_view(name)};
+    EngineString value(text);
+    Qvi_RegSetValueString(key, valueName.ref(), value.ref());
+}
+
+void writeLong(int32_t key, const char* name, int32_t value) {
+    EngineString valueName{std::string_view(name)};
+    Qvi_RegSetValueLong(key, valueName.ref(), value);
+}
+
+int16_t readShort(int32_t key, const char* name, int32_t fallback) {
+    int32_t value = fallback;
+    Qvb_GetRegLong(key, name, value, fallback);
+    return int16_t(value);
 }
 
 } // namespace
@@ -32,18 +57,109 @@ double metresPerUnit(int32_t unit) {
     }
 }
 
+const char* unitLabel(int32_t unit) {
+    static const char* const names[] = {"mm", "cm", "m", "inch"};
+    return unit >= 0 && unit <= 3 ? names[unit] : names[0];
+}
+
+double currentUnitFactor() {
+    int32_t unit = 0;
+    Qvi_GetUnit(&unit);
+    return metresPerUnit(unit);
+}
+
+QString registryNumberText(float value) {
+    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void Mdl_LoadCreateSettings() {
+    Mdl_LoadAllocateSettings();
+    Mdl_LoadCreateDefaults();
+    SizeDragEnabled = 0;
+    Qvi_SetHandleControlSW(7, 7, 0);
+    overlayHooks().drawBasePlaneMarks = [](int view, QPainter& painter) {
+        Mdl_DrawBasePlaneMarks(view, painter);
+    };
+}
+
+void Mdl_LoadAllocateSettings() {
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    CreateSettingsRecord& s = CreateSettings;
+    s.allocateType = readShort(key, "AllocateType", 1);
+    s.basePlane.z = readNumber(key, "BasePlaneZ", "0.0");
+    s.basePlane.y = readNumber(key, "BasePlaneY", "0.0");
+    s.basePlane.x = readNumber(key, "BasePlaneX", "0.0");
+    for (int axis = 0; axis < 3; ++axis) {
+        const QByteArray name = "BaseDir" + QByteArray::number(axis);
+        const char* fallback = axis == 1 ? "-1" : "1";
+        s.baseDir[axis] = int16_t(std::lround(readNumber(key, name.constData(), fallback)));
+    }
+}
+
 void Mdl_LoadCreateDefaults() {
     RegKeyHandle environment("Environment");
     const int32_t key = environment.handle();
-    int32_t method = 1;
-    Qvb_GetRegLong(key, "ModelCreateMethod", method, 1);
-    CreateSettings.createMethod = 1;
-    int32_t unit = 0;
-    Qvi_GetUnit(&unit);
-    const double factor = metresPerUnit(unit);
-    CreateSettings.wallDefaultHeight = float(readMetres(key, "WallDefaultHeight", "2.7") / factor);
-    CreateSettings.wallDefaultThickness =
-        float(readMetres(key, "WallDefaultThickness", "0.1") / factor);
-    CreateSettings.floorDefaultHeight =
-        float(readMetres(key, "FloorDefaultHeight", "0.1") / factor);
+    CreateSettingsRecord& s = CreateSettings;
+    readShort(key, "ModelCreateMethod", 1);
+    s.createMethod = 1;
+    s.defaultHeightMode = readShort(key, "ModelDefaultHeightSW", 4);
+    s.modelDefaultHeight = readNumber(key, "ModelDefaultHeight", "1.0");
+    s.wallDefaultHeight = readNumber(key, "WallDefaultHeight", "2.7");
+    s.wallDefaultThickness = readNumber(key, "WallDefaultThickness", "0.1");
+    s.useDefaultOnPerse[0] = readShort(key, "UseDefaultOnPerse0", 1);
+    s.useDefaultOnPerse[1] = readShort(key, "UseDefaultOnPerse1", 1);
+    s.floorDefaultHeight = readNumber(key, "FloorDefaultHeight", "0.1");
+    const double factor = currentUnitFactor();
+    s.modelDefaultHeight = float(s.modelDefaultHeight / factor);
+    s.wallDefaultHeight = float(s.wallDefaultHeight / factor);
+    s.wallDefaultThickness = float(s.wallDefaultThickness / factor);
+    s.floorDefaultHeight = float(s.floorDefaultHeight / factor);
+}
+
+void Mdl_SaveCreateDefaults() {
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    const CreateSettingsRecord& s = CreateSettings;
+    const double factor = currentUnitFactor();
+    auto metres = [factor](float value) { return registryNumberText(float(value * factor)); };
+    writeLong(key, "ModelCreateMethod", s.createMethod);
+    writeLong(key, "ModelDefaultHeightSW", s.defaultHeightMode);
+    writeText(key, "ModelDefaultHeight", metres(s.modelDefaultHeight));
+    writeText(key, "WallDefaultHeight", metres(s.wallDefaultHeight));
+    writeText(key, "WallDefaultThickness", metres(s.wallDefaultThickness));
+    writeLong(key, "UseDefaultOnPerse0", s.useDefaultOnPerse[0]);
+    writeLong(key, "UseDefaultOnPerse1", s.useDefaultOnPerse[1]);
+    writeText(key, "FloorDefaultHeight", metres(s.floorDefaultHeight));
+}
+
+void Mdl_SaveAllocateSettings() {
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    const CreateSettingsRecord& s = CreateSettings;
+    writeLong(key, "AllocateType", s.allocateType);
+    writeText(key, "BasePlaneX", registryNumberText(s.basePlane.x));
+    writeText(key, "BasePlaneY", registryNumberText(s.basePlane.y));
+    writeText(key, "BasePlaneZ", registryNumberText(s.basePlane.z));
+    for (int axis = 0; axis < 3; ++axis) {
+        const QByteArray name = "BaseDir" + QByteArray::number(axis);
+        writeText(key, name.constData(), QString::number(s.baseDir[axis]));
+    }
+}
+
+void Mdl_InitPanelPosition() {
+    PanelLeft = 1000;
+    PanelTop = 2000;
+}
+
+void Mdl_PlacePanel(QWidget* form) {
+    if (form)
+        form->move(PanelLeft / kTwipsPerPixel, PanelTop / kTwipsPerPixel);
+}
+
+void Mdl_StorePanelPosition(QWidget* form) {
+    if (!form)
+        return;
+    PanelLeft = form->x() * kTwipsPerPixel;
+    PanelTop = form->y() * kTwipsPerPixel;
 }

@@ -1,20 +1,57 @@
-// The settings that shape creation follows, held in the current length unit (the registry
-// keeps the lengths in metres): the creation method and the default sizes of walls and floors.
+// The settings that shape creation follows, held in the current length unit (the registry key
+// Environment keeps the four creation lengths in metres, as C-locale text such as "2.7"), and
+// the shared position at which the shape parameter dialogs open.
 #pragma once
 
+#include "vendra.h"
+
+#include <QString>
 #include <cstdint>
 
+class QWidget;
+
 struct CreateSettingsRecord {
-    int16_t createMethod = 1;          // 1 arms drag creation; any other value creates at once
+    int16_t createMethod = 1;          // always 1: the creation commands arm drag creation
+    int16_t defaultHeightMode = 4;     // plan-view drag height: 0 fixed, 1 wall height,
+                                       // 2 longer side, 3 shorter side, 4 mean of the sides
+    float modelDefaultHeight = 1.0f;   // the fixed height of mode 0
     float wallDefaultHeight = 2.7f;    // height of a new wall
     float wallDefaultThickness = 0.1f; // thickness of a new wall
+    int16_t useDefaultOnPerse[2] = {1, 1}; // check boxes: wall, floor defaults in perspective
     float floorDefaultHeight = 0.1f;   // thickness of a new floor or ceiling
+    int16_t allocateType = 1;          // palette drop: 1 against the object below, 0 on the plane
+    Vector3 basePlane{0, 0, 0};        // x of the Y-Z plane, y of the X-Z plane, z of the X-Y
+                                       // plane; plain numbers, not converted with the unit
+    int16_t baseDir[3] = {1, -1, 1};   // the side of each reference plane new shapes lie on
 };
 inline CreateSettingsRecord CreateSettings;
 
+// Where the shape parameter dialogs open, in twips (15 a pixel).
+inline int32_t PanelLeft = 0;
+inline int32_t PanelTop = 0;
+
 // Metres per unit for the engine's unit code (0 mm, 1 cm, 2 m, 3 inch); 0.001 for another.
 double metresPerUnit(int32_t unit);
+// The unit's label: "mm", "cm", "m", "inch".
+const char* unitLabel(int32_t unit);
+// The current unit's metres per unit.
+double currentUnitFactor();
 
-// Reads the creation defaults of Environment (writing those missing) into the current unit.
-// The method is always drag creation, whatever is stored.
+// Run by the main window's initialiser each time: the placement settings, the creation
+// defaults, resizing by mouse off and the view handles move 7, rotate 7, size 0; the
+// reference-plane marks of the plan views are drawn from then on.
+void Mdl_LoadCreateSettings();
+// Each reads its values of Environment, writing the missing ones with their defaults first.
+void Mdl_LoadAllocateSettings();
 void Mdl_LoadCreateDefaults();
+// Each writes what its loader reads (lengths back to metres).
+void Mdl_SaveCreateDefaults();
+void Mdl_SaveAllocateSettings();
+
+void Mdl_InitPanelPosition();
+// Moves a shape dialog to the shared position; stores a dialog's position as the shared one.
+void Mdl_PlacePanel(QWidget* form);
+void Mdl_StorePanelPosition(QWidget* form);
+
+// A length as the registry keeps it: the shortest C-locale text of the single ("2.7", "-1").
+QString registryNumberText(float value);

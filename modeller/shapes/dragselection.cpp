@@ -1,84 +1,259 @@
 #include "dragselection.h"
 
+#include "createsettings.h"
+#include "measure.h"
+#include "pasteoffset.h"
 #include "selection.h"
+#include "wallfit.h"
 
 #include "common/geometry.h"
+#include "common/redraw.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/mouseinput.h"
 
-#include "vendra.h"
-
+#include <QPainter>
 #include <cmath>
 
 namespace {
 
-struct Placement {
-    Vector3 location{}, rotation{}, size{};
+struct HandleFrame {
+    Vector3 low{}, high{};
+    Vector3 axes[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
+HandleFrame handleFrame;
 
-bool readSelection(Placement& p) {
-    const SelectionStateRecord& s = SelectionState;
-    if (s.model >= 0 && s.shape >= 0)
-        return Qvi_GetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size) == 0;
-    if (s.parts >= 0)
-        return Qvi_GetPartsOffset(s.parts, &p.location, &p.rotation, &p.size) == 0;
-    return false;
+bool shapeSelected() {
+    return InteractionMode == 4 || InteractionMode == 5;
 }
 
-void writeSelection(Placement& p) {
+void boundaryOf(int corner, Vector3& out) {
     const SelectionStateRecord& s = SelectionState;
-    if (s.model >= 0 && s.shape >= 0)
-        Qvi_SetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size);
+    if (shapeSelected())
+        Qvi_GetShapeBoundary(s.model, s.shape, corner, &out);
+    else
+        Qvi_GetPartsBoundary(s.parts, corner, &out);
+}
+
+int moveNormalAxis(int view) {
+    switch (view) {
+    case 0:
+        return 1;
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    default:
+        return 2 - PerspectiveAxis;
+    }
+}
+
+// A ray from the point along the direction through the current layer part; the distance to
+// the first hit, or -1.
+float hitDistance(const Vector3& from, const Vector3& direction, bool withoutSelection) {
+    int32_t part = 0, model = 0, shape = 0, mesh = 0, face = 0, corner = 0;
+    float distance = -1;
+    const SelectionStateRecord& s = SelectionState;
+    int32_t result = -1;
+    if (!withoutSelection)
+        result = Qvi_Select(CurrentLayerPart, &from, &direction, 0, &part, &model, &shape, &mesh,
+                            &face, &corner, &distance);
     else if (s.parts >= 0)
-        Qvi_SetPartsOffset(s.parts, &p.location, &p.rotation, &p.size);
-}
-
-// Where the line of sight through a window point of the perspective view meets the plane through
-// the base point whose normal is the axis the move axes leave out; false when it runs parallel.
-bool perspectivePlanePoint(float x, float y, const Vector3& base, Vector3& out) {
-    Vector3 point{}, direction{}, origin{};
-    Qvb_GetPickLine(3, x, y, point, direction, origin);
-    const int normalAxis = PerspectiveAxis == 0 ? 2 : PerspectiveAxis == 1 ? 1 : 0;
-    const float d[3] = {direction.x, direction.y, direction.z};
-    const float o[3] = {origin.x, origin.y, origin.z};
-    const float b[3] = {base.x, base.y, base.z};
-    if (std::fabs(d[normalAxis]) < 1e-9f)
-        return false;
-    const float t = (b[normalAxis] - o[normalAxis]) / d[normalAxis];
-    out = {origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
-    return true;
+        result = Qvi_SelectWithout(s.parts, &from, &direction, 0, &part, &model, &shape, &mesh,
+                                   &face, &corner, &distance);
+    else
+        result = Qvi_SelectWithoutShape(s.model, s.shape, &from, &direction, 0, &part, &model,
+                                        &shape, &mesh, &face, &corner, &distance);
+    return result == 0 ? distance : -1;
 }
 
 } // namespace
 
-void Mdl_DragSelection(int view, int, float x, float y, float lastX, float lastY, float, float) {
-    Placement p;
-    if (!readSelection(p))
+PanelRefreshHooks& panelRefreshHooks() {
+    static PanelRefreshHooks hooks;
+    return hooks;
+}
+
+Vector3 movedLocation(const Vector3& start, const Vector3& pressPoint, const Vector3& point) {
+    return {start.x + point.x - pressPoint.x, start.y + point.y - pressPoint.y,
+            start.z + point.z - pressPoint.z};
+}
+
+void Mdl_ReadHandleFrame() {
+    HandleFrame& f = handleFrame;
+    f = {};
+    Qvi_GetHandleInfo(&f.low, &f.high, &f.axes[0], &f.axes[1], &f.axes[2]);
+}
+
+void Mdl_DragSelection(int view, int, float x, float y, float, float, float& pressX,
+                       float& pressY) {
+    const SelectionStateRecord& s = SelectionState;
+    if (s.parts < 0 && (s.model < 0 || s.shape < 0))
         return;
-    Vector3 now{}, before{};
-    if (view == 3) {
-        if (!perspectivePlanePoint(x, y, p.location, now) ||
-            !perspectivePlanePoint(lastX, lastY, p.location, before))
+    const bool snap = (Qvi_GetGridMode() & 1) != 0;
+    Vector3 downPoint{}, downDirection{}, downOrigin{};
+    Vector3 point{}, direction{}, origin{};
+    Qvb_GetPickLine(view, pressX, pressY, downPoint, downDirection, downOrigin);
+    Qvb_GetPickLine(view, x, y, point, direction, origin);
+    const PlacementRecord start = DragStartPlacement;
+    PlacementRecord next = start;
+    const HandleFrame& frame = handleFrame;
+    switch (s.dragHandleKind) {
+    case 0:
+    case 3: {
+        const int normal = moveNormalAxis(view);
+        Vector3 through = start.location;
+        if (view == 3) {
+            const float d = axisValue(downDirection, normal);
+            const float eye = axisValue(downOrigin, normal), l = axisValue(start.location, normal);
+            if (d > 0 && eye > l)
+                boundaryOf(1, through);
+            else if (d < 0 && l > eye)
+                boundaryOf(0, through);
+        }
+        Vector3 a{}, b{};
+        if (Qvi_LinePlaneIntersect(&downOrigin, &downDirection, &through, normal, &a) != 0 ||
+            Qvi_LinePlaneIntersect(&origin, &direction, &through, normal, &b) != 0)
             return;
-    } else if (view >= 0 && view <= 2) {
-        Qvi_GetVirtualCoordinates(view, &x, &y, &now);
-        Qvi_GetVirtualCoordinates(view, &lastX, &lastY, &before);
-    } else {
+        next.location = movedLocation(start.location, a, b);
+        if (snap)
+            Qvb_SnapToGrid(2, int16_t(normal), next.location);
+        if (GravityOn)
+            Mdl_DropOnObjects(next.location);
+        break;
+    }
+    case 1: {
+        float step = 0;
+        if (snap)
+            Qvi_GetGridInterval(&step);
+        const int axis = std::abs(s.dragHandleAxis) - 1;
+        if (axis < 0 || axis > 2)
+            return;
+        Vector3 target{};
+        if (Qvi_LineLineIntersect(&origin, &direction, &start.location, &frame.axes[axis],
+                                  &target) != 0)
+            return;
+        Qvi_RelocateBySize(&start.location, &start.size, &frame.axes[axis], &frame.low,
+                           &frame.high, s.dragHandleAxis, &target, step, &next.location,
+                           &next.size);
+        break;
+    }
+    case 2: {
+        float step = 0;
+        if (snap)
+            Qvi_GetUnitDegree(&step);
+        const int k = s.dragHandleAxis;
+        if (k < 1 || k > 3)
+            return;
+        const Vector3& u = frame.axes[k % 3];
+        const Vector3& v = frame.axes[(k + 1) % 3];
+        Vector3 a{}, b{};
+        if (Qvi_LinePlaneIntersectEx(&downOrigin, &downDirection, &start.location, &u, &v, &a) !=
+                0 ||
+            Qvi_LinePlaneIntersectEx(&origin, &direction, &start.location, &u, &v, &b) != 0)
+            return;
+        float angle = 0;
+        Qvi_GetAngle(&start.location, &frame.axes[k - 1], &a, &b, &angle);
+        Qvi_CalcRotAngle(&start.rotation, &frame.axes[0], &frame.axes[1], &frame.axes[2], k - 1,
+                         angle, step, &next.rotation);
+        break;
+    }
+    default:
         return;
     }
-    // Only the two axes of the view's plane move.
-    const bool moveX = view == 3 ? PerspectiveAxis != 2 : view != 1;
-    const bool moveY = view == 3 ? PerspectiveAxis != 1 : view != 0;
-    const bool moveZ = view == 3 ? PerspectiveAxis != 0 : view != 2;
-    if (moveX)
-        p.location.x += now.x - before.x;
-    if (moveY)
-        p.location.y += now.y - before.y;
-    if (moveZ)
-        p.location.z += now.z - before.z;
-    writeSelection(p);
+    if (shapeSelected()) {
+        Qvi_SetShapeOffset(s.model, s.shape, &next.location, &next.rotation, &next.size);
+    } else {
+        Qvi_SetPartsOffset(s.parts, &next.location, &next.rotation, &next.size);
+        if (WallOpeningOn) {
+            Vector3 turned = next.rotation;
+            if (Mdl_FitPartIntoWalls(next.location, turned, next.size)) {
+                // The plane of movement changed: the drag goes on from here.
+                pressX = x;
+                pressY = y;
+                if (WallBackup.placementSaved == 0) {
+                    WallBackup.location = DragStartPlacement.location;
+                    WallBackup.rotation = DragStartPlacement.rotation;
+                    WallBackup.size = DragStartPlacement.size;
+                    WallBackup.placementSaved = -1;
+                }
+                DragStartPlacement = next;
+            }
+        }
+    }
+    Mdl_RefreshPanel();
+    Mdl_UpdatePasteOffset();
+}
+
+void Mdl_DropOnObjects(Vector3& p) {
+    const SelectionStateRecord& s = SelectionState;
+    const bool part = s.parts >= 0;
+    if (!part && (s.model < 0 || s.shape < 0))
+        return;
+    Vector3 own{};
+    if (part) {
+        Qvi_GetPartsBoundary(s.parts, 2, &own);
+        if (own.z > 1)
+            return;
+    }
+    const float f = float(currentUnitFactor());
+    const Vector3 down{0, 0, -1}, up{0, 0, 1};
+    Vector3 q{p.x, p.y, part ? own.z : 0.0f};
+    if (hitDistance(p, down, false) >= 0)
+        q.z = p.z;
+    const float above = hitDistance(q, up, false);
+    if (above > 0.1f / f)
+        q.z += above - 0.1f / f;
+    else
+        q.z += 2 / f;
+    const float below = hitDistance(q, down, true);
+    if (below >= 0)
+        p.z = q.z - below;
 }
 
 void Mdl_RefreshPanel() {
-    // The placement dialogs refill their fields from the engine when they are shown; none of
-    // them stays open beside the main window yet.
+    SelectionStateRecord& s = SelectionState;
+    const PanelRefreshHooks& hooks = panelRefreshHooks();
+    if (OpenShapeDialog == -1) {
+        if ((PartDialogKind == 1 || PartDialogKind == 2) && s.parts >= 0) {
+            Qvi_GetPartsOffset(s.parts, &s.location, &s.rotation, &s.size);
+            const auto& refill = PartDialogKind == 1 ? hooks.partAllocate : hooks.schedule;
+            if (refill)
+                refill();
+        }
+        return;
+    }
+    if (s.model >= 0 && s.shape >= 0)
+        Qvi_GetShapeOffset(s.model, s.shape, &s.location, &s.rotation, &s.size);
+    if (hooks.shapeDialog)
+        hooks.shapeDialog(OpenShapeDialog);
+}
+
+void Mdl_DrawBasePlaneMarks(int view, QPainter& painter) {
+    if (InteractionMode == 15 || Qvi_GetDragMode() != 0 || view < 0 || view > 2)
+        return;
+    const QSize area = viewAreaHost() ? viewAreaHost()->areaSize(view) : QSize();
+    int32_t x = 0, y = 0;
+    const Vector3 plane = CreateSettings.basePlane;
+    if (Qvi_GetPosInWindow(view, &plane, &x, &y) != 0)
+        return;
+    int horizontal = 0, vertical = 0;
+    planeAxesOf(view, horizontal, vertical);
+    const int d = 5 * CreateSettings.baseDir[horizontal];
+    const int e = -5 * CreateSettings.baseDir[vertical];
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QColor(255, 0, 0));
+    const int h = area.height();
+    if (x >= -1999 && x <= 1999) {
+        painter.drawLine(x, h - 3, x, h - 8);
+        painter.drawLine(x, h - 8, x + d, h - 3);
+        painter.drawLine(x + d, h - 3, x, h - 3);
+    }
+    if (y >= -1999 && y <= 1999) {
+        painter.drawLine(0, y, 5, y);
+        painter.drawLine(5, y, 0, y + e);
+        painter.drawLine(0, y + e, 0, y);
+    }
+    painter.restore();
 }

@@ -48,11 +48,3 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     showLeastForm(form->form, QString::fromUtf8(form->caption));
     return true;
 }
-
-void ModelCreateDefaultForm() {
-    execLeastForm("ModelCreateDefaultForm", QStringLiteral("新規形状作成方法の設定"));
-}
-
-void AllocateBaseForm() {
-    execLeastForm("AllocateBaseForm", QStringLiteral("配置基準位置の設定"));
-}

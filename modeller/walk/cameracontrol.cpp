@@ -3,8 +3,10 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "mainwindow/mainstate.h"
+#include "walk/viwrecform.h"
 #include "walk/walkstate.h"
 
+#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -143,4 +145,14 @@ void Viw_FillViewNameCombo(QComboBox* combo) {
         combo->addItem(name.text(), index);
     combo->setCurrentIndex(0);
     ControlEventsOn = wasOn;
+}
+
+void Viw_SetPlayButtons(int16_t value) {
+    MainWindow* main = MainWindow::current();
+    if (!main)
+        return;
+    if (QToolButton* bar = main->playBarButton("PlayCmd"))
+        bar->setChecked(value != 0);
+    if (Viw_RecForm* panel = main->recForm())
+        panel->playCmd()->setChecked(value != 0);
 }

@@ -327,13 +327,13 @@ void Viw_WalkForm::StartRecording() {
 }
 
 void Viw_WalkForm::RecordView() {
-    if (InteractionMode != 17 || WalkRecordingLead < 0)
+    if (InteractionMode != 17 || RecordingLead < 0)
         return;
     const double elapsed = walkClock() - recordStartTime;
     if (!(nextSampleTime < elapsed))
         return;
     const SavedView v = currentCamera();
-    const int32_t index = Qvi_CreateView(WalkRecordingLead);
+    const int32_t index = Qvi_CreateView(RecordingLead);
     if (index < 0)
         return;
     // A point's interval is the time to the next point: the new point closes the previous
@@ -341,18 +341,21 @@ void Viw_WalkForm::RecordView() {
     if (lastPointIndex >= 0) {
         SavedView p;
         double unused = 0;
-        Qvi_GetViewWithTime(WalkRecordingLead, lastPointIndex, &p.eye, &p.direction,
+        Qvi_GetViewWithTime(RecordingLead, lastPointIndex, &p.eye, &p.direction,
                             &p.fieldOfView, &p.bank, &p.distance, &unused);
-        Qvi_SetViewWithTime(WalkRecordingLead, lastPointIndex, &p.eye, &p.direction,
+        Qvi_SetViewWithTime(RecordingLead, lastPointIndex, &p.eye, &p.direction,
                             &p.fieldOfView, &p.bank, &p.distance, elapsed - lastPointTime);
     }
-    Qvi_SetViewWithTime(WalkRecordingLead, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank,
+    Qvi_SetViewWithTime(RecordingLead, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank,
                         &v.distance, 0.0);
     lastPointTime = elapsed;
     lastPointIndex = index;
+    // A clicked action ties the walk to its times: the recording keeps its idle tail.
+    if (!ActionParts.empty())
+        recordActionClicked = -1;
     for (int32_t part : ActionParts) {
-        const int32_t action = Qvi_CreatePathAction(WalkRecordingLead);
-        Qvi_SetPathAction(WalkRecordingLead, action, elapsed, part);
+        const int32_t action = Qvi_CreatePathAction(RecordingLead);
+        Qvi_SetPathAction(RecordingLead, action, elapsed, part);
     }
     ActionParts.clear();
     nextSampleTime += 0.2;

@@ -15,6 +15,7 @@
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
+#include "walk/viwrecform.h"
 #include "walk/walkform.h"
 
 #include <QAction>
@@ -184,6 +185,7 @@ void MainWindow::buildWalkBar() {
     place(walkExitCmd_, size);
     walkExitCmd_->setToolTip(QStringLiteral("ｳｫｰｸｽﾙｰの終了"));
     connect(walkExitCmd_, &QToolButton::clicked, this, [this] { ExitWalkThrough_Click(); });
+    buildPlayBar();
 }
 
 void MainWindow::installWalkHandlers() {
@@ -203,6 +205,7 @@ void MainWindow::installWalkHandlers() {
     on("WalkThroughPanel", [this](int) {
         WalkThroughPanel_Click(!(walkForm() && walkForm()->isVisible()));
     });
+    installRecordHandlers();
 }
 
 // ---- Entering and leaving ----------------------------------------------------------------------
@@ -212,6 +215,13 @@ void MainWindow::WalkThrough_Click() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (InteractionMode == 16) {
         Qvi_SetPanning(0, 0);
+        playWalkBar_->move(0, -playWalkBar_->height());
+        playWalkBar_->hide();
+        storePlaybackFace();
+        if (recForm()) {
+            recForm()->stopPlaying();
+            unloadRecForm();
+        }
         playWalkBar_->hide();
         Qvi_StopAction(0);
         Qvi_SetPartsDisp(-1, -1);
@@ -219,15 +229,7 @@ void MainWindow::WalkThrough_Click() {
         savedGridMode = Qvi_GetGridMode();
         savedToolbarMode = ToolbarMode;
     }
-    mainToolbar_->hide();
-    if (ToolbarMode == 1) {
-        ToolbarMode = 0;
-        Mai_ChangeToolbarType();
-        Mai_LayoutViews();
-        Form_Resize();
-        extendToolbar_->lower();
-        mainToolbar_->hide();
-    }
+    hideToolbarsForWalking();
     if (JoystickState > 0)
         joystickMode = 1;
     Mdl_DeselectAll();
@@ -246,6 +248,7 @@ void MainWindow::WalkThrough_Click() {
     delete walkPanel.data();
     walkPanel = new Viw_WalkForm(this);
     walkPanel->hide();
+    connectWalkPanelRecord(this, walkPanel);
     if (panelSetting != 0) {
         walkThroughBar_->move(0, 0);
         walkThroughBar_->raise();
@@ -279,6 +282,20 @@ void MainWindow::WalkThrough_Click() {
     FirstSensorTest = 0;
     LoadedCursorCode = QStringLiteral("-1");
     QApplication::restoreOverrideCursor();
+}
+
+// Walk-through and playback run without the toolbar; the extended one gives way to the
+// standard one, which is hidden too.
+void MainWindow::hideToolbarsForWalking() {
+    mainToolbar_->hide();
+    if (ToolbarMode == 1) {
+        ToolbarMode = 0;
+        Mai_ChangeToolbarType();
+        Mai_LayoutViews();
+        Form_Resize();
+        extendToolbar_->lower();
+        mainToolbar_->hide();
+    }
 }
 
 void MainWindow::Mai_PrepareWalkStart() {
@@ -484,6 +501,10 @@ void MainWindow::MainTimer_Timer() {
         ~Leave() { flag = false; }
     } leave{inMainTick_};
 
+    if (InteractionMode == 16) {
+        playbackTick();
+        return;
+    }
     if (WarpInProgress < 0) {
         fovyReturnStep();
         return;

@@ -41,7 +41,6 @@ inline int16_t WalkSpeed = -150;
 inline SavedView WalkUndoView;
 inline int16_t FirstSensorTest = 0;
 inline int16_t JoystickState = 0;
-inline int32_t WalkRecordingLead = -1;
 
 // The animation's ends and the state kept for leaving the mode.
 struct WalkAnimation {
@@ -53,6 +52,10 @@ inline WalkAnimation walkAnimation;
 inline int32_t savedGridMode = 5;
 inline int16_t savedToolbarMode = 0;
 inline int16_t recordActionClicked = 0;
+
+// Connects the walk panel's record button to the recording commands.
+class Viw_WalkForm;
+void connectWalkPanelRecord(MainWindow* main, Viw_WalkForm* panel);
 
 // The current camera (view row 0, index 0).
 SavedView currentCamera();

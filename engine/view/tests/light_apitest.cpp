@@ -18,8 +18,8 @@ constexpr float kNear = 1e-4f;
 
 class LightApi : public apitest::EngineApiTest {
 protected:
-    QvLightRecord record(float elevation, float azimuth) {
-        QvLightRecord r{};
+    LightRecord record(float elevation, float azimuth) {
+        LightRecord r{};
         r.colour[0] = r.colour[1] = r.colour[2] = 1.0f;
         r.ambientShare = 0.5f;
         r.elevation = elevation;
@@ -38,17 +38,17 @@ protected:
 } // namespace
 
 TEST(LightRecordLayout, OffsetsAreTheInterfaceOnes) {
-    EXPECT_EQ(sizeof(QvLightRecord), 84u);
-    EXPECT_EQ(offsetof(QvLightRecord, ambient), 12u);
-    EXPECT_EQ(offsetof(QvLightRecord, direction), 24u);
-    EXPECT_EQ(offsetof(QvLightRecord, location), 36u);
-    EXPECT_EQ(offsetof(QvLightRecord, ambientShare), 48u);
-    EXPECT_EQ(offsetof(QvLightRecord, elevation), 52u);
-    EXPECT_EQ(offsetof(QvLightRecord, azimuth), 56u);
-    EXPECT_EQ(offsetof(QvLightRecord, spotExponent), 60u);
-    EXPECT_EQ(offsetof(QvLightRecord, spotAngle), 64u);
-    EXPECT_EQ(offsetof(QvLightRecord, attenuation), 68u);
-    EXPECT_EQ(offsetof(QvLightRecord, kind), 80u);
+    EXPECT_EQ(sizeof(LightRecord), 84u);
+    EXPECT_EQ(offsetof(LightRecord, ambient), 12u);
+    EXPECT_EQ(offsetof(LightRecord, direction), 24u);
+    EXPECT_EQ(offsetof(LightRecord, location), 36u);
+    EXPECT_EQ(offsetof(LightRecord, ambientShare), 48u);
+    EXPECT_EQ(offsetof(LightRecord, elevation), 52u);
+    EXPECT_EQ(offsetof(LightRecord, azimuth), 56u);
+    EXPECT_EQ(offsetof(LightRecord, spotExponent), 60u);
+    EXPECT_EQ(offsetof(LightRecord, spotAngle), 64u);
+    EXPECT_EQ(offsetof(LightRecord, attenuation), 68u);
+    EXPECT_EQ(offsetof(LightRecord, kind), 80u);
 }
 
 TEST_F(LightApi, FullTableGrowsByTwo) {
@@ -61,7 +61,7 @@ TEST_F(LightApi, FullTableGrowsByTwo) {
 }
 
 TEST_F(LightApi, SetWritesDirectionAndAmbientBack) {
-    QvLightRecord r = record(45.0f, -26.0f);
+    LightRecord r = record(45.0f, -26.0f);
     r.colour[0] = 0.5f;
     r.colour[1] = 1.0f;
     r.colour[2] = 0.25f;
@@ -75,7 +75,7 @@ TEST_F(LightApi, SetWritesDirectionAndAmbientBack) {
     EXPECT_FLOAT_EQ(r.ambient[1], 0.5f);
     EXPECT_FLOAT_EQ(r.ambient[2], 0.125f);
 
-    QvLightRecord got{};
+    LightRecord got{};
     QvBasicString back = nullptr;
     ASSERT_EQ(Qvi_GetLight(0, &got, &back), 0);
     EXPECT_EQ(text(back), "sun");
@@ -95,7 +95,7 @@ TEST_F(LightApi, SetWritesDirectionAndAmbientBack) {
 }
 
 TEST_F(LightApi, BadIndexesAndViews) {
-    QvLightRecord r = record(45.0f, 0.0f);
+    LightRecord r = record(45.0f, 0.0f);
     const Vector3 p{0, 0, 0};
     struct Case {
         const char* what;
@@ -163,7 +163,7 @@ TEST_F(LightApi, SwitchingAndTheSeventeenthLight) {
 }
 
 TEST_F(LightApi, LightViewsByKind) {
-    QvLightRecord r = record(90.0f, 0.0f); // straight down
+    LightRecord r = record(90.0f, 0.0f); // straight down
     r.location[0] = 3.0f;
     r.location[1] = 0.0f;
     r.location[2] = 4.0f;
@@ -193,13 +193,13 @@ TEST_F(LightApi, LightViewsByKind) {
 }
 
 TEST_F(LightApi, MovingASunInTheFrontView) {
-    QvLightRecord r = record(90.0f, 0.0f);
+    LightRecord r = record(90.0f, 0.0f);
     ASSERT_EQ(Qvi_SetLight(0, &r, nullptr), 0);
     float factor = 1.0f;
     ASSERT_EQ(Qvi_SetUnitFactor(&factor), 0);
     const Vector3 from{0, 0, 0}, to{0, 5, 1}; // y is not a front-view coordinate
     ASSERT_EQ(Qvi_MoveLight(0, 0, &to, &from), 0);
-    QvLightRecord got{};
+    LightRecord got{};
     ASSERT_EQ(Qvi_GetLight(0, &got, nullptr), 0);
     // (0, 0, -1) - (0, 0, 1) normalised: still straight down, y untouched.
     EXPECT_NEAR(got.direction[1], 0.0f, kNear);

@@ -731,7 +731,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
         bool disarms;
     };
     const Case cases[] = {
-        {"LightMenu", "Lit_MainForm", false, 4, false},
+        {"LightMenu", "Lit_MainForm", false, 6, false},
         {"SetColorMenu", "Col_MainForm", true, 8, true},
         {"SetTextureMenu", "Tex_MainForm", true, 8, true},
         {"VrmlAnchorMenu", "Vrm_AnchorForm", true, 4, false},
@@ -764,7 +764,11 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
             });
         window_->menuClick(QString::fromLatin1(c.item));
         if (!c.modal) {
-            QDialog* form = openLeastForm(c.form);
+            QWidget* form = openLeastForm(c.form);
+            // The forms built out are tool windows of their own.
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!form && top->isVisible() && top->objectName() == QLatin1String(c.form))
+                    form = top;
             ASSERT_NE(form, nullptr);
             EXPECT_TRUE(form->isVisible());
             EXPECT_FALSE(form->isModal());

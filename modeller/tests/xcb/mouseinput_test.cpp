@@ -152,6 +152,8 @@ TEST_F(DrawAreaTest, AClickSelectsAndOnlyAMoveOfTwoPixelsDrags) {
     };
     const int32_t shape = box({0, 0, 0}, kBox);
     showAll();
+    // Snapping would hold a move of a few pixels on its grid point.
+    Qvi_SetGridMode(Qvi_GetGridMode() & ~GRID_SNAP);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Qvi_SetShapeHandleControlSW(model_, shape, c.locked ? 0 : 7, c.locked ? 0 : 7,
@@ -419,6 +421,10 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
         {"a part paste is always displaced",
          [](DrawAreaTest& t) {
              const int32_t part = Qvi_CreateChildParts(0);
+             // A part with content: the displacement is its own extent.
+             const int32_t model = Qvi_CreateModel();
+             Qvi_AddModel(part, model);
+             Qvi_CreateShape(model, 2);
              Vector3 at{500, 0, 0}, rotation{}, size{1, 1, 1};
              Qvi_SetPartsOffset(part, &at, &rotation, &size);
              SelectionState.parts = part;

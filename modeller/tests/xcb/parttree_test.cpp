@@ -4,7 +4,7 @@
 // window's commands, the stay-on-top hint, the popups and the close box.
 #include "modellertest.h"
 
-#include "appearance/colorlist.h"
+#include "appearance/colormodule.h"
 #include "common/qvregistclass.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -192,7 +192,7 @@ Scene buildScene(PartTreeTest& t) {
     s.lampC = t.newPart(0, "灯C");
     Qvi_AddModel(s.lampC, s.shared);
     s.spot = Qvi_CreateLight();
-    QvLightRecord light{};
+    LightRecord light{};
     EngineString lightName(name("スポット"));
     {
         EngineString old;

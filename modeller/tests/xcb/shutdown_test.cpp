@@ -719,12 +719,13 @@ TEST_F(ShutDownTest, TextureQuestionNamesThePicture) {
     open();
     QString shown;
     whenModalShows("Tex_QueryForm", [&](QWidget* w) {
-        shown = w->findChild<QLabel*>(QStringLiteral("FileLabel"))->text();
+        shown = w->findChild<QLabel*>(QStringLiteral("FileLabel"))->text() + u'|' +
+                w->findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
         static_cast<QDialog*>(w)->accept();
     });
     Tex_QueryForm form;
     form.ShowTexQueryForm(3, QStringLiteral("wood.bmp"));
-    EXPECT_EQ(shown, QStringLiteral("テクスチャファイル [wood.bmp] が見つかりません"));
+    EXPECT_EQ(shown, QStringLiteral("ビットマップファイルが見つかりません。|wood.bmp"));
     EXPECT_EQ(form.textureIndex(), 3);
     // A scene read without losses asks nothing.
     EXPECT_EQ(Qvb_QueryUnloadedTextures(), 0);

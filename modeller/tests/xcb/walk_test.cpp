@@ -254,8 +254,8 @@ TEST_F(WalkTest, WarpFliesMostOfTheWayAndLandsAtEyeHeight) {
 TEST_F(WalkTest, ARecordedWalkGivesEachSampleAtTheTimeItWasTaken) {
     setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
     enterWalk();
-    WalkRecordingLead = Qvi_CreateLead();
-    ASSERT_GE(WalkRecordingLead, 2);
+    RecordingLead = Qvi_CreateLead();
+    ASSERT_GE(RecordingLead, 2);
     InteractionMode = 17;
     Viw_WalkForm* form = window_->walkForm();
     form->StartRecording();
@@ -266,21 +266,21 @@ TEST_F(WalkTest, ARecordedWalkGivesEachSampleAtTheTimeItWasTaken) {
     for (double t : calls) {
         now_ = start + t;
         setCamera({float(t * 1000), 0, kFloorTop + 1500}, {1, 0, 0}, 60);
-        const int32_t before = Qvi_GetLeadPointNum(WalkRecordingLead);
+        const int32_t before = Qvi_GetLeadPointNum(RecordingLead);
         form->RecordView();
-        if (Qvi_GetLeadPointNum(WalkRecordingLead) > before)
+        if (Qvi_GetLeadPointNum(RecordingLead) > before)
             taken.push_back({t, float(t * 1000)});
     }
     ASSERT_EQ(taken.size(), 3u);
     EXPECT_DOUBLE_EQ(taken[1].first, 0.25);
     for (const auto& [t, x] : taken) {
         SavedView v;
-        Qvi_GetViewByTime(WalkRecordingLead, t - taken[0].first, &v.eye, &v.direction,
+        Qvi_GetViewByTime(RecordingLead, t - taken[0].first, &v.eye, &v.direction,
                           &v.fieldOfView, &v.bank, &v.distance);
         EXPECT_NEAR(v.eye.x, x, 1e-2) << t;
     }
     InteractionMode = 15;
-    WalkRecordingLead = -1;
+    RecordingLead = -1;
 }
 
 TEST_F(WalkTest, PanelReplacesTheBarAndItsCloseBoxOnlyHidesIt) {
