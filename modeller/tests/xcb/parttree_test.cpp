@@ -4,7 +4,10 @@
 // window's commands, the stay-on-top hint, the popups and the close box.
 #include "modellertest.h"
 
+#include "appearance/colormainform.h"
 #include "appearance/colormodule.h"
+#include "appearance/lightform.h"
+#include "appearance/textureform.h"
 #include "common/qvregistclass.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -16,10 +19,13 @@
 #include "parts/parttree.h"
 #include "shapes/selection.h"
 #include "text/cp932.h"
+#include "walk/viwnumericform.h"
+#include "walk/viwremoveform.h"
 
 #include "surfacewindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
@@ -1081,5 +1087,148 @@ TEST_F(PartTreeTest, ReEditingAWizardPartPutsTheNewPartInTheTree) {
         }
         Qvi_DeleteParts(old);
         Lev_WindowForm::current()->PartsEnd_Click();
+    }
+}
+
+// ---- The other editors' deletions and dialogs ---------------------------------------------------
+
+namespace {
+
+bool onTop(const QWidget* form) {
+    return form->windowFlags() & Qt::WindowStaysOnTopHint;
+}
+
+} // namespace
+
+TEST_F(PartTreeTest, ALightDeletedInTheLightEditorLeavesTheTree) {
+    const Scene s = buildScene(*this);
+    Lev_WindowForm* form = openTree();
+    ASSERT_NE(form, nullptr);
+    const QStringList lights = childKeys("LT");
+    ASSERT_TRUE(lights.contains(key("LT", s.spot)));
+    EXPECT_EQ(form->Lev_NoEditDialogOpen(), -1);
+
+    window_->menuClick(QStringLiteral("LightMenu"));
+    Lit_MainForm* editor = Lit_MainForm::current();
+    ASSERT_NE(editor, nullptr);
+    // While the light editor is open the window refuses its editing commands.
+    EXPECT_EQ(form->Lev_NoEditDialogOpen(), 0);
+    int entry = -1;
+    for (int i = 0; i < LightCount; ++i)
+        if (LightList[i].index == s.spot)
+            entry = i;
+    ASSERT_GT(entry, 0);
+    editor->lightName->setCurrentIndex(entry);
+    editor->chooseLight(entry);
+    {
+        BoxRecorder yes({QV_IDYES});
+        editor->deleteCmd->click();
+        ASSERT_EQ(yes.boxes.size(), 1u);
+    }
+    EXPECT_EQ(at(key("LT", s.spot)), 0);
+    QStringList left = lights;
+    left.removeAll(key("LT", s.spot));
+    EXPECT_EQ(childKeys("LT"), left);
+
+    editor->cancelCmd->click();
+    EXPECT_EQ(Lit_MainForm::current(), nullptr);
+    EXPECT_EQ(form->Lev_NoEditDialogOpen(), -1);
+    EXPECT_TRUE(onTop(form));
+    // The deletion stays after Cancel, and so does the tree without the node.
+    EXPECT_EQ(at(key("LT", s.spot)), 0);
+}
+
+TEST_F(PartTreeTest, AViewpointOrWalkDeletedInTheRemoveDialogLeavesTheTree) {
+    struct Case {
+        const char* menu;
+        const char* prefix;
+        int32_t Scene::*index;
+    };
+    const Scene s = buildScene(*this);
+    Lev_WindowForm* form = openTree();
+    ASSERT_NE(form, nullptr);
+    for (const Case& c : {Case{"DeleteViewMenu", "LP", &Scene::viewpoint},
+                          Case{"RemoveLead", "WP", &Scene::walk}}) {
+        SCOPED_TRACE(c.menu);
+        const QString node = key(c.prefix, s.*c.index);
+        ASSERT_NE(at(node), 0);
+        const int before = tv().count();
+        bool below = false;
+        bool listed = false;
+        whenModal<Viw_RemoveForm>([&](Viw_RemoveForm* dialog) {
+            below = !onTop(form);
+            const int entry = dialog->walkNameCombo()->findData(s.*c.index);
+            listed = entry >= 0;
+            dialog->walkNameCombo()->setCurrentIndex(std::max(entry, 0));
+            emit dialog->walkNameCombo()->activated(std::max(entry, 0));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("RemoveCmd")),
+                              Qt::LeftButton);
+        });
+        window_->menuClick(QString::fromLatin1(c.menu));
+        EXPECT_TRUE(listed);
+        EXPECT_TRUE(below);
+        EXPECT_TRUE(onTop(form));
+        EXPECT_EQ(at(node), 0);
+        EXPECT_EQ(tv().count(), before - 1);
+    }
+}
+
+TEST_F(PartTreeTest, AViewpointDeletedInTheCoordinateDialogLeavesTheTree) {
+    const Scene s = buildScene(*this);
+    Lev_WindowForm* form = openTree();
+    ASSERT_NE(form, nullptr);
+    const QString node = key("LP", s.viewpoint);
+    ASSERT_NE(at(node), 0);
+    window_->menuClick(QStringLiteral("ViewNumericSetMenu"));
+    Viw_NumericForm* dialog = Viw_NumericFormLoaded();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(form->Lev_NoEditDialogOpen(), 0);
+    // Entry 0 is the current view, whose data may equal a registered index.
+    int entry = -1;
+    for (int i = 1; i < dialog->viewNameCombo()->count(); ++i)
+        if (dialog->viewNameCombo()->itemData(i).toInt() == s.viewpoint)
+            entry = i;
+    ASSERT_GT(entry, 0);
+    dialog->viewNameCombo()->setCurrentIndex(entry);
+    emit dialog->viewNameCombo()->activated(entry);
+    ASSERT_TRUE(dialog->deleteCmd()->isEnabled());
+    QTest::mouseClick(dialog->deleteCmd(), Qt::LeftButton);
+    EXPECT_EQ(at(node), 0);
+    EXPECT_NE(at(QStringLiteral("LP-1")), 0);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd")), Qt::LeftButton);
+    EXPECT_TRUE(onTop(form));
+    EXPECT_EQ(form->Lev_NoEditDialogOpen(), -1);
+}
+
+TEST_F(PartTreeTest, TheColourAndViewpointDialogsPutTheWindowBelowThemWhileOpen) {
+    const Scene s = buildScene(*this);
+    selectShape(s.tableModel, 0);
+    Lev_WindowForm* form = openTree();
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        const char* dialog;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Col_MainForm", [] { OpenUsingPaletteFromMenu(-1); }},
+        {"Tex_MainForm", [] { Tex_ShowMainForm(); }},
+        {"Viw_NameForm", [this] { command("RegisterView"); }},
+        {"Viw_OtherForm", [this] { command("OtherViewData"); }},
+        {"Viw_RemoveForm", [this] { command("DeleteViewMenu"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ASSERT_TRUE(onTop(form));
+        QString up;
+        bool below = false;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            up = dialog->objectName();
+            below = !onTop(form);
+            dialog->reject();
+        });
+        c.open();
+        EXPECT_EQ(up, QString::fromLatin1(c.dialog));
+        EXPECT_TRUE(below);
+        EXPECT_TRUE(onTop(form));
     }
 }
