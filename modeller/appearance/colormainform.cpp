@@ -8,6 +8,7 @@
 #include "common/redraw.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/menustate.h"
+#include "parts/levwindowform.h"
 #include "shapes/selection.h"
 
 #include <QApplication>
@@ -245,6 +246,7 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     });
     openEditor = this;
     ColorNameList = nullptr;
+    Lev_FrameDialog(true);
 }
 
 Col_MainForm::~Col_MainForm() {
@@ -620,6 +622,7 @@ void Col_MainForm::finishClose() {
     if (InteractionMode != 15 && InteractionMode != 16)
         Qvb_ApplyUiState(shapeSelected() ? 4 : SelectionState.parts >= 0 ? 2 : 1);
     sample_.end();
+    Lev_FrameDialog(false);
 }
 
 // ---- New colour ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
+#include "parts/levwindowform.h"
+#include "parts/parttree.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -648,6 +650,8 @@ void Lit_MainForm::deleteLight() {
         return;
     const int at = CurrentLightEntry;
     Qvi_DelLight(LightList[at].index);
+    if (PartTreeShown)
+        Qvb_TreeLightRemoved(LightList[at].index);
     lightName->removeItem(at);
     LightList.erase(LightList.begin() + at);
     LightBackup.erase(LightBackup.begin() + at);
@@ -848,6 +852,7 @@ void Lit_CloseLightPanel() {
         openEditor = nullptr;
     }
     LightPanelShown = 0;
+    Lev_FrameDialog(false);
 }
 
 void Lit_MoveLightByMouse(int view, int shift, float x, float y, float prevX, float prevY) {

@@ -10,6 +10,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/primitivetextures.h"
+#include "parts/levwindowform.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -428,8 +429,10 @@ void Tex_MainForm::finishClose() {
 }
 
 int16_t Tex_ShowMainForm() {
+    Lev_FrameDialog(true);
     Tex_MainForm form(QApplication::activeWindow());
     form.openOnSelection();
     form.exec();
+    Lev_FrameDialog(false);
     return form.clickOKCmd;
 }

@@ -1,5 +1,7 @@
 #include "leastform.h"
 
+#include "parts/levwindowform.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -30,8 +32,10 @@ QDialog* makeForm(const char* formName, const QString& caption, QWidget* parent)
 
 int execLeastForm(const char* formName, const QString& caption) {
     QDialog* dialog = makeForm(formName, caption, QApplication::activeWindow());
+    Lev_FrameDialog(true);
     const int result = dialog->exec() == QDialog::Accepted ? 1 : 0;
     delete dialog;
+    Lev_FrameDialog(false);
     return result;
 }
 
@@ -40,6 +44,8 @@ QDialog* showLeastForm(const char* formName, const QString& caption) {
     if (!form) {
         form = makeForm(formName, caption, nullptr);
         form->setAttribute(Qt::WA_DeleteOnClose);
+        Lev_FrameDialog(true);
+        QObject::connect(form, &QObject::destroyed, [] { Lev_FrameDialog(false); });
     }
     form->show();
     form->raise();

@@ -2,6 +2,8 @@
 
 #include "enginetext.h"
 
+#include "parts/levwindowform.h"
+
 #include "vendra.h"
 
 #include <QApplication>
@@ -63,7 +65,10 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     box.setDefaultButton(buttons[defaultIndex].button);
     // Closing the box without a button gives the answer of Cancel, else of the last button.
     box.setEscapeButton(buttons.back().button);
+    // The hierarchy window stays above the other windows: below the box while it asks.
+    Lev_FrameDialog(true);
     const int result = box.exec();
+    Lev_FrameDialog(false);
     for (const BoxButton& b : buttons)
         if (result == b.button)
             return b.answer;

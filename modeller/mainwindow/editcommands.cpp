@@ -39,12 +39,23 @@ void selectPart(int32_t part) {
 // The model of the current layer part, made when it has none.
 int32_t currentLayerModel() {
     int32_t model = Qvi_GetPartsModelIndex(CurrentLayerPart);
+    ShapeModelExisted = 1;
     if (model < 0) {
         model = Qvi_CreateModel();
         if (model >= 0)
             Qvi_AddModel(CurrentLayerPart, model);
+        ShapeModelExisted = 0;
     }
     return model;
+}
+
+// After the tree dropped a node: the marks, which the removal forgot, are placed again, and the
+// menus follow.
+void treeAfterRemoval(bool shape) {
+    if (!PartTreeShown)
+        return;
+    Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
+    Qvb_TreeUpdateMenus(shape ? 1 : 0);
 }
 
 void resetViewsAfterLayerSwitch(int32_t result) {
@@ -62,6 +73,7 @@ public:
     void cut() {
         w.Mai_CancelModelCreate(false);
         SelectionStateRecord& s = SelectionState;
+        const bool shapeCut = s.parts < 0 && s.model >= 0 && s.shape >= 0;
         if (s.parts < 0 && s.model >= 0 && s.shape >= 0) {
             const int32_t model = s.model, shape = s.shape;
             if (LastUndoKind == 1)
@@ -75,6 +87,7 @@ public:
                 UndoKind = 2;
             }
             s.shape = -1;
+            Qvb_TreeShapeRemoved();
         } else if (s.parts > 0) {
             const int32_t part = s.parts;
             if (LastUndoKind == 1)
@@ -87,8 +100,10 @@ public:
                 ClipboardKind = 2;
                 UndoKind = 2;
             }
+            Qvb_TreePartRemoved();
         }
         Mdl_DeselectAll();
+        treeAfterRemoval(shapeCut);
         SceneModified = 1;
         Qvb_ApplyUiState(1);
         Qvb_RedrawViews();
@@ -105,6 +120,8 @@ public:
             if (Qvi_CopyPartsToBuffer(s.parts, index == 1 ? 1 : 0) >= 0)
                 ClipboardKind = 2;
         }
+        if (PartTreeShown)
+            Qvb_TreeUpdateMenus(s.model >= 0 && s.shape >= 0 ? 1 : 0);
         Qvb_ApplyUiState(InteractionMode);
         Mdl_InitPasteOffset(s.parts, s.model, s.shape);
     }
@@ -121,6 +138,7 @@ public:
                 selectShape(model, shape);
                 if (LastUndoKind != 2)
                     Mdl_ApplyPasteOffset();
+                Qvb_TreeShapeAdded();
                 mode = 4;
             }
         } else {
@@ -128,12 +146,15 @@ public:
             if (part > 0) {
                 selectPart(part);
                 Mdl_ApplyPasteOffset();
+                Qvb_TreePartAdded();
                 mode = 2;
             }
         }
         // A paste that made nothing selects nothing and leaves nothing to undo.
         if (mode != 1)
             UndoKind = 1;
+        if (PartTreeShown)
+            Qvb_TreeUpdateMenus(mode == 4 ? 1 : 0);
         Qvb_ApplyUiState(mode);
         DrawAreaInput::of(&w).dragHandleKind = -1;
         Qvb_RedrawViews();
@@ -151,7 +172,9 @@ public:
                 SceneModified = 1;
             }
             s.shape = -1;
+            Qvb_TreeShapeRemoved();
             Mdl_DeselectAll();
+            treeAfterRemoval(true);
         } else if (s.parts > 0) {
             const int32_t part = s.parts;
             Qvi_SelectParts(-1);
@@ -161,7 +184,9 @@ public:
                 UndoKind = 11;
                 SceneModified = 1;
             }
+            Qvb_TreePartRemoved();
             Mdl_DeselectAll();
+            treeAfterRemoval(false);
             Mdl_ResetPasteOffset();
             DrawAreaInput::of(&w).dragHandleKind = -1;
         }
@@ -181,8 +206,10 @@ public:
             } else {
                 const int32_t part = Qvi_RestorePartsFromBuffer(CurrentLayerPart);
                 Mdl_DeselectAll();
-                if (part > 0)
+                if (part > 0) {
                     selectPart(part);
+                    Qvb_TreePartAdded();
+                }
                 UndoKind = 0;
                 Qvb_ApplyUiState(part > 0 ? 2 : 1);
                 Qvb_RedrawViews();
@@ -240,12 +267,14 @@ public:
                 const int32_t model = Qvi_GetPartsModelIndex(CurrentLayerPart);
                 if (shape >= 0 && model >= 0) {
                     selectShape(model, shape);
+                    Qvb_TreeShapeAdded();
                     mode = 4;
                 }
             } else if (ClipboardKind == 2) {
                 const int32_t part = Qvi_ShowParts(1);
                 if (part > 0) {
                     selectPart(part);
+                    Qvb_TreePartAdded();
                     mode = 2;
                 }
             }
@@ -253,6 +282,9 @@ public:
             Qvb_RedrawViews();
             break;
         }
+        case 15:
+            Qvb_UndoDelete();
+            break;
         case 17:
             setLayer(previousLayerPart);
             break;
@@ -266,6 +298,10 @@ public:
                 Qvi_SelectParts(-1);
                 Qvi_SetHandleControlSW(7, 7, 7);
                 Qvi_DeleteParts(child);
+                SelectionState.parts = child;
+                Qvb_TreePartRemoved();
+                SelectionState.parts = -1;
+                treeAfterRemoval(false);
             }
             Mai_PrintGridInterval();
             Mdl_ResetPasteOffset();
@@ -305,6 +341,7 @@ public:
         Mai_PrintGridInterval();
         Mai_PrintBaseSize();
         Qvb_ApplyUiState(1);
+        Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
     }
 
     void moveUp(int index) {
@@ -328,6 +365,7 @@ public:
         Mai_PrintGridInterval();
         Mai_PrintBaseSize();
         Qvb_ApplyUiState(mode);
+        Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
     }
 
     void moveDown() {

@@ -17,6 +17,7 @@
 #include "common/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
+#include "parts/levwindowform.h"
 
 #include "vendra.h"
 
@@ -77,6 +78,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     buildToolbars();
     installCommandHandlers();
     installEditCommands(*this);
+    installPartTreeCommand(*this);
     setCommandHelpCheckLookup([this](const char* name) { return itemChecked(name); });
     buildDrawAreas();
     DrawAreaInput::of(this);
@@ -145,6 +147,8 @@ void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {
     }
     probe.close();
     openSceneByPath(file, autosave);
+    if (PartTreeShown && Lev_WindowForm::current())
+        Lev_WindowForm::current()->Qvb_FormInit();
 }
 
 void MainWindow::Mai_ReceiveHandOver(const QString& path) {

@@ -10,6 +10,7 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/toolbarlayouts.h"
+#include "parts/levwindowform.h"
 #include "walk/viewdialogs.h"
 
 #include "vendra.h"
@@ -94,6 +95,7 @@ void MainWindow::moveUpRule() {
     if (CurrentLayerPart != 0) {
         setItemEnabled("MoveUpMenu", 0, true);
         setItemEnabled("MoveUpMenu", 1, true);
+        Lev_SetTopWindowEnabled(true);
     }
 }
 
@@ -158,6 +160,7 @@ void MainWindow::applyUiState(int16_t m) {
         setItemEnabled(name, -1, false);
     setItemEnabled("MoveUpMenu", 0, false);
     setItemEnabled("MoveUpMenu", 1, false);
+    Lev_SetTopWindowEnabled(false);
     clearDragChecks();
     for (int i = 1; i <= 2; ++i) {
         setItemEnabled("BothViewChange", i, true);

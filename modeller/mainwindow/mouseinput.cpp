@@ -319,6 +319,10 @@ void DrawAreaInput::selectHit(int32_t part, int32_t model, int32_t shape, bool a
         Mai_SelectShapeInEngine(model, shape);
         if (applyMode)
             Qvb_ApplyUiState(4);
+        if (PartTreeShown) {
+            Qvb_TreeAddShapes();
+            Qvb_TreeSetShapeIcon();
+        }
     } else {
         const int32_t child = childOfCurrentLayer(part);
         if (child < 0 || child == s.parts)
@@ -330,6 +334,7 @@ void DrawAreaInput::selectHit(int32_t part, int32_t model, int32_t shape, bool a
         Qvb_ApplyPartHandles(child);
         if (applyMode)
             Qvb_ApplyUiState(2);
+        Qvb_TreeMarkParts(CurrentLayerPart, child);
     }
     Qvb_RedrawViews();
     selectionChanged = true;

@@ -511,6 +511,7 @@ void Mai_DispSelectLevel(int32_t part) {
     Qvb_RedrawViews();
     refreshPanels();
     Qvb_ApplyUiState(1);
+    Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
 }
 
 void LayerSpinBtn_MouseDown(int index) {

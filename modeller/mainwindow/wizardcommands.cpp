@@ -99,6 +99,8 @@ int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun)
     const int16_t undoBefore = UndoKind;
     const int16_t clipboardBefore = ClipboardKind;
     const int16_t modifiedBefore = SceneModified;
+    SelectionState.parts = oldPart;
+    Qvb_TreePartRemoved();
     Qvi_SelectParts(-1);
     Qvi_SetHandleControlSW(7, 7, SizeDragEnabled != 0 ? 7 : 0);
     Qvi_HideParts(oldPart);
@@ -127,6 +129,8 @@ int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun)
         SceneModified = modifiedBefore;
         if (Qvi_SelectParts(back) == 0)
             SelectionState.parts = back;
+        // The tree shows the old part again.
+        Qvb_TreePartAdded();
         return -1;
     }
     Mai_CheckHouseParameter();
@@ -140,6 +144,8 @@ int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun)
     EngineString wizardProgram(program);
     EngineString wizardParameters(parameters);
     Qvi_SetWizard(newPart, id, wizardName.ref(), wizardProgram.ref(), wizardParameters.ref());
+    // The tree shows the new part in the place of the old one.
+    Qvb_TreePartAdded();
     return newPart;
 }
 

@@ -11,6 +11,7 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
+#include "parttree.h"
 
 #include "vendra.h"
 
@@ -56,6 +57,9 @@ int32_t createLevel(bool givenParent, int32_t given) {
     Vector3 centre{}, rotation{}, scale{1, 1, 1};
     Qvi_GetTheCenter(&centre);
     Qvi_SetPartsOffset(part, &centre, &rotation, &scale);
+    EngineString stored;
+    Qvi_GetPartsName(part, stored.ref());
+    Qvb_TreeAddPartNode(parent, part, stored.text());
     if (Qvi_SetCurrentParts(part) == 0) {
         Qvi_ViewInitialize();
         Qvi_ViewWholeOrthogonal(1);

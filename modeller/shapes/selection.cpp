@@ -6,9 +6,12 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "mainwindow/mainstate.h"
+#include "parts/parttree.h"
 
 void Mdl_DeselectAll() {
     SelectionStateRecord& selection = SelectionState;
+    if (PartTreeShown)
+        Qvb_TreeUnmarkSelection();
     if (selection.model >= 0 && selection.shape >= 0)
         Qvi_FixShape(selection.model, selection.shape);
     if (selection.parts >= 0) {

@@ -13,7 +13,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "parts/parttree.h"
-#include "parts/treeshapeedited.h"
+#include "parts/parttree.h"
 
 #include "text/cp932.h"
 #include "vendra.h"

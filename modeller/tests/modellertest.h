@@ -16,7 +16,9 @@
 #include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,22 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Runs act on the modal dialog of type Form as soon as it is shown (from inside the exec that
+// shows it); gives up after about five seconds.
+template <class Form> void whenModal(std::function<void(Form*)> act) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, tries, poll] {
+        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
+            act(form);
+            return;
+        }
+        if (++*tries < 500)
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 inline std::string userRootFile() {

@@ -8,6 +8,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/levwindowform.h"
+#include "parts/parttree.h"
 #include "walk/viewnames.h"
 #include "walk/viweasyform.h"
 #include "walk/viwnameforms.h"
@@ -71,7 +73,10 @@ void deleteViewDialogEntry(QComboBox* combo, const std::function<void(int)>& cli
     const int at = combo->currentIndex();
     if (at < 1)
         return;
-    Qvi_DeleteView(1, combo->itemData(at).toInt());
+    const int32_t view = combo->itemData(at).toInt();
+    Qvi_DeleteView(1, view);
+    if (PartTreeShown)
+        Qvb_TreeViewRemoved(view);
     combo->setCurrentIndex(at - 1);
     combo->removeItem(at);
     click(at - 1);
@@ -107,6 +112,7 @@ void endViewDialogState(QWidget* dialog, const char* otherMenuItem, const Vector
         SceneModified = 1;
     Qvb_SetTopMost(dialog, false);
     dialog->hide();
+    Lev_FrameDialog(false);
     Qvb_ApplyUiState(mode);
     Qvb_RedrawViewsMarked();
 }

@@ -6,6 +6,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/levwindowform.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewnames.h"
 #include "walk/viweasyform.h"
@@ -91,6 +92,7 @@ Viw_NameForm::Viw_NameForm(const QString& name, QWidget* parent) : QDialog(paren
     connect(newCmd_, &QPushButton::clicked, this, &Viw_NameForm::NewCmd_Click);
     connect(overwriteCmd_, &QPushButton::clicked, this, &Viw_NameForm::OverwriteCmd_Click);
     connect(cancelCmd_, &QPushButton::clicked, this, &QDialog::reject);
+    Lev_FrameDialog(true);
     if (QWidget* dialog = openViewDialog())
         Qvb_SetTopMost(dialog, false);
 }
@@ -177,6 +179,7 @@ void Viw_NameForm::OverwriteCmd_Click() {
 }
 
 void Viw_NameForm::done(int result) {
+    Lev_FrameDialog(false);
     if (QWidget* dialog = openViewDialog())
         Qvb_SetTopMost(dialog, true);
     QDialog::done(result);
@@ -293,7 +296,9 @@ void Viw_OtherForm::closeEvent(QCloseEvent* event) {
 
 void showViewOtherForm(QWidget* parent, const QString& caption) {
     Viw_OtherForm form(caption, parent);
+    Lev_FrameDialog(true);
     form.exec();
+    Lev_FrameDialog(false);
 }
 
 // ---- Walk name dialog
@@ -359,7 +364,9 @@ void showViewWalkNameForm(int16_t& named) {
     if (panelOnTop)
         Qvb_SetTopMost(panel, false);
     Viw_WalkNameForm form(main);
+    Lev_FrameDialog(true);
     form.exec();
+    Lev_FrameDialog(false);
     named = form.walkNamed;
     if (panelOnTop && main->walkForm())
         Qvb_SetTopMost(main->walkForm(), true);

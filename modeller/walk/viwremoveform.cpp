@@ -8,6 +8,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/levwindowform.h"
+#include "parts/parttree.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewnames.h"
 #include "walk/walkstate.h"
@@ -60,14 +62,18 @@ void Viw_RemoveForm::RemoveView() {
     removeMode = 0;
     setWindowTitle(QStringLiteral("視点削除"));
     load();
+    Lev_FrameDialog(true);
     exec();
+    Lev_FrameDialog(false);
 }
 
 void Viw_RemoveForm::RemoveWalk() {
     removeMode = 1;
     setWindowTitle(QStringLiteral("導線削除"));
     load();
+    Lev_FrameDialog(true);
     exec();
+    Lev_FrameDialog(false);
 }
 
 void Viw_RemoveForm::load() {
@@ -120,10 +126,14 @@ void Viw_RemoveForm::RemoveCmd_Click() {
                 bar->removeItem(at);
         }
         Qvi_DeleteLead(targetIndex);
+        if (PartTreeShown)
+            Qvb_TreeWalkRemoved(targetIndex);
     } else {
         Qvi_DeleteView(1, targetIndex);
         Mai_ViewPointToMenu();
         Viw_SetViewNameCombo();
+        if (PartTreeShown)
+            Qvb_TreeViewRemoved(targetIndex);
     }
     SceneModified = 1;
     const bool sync = ToolbarSyncOn;

@@ -47,21 +47,6 @@ struct Box {
     QString text, title;
 };
 
-// Runs act on the modal dialog of type Form as soon as it is shown.
-template <class Form> void whenModal(std::function<void(Form*)> act) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, tries, poll] {
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            act(form);
-            return;
-        }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 class ViewpointTest : public ::testing::Test {
 public:
     void SetUp() override {

@@ -1,0 +1,19 @@
+#include "levwindowform.h"
+
+#include "parttree.h"
+
+#include "common/commandhelp.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/menustate.h"
+
+void installPartTreeCommand(MainWindow& window) {
+    window.setCommandHandler(QStringLiteral("PartsLevelViewMenu"), [&window](int) {
+        Qvb_ShowCommandHelp(QStringLiteral("PartsLevelView"));
+        PartTreeShown = true;
+        Lev_WindowForm* form = Lev_WindowForm::showWindow();
+        window.addToolWindow(form, [] { return PartTreeShown; });
+        Qvb_ApplyUiState(InteractionMode);
+    });
+    QObject::connect(&window, &QObject::destroyed, [] { delete Lev_WindowForm::current(); });
+}
