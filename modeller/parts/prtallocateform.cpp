@@ -234,6 +234,8 @@ void Prt_AllocateForm::OKCmd_Click() {
     Prt_GetData();
     Mdl_WriteSelection();
     const int32_t part = SelectionState.parts;
+    // The hierarchy shows the name the dialog wrote.
+    Qvb_TreeSetPartName();
     if (layerDisp_->isChecked()) {
         Qvb_RenameLayerCombo(part);
         Mai_PartsLayerListToMenu();
