@@ -2,15 +2,19 @@
 // events and engine: a part with an action starts and stops, a part without behaviour hands the
 // click to its parent's action, linked files open in their order through the desktop's handler,
 // the pointer turns over clickable parts, a recording keeps every clicked action; the walk
-// panel's elevation dial and compact form; the camera symbol dragged in a plan view.
+// panel's elevation dial and compact form; the camera symbol dragged in a plan view; the
+// joystick, through SDL's virtual joystick and the engine's reading of it.
 #include "modellertest.h"
 
 #include "common/enginetext.h"
+#include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/viewcommands.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
+#include "walk/joystick.h"
 #include "walk/viewdialogs.h"
 #include "walk/viwnumericform.h"
 #include "walk/walkform.h"
@@ -27,6 +31,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <SDL.h>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -434,6 +439,152 @@ TEST_F(WalkInputTest, TheCameraSymbolFollowsTheDragAndTheCoordinateDialogFollows
     EXPECT_NEAR(std::fabs(after - before), 0.4, 1e-3);
     EXPECT_EQ(form->viewDataText(3)->text(),
               formatNumber(turned.eye.x + turned.direction.x * turned.distance, LengthFormat));
+}
+
+namespace {
+
+// A virtual stick of three axes and four buttons in the first slot while it lives.
+class VirtualStick {
+public:
+    VirtualStick() {
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 4, 0);
+        if (index_ >= 0)
+            joystick_ = SDL_JoystickOpen(index_);
+        centre();
+    }
+    ~VirtualStick() { unplug(); }
+    VirtualStick(const VirtualStick&) = delete;
+    VirtualStick& operator=(const VirtualStick&) = delete;
+    bool ok() const { return joystick_ != nullptr; }
+    // Travel from -1 to 1 of the x (right) and y (towards the user) axes.
+    void stick(double x, double y) {
+        SDL_JoystickSetVirtualAxis(joystick_, 0, int16_t(std::lround(x * 32767)));
+        SDL_JoystickSetVirtualAxis(joystick_, 1, int16_t(std::lround(y * 32767)));
+    }
+    void centre() {
+        if (joystick_)
+            for (int a = 0; a < 3; ++a)
+                SDL_JoystickSetVirtualAxis(joystick_, a, 0);
+    }
+    void button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
+    void unplug() {
+        if (joystick_)
+            SDL_JoystickClose(joystick_);
+        if (index_ >= 0)
+            SDL_JoystickDetachVirtual(index_);
+        joystick_ = nullptr;
+        index_ = -1;
+    }
+
+private:
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+class JoystickWalkTest : public WalkInputTest {
+public:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        if (SDL_NumJoysticks() != 0)
+            GTEST_SKIP() << "a real joystick is attached";
+        WalkInputTest::SetUp();
+        setMessageBoxHook([this](const QString& text, const QString&, int32_t) {
+            boxes_ << text;
+            return 1;
+        });
+        stick_ = std::make_unique<VirtualStick>();
+        ASSERT_TRUE(stick_->ok()) << SDL_GetError();
+        window_->Mai_LoadJoystickSetting();
+    }
+    void TearDown() override {
+        if (window_ && InteractionMode == 15)
+            window_->ExitWalkThrough_Click();
+        WalkInputTest::TearDown();
+        stick_.reset();
+        setMessageBoxHook({});
+        JoystickState = 0;
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    // Lets the real main timer tick for a while.
+    static void ticks(int ms) { QTest::qWait(ms); }
+
+    std::unique_ptr<VirtualStick> stick_;
+    QStringList boxes_;
+};
+
+} // namespace
+
+TEST_F(JoystickWalkTest, TheStickTurnsAndWalksButASmallTravelDoesNot) {
+    EXPECT_EQ(JoystickState, 1);
+    EXPECT_EQ(std::vector<int32_t>(JoystickSwitchTable, JoystickSwitchTable + 6),
+              (std::vector<int32_t>{1, 2, 15, 7, 3, 11}));
+    aimAt({2000, 0, kEyeZ});
+    enterWalk();
+    EXPECT_EQ(joystickMode, 1);
+
+    // 0.15 of the travel stays below the step's threshold: nothing moves.
+    stick_->stick(0.15, -0.15);
+    const SavedView still = currentCamera();
+    ticks(300);
+    EXPECT_EQ(currentCamera().eye.x, still.eye.x);
+    EXPECT_EQ(currentCamera().direction.y, still.direction.y);
+
+    // Full right turns the sight to the right (clockwise seen from above).
+    stick_->stick(1, 0);
+    EXPECT_TRUE(waitUntil([&] { return currentCamera().direction.y < -0.005f; }));
+    stick_->centre();
+    EXPECT_TRUE(waitUntil([&] { return Qvi_GetDragMode() == 0; }));
+
+    // Pushed away from the user it walks ahead.
+    aimAt({2000, 0, kEyeZ});
+    const SavedView before = currentCamera();
+    stick_->stick(0, -1);
+    EXPECT_TRUE(waitUntil([&] { return currentCamera().eye.x > before.eye.x + 5; }));
+    stick_->centre();
+    EXPECT_NEAR(currentCamera().eye.z, kEyeZ, 5);
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(JoystickWalkTest, TheModeSwitchCyclesAndTheCursorClicksIntoTheView) {
+    aimAt(kActionAt);
+    enterWalk();
+    // A switch acts on the first tick that reads it; the next tick sees it released.
+    auto press = [&](int b, const std::function<bool()>& acted) {
+        stick_->button(b, true);
+        EXPECT_TRUE(waitUntil(acted)) << b;
+        stick_->button(b, false);
+        EXPECT_TRUE(waitUntil([] { return lastJoyButtons == 0; })) << b;
+    };
+    press(1, [] { return joystickMode == 2; }); // button 2: the mode change
+    // Looking around offsets the drawn sight and leaves the camera alone.
+    const SavedView camera = currentCamera();
+    stick_->stick(0.5, 0);
+    EXPECT_TRUE(waitUntil([&] { return lookDirection < -5; }));
+    stick_->centre();
+    EXPECT_EQ(currentCamera().direction.y, camera.direction.y);
+    press(1, [] { return joystickMode == 3; });
+    const QSize area = window_->areaSize(3);
+    EXPECT_EQ(TargetCrossX, int(std::lround(area.width() / 2.0)));
+    EXPECT_EQ(TargetCrossY, int(std::lround(area.height() / 2.0)));
+    // The click switch double-clicks at the cross: in click mode 1 that warps.
+    WalkClickMode = 1;
+    press(0, [&] { return sounds_.contains(QStringLiteral("Warp.wav")); });
+    press(1, [] { return joystickMode == 1; });
+}
+
+TEST_F(JoystickWalkTest, AnUnpluggedStickMovesNothingAndShowsNoBox) {
+    aimAt({2000, 0, kEyeZ});
+    enterWalk();
+    stick_->stick(0, -1);
+    const SavedView start = currentCamera();
+    EXPECT_TRUE(waitUntil([&] { return currentCamera().eye.x > start.eye.x + 5; }));
+    stick_->unplug();
+    ticks(50);
+    const SavedView unplugged = currentCamera();
+    ticks(300);
+    EXPECT_EQ(currentCamera().eye.x, unplugged.eye.x);
+    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_EQ(InteractionMode, 15);
 }
 
 #include "walkinput_test.moc"
