@@ -150,7 +150,8 @@ void MainWindow::Mai_WalkDoubleClick() {
 void MainWindow::Mai_ShowWalkPointer(float x, float y) {
     int16_t flag = 0;
     Mai_IsActionPartAt(x, y, flag);
-    const QString code = flag ? QStringLiteral("3action") : QStringLiteral("3");
+    // Codes of their own, so that the pointer of the next mode is loaded afresh.
+    const QString code = flag ? QStringLiteral("3action") : QStringLiteral("3walk");
     if (LoadedCursorCode == code)
         return;
     qvglqt::SurfaceWindow* area = surface(3);
