@@ -392,6 +392,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
 
     if (first) {
         Opn_LoadStatus(60, QStringLiteral("ジョイスティックを初期化しています"));
+        Mai_LoadJoystickSetting();
         Opn_LoadStatus(65, QStringLiteral("ファイル検索パスを初期化しています"));
         Qvb_LoadSearchPaths();
         if (!makeTempFolder()) {

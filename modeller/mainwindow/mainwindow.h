@@ -187,6 +187,21 @@ public:
     void Mai_KeyWalkStep();
     // A warp towards the window point of the perspective view.
     void Mai_StartWarp(float x, float y);
+    // Works the part under the press point of the perspective view: starts or stops its action
+    // or opens its linked files (walk/partclicks.cpp).
+    void Mai_ClickActionPart();
+    // flag -1 when a click at the window point of the perspective view would work a part.
+    void Mai_IsActionPartAt(float x, float y, int16_t& flag);
+    // The click and the double click of the perspective view in modes 15 to 17, and the pointer
+    // of a move without a button there.
+    void Mai_WalkClick();
+    void Mai_WalkDoubleClick();
+    void Mai_ShowWalkPointer(float x, float y);
+    bool warpButtonDown() const;
+    // The joystick (walk/joystick.cpp): its calibration and switches from the settings, and
+    // one step of the main timer; moved -1 when the step moved the camera.
+    void Mai_LoadJoystickSetting();
+    void Mai_DealWithJoystick(int16_t& moved);
     Viw_WalkForm* walkForm() const;
     QWidget* walkThroughBar() const { return walkThroughBar_; }
 

@@ -285,7 +285,7 @@ void DrawAreaInput::showMeasurement(int view, float x, float y) {
 
 int32_t DrawAreaInput::Mai_SelectAtPoint(int view, float x, float y, int32_t& part,
                                          int32_t& model, int32_t& shape, int handleMode,
-                                         int handleFlags) {
+                                         int handleFlags, int32_t profileMask) {
     Vector3 point{}, direction{}, origin{};
     Qvb_GetPickLine(view, x, y, point, direction, origin);
     const SelectionStateRecord& s = SelectionState;
@@ -303,8 +303,8 @@ int32_t DrawAreaInput::Mai_SelectAtPoint(int view, float x, float y, int32_t& pa
     }
     int32_t mesh = 0, face = 0, corner = 0;
     float distance = 0;
-    const int32_t result = Qvi_Select(CurrentLayerPart, &origin, &direction, 0, &part, &model,
-                                      &shape, &mesh, &face, &corner, &distance);
+    const int32_t result = Qvi_Select(CurrentLayerPart, &origin, &direction, profileMask, &part,
+                                      &model, &shape, &mesh, &face, &corner, &distance);
     dragHandleKind = 0;
     return result;
 }
@@ -638,7 +638,10 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
     ToolTipForm::instance().setShowFlag(0);
     if (button == 2)
         return;
-    chooseCursor(view);
+    if (button == 0 && view == 3 && InteractionMode >= 15 && InteractionMode <= 17)
+        window_->Mai_ShowWalkPointer(x, y);
+    else
+        chooseCursor(view);
     const int16_t mode = InteractionMode;
     if (dragState == -1 && (std::fabs(x - pressX) > 1 || std::fabs(y - pressY) > 1)) {
         dragState = -2;
@@ -690,6 +693,9 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
         case 6:
             armDeferredRedraw(view, 500);
             Lit_MoveLightByMouse(view, shift, x, y, lastX, lastY);
+            break;
+        case 7:
+            Viw_DragCamera(view, shift, x, y, lastX, lastY, pressX, pressY);
             break;
         case 15:
         case 17:
@@ -824,6 +830,8 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
         break;
     case 15:
     case 17:
+        if (dragState == -1 && view == 3)
+            window_->Mai_WalkClick();
         if (dragged || view != 3)
             Qvb_RedrawViewGroup(3);
         cameraDrag = false;
@@ -832,6 +840,8 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     case 16:
         Qvi_SetPanning(0, 0);
         Qvb_RedrawView(3);
+        if (dragState == -1 && view == 3)
+            window_->Mai_WalkClick();
         break;
     case 19:
         if (measureClickCount == 0) {
@@ -902,6 +912,10 @@ void DrawAreaInput::DblClick(int view) {
         Viw_MoveCameraTo(view, pressX, pressY);
         Qvb_RedrawViewGroup(3);
         Qvb_RedrawCameraMarks();
+    } else if (mode >= 15 && mode <= 17) {
+        // The release that follows belongs to the double click, not to a click of its own.
+        dragState = 0;
+        window_->Mai_WalkDoubleClick();
     } else if (mode == 2 || mode == 4 || mode == 12) {
         window_->Mai_CancelModelCreate(false);
         ArmedShapeEntry = -1;

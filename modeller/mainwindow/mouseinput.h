@@ -38,7 +38,8 @@ public:
     // The pick of Mai_SelectByClick without its selection change: 1 a handle was grabbed, -1
     // with handle mode 1 and no handle hit, else the engine pick's result (0 hit, -1 nothing).
     int32_t Mai_SelectAtPoint(int view, float x, float y, int32_t& part, int32_t& model,
-                              int32_t& shape, int handleMode, int handleFlags);
+                              int32_t& shape, int handleMode, int handleFlags,
+                              int32_t profileMask = 0);
     int32_t Mai_SelectByClick(int view, float x, float y, int handleMode, int shift);
     // The pick of the colour selection mode: visible with the picker's question on, else only
     // recorded in the selection words.

@@ -3,7 +3,9 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "mainwindow/mainstate.h"
+#include "walk/viewdialogs.h"
 #include "walk/viwrecform.h"
+#include "walk/walkform.h"
 #include "walk/walkstate.h"
 
 #include <QToolButton>
@@ -123,6 +125,29 @@ void Viw_MoveCameraTo(int view, float x, float y) {
     Qvi_WalkOrthogonal(view, &v.eye, &target);
     Qvb_RedrawViewGroup(3);
     Qvb_RedrawCameraMarks();
+    // A recording takes its walk points from camera drags too.
+    if (InteractionMode == 17)
+        if (MainWindow* main = MainWindow::current(); main && main->walkForm())
+            main->walkForm()->RecordView();
+}
+
+void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY,
+                    float pressX, float pressY) {
+    (void)pressX;
+    (void)pressY;
+    if (view < 0 || view > 2)
+        return;
+    if (shift & 2) {
+        // Each step turns by its own share of the drag, so that the whole turn follows the
+        // pointer's travel and not the number of move events on the way.
+        Qvi_RotateCamera(view, x - lastX);
+    } else {
+        Vector3 now = scenePoint(view, x, y);
+        Vector3 before = scenePoint(view, lastX, lastY);
+        Qvi_MoveCamera(view, &now, &before);
+    }
+    Qvb_RedrawViewGroup(view);
+    Viw_RefreshViewDialogs();
 }
 
 void Viw_FillViewNameCombo(QComboBox* combo) {

@@ -18,6 +18,11 @@ void Viw_BeginCameraDrag(int view, float x, float y);
 void Viw_AimCameraAt(int view, float x, float y);
 void Viw_MoveCameraTo(int view, float x, float y);
 inline float KeptCameraDistance = 0;
+// One drag step of the camera symbol in a plan view while a viewpoint dialog is open: with Ctrl
+// (shift bit 2) the sight turns by the step's horizontal travel, otherwise the grabbed eye,
+// target or both follow the pointer; the open viewpoint dialog shows the new camera.
+void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY,
+                    float pressX, float pressY);
 
 // Fills a view-name combo: the current view, the seven fixed views (item data -1 to -7) and the
 // registered viewpoints by their indexes, with the first entry selected.

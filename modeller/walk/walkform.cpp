@@ -8,6 +8,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "walk/cameracontrol.h"
+#include "walk/elevationdial.h"
 #include "walk/walkstate.h"
 
 #include <QCheckBox>
@@ -83,6 +84,27 @@ Viw_WalkForm::Viw_WalkForm(MainWindow* main)
     connect(elevationText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitElevation);
     connect(fovyText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitFovy);
 
+    dial_ = new ElevationDial(this);
+    grid->addWidget(dial_, 1, 3, 2, 1);
+    dial_->fovy = [] { return currentCamera().fieldOfView; };
+    dial_->elevationDragged = [this](float t) {
+        elevationText_->setText(formatNumber(t * kDegrees, QStringLiteral("##0.00")));
+        setPanning();
+        Qvb_RedrawViewGroup(3);
+    };
+    dial_->fovyDragged = [this](float degrees) {
+        fovyText_->setText(formatNumber(degrees, QStringLiteral("##0.00")));
+        SavedView v = currentCamera();
+        v.fieldOfView = degrees;
+        Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
+        Qvb_RedrawViewGroup(3);
+    };
+    dial_->released = [this] {
+        main_->item(QStringLiteral("FovyMenu"))
+            ->setText(QStringLiteral("画角(%1°) (&F)")
+                          .arg(generalNumber(fovyText_->text().toDouble())));
+    };
+
     for (const WalkButton& b : kButtons) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(b.name));
@@ -122,23 +144,35 @@ Viw_WalkForm::Viw_WalkForm(MainWindow* main)
         Qvi_GetWalkThroughMode(&collision, &method);
         Qvi_SetWalkThroughMode(on ? 1 : 0, method);
     });
-    grid->addWidget(pollingCheck_, 8, 0, 1, 3);
-    heightLabel_ = new QLabel(QStringLiteral("高さ"), this);
-    grid->addWidget(heightLabel_, 9, 0);
-    heightText_ = new QLineEdit(this);
+    // The detail area below the buttons, cut off in the compact form.
+    resizeCmd_ = new QPushButton(QStringLiteral("詳細"), this);
+    resizeCmd_->setObjectName(QStringLiteral("ResizeCmd"));
+    resizeCmd_->setToolTip(QStringLiteral("詳細情報の表示を切り替えます"));
+    connect(resizeCmd_, &QPushButton::clicked, this, &Viw_WalkForm::ResizeCmd_Click);
+    grid->addWidget(resizeCmd_, 8, 3);
+    detail_ = new QWidget(this);
+    detail_->setObjectName(QStringLiteral("DetailArea"));
+    auto* details = new QGridLayout(detail_);
+    details->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(detail_, 9, 0, 1, 4);
+    pollingCheck_->setParent(detail_);
+    details->addWidget(pollingCheck_, 0, 0, 1, 3);
+    heightLabel_ = new QLabel(QStringLiteral("高さ"), detail_);
+    details->addWidget(heightLabel_, 1, 0);
+    heightText_ = new QLineEdit(detail_);
     heightText_->setObjectName(QStringLiteral("HeightText"));
-    grid->addWidget(heightText_, 9, 1);
-    grid->addWidget(new QLabel(QStringLiteral("方法"), this), 10, 0);
-    methodCombo_ = new QComboBox(this);
+    details->addWidget(heightText_, 1, 1);
+    details->addWidget(new QLabel(QStringLiteral("方法"), detail_), 2, 0);
+    methodCombo_ = new QComboBox(detail_);
     methodCombo_->setObjectName(QStringLiteral("MethodCombo"));
     methodCombo_->addItems({QStringLiteral("ｳｫｰｸｽﾙｰ"), QStringLiteral("ﾌﾗｲｽﾙｰ"),
                             QStringLiteral("ﾊﾞｰﾄﾞﾋﾞｭｰ")});
     connect(methodCombo_, &QComboBox::activated, this, [this](int index) {
         main_->MethodCheck_Click(index);
     });
-    grid->addWidget(methodCombo_, 10, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("視点"), this), 11, 0);
-    viewNameCombo_ = new QComboBox(this);
+    details->addWidget(methodCombo_, 2, 1, 1, 2);
+    details->addWidget(new QLabel(QStringLiteral("視点"), detail_), 3, 0);
+    viewNameCombo_ = new QComboBox(detail_);
     viewNameCombo_->setObjectName(QStringLiteral("ViewNameCombo"));
     connect(viewNameCombo_, &QComboBox::activated, this, [this](int entry) {
         if (!ControlEventsOn || entry <= 0)
@@ -153,7 +187,8 @@ Viw_WalkForm::Viw_WalkForm(MainWindow* main)
         }
         Qvb_RedrawViews();
     });
-    grid->addWidget(viewNameCombo_, 11, 1, 1, 2);
+    details->addWidget(viewNameCombo_, 3, 1, 1, 2);
+    detail_->hide();
 
     // Loading: no held move, the combos filled, the boxes from the camera.
     MouseDownMode = 0;
@@ -253,6 +288,14 @@ void Viw_WalkForm::setPanElevation() {
     Qvi_GetTall(&tall);
     heightText_->setText(formatNumber(walk ? tall : v.eye.z, LengthFormat));
     heightLabel_->setText(walk ? QStringLiteral("身長") : QStringLiteral("高さ"));
+    dial_->redrawElevation(float(elevation));
+}
+
+void Viw_WalkForm::ResizeCmd_Click() {
+    const bool full = resizeCmd_->text() == QStringLiteral("詳細");
+    resizeCmd_->setText(full ? QStringLiteral("簡略") : QStringLiteral("詳細"));
+    detail_->setVisible(full);
+    adjustSize();
 }
 
 void Viw_WalkForm::setPanning() {
@@ -277,6 +320,7 @@ void Viw_WalkForm::commitElevation() {
     const float value =
         Qvb_CheckSingleText(elevationText_, held, -90, 90, QStringLiteral("##0.00"));
     elevationText_->setText(formatNumber(std::nearbyint(value), QStringLiteral("##0.00")));
+    dial_->redrawElevation(float(std::nearbyint(value) / kDegrees));
     setPanning();
     Qvb_RedrawViewGroup(3);
 }
@@ -288,6 +332,7 @@ void Viw_WalkForm::ElevationSpin(bool up) {
     if (up ? next >= 90 : next <= -90)
         return;
     elevationText_->setText(formatNumber(next, QStringLiteral("##0.00")));
+    dial_->redrawElevation(float(next / kDegrees));
     SavedView v = currentCamera();
     v.direction.z = float(std::sin(next / kDegrees));
     Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 
+class ElevationDial;
 class MainWindow;
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,11 @@ public:
     void StartRecording();
     void RecordView();
     void setUndoEnabled(bool on);
+    // Switches between the compact panel and the one with the detail area.
+    void ResizeCmd_Click();
+    ElevationDial* dial() const { return dial_; }
+    QWidget* detailArea() const { return detail_; }
+    QPushButton* resizeCmd() const { return resizeCmd_; }
 
     QToolButton* button(const char* name) const;
     QSlider* speedSlider() const { return speedSlider_; }
@@ -67,4 +73,6 @@ private:
     QCheckBox* pollingCheck_ = nullptr;
     QLabel* heightLabel_ = nullptr;
     QPushButton* resizeCmd_ = nullptr;
+    ElevationDial* dial_ = nullptr;
+    QWidget* detail_ = nullptr;
 };

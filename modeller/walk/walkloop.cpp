@@ -15,6 +15,7 @@
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
+#include "walk/joystick.h"
 #include "walk/viwrecform.h"
 #include "walk/walkform.h"
 
@@ -235,6 +236,7 @@ void MainWindow::WalkThrough_Click() {
     Mdl_DeselectAll();
     Qvi_CheckProfile(0, 1);
     Qvi_SetPanning(0, 0);
+    lookElevation = lookDirection = 0;
     Qvb_ShowCommandHelp(QStringLiteral("Walk"));
     mainTimer_.stop();
     mainTimer_.setInterval(1);
@@ -344,6 +346,7 @@ void MainWindow::ExitWalkThrough_Click() {
     Qvi_SetGridMode(savedGridMode);
     joystickMode = 0;
     Qvi_SetPanning(0, 0);
+    lookElevation = lookDirection = 0;
     const bool panelShown = walkForm() && walkForm()->isVisible();
     writeEnvironmentLong("WalkThroughPanel", panelShown ? 0 : 1);
     setItemChecked("WalkThroughPanel", -1, false);
@@ -514,7 +517,10 @@ void MainWindow::MainTimer_Timer() {
         return;
     }
     Qvi_SetCurrentTime();
-    const bool joystickMoved = false;
+    int16_t joystickStep = 0;
+    if (JoystickState > 0)
+        Mai_DealWithJoystick(joystickStep);
+    const bool joystickMoved = joystickStep != 0;
     if (WarpInProgress >= 1) {
         walkAnimationStep();
     } else if (keyWalkCode >= 1) {
@@ -524,6 +530,12 @@ void MainWindow::MainTimer_Timer() {
     } else if (ActionInProgress > 0) {
         const SavedView v = currentCamera();
         Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+        if (!joystickMoved) {
+            Qvb_RedrawViewGroup(3);
+            Qvb_RedrawCameraMarks();
+        }
+    }
+    if (joystickMoved) {
         Qvb_RedrawViewGroup(3);
         Qvb_RedrawCameraMarks();
     }

@@ -1,0 +1,19 @@
+// Joystick walking: the calibration and switch assignment the main window loads from the
+// registry key Joystick at start-up, and the state of the joystick step the main timer runs
+// while walking (MainWindow::Mai_DealWithJoystick, walk/joystick.cpp).
+#pragma once
+
+#include <cstdint>
+
+// Button masks, each compared with the whole button word: 0 click, 1 mode change, 2 look up,
+// 3 look down, 4 turn left, 5 turn right; -1 none.
+inline int32_t JoystickSwitchTable[6] = {1, 2, 15, 7, 3, 11};
+// 1 when the look switches come from a hat: the mode change skips looking around.
+inline int32_t HatSwitch = 0;
+
+// The look-around offsets handed to Qvi_SetPanning: a positive elevation tilts the sight down,
+// a positive direction turns it to the left (degrees).
+inline float lookElevation = 0, lookDirection = 0;
+inline int32_t lastJoyButtons = 0;
+// -1 while the joystick walks with the engine's drag mode on.
+inline int16_t joyWalking = 0;
