@@ -8,6 +8,7 @@
 #include "vendra.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,6 +42,10 @@ inline int16_t WalkSpeed = -150;
 inline SavedView WalkUndoView;
 inline int16_t FirstSensorTest = 0;
 inline int16_t JoystickState = 0;
+// The joystick switch codes (button bit masks, -1 none): click, mode change, look up, down,
+// left, right; HatSwitch 1 when a look switch is assigned.
+inline std::array<int32_t, 6> JoystickSwitchTable{-1, -1, -1, -1, -1, -1};
+inline int16_t HatSwitch = 0;
 
 // The animation's ends and the state kept for leaving the mode.
 struct WalkAnimation {
