@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -33,6 +34,7 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -679,6 +681,196 @@ TEST_F(EnvMachineCopyTest, FirstOpeningCopiesTheMachineRootsFirstFolder) {
         cancel(w);
     });
     EXPECT_EQ(readString(1, "Directories", "ColorLibDir0"), QStringLiteral("/Machine/Colours"));
+}
+
+} // namespace
+
+// ---- Joystick calibration through SDL's virtual joystick -------------------------------------
+
+namespace {
+
+class VirtualStick {
+public:
+    VirtualStick() {
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 6, 0);
+        if (index_ >= 0)
+            joystick_ = SDL_JoystickOpen(index_);
+    }
+    ~VirtualStick() { detach(); }
+    VirtualStick(const VirtualStick&) = delete;
+    VirtualStick& operator=(const VirtualStick&) = delete;
+    bool ok() const { return joystick_ != nullptr; }
+    // A raw reading of 0 to 65535.
+    void raw(int axis, int32_t value) {
+        SDL_JoystickSetVirtualAxis(joystick_, axis, int16_t(value - 32768));
+    }
+    void button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
+    void detach() {
+        if (joystick_)
+            SDL_JoystickClose(joystick_);
+        if (index_ >= 0)
+            SDL_JoystickDetachVirtual(index_);
+        joystick_ = nullptr;
+        index_ = -1;
+    }
+
+private:
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+class EnvJoystickTest : public EnvMainFormTest {
+public:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        if (SDL_NumJoysticks() != 0)
+            GTEST_SKIP() << "a real joystick is attached";
+        EnvMainFormTest::SetUp();
+        stick_ = std::make_unique<VirtualStick>();
+        ASSERT_TRUE(stick_->ok()) << SDL_GetError();
+        JoyAxisValues minimum{0, 0, 0}, maximum{65535, 65535, 65535}, dead{1024, 1024, 0};
+        JoyAxisPosition centre{32768, 32768, 32768};
+        Qvi_SetJoyCalibrate(&minimum, &maximum, &centre, &dead, 0);
+        JoystickState = 1;
+        JoystickSwitchTable = {7, 8, -1, -1, -1, -1};
+        HatSwitch = 0;
+    }
+    void TearDown() override {
+        EnvMainFormTest::TearDown();
+        stick_.reset();
+        JoystickState = 0;
+        JoystickSwitchTable.fill(-1);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    // Lets the 1 ms timer read the stick a few times.
+    static void ticks() {
+        QDeadlineTimer deadline(120);
+        while (!deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    void next(QWidget* w) {
+        child<QPushButton>(w, "CalibrateButton")->click();
+        ticks();
+    }
+    // Steps 0 to 4: centre 30000/31000 then 30010/30990, ranges 1000-64000 and 2000-60000, a
+    // throttle moving 800 units.
+    void axisSteps(QWidget* w) {
+        next(w); // 0: start
+        stick_->raw(0, 30000);
+        stick_->raw(1, 31000);
+        stick_->raw(2, 500);
+        ticks();
+        next(w); // 1: first centre
+        for (auto [x, y] : {std::pair{1000, 60000}, std::pair{64000, 2000}}) {
+            stick_->raw(0, x);
+            stick_->raw(1, y);
+            ticks();
+        }
+        next(w); // 2: ranges
+        stick_->raw(2, 100);
+        ticks();
+        stick_->raw(2, 900);
+        ticks();
+        next(w); // 3: throttle
+        stick_->raw(0, 30010);
+        stick_->raw(1, 30990);
+        ticks();
+    }
+    void press(int b) {
+        stick_->button(b, true);
+        ticks();
+        stick_->button(b, false);
+        ticks();
+    }
+    std::unique_ptr<VirtualStick> stick_;
+};
+
+TEST_F(EnvJoystickTest, ElevenClicksCalibrateAssignSwitchesAndOkStoresThem) {
+    BoxRecorder boxes;
+    openSettings([&](QWidget* w) {
+        auto* form = static_cast<EnvMainForm*>(w);
+        tab(w, 7);
+        EXPECT_TRUE(form->joyTimer().isActive());
+        axisSteps(w);
+        next(w); // 4: centre and dead zone
+        press(0);
+        next(w); // 5: look up = button 0
+        press(0);
+        next(w); // 6: the same switch again is refused for look down
+        next(w); // 7: nothing pressed
+        next(w); // 8: nothing pressed
+        press(1);
+        next(w); // 9: click = button 1
+        press(2);
+        bool stored = false;
+        readString(1, "Joystick", "Calibrate", &stored);
+        EXPECT_FALSE(stored); // nothing written before the eleventh click
+        EXPECT_EQ(child<QPushButton>(w, "CalibrateButton")->text(), QStringLiteral("次>>"));
+        next(w); // 10: mode change = button 2, done
+        EXPECT_EQ(child<QPushButton>(w, "CalibrateButton")->text(), QStringLiteral("調整"));
+        ok(w);
+    });
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ジョイスティックの調整が終了しました。"));
+    EXPECT_EQ(readString(1, "Joystick", "Calibrate"), QStringLiteral("Yes"));
+    // HatSwitch is the sum of the four look slots: one switch and three -1 give 0.
+    struct Value {
+        const char* name;
+        int32_t expected;
+    };
+    const Value values[] = {{"OrgineX", 30005}, {"OrgineY", 30995}, {"ThresholdX", 6},
+                            {"ThresholdY", 6},  {"MinX", 1000},     {"MaxX", 64000},
+                            {"MinY", 2000},     {"MaxY", 60000},    {"Throttle", 0},
+                            {"ButtonUp", 1},    {"ButtonDown", -1}, {"ButtonLeft", -1},
+                            {"Button1", 2},     {"Button2", 4},     {"HatSwitch", 0}};
+    for (const Value& v : values) {
+        int32_t got = -99;
+        EXPECT_TRUE(readLong(1, "Joystick", v.name, &got)) << v.name;
+        EXPECT_EQ(got, v.expected) << v.name;
+    }
+    EXPECT_EQ(JoystickState, 2);
+    JoyAxisValues minimum{}, maximum{}, dead{};
+    JoyAxisPosition centre{};
+    int32_t throttle = -1;
+    Qvi_GetJoyCalibrate(&minimum, &maximum, &centre, &dead, &throttle);
+    EXPECT_EQ(centre.x, 30005);
+    EXPECT_EQ(maximum.x, 64000u);
+}
+
+TEST_F(EnvJoystickTest, CancelRestoresTheCalibrationAndAnUnpluggedStickStopsTheTimer) {
+    openSettings([&](QWidget* w) {
+        auto* form = static_cast<EnvMainForm*>(w);
+        tab(w, 7);
+        axisSteps(w);
+        EXPECT_EQ(form->calibrationStep(), 4);
+        // Leaving the page abandons the calibration.
+        tab(w, 1);
+        EXPECT_EQ(form->calibrationStep(), 0);
+        EXPECT_FALSE(form->joyTimer().isActive());
+        cancel(w);
+    });
+    JoyAxisValues minimum{}, maximum{}, dead{};
+    JoyAxisPosition centre{};
+    int32_t throttle = -1;
+    Qvi_GetJoyCalibrate(&minimum, &maximum, &centre, &dead, &throttle);
+    EXPECT_EQ(centre.x, 32768);
+    EXPECT_EQ(maximum.x, 65535u);
+    EXPECT_EQ(JoystickSwitchTable[0], 7);
+    bool stored = true;
+    readString(1, "Joystick", "Calibrate", &stored);
+    EXPECT_FALSE(stored);
+
+    openSettings([&](QWidget* w) {
+        auto* form = static_cast<EnvMainForm*>(w);
+        tab(w, 7);
+        ticks();
+        EXPECT_TRUE(form->joyTimer().isActive());
+        stick_->detach();
+        EXPECT_TRUE(waitUntil([&] { return !form->joyTimer().isActive(); }));
+        EXPECT_EQ(child<QLabel>(w, "CaptionLabel(10)")->text(),
+                  QStringLiteral("ジョイスティックは利用できません"));
+        cancel(w);
+    });
 }
 
 } // namespace
