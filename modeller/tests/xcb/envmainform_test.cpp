@@ -13,6 +13,7 @@
 #include "shapes/createsettings.h"
 #include "walk/walkstate.h"
 
+#include "splitctrl.h"
 #include "surfacewindow.h"
 
 #include <QCheckBox>
@@ -296,6 +297,33 @@ TEST_F(EnvMainFormTest, LandscapeImagePreviewIsAsWideAsTheBoxAndCentred) {
         cancel(w);
     });
     on = 0;
+    Qvi_SetBackInfo(&on, &mode, name.ref());
+}
+
+// In the four-view layout the bars move so that the perspective pane gets the image's size.
+TEST_F(EnvMainFormTest, FitToTheImageMovesTheBarsOfTheFourViewLayout) {
+    ASSERT_EQ(window_->SplitMode, 4);
+    QTemporaryDir dir;
+    const QString bmp = writeBmp(dir.path(), "fit.bmp", 100, 80);
+    EngineString name(bmp);
+    Qvi_SetBackImage(name.ref());
+    int32_t on = 1, mode = 0;
+    Qvi_SetBackInfo(&on, &mode, name.ref());
+    int w = 0;
+    openSettings([&](QWidget* dialog) {
+        auto* fit = child<QCheckBox>(dialog, "FitToBitmapCheck");
+        EXPECT_TRUE(fit->isEnabled());
+        fit->setChecked(true);
+        w = window_->drawArea(0)->width() + window_->drawArea(1)->width() +
+            window_->splitter()->Border();
+        ok(dialog);
+    });
+    ASSERT_GT(w, 100);
+    EXPECT_EQ(window_->splitter()->CrossX(), w - 100);
+    EXPECT_EQ(window_->splitter()->CrossY(), 80);
+    Qvi_GetBackInfo(&on, &mode, name.ref());
+    EXPECT_EQ(mode, 2);
+    on = mode = 0;
     Qvi_SetBackInfo(&on, &mode, name.ref());
 }
 
