@@ -1,14 +1,18 @@
-// The palette tab folder dialog on real folders: the proposed NNuser names, the tab name file,
+// The palette tab folder dialog and the DXF options. The folder dialog on real folders: the proposed NNuser names, the tab name file,
 // the shortened path, and the deletion of a tab folder that never follows a link inside it.
 #include "modellertest.h"
 
+#include "appearance/palettemdlform.h"
 #include "appearance/palettenameform.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -173,6 +177,53 @@ TEST_F(PaletteNameFormTest, AddingCreatesTheProposedFolderWithItsTabNameAndRefus
         form->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
     };
     EXPECT_EQ(Pal_NameForm().Execute(2, root_ + QStringLiteral("/Mine")), 0);
+}
+
+} // namespace
+
+// ---- DXF options ---------------------------------------------------------------------------
+
+namespace {
+
+// Acts on the options dialog once it shows, then reads what the run keeps.
+int16_t runMdlForm(const std::function<void(QWidget*)>& act) {
+    QTimer::singleShot(0, [act] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            act(w);
+    });
+    return SetPaletteMdl();
+}
+
+TEST(PaletteMdlForm, StartsWithAllKindsInMillimetresAndCancelKeepsTheChoices) {
+    app();
+    EXPECT_EQ(Pal_Dxf_face, 1);
+    EXPECT_EQ(Pal_Dxf_poly, 1);
+    EXPECT_EQ(Pal_Dxf_mesh, 1);
+    EXPECT_EQ(Pal_Dxf_unit, 0);
+    const int16_t cancelled = runMdlForm([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("パレット設定－オブジェクト"));
+        w->findChild<QCheckBox*>(QStringLiteral("DxfType(1)"))->setChecked(false);
+        w->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+    });
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(Pal_Dxf_poly, 1);
+    const int16_t confirmed = runMdlForm([](QWidget* w) {
+        for (int i = 0; i < 3; ++i)
+            w->findChild<QCheckBox*>(QStringLiteral("DxfType(%1)").arg(i))->setChecked(false);
+        w->findChild<QComboBox*>(QStringLiteral("DXFUnit"))->setCurrentIndex(3);
+        w->findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+    });
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(Pal_Dxf_face + Pal_Dxf_poly + Pal_Dxf_mesh, 0);
+    EXPECT_EQ(Pal_Dxf_unit, 3);
+    // The next opening shows the kept choices.
+    runMdlForm([](QWidget* w) {
+        EXPECT_FALSE(w->findChild<QCheckBox*>(QStringLiteral("DxfType(0)"))->isChecked());
+        EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("DXFUnit"))->currentIndex(), 3);
+        w->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+    });
+    Pal_Dxf_face = Pal_Dxf_poly = Pal_Dxf_mesh = 1;
+    Pal_Dxf_unit = 0;
 }
 
 } // namespace
