@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -66,4 +68,40 @@ Pal_MdlForm::Pal_MdlForm(QWidget* parent) : QDialog(parent) {
 int16_t SetPaletteMdl() {
     Pal_MdlForm form(QApplication::activeWindow());
     return form.exec() == QDialog::Accepted ? 1 : 0;
+}
+
+namespace {
+QPointer<Pal_ComViewForm> viewer;
+}
+
+Pal_ComViewForm::Pal_ComViewForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Pal_ComViewForm"));
+    setWindowTitle(QStringLiteral("コメント"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QPlainTextEdit(this);
+    text->setObjectName(QStringLiteral("Text1"));
+    text->setReadOnly(true);
+    layout->addWidget(text);
+}
+
+Pal_ComViewForm* Pal_ComViewForm::current() {
+    return viewer;
+}
+
+void Pal_ComViewForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+        close();
+}
+
+void ShowText(const QString& text) {
+    if (!viewer)
+        viewer = new Pal_ComViewForm(QApplication::activeWindow());
+    viewer->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->setPlainText(text);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
 }

@@ -4,6 +4,7 @@
 #include "modellertest.h"
 
 #include "appearance/envmainform.h"
+#include "appearance/palettemdlform.h"
 #include "common/getdir.h"
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -899,6 +901,24 @@ TEST_F(EnvJoystickTest, CancelRestoresTheCalibrationAndAnUnpluggedStickStopsTheT
                   QStringLiteral("ジョイスティックは利用できません"));
         cancel(w);
     });
+}
+
+} // namespace
+
+// ---- Palette comment viewer ------------------------------------------------------------------
+
+namespace {
+
+TEST_F(EnvMainFormTest, CommentViewerShowsTheTextAndClosesWhenAnotherWindowIsActivated) {
+    ShowText(QStringLiteral("木目の説明\nline 2"));
+    Pal_ComViewForm* viewer = Pal_ComViewForm::current();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_FALSE(viewer->isModal());
+    EXPECT_EQ(viewer->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
+              QStringLiteral("木目の説明\nline 2"));
+    ASSERT_TRUE(waitUntil([&] { return viewer->isActiveWindow(); }));
+    window_->activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return Pal_ComViewForm::current() == nullptr; }));
 }
 
 } // namespace
