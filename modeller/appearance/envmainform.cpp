@@ -314,7 +314,7 @@ void EnvMainForm::validate(QLineEdit* box) {
     if (flag)
         *flag = true;
     // The second edition's base size follows the grid interval while the mode is on.
-    if (box == intervalText_ && currentEdition().baseSizeOnlyWhenUntied && baseSizeMode_ == 1)
+    if (box == intervalText_ && currentEdition().id == 2 && baseSizeMode_ == 1)
         baseSize_ = interval_;
     okCmd_->setDefault(true);
 }
@@ -884,6 +884,8 @@ void EnvMainForm::Env_UpdateUnit() {
     }
     Qvi_SetUnit(unit_);
     Qvi_SetBaseSizeMode(baseSizeMode_);
+    if (currentEdition().id == 2 && baseSizeMode_ == 1)
+        baseSize_ = interval_;
     Qvi_SetBaseSize(&baseSize_);
     Mai_PrintBaseSize();
     Mai_PrintGridInterval();
