@@ -1,9 +1,9 @@
 #include "appearanceforms.h"
 
-#include "common/leastform.h"
-
-#include <QString>
+#include "envmainform.h"
+#include "mainwindow/mainwindow.h"
 
 void Env_MainForm() {
-    execLeastForm("Env_MainForm", QStringLiteral("一般設定"));
+    EnvMainForm form(MainWindow::current());
+    form.exec();
 }

@@ -75,7 +75,8 @@ void MainWindow::Mai_LoadJoystickSetting() {
     if (JoystickState == 1) {
         Qvi_ResetJoyCalibrate();
         HatSwitch = 0;
-        std::copy(std::begin(kDefaultSwitches), std::end(kDefaultSwitches), JoystickSwitchTable);
+        std::copy(std::begin(kDefaultSwitches), std::end(kDefaultSwitches),
+                  JoystickSwitchTable.begin());
     }
 }
 
@@ -89,7 +90,7 @@ void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
         y = 0;
         buttons = 0;
     }
-    const int32_t* table = JoystickSwitchTable;
+    const int32_t* table = JoystickSwitchTable.data();
     const QSize area = areaSize(3);
 
     if (lastJoyButtons != table[1] && buttons == table[1]) {

@@ -3,11 +3,12 @@
 // while walking (MainWindow::Mai_DealWithJoystick, walk/joystick.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Button masks, each compared with the whole button word: 0 click, 1 mode change, 2 look up,
 // 3 look down, 4 turn left, 5 turn right; -1 none.
-inline int32_t JoystickSwitchTable[6] = {1, 2, 15, 7, 3, 11};
+inline std::array<int32_t, 6> JoystickSwitchTable{1, 2, 15, 7, 3, 11};
 // 1 when the look switches come from a hat: the mode change skips looking around.
 inline int32_t HatSwitch = 0;
 

@@ -8,6 +8,7 @@
 #include "vendra.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>

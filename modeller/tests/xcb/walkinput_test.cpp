@@ -516,7 +516,7 @@ public:
 
 TEST_F(JoystickWalkTest, TheStickTurnsAndWalksButASmallTravelDoesNot) {
     EXPECT_EQ(JoystickState, 1);
-    EXPECT_EQ(std::vector<int32_t>(JoystickSwitchTable, JoystickSwitchTable + 6),
+    EXPECT_EQ(std::vector<int32_t>(JoystickSwitchTable.begin(), JoystickSwitchTable.end()),
               (std::vector<int32_t>{1, 2, 15, 7, 3, 11}));
     aimAt({2000, 0, kEyeZ});
     enterWalk();
