@@ -26,6 +26,10 @@ if [ "${1:-}" = "--sanitize" ]; then
     export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:suppressions=$PWD/tools/asan-suppressions.txt"
     export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    # Software GL draws on the calling thread: LeakSanitizer stops every thread at exit, and on a
+    # loaded machine the renderer's pool of threads coming and going made it give up ("fatal
+    # error") after all tests had passed.
+    export LP_NUM_THREADS=0
 fi
 cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
 suites='^(engine|platform|ossory|glqt|raytrace|render_common|zbuffer|fuzz)'

@@ -2,8 +2,14 @@
 
 #include "envmainform.h"
 #include "mainwindow/mainwindow.h"
+#include "parts/levwindowform.h"
 
 void Env_MainForm() {
-    EnvMainForm form(MainWindow::current());
-    form.exec();
+    // The hierarchy window steps below the dialog while it is open.
+    Lev_FrameDialog(true);
+    {
+        EnvMainForm form(MainWindow::current());
+        form.exec();
+    }
+    Lev_FrameDialog(false);
 }

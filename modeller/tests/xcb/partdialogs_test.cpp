@@ -159,6 +159,8 @@ public:
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        // The start panel read the lists at start-up; the tests register their own after it.
+        WizardListLoaded = PluginListLoaded = false;
     }
     void TearDown() override {
         delete Prt_AllocateForm::current();
