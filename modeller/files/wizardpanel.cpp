@@ -124,11 +124,16 @@ void Wiz_OpenForm::LoadWizardInfo() {
         // A missing or unreadable icon keeps an empty place that can still be chosen.
         icon->setPixmap(picture);
         icon->installEventFilter(this);
-        auto* caption = new QLabel(i == 0 ? QStringLiteral("新規") : list[i - 1].wizardName,
-                                   picture2_);
+        const QString name = i == 0 ? QStringLiteral("新規") : list[i - 1].wizardName;
+        auto* caption = new QLabel(picture2_);
         caption->setObjectName(QStringLiteral("NewLabel%1").arg(i));
         caption->setAlignment(Qt::AlignCenter);
         caption->setGeometry(64 * i, 56, 65, 25);
+        // A name wider than its cell would run into its neighbours: it is cut with an ellipsis
+        // and shown whole as the caption's tooltip.
+        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 63));
+        if (caption->text() != name)
+            caption->setToolTip(name);
     }
     picture2_->setMinimumWidth(std::max(520, 64 * int(list.size() + 1) + 32));
 }

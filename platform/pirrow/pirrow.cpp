@@ -106,13 +106,13 @@ QImage render(int width, int height) {
             }
             const float nz = std::sqrt(1.0f - r2);
             const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
-            const float spec = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shininess);
+            const float highlight = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shininess);
             const float bgc[3] = {float(qRed(bg)) / 255, float(qGreen(bg)) / 255,
                                   float(qBlue(bg)) / 255};
             int out[3];
             for (int i = 0; i < 3; ++i) {
                 const float lit = clamp01(m.emission[i]) + 0.3f * clamp01(m.ambient[i]) +
-                                  clamp01(m.object[i]) * diffuse + clamp01(m.specular[i]) * spec;
+                                  clamp01(m.object[i]) * diffuse + clamp01(m.specular[i]) * highlight;
                 const float c = std::min(1.0f, lit) * opacity + bgc[i] * (1 - opacity);
                 out[i] = int(std::lround(c * 255));
             }
