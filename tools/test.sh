@@ -44,5 +44,22 @@ fi
 export LIBGL_ALWAYS_SOFTWARE=1
 select=()
 [ "$sanitize" = 1 ] && select=(-R "$suites")
-xvfb-run -a -s "-screen 0 1024x768x24" \
-    ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "${select[@]}"
+log="$build/ctest-output.log"
+run_ctest() {
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+        ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "$@" 2>&1 | tee "$log"
+    return "${PIPESTATUS[0]}"
+}
+if run_ctest "${select[@]}"; then
+    exit 0
+fi
+# LeakSanitizer's own stop-the-world tracer now and then crashes at exit after a test has passed
+# ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"): that is no
+# report about our code. Only then are the failed tests run again, each up to three times; a
+# real failure or report fails every run and so still fails the pass.
+if [ "$sanitize" = 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+    echo "LeakSanitizer's tracer crashed; running the failed tests again"
+    run_ctest --rerun-failed --repeat until-pass:3
+    exit $?
+fi
+exit 1
