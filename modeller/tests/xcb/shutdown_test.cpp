@@ -794,6 +794,10 @@ void startChildTests(QProcess& child, const qvtest::TempDir& registry, const cha
     fs::copy_file(machineRootFile(), registry.file("machine.reg"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(variable), QString::fromStdString(registry.path()));
+    // The child runs its one test whole, whichever shard of the tests this run is.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    env.remove(QStringLiteral("GTEST_SHARD_STATUS_FILE"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
