@@ -283,6 +283,17 @@ TEST_F(FreeformDialogsTest, TheRevolveDialogChecksItsCountAndAnglesAndDrawsThePr
     EXPECT_TRUE(form->sectType.option[0]->isChecked());
     EXPECT_EQ(revolveValues(model_, shape).segments, 12);
 
+    // An open profile is not closed: nothing joins its last point to its first.
+    ProfilePoints = {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.3f, -0.5f}};
+    ProfileFlags.assign(3, 0);
+    ProfileCount = 3;
+    picture->repaintProfile();
+    const QTransform open = picture->transform();
+    EXPECT_EQ(picture->image().pixel(open.map(QPointF(0.1, -0.5)).toPoint()),
+              ProfileOutlinePicture::kOutlineColour);
+    EXPECT_EQ(picture->image().pixel(open.map(QPointF(-0.1, -0.25)).toPoint()),
+              qRgb(255, 255, 255));
+
     // A profile with every point at the origin is drawn on the unit square.
     ProfilePoints.assign(3, ProfilePoint{0, 0});
     ProfileFlags.assign(3, 0);
@@ -365,10 +376,11 @@ TEST_F(FreeformDialogsTest, CancelAfterTheEditorsOkAndAPreviewGivesTheEngineTheO
         EXPECT_TRUE(edited);
         ASSERT_EQ(editorPreview.points.size(), opened.points.size());
         EXPECT_FLOAT_EQ(editorPreview.points[0].x, 0.8f);
-        if (c.type == 6)
+        if (c.type == 6) {
             EXPECT_EQ(editorSegments, 24);
-        else
+        } else {
             EXPECT_EQ(editorPreview.section, 1);
+        }
         EXPECT_TRUE(waitUntil([&] { return form->isVisible(); }));
         EXPECT_FLOAT_EQ(ProfilePoints[0].x, 0.8f);
         // The editor's OK leaves the engine as it was; the picture shows the new profile.
@@ -387,8 +399,7 @@ TEST_F(FreeformDialogsTest, CancelAfterTheEditorsOkAndAPreviewGivesTheEngineTheO
         EXPECT_EQ(Mdl_OpenShapeForm(), nullptr);
         EXPECT_EQ(OpenShapeDialog, -1);
         EXPECT_EQ(engineProfile(model_, shape, c.type), opened);
-        if (c.type == 6)
-            EXPECT_EQ(revolveValues(model_, shape).segments, openedSegments);
+        EXPECT_EQ(engineProfile(model_, shape, c.type).segments, openedSegments);
         EXPECT_EQ(ProfileCount, int32_t(opened.points.size()));
         EXPECT_FLOAT_EQ(ProfilePoints[0].x, opened.points[0].x);
     }
