@@ -3,6 +3,9 @@
 #include "boxform.h"
 #include "cylinderform.h"
 #include "dragselection.h"
+#include "extrudeform.h"
+#include "polyhedronform.h"
+#include "revolveform.h"
 #include "roofform.h"
 #include "selection.h"
 #include "sphereform.h"
@@ -27,15 +30,15 @@ struct ShapeForm {
 };
 
 const ShapeForm kShapeForms[] = {
-    {0, "Mdl_PolygonForm", "ポリゴン", {}},
+    {0, "Mdl_PolygonForm", "ポリゴン", [] { return new Mdl_PolygonForm; }},
     {1, "Mdl_SphereForm", "球体", [] { return new Mdl_SphereForm; }},
     {2, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
     {99, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
     {3, "Mdl_CylinderForm", "円柱／円錐", [] { return new Mdl_CylinderForm; }},
     {4, "Mdl_PoleForm", "角柱／角錐", [] { return new Mdl_PoleForm; }},
     {5, "Mdl_RingForm", "輪", [] { return new Mdl_RingForm; }},
-    {6, "Mdl_RevolveForm", "回転体", {}},
-    {7, "Mdl_PullForm", "押し出し", {}},
+    {6, "Mdl_RevolveForm", "回転体", [] { return new Mdl_RevolveForm; }},
+    {7, "Mdl_PullForm", "押し出し", [] { return new Mdl_PullForm; }},
     {8, "Mdl_SweepForm", "掃引体", {}},
     {9, "Mdl_WallForm", "壁", [] { return new Mdl_WallForm; }},
     {10, "Mdl_RoofForm", "屋根", [] { return new Mdl_RoofForm; }},
