@@ -381,9 +381,10 @@ CameraMark cameraMarkOf(int view, int width, int height, float eyeX, float eyeY,
     return mark;
 }
 
-void Qvb_DrawCameraMark(int view) {
-    if (view < 0 || view > 2 || InteractionMode == 7 || !canvasReady(view))
-        return;
+namespace {
+
+// The mark of the current camera in a plan view as it would be drawn now.
+CameraMark currentCameraMark(int view, bool& inside) {
     Vector3 eye{}, direction{}, target{}, centre{};
     float fov = 0, bank = 0, distance = 0, elevation = 0, azimuth = 0;
     Qvi_GetView(0, 0, &eye, &direction, &fov, &bank, &distance, nullptr);
@@ -392,9 +393,27 @@ void Qvb_DrawCameraMark(int view) {
     Qvi_GetVirtualWindowSize(view, &sw, &sh);
     Qvi_GetView2(0, 0, &elevation, &azimuth, &target, &fov, &bank, &distance, nullptr);
     const QSize size = sizeOf(view);
+    return cameraMarkOf(view, size.width(), size.height(), eye.x, eye.y, eye.z, centre.x, centre.y,
+                        centre.z, sw, sh, elevation, azimuth, &inside);
+}
+
+// True when the two marks cover the same pixels.
+bool samePixels(const CameraMark& a, const CameraMark& b) {
+    const float first[8] = {a.eyeX, a.eyeY, a.tipX, a.tipY, a.barb1X, a.barb1Y, a.barb2X, a.barb2Y};
+    const float second[8] = {b.eyeX, b.eyeY, b.tipX, b.tipY, b.barb1X, b.barb1Y, b.barb2X, b.barb2Y};
+    for (int i = 0; i < 8; ++i)
+        if (std::lround(first[i]) != std::lround(second[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void Qvb_DrawCameraMark(int view) {
+    if (view < 0 || view > 2 || InteractionMode == 7 || !canvasReady(view))
+        return;
     bool inside = false;
-    CameraMark mark = cameraMarkOf(view, size.width(), size.height(), eye.x, eye.y, eye.z, centre.x,
-                                   centre.y, centre.z, sw, sh, elevation, azimuth, &inside);
+    CameraMark mark = currentCameraMark(view, inside);
     if (inside)
         xorCameraMark(view, mark);
     mark.drawn = inside;
@@ -416,6 +435,28 @@ void Qvb_RedrawCameraMarks() {
     for (int view = 0; view < 3; ++view) {
         Qvb_DrawCameraMark(view);
         if (canvasReady(view) && visible(view))
+            theHost->presentCanvas(view);
+    }
+}
+
+void Qvb_UpdateCameraMarks() {
+    for (int view = 0; view < 3; ++view) {
+        if (!canvasReady(view))
+            continue;
+        CameraMark& shown = CameraMarkRecord[view];
+        const bool wasShown = shown.drawn && insideArea(view, shown.eyeX, shown.eyeY);
+        bool inside = false;
+        CameraMark next = InteractionMode == 7 ? CameraMark{} : currentCameraMark(view, inside);
+        // A camera that moved less than a pixel in this view leaves its mark and its screen.
+        if (wasShown == inside && (!inside || samePixels(shown, next)))
+            continue;
+        if (wasShown)
+            xorCameraMark(view, shown);
+        if (inside)
+            xorCameraMark(view, next);
+        next.drawn = inside;
+        shown = next;
+        if (visible(view))
             theHost->presentCanvas(view);
     }
 }

@@ -104,6 +104,9 @@ void Qvb_DrawAxisArrow(int axis, float originX, float originY, float directionX,
 void Qvb_DrawCameraMark(int view);
 void Qvb_EraseCameraMarks();
 void Qvb_RedrawCameraMarks();
+// The camera marks moved to the current camera: only a plan view whose mark changes by a pixel
+// or more is drawn on and put on the screen again (the walk's ticks move the camera a little).
+void Qvb_UpdateCameraMarks();
 
 // The camera mark of a plan view of W x H pixels for the eye, the centre of the plan views, the
 // view's scene size and the camera's elevation and azimuth (degrees). inside is false when the

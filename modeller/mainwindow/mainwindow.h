@@ -409,6 +409,9 @@ private:
     void buildWalkBar();
     void installWalkHandlers();
     void walkButtonStep(bool joystickMoved);
+    // The walk by a mouse drag in the perspective view: up walks forward, right turns right.
+    bool perspectiveWalkDrag();
+    void mouseWalkStep(bool joystickMoved);
     void walkAnimationStep();
     void fovyReturnStep();
     void minuteTick();

@@ -6,12 +6,18 @@
 
 #include "mainstate.h"
 #include "menustate.h"
+#include "mouseinput.h"
 #include "ribbon.h"
+#include "viewcommands.h"
 #include "wizardlists.h"
 
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"
 #include "shapes/selection.h"
+#include "shapes/wallfit.h"
+
+#include "parts/levwindowform.h"
+#include "parts/parttree.h"
 
 #include "common/edition.h"
 #include "common/enginetext.h"
@@ -54,10 +60,31 @@ void MainWindow::WizardTB_Click(bool down) {
     }
     if (!ControlEventsOn || SelectionState.parts < 0)
         return;
+    // The new part takes over the name and placement the user gave the one it replaces, as the
+    // placement dialog's re-edit does; while that dialog is open its record (and the backup its
+    // Cancel puts back) is what counts.
+    if (PartDialogKind != 1)
+        Mdl_ReadSelection();
     const int32_t part = Mai_ReeditWizardPart({});
     if (part == -2)
         return;
     if (part > 0) {
+        Mdl_WriteSelection();
+        Qvb_FillLayerCombo();
+        Qvb_SelectLayerCombo(CurrentLayerPart);
+        Mai_PrintGridInterval();
+        Qvb_TreeSetPartName();
+        // A door or window made again cuts its opening into the walls it stands in; the part
+        // keeps the turn the user gave it. The undo of the re-edit brings the old part back,
+        // not the walls, so nothing is kept for it; an open placement dialog keeps its own
+        // backup for its Cancel.
+        if (itemChecked("OpenWindowMode")) {
+            SelectionStateRecord& s = SelectionState;
+            Vector3 turned = s.rotation;
+            Mdl_FitPartIntoWalls(s.location, turned, s.size);
+            if (PartDialogKind != 1)
+                Mdl_ClearWallBackup();
+        }
         Qvb_RedrawViewsMarked();
         SceneModified = 1;
     } else {
@@ -92,7 +119,11 @@ int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun)
     }
     if (beforeRun)
         beforeRun();
+    // The wizard's own windows must not open behind the hierarchy window; it is on top again
+    // once the wizard has ended.
+    Lev_FrameDialog(true);
     Qvb_RunProgramAndWait(program, {script, parameters});
+    Lev_FrameDialog(false);
     if (!QFile::exists(script))
         return -2;
 

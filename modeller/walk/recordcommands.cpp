@@ -334,7 +334,7 @@ void MainWindow::playbackTick() {
         recForm()->PlayView(moved);
     if (moved) {
         Qvb_RedrawViewGroup(3);
-        Qvb_RedrawCameraMarks();
+        Qvb_UpdateCameraMarks();
     }
     Vector3 eye = currentCamera().eye;
     Qvi_CheckSensor(CurrentLayerPart, &eye, FirstSensorTest);

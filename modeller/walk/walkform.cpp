@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <cmath>
@@ -409,6 +410,17 @@ void Viw_WalkForm::RecordView() {
 void Viw_WalkForm::storePlace() {
     writeEnvironmentLong("WalkPanelTop", y());
     writeEnvironmentLong("WalkPanelLeft", x());
+}
+
+void Viw_WalkForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    dial_->redrawElevation(float(elevationText_->text().toDouble() / kDegrees));
+    int32_t collision = 0, method = 1;
+    Qvi_GetWalkThroughMode(&collision, &method);
+    const QSignalBlocker guard(pollingCheck_);
+    pollingCheck_->setChecked(collision != 0);
 }
 
 void Viw_WalkForm::closeEvent(QCloseEvent* event) {

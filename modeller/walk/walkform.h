@@ -60,6 +60,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Each activation shows the dial at the typed elevation and the engine's collision switch.
+    void changeEvent(QEvent* event) override;
 
 private:
     void storePlace();

@@ -13,6 +13,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
+#include "mainwindow/mouseinput.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
 #include "walk/joystick.h"
@@ -527,17 +528,19 @@ void MainWindow::MainTimer_Timer() {
         Mai_KeyWalkStep();
     } else if (MouseDownMode != 0) {
         walkButtonStep(joystickMoved);
+    } else if (perspectiveWalkDrag()) {
+        mouseWalkStep(joystickMoved);
     } else if (ActionInProgress > 0) {
         const SavedView v = currentCamera();
         Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
         if (!joystickMoved) {
             Qvb_RedrawViewGroup(3);
-            Qvb_RedrawCameraMarks();
+            Qvb_UpdateCameraMarks();
         }
     }
     if (joystickMoved) {
         Qvb_RedrawViewGroup(3);
-        Qvb_RedrawCameraMarks();
+        Qvb_UpdateCameraMarks();
     }
     if (InteractionMode == 17 && walkForm())
         walkForm()->RecordView();
@@ -574,7 +577,7 @@ void MainWindow::walkAnimationStep() {
         walkAnimation.startFovy + (walkAnimation.endFovy - walkAnimation.startFovy) * t;
     Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
     Qvb_RedrawViewGroup(3);
-    Qvb_RedrawCameraMarks();
+    Qvb_UpdateCameraMarks();
     item(QStringLiteral("FovyMenu"))
         ->setText(QStringLiteral("画角(%1°) (&F)").arg(generalNumber(v.fieldOfView)));
     // The warp button arms a single warp.
@@ -609,7 +612,26 @@ void MainWindow::Mai_KeyWalkStep() {
     }
     walkStep(mode, currentCamera(), turn, advance);
     Qvb_RedrawViewGroup(3);
-    Qvb_RedrawCameraMarks();
+    Qvb_UpdateCameraMarks();
+}
+
+bool MainWindow::perspectiveWalkDrag() {
+    const DrawAreaInput& input = DrawAreaInput::of(this);
+    return input.dragState == -2 && input.pressedView == 3 && !input.cameraDrag;
+}
+
+void MainWindow::mouseWalkStep(bool joystickMoved) {
+    const DrawAreaInput& input = DrawAreaInput::of(this);
+    // The step grows with the pointer's distance from the press and with the walk speed.
+    const float k = -float(WalkSpeed) / 100.0f;
+    walkStep(0, currentCamera(), (input.pressX - input.lastX) * k,
+             (input.lastY - input.pressY) * k);
+    if (!joystickMoved) {
+        Qvb_RedrawViewGroup(3);
+        Qvb_UpdateCameraMarks();
+    }
+    if (walkForm())
+        walkForm()->setPanElevation();
 }
 
 void MainWindow::walkButtonStep(bool joystickMoved) {
@@ -653,7 +675,7 @@ void MainWindow::walkButtonStep(bool joystickMoved) {
     walkStep(mode, currentCamera(), turn, advance);
     if (!joystickMoved) {
         Qvb_RedrawViewGroup(3);
-        Qvb_RedrawCameraMarks();
+        Qvb_UpdateCameraMarks();
     }
     if (walkForm())
         walkForm()->setPanElevation();

@@ -1,6 +1,7 @@
 // A wizard or plug-in for the tests: started with the paths of its exchange files (a wizard
 // two, a plug-in three), it writes a script of the script file format, a broken script or
-// nothing, as QV_TEST_EXCHANGE_MODE says ("script", "broken", "none", "crash"). It logs its
+// nothing, as QV_TEST_EXCHANGE_MODE says ("script", "broken", "none", "crash"; "door" writes a
+// part holding a door leaf 0.9 m wide and 2 m high, centred on the part's origin). It logs its
 // arguments and working folder to QV_TEST_EXCHANGE_LOG, rewrites the parameter file, and can
 // first hand a start over to the running modeller (QV_TEST_HANDOVER_SOCKET) and linger
 // (QV_TEST_EXCHANGE_SLEEP_MS).
@@ -45,6 +46,10 @@ const char* const kPluginScript =
     "1\n\nSHAP\nPART 3 plg 0 0 0 0 0 0 1 1 1 1\n"
     "POLY 3 tri 0 0 0 0 0 0 1 1 1 -1 -1 3 0 0 0 1 0 0 0 1 0 0 1 3 0 1 2 0\nEXIT\n";
 const char* const kBrokenScript = "1\n\nSHAP\nPART 4 room 0 0";
+const char* const kDoorScript =
+    "1\n\nSHAP\nPART 4 door 0 0 0 0 0 0 1 1 1 1\n"
+    "POLY 4 leaf 0 0 0 0 0 0 1 1 1 -1 -1 3 -0.45 0 -1 0.45 0 -1 -0.45 0 1 0 1 3 0 1 2 0\n0\n"
+    "EXIT\n";
 
 } // namespace
 
@@ -78,9 +83,11 @@ int main(int argc, char** argv) {
         script << kBrokenScript;
     else if (plugin)
         script << kPluginScript;
-    else
+    else {
+        const char* body = mode == "door" ? kDoorScript : kWizardScript;
         script << (env("QV_TEST_EXCHANGE_HOUSE") == "1"
-                       ? std::string("1\n") + kHouseRecords + (kWizardScript + 2)
-                       : std::string(kWizardScript));
+                       ? std::string("1\n") + kHouseRecords + (body + 2)
+                       : std::string(body));
+    }
     return 0;
 }

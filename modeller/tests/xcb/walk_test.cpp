@@ -1,17 +1,23 @@
 // The walk-through on a real X server through the real main window and engine: entering and
 // leaving by the menu and its accelerator, the start and end animations on a stepped clock,
 // held bar buttons and keys walking through a small room, the wall's hit sound, the warp, the
-// recorder, the panel, the camera drag and the minute tick of the main timer.
+// recorder, the panel, the camera drag, the mouse drag walk, the camera marks of the ticks and
+// the minute tick of the main timer.
 #include "modellertest.h"
 
 #include "common/enginetext.h"
+#include "common/redraw.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "walk/cameracontrol.h"
+#include "walk/elevationdial.h"
 #include "walk/walkform.h"
 #include "walk/walkstate.h"
 
+#include "surfacewindow.h"
+
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -349,4 +355,106 @@ TEST_F(WalkTest, TheMinuteTickCountsAndMarksTheSaveWhenDue) {
     EXPECT_EQ(window_->mainTimer().interval(), 60000);
     SceneModified = 0;
     AutoSaveInterval = 10;
+}
+
+// The mouse step of the tick: a drag in the perspective view walks forward when pulled up,
+// back when pulled down, and turns to the side it is pulled to, on the real timer; the release
+// ends it.
+TEST_F(WalkTest, AMouseDragInThePerspectiveViewWalksAndTurns) {
+    struct Case {
+        const char* what;
+        float right, down; // the pull from the press, in fractions of the area's size
+        int axis; // 0 x grows, 1 x shrinks, 2 heading turns left, 3 heading turns right
+    };
+    // The turn grows with the square of the pull: the sideways pulls go far.
+    const Case cases[] = {{"up", 0, -0.2f, 0},
+                          {"down", 0, 0.2f, 1},
+                          {"left", -0.45f, 0, 2},
+                          {"right", 0.45f, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+        enterWalk();
+        QWindow* area = window_->surface(3);
+        const QSize size = window_->areaSize(3);
+        const QPoint press(size.width() / 2, size.height() / 2);
+        const QPoint pull(int(c.right * size.width()), int(c.down * size.height()));
+        const SavedView before = currentCamera();
+        QTest::mousePress(area, Qt::LeftButton, {}, press);
+        QTest::mouseMove(area, press + pull / 2);
+        QTest::mouseMove(area, press + pull);
+        EXPECT_TRUE(waitUntil([&] {
+            const SavedView v = currentCamera();
+            switch (c.axis) {
+            case 0: return v.eye.x > before.eye.x + 50;
+            case 1: return v.eye.x < before.eye.x - 50;
+            case 2: return v.direction.y > 0.05f;
+            default: return v.direction.y < -0.05f;
+            }
+        }));
+        QTest::mouseRelease(area, Qt::LeftButton, {}, press + pull);
+        EXPECT_EQ(Qvi_GetDragMode(), 0);
+        // A released drag is no click: no warp starts, and the next ticks move nothing.
+        EXPECT_EQ(WarpInProgress, 0);
+        const SavedView after = currentCamera();
+        for (int i = 0; i < 5; ++i)
+            window_->MainTimer_Timer();
+        EXPECT_FLOAT_EQ(currentCamera().eye.x, after.eye.x);
+        EXPECT_FLOAT_EQ(currentCamera().direction.y, after.direction.y);
+        window_->ExitWalkThrough_Click();
+    }
+}
+
+// The ticks' camera marks: a plan view whose mark would not move by a pixel keeps its canvas
+// and its mark; a move draws the mark afresh and a move back leaves the canvas as it was.
+TEST_F(WalkTest, APlanViewsCameraMarkIsRedrawnOnlyWhenItMoves) {
+    window_->SplitMenu_Click(4);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    ASSERT_TRUE(waitUntil([&] { return window_->surface(2)->isExposed(); }));
+    Qvb_RedrawViews();
+    Qvb_RedrawCameraMarks();
+    ASSERT_TRUE(CameraMarkRecord[2].drawn);
+    const QImage start = window_->canvas(2).copy();
+    const CameraMark first = CameraMarkRecord[2];
+
+    setCamera({0.01f, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    Qvb_UpdateCameraMarks();
+    EXPECT_EQ(window_->canvas(2), start);
+    EXPECT_EQ(CameraMarkRecord[2].eyeX, first.eyeX);
+
+    setCamera({2000, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    Qvb_UpdateCameraMarks();
+    EXPECT_TRUE(CameraMarkRecord[2].drawn);
+    EXPECT_GT(CameraMarkRecord[2].eyeX, first.eyeX + 2);
+    EXPECT_NE(window_->canvas(2), start);
+
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    Qvb_UpdateCameraMarks();
+    EXPECT_EQ(window_->canvas(2), start);
+    window_->ExitWalkThrough_Click();
+}
+
+// Activating the panel shows the dial at the typed elevation and the engine's collision switch.
+TEST_F(WalkTest, ThePanelRedrawsItsDialAndCollisionBoxWhenActivated) {
+    writeUserLong("Environment", "WalkThroughPanel", 0);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    Viw_WalkForm* form = window_->walkForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    form->pollingCheck()->setChecked(true);
+    Qvi_SetWalkThroughMode(0, 1);
+    form->elevationText()->setText(QStringLiteral("30.00"));
+    EXPECT_NEAR(form->dial()->panElevation(), 0, 1e-6);
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }));
+    EXPECT_NEAR(form->dial()->panElevation(), 30 * M_PI / 180, 1e-5);
+    EXPECT_FALSE(form->pollingCheck()->isChecked());
+    // Only the box followed: the engine's switch is as it was.
+    int32_t collision = -1, method = -1;
+    Qvi_GetWalkThroughMode(&collision, &method);
+    EXPECT_EQ(collision, 0);
+    window_->ExitWalkThrough_Click();
 }

@@ -6,6 +6,7 @@
 // joystick, through SDL's virtual joystick and the engine's reading of it.
 #include "modellertest.h"
 
+#include "common/cursors.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
@@ -292,6 +293,26 @@ TEST_F(WalkInputTest, ThePointerTurnsOverPartsThatAClickWorks) {
         })) << c.what;
     }
     ImageFolder = kept;
+}
+
+// The program's own pointer over a clickable part: a hand whose finger tip is the hot spot.
+TEST_F(WalkInputTest, TheInstalledPointerOverAClickablePartIsAHandPointingAtTheHotSpot) {
+    const QCursor hand = loadCursorFile(ImageFolder + QStringLiteral("select.cur"));
+    ASSERT_EQ(hand.shape(), Qt::BitmapCursor);
+    const QImage picture = hand.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_EQ(hand.hotSpot(), QPoint(16, 16));
+    EXPECT_EQ(picture.pixel(16, 16), qRgba(0, 0, 0, 255)); // the finger's tip
+    EXPECT_EQ(qAlpha(picture.pixel(16, 15)), 0);           // nothing above it
+    EXPECT_EQ(picture.pixel(16, 18), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    enterWalk();
+    aimAt(kActionAt);
+    QTest::mouseMove(perspective(), centre() + QPoint(1, 0));
+    QTest::mouseMove(perspective(), centre());
+    ASSERT_TRUE(waitUntil([&] { return perspective()->cursor().shape() == Qt::BitmapCursor; }));
+    EXPECT_EQ(perspective()->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              picture);
 }
 
 TEST_F(WalkInputTest, EveryActionClickedWhileRecordingBecomesAPathAction) {
