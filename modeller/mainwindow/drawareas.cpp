@@ -13,6 +13,7 @@
 #include "surfacewindow.h"
 
 #include <GL/gl.h>
+#include <bit>
 #include <QAction>
 #include <QEvent>
 #include <QScrollBar>
@@ -83,8 +84,32 @@ QWidget* makePanel(QWidget* parent, const char* name) {
 
 // The composite frame into the window's buffer and onto the screen: the canvas drawn over the
 // whole viewport, with the engine's state kept as it was.
+// OpenGL's bottom-up RGBA rows and the canvas's top-down 0xffRRGGBB pixels (RGB32) hold the same
+// colours with red and blue swapped: one pass turns either into the other, rows reversed, which
+// the walk loop does for every view at every step.
+void swapRowsAndRedBlue(const uint8_t* from, int fromStride, uint8_t* to, int toStride, int w,
+                        int h) {
+    static_assert(std::endian::native == std::endian::little, "pixels read as little-endian words");
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = from + std::size_t(h - 1 - y) * fromStride;
+        const auto* in = reinterpret_cast<const uint32_t*>(row);
+        auto* out = reinterpret_cast<uint32_t*>(to + std::size_t(y) * toStride);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = in[x];
+            out[x] = 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
+        }
+    }
+}
+
 void drawCanvasPixels(const QImage& canvas) {
-    const QImage rows = canvas.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    QImage rows;
+    if (canvas.format() == QImage::Format_RGB32) {
+        rows = QImage(canvas.size(), QImage::Format_RGBA8888);
+        swapRowsAndRedBlue(canvas.constBits(), int(canvas.bytesPerLine()), rows.bits(),
+                           int(rows.bytesPerLine()), canvas.width(), canvas.height());
+    } else {
+        rows = canvas.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    }
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -238,9 +263,9 @@ int32_t MainWindow::drawEngineFrame(int view) {
         if (result >= 0 && qvGetSurfaceSize(handle, &w, &h) == 0 && w > 0 && h > 0) {
             std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
             if (qvReadSurfacePixels(handle, rgba.data(), int32_t(rgba.size())) == w * h * 4) {
-                frame = QImage(rgba.data(), w, h, w * 4, QImage::Format_RGBA8888)
-                            .mirrored()
-                            .convertToFormat(QImage::Format_RGB32);
+                frame = QImage(w, h, QImage::Format_RGB32);
+                swapRowsAndRedBlue(rgba.data(), w * 4, frame.bits(), int(frame.bytesPerLine()), w,
+                                   h);
             }
         }
     }
