@@ -408,31 +408,25 @@ void Mdl_SweepForm::releasePoint(int view, float x, float y) {
     movePoint(view, x, y);
     const int n = RouteCount, p = SelectedRoutePoint;
     const std::vector<Vector3>& P = RoutePoints;
-    auto at = [&](int k) -> const Vector3& { return P[std::size_t(std::clamp(k, 0, n - 1))]; };
+    if (inserting_) {
+        // Where the new point splits a straight piece the old curve cannot be taken back pixel
+        // for pixel: the plan views are drawn afresh with the new path.
+        inserting_ = false;
+        Qvb_RedrawViewGroup(4);
+        pickPosition_ = RoutePoints[std::size_t(p)];
+        return;
+    }
     for (int area = 0; area < 3; ++area)
         Qvb_XorOnCanvas(area, [&](QPainter& painter) {
             painter.setRenderHint(QPainter::Antialiasing, false);
-            if (inserting_) {
-                // The curves of the path without the new point.
-                Qvb_DrawCurveSegment(painter, area, RouteDivision, at(p - 2), at(p - 1),
-                                     at(p + 1), at(p + 2));
-                if (p > 1)
-                    Qvb_DrawCurveSegment(painter, area, RouteDivision, at(p - 3), at(p - 2),
-                                         at(p - 1), at(p + 1));
-                if (p < n - 2)
-                    Qvb_DrawCurveSegment(painter, area, RouteDivision, at(p - 1), at(p + 1),
-                                         at(p + 2), at(p + 3));
-            } else {
-                // The curves as they were with the point at its pick position.
-                std::vector<Vector3> before = P;
-                before[std::size_t(p)] = pickPosition_;
-                for (int s = p - 2; s <= p + 1; ++s)
-                    if (s >= 0 && s <= n - 2)
-                        Qvb_DrawPathSegment(painter, area, RouteDivision, before.data(), n, s);
-            }
+            // The curves as they were with the point at its pick position, then as they are.
+            std::vector<Vector3> before = P;
+            before[std::size_t(p)] = pickPosition_;
             for (int s = p - 2; s <= p + 1; ++s)
-                if (s >= 0 && s <= n - 2)
+                if (s >= 0 && s <= n - 2) {
+                    Qvb_DrawPathSegment(painter, area, RouteDivision, before.data(), n, s);
                     Qvb_DrawPathSegment(painter, area, RouteDivision, P.data(), n, s);
+                }
         });
     inserting_ = false;
     pickPosition_ = RoutePoints[std::size_t(p)];

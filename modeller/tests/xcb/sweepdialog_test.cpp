@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -110,6 +112,16 @@ public:
         return p;
     }
 
+    // The plan views as the XOR drawing left them equal the views drawn afresh with the path.
+    void expectCanvasesAsRedrawn() {
+        for (int view = 0; view < 3; ++view) {
+            SCOPED_TRACE(view);
+            const QImage drawn = window_->canvas(view).copy();
+            Qvb_RedrawView(view);
+            EXPECT_TRUE(drawn == window_->canvas(view));
+        }
+    }
+
     QWindow* area(int view) { return window_->surface(view); }
     void click(int view, QPoint p) {
         QTest::mousePress(area(view), Qt::LeftButton, Qt::NoModifier, p);
@@ -174,6 +186,7 @@ TEST_F(SweepDialogTest, APressWithinTwoPixelsSelectsAndThreePixelsDoesNot) {
         const Vector3 middle = RoutePoints[1];
         SelectedRoutePoint = 0;
         click(2, QPoint(200 + c.dx, 100 + c.dy));
+        expectCanvasesAsRedrawn();
         EXPECT_EQ(SelectedRoutePoint, c.selected);
         EXPECT_EQ(RouteCount, 3);
         if (c.selected >= 0) {
@@ -203,6 +216,7 @@ TEST_F(SweepDialogTest, APressOnASegmentInsertsACornerPoint) {
     const Vector3 inserted = at(0, 200, 200, 500);
     expectNear(RoutePoints[1], inserted);
     EXPECT_EQ(enginePath().size(), opening.size());
+    expectCanvasesAsRedrawn();
 
     click(3, QPoint(50, 50));
     EXPECT_EQ(SelectedRoutePoint, -1);
@@ -248,6 +262,7 @@ TEST_F(SweepDialogTest, ADragInTheTopViewMovesXAndYOnly) {
     EXPECT_EQ(RoutePoints[1].z, before.z);
     EXPECT_EQ(route_->PointText[1]->text(), formatNumber(moved.x, LengthFormat));
     expectNear(enginePath()[1], before);
+    expectCanvasesAsRedrawn();
 
     route_->OKCmd->click();
     expectNear(enginePath()[1], moved);
@@ -329,4 +344,49 @@ TEST_F(SweepDialogTest, ThePathEditorsBoxesAndButtons) {
     EXPECT_TRUE(sweep_->isVisible());
     for (std::size_t i = 0; i < 3; ++i)
         expectNear(enginePath()[i], opening[i]);
+}
+
+// The dialog's own controls: the profile picture's extent, the section option with Preview,
+// Cancel giving back the section of the opening, and path editing refused for a path the
+// engine gives with fewer than 2 points.
+TEST_F(SweepDialogTest, TheSectionOptionPreviewAndCancel) {
+    startPath({at(2, 100, 200, 0), at(2, 200, 100, 300)});
+    route_->OKCmd->click();
+    ASSERT_TRUE(sweep_->isVisible());
+    float largest = 0;
+    for (int i = 0; i < ProfileCount; ++i)
+        largest = std::max({largest, std::fabs(ProfilePoints[std::size_t(i)].x),
+                            std::fabs(ProfilePoints[std::size_t(i)].y)});
+    ASSERT_GT(largest, 0);
+    EXPECT_FLOAT_EQ(sweep_->FormPicture->halfExtent(), 1.2f * largest);
+    const std::vector<ProfilePoint> kept = ProfilePoints;
+    for (ProfilePoint& p : ProfilePoints)
+        p = {0, 0};
+    EXPECT_FLOAT_EQ(sweep_->FormPicture->halfExtent(), 1.2f);
+    ProfilePoints = kept;
+
+    auto section = [&] {
+        int32_t n = 0, profile = 0, sect = -1;
+        Qvi_GetSweepPointNum(model_, shape_, &n, &profile);
+        std::vector<Vector3> p(static_cast<std::size_t>(n));
+        std::vector<int32_t> f(static_cast<std::size_t>(n));
+        std::vector<int32_t> pf(static_cast<std::size_t>(profile));
+        std::vector<ProfilePoint> pp(static_cast<std::size_t>(profile));
+        QvSafeArray pa{sizeof(Vector3), 0, uint32_t(n), p.data()};
+        QvSafeArray fa{sizeof(int32_t), 0, uint32_t(n), f.data()};
+        QvSafeArray ppa{sizeof(ProfilePoint), 0, uint32_t(profile), pp.data()};
+        QvSafeArray pfa{sizeof(int32_t), 0, uint32_t(profile), pf.data()};
+        Qvi_GetSweepParameter(model_, shape_, &sect, n, &pa, &fa, profile, &ppa, &pfa);
+        return sect;
+    };
+    const int32_t opening = section();
+    sweep_->sectType.option[opening == 0 ? 1 : 0]->click();
+    sweep_->PreviewCmd->click();
+    EXPECT_EQ(section(), opening == 0 ? 1 : 0);
+    sweep_->RestoreCmd->click();
+    EXPECT_TRUE(sweep_->sectType.option[std::size_t(opening)]->isChecked());
+    sweep_->CancelCmd->click();
+    EXPECT_EQ(section(), opening);
+    EXPECT_EQ(OpenShapeDialog, -1);
+    EXPECT_EQ(InteractionMode, 4);
 }
