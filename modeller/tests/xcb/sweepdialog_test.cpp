@@ -8,6 +8,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
+#include "shapes/editform.h"
 #include "shapes/routeform.h"
 #include "shapes/selection.h"
 #include "shapes/shapeforms.h"
@@ -389,4 +390,38 @@ TEST_F(SweepDialogTest, TheSectionOptionPreviewAndCancel) {
     EXPECT_EQ(section(), opening);
     EXPECT_EQ(OpenShapeDialog, -1);
     EXPECT_EQ(InteractionMode, 4);
+}
+
+// "断面編集" opens the profile editor with the dialog hidden; its Preview sends the profile with
+// the path, and its Cancel shows the dialog again with the profile of its opening.
+TEST_F(SweepDialogTest, TheProfileEditorSendsTheProfileWithThePath) {
+    startPath({at(2, 100, 200, 0), at(2, 200, 100, 300), at(2, 300, 200, 600)});
+    // A path edited and previewed, then the editor closed.
+    type(route_->PointText[0], QStringLiteral("2"));
+    type(route_->PointText[3], QStringLiteral("777"));
+    route_->OKCmd->click();
+    const std::vector<Vector3> path = enginePath();
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_FLOAT_EQ(path[1].z, 777);
+    const std::vector<ProfilePoint> profile(ProfilePoints.begin(),
+                                            ProfilePoints.begin() + ProfileCount);
+    bool hiddenWhileOpen = false;
+    whenModal<Mdl_EditForm>([&](Mdl_EditForm* editor) {
+        hiddenWhileOpen = !sweep_->isVisible();
+        editor->findChild<QPushButton*>(QStringLiteral("PreviewCmd"))->click();
+        editor->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+    });
+    sweep_->EditCmd->click();
+    EXPECT_TRUE(hiddenWhileOpen);
+    EXPECT_TRUE(sweep_->isVisible());
+    ASSERT_EQ(enginePath().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        expectNear(enginePath()[i], path[i]);
+    ASSERT_EQ(ProfileCount, int32_t(profile.size()));
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+        EXPECT_FLOAT_EQ(ProfilePoints[i].x, profile[i].x);
+        EXPECT_FLOAT_EQ(ProfilePoints[i].y, profile[i].y);
+    }
+    sweep_->OKCmd->click();
+    EXPECT_FLOAT_EQ(enginePath()[1].z, 777);
 }
