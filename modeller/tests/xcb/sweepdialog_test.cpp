@@ -283,6 +283,12 @@ TEST_F(SweepDialogTest, ThePathEditorsBoxesAndButtons) {
     EXPECT_FALSE(sweep_->isVisible());
     EXPECT_FALSE(route_->PointText[4]->isVisible());
     EXPECT_EQ(route_->PointText[0]->text(), QStringLiteral("1"));
+    // Minimised and restored, the main window hides and shows the path editor, not the dialog.
+    window_->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(route_->isVisible());
+    window_->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(route_->isVisible());
+    EXPECT_FALSE(sweep_->isVisible());
     const struct {
         int box;
         const char* typed;
