@@ -23,6 +23,7 @@
 #include "model/model.h"
 #include "model/shape.h"
 #include "oleauto/oleauto.h"
+#include "paths/paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -509,6 +510,11 @@ int32_t Qvi_SetPlugin(int32_t model, int32_t n, int32_t id, QvBasicString* name,
         auto textOrNone = [](const QvBasicString* s) -> const char* {
             return s && *s && **s ? *s : nullptr;
         };
+        // A parameter file too large to keep is refused before the shape's record changes:
+        // the id, the names and the stored parameters stay as they were.
+        if (const char* file = textOrNone(dataFile);
+            file && qvpath::fileSize(file) > Qvc_PolygonEx::kMaxBytes)
+            return fail(kErrRead);
         auto* polygon = static_cast<Qvc_PolygonEx*>(shape->primitive);
         const int32_t result =
             polygon->setPlugin(id, textOrNone(name), textOrNone(secondName), textOrNone(dataFile));

@@ -19,6 +19,7 @@
 #include "shapes/pasteoffset.h"
 #include "shapes/wallfit.h"
 #include "shapes/selection.h"
+#include "shapes/sweepform.h"
 #include "walk/viewdialogs.h"
 #include "walk/viewdrag.h"
 
@@ -518,6 +519,11 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     pressX = lastX = x;
     pressY = lastY = y;
     dragState = -1;
+    // While a sweep's path is edited the press goes to the path alone.
+    if (RouteOverlay == 1) {
+        Mdl_RoutePress(view, x, y);
+        return;
+    }
     const bool wallOpening = window_->itemChecked("OpenWindowMode");
     WallOpeningOn = wallOpening;
     switch (InteractionMode) {
@@ -642,6 +648,14 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
         window_->Mai_ShowWalkPointer(x, y);
     else
         chooseCursor(view);
+    if (RouteOverlay == 1) {
+        if (button != 0 && dragState == -1 &&
+            (std::fabs(x - pressX) > 1 || std::fabs(y - pressY) > 1))
+            dragState = -2;
+        if (button != 0 && dragState == -2)
+            Mdl_RouteMove(view, x, y);
+        return;
+    }
     const int16_t mode = InteractionMode;
     if (dragState == -1 && (std::fabs(x - pressX) > 1 || std::fabs(y - pressY) > 1)) {
         dragState = -2;
@@ -751,6 +765,12 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
             drawZoomRectangle(zoomRectView_);
         if (dragState == 0 && mode != 3 && mode != 5 && popup)
             popup(view);
+        return;
+    }
+    if (RouteOverlay == 1) {
+        if (dragState != 0)
+            Mdl_RouteRelease(view, x, y);
+        dragState = 0;
         return;
     }
     Qvi_SetShadingMode(savedShading_);

@@ -185,8 +185,7 @@ void MainWindow::Mai_PluginModelCreate() {
     if (PluginSelect(choice) == 1) {
         // A script left by an earlier run must not pass for this run's result.
         removePluginExchangeFiles();
-        Qvb_RunProgramAndWait(choice.programPath, choice.arguments);
-        if (QFile::exists(pluginScriptPath()))
+        if (Mdl_RunPlugin(choice.programPath) && QFile::exists(pluginScriptPath()))
             Mai_LoadPluginShape(choice);
     }
     Qvb_ApplyUiState(4);

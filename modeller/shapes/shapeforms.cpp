@@ -9,10 +9,12 @@
 #include "roofform.h"
 #include "selection.h"
 #include "sphereform.h"
+#include "sweepform.h"
 #include "torusform.h"
 #include "wallform.h"
 
 #include "common/leastform.h"
+#include "common/redraw.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
@@ -39,7 +41,7 @@ const ShapeForm kShapeForms[] = {
     {5, "Mdl_RingForm", "輪", [] { return new Mdl_RingForm; }},
     {6, "Mdl_RevolveForm", "回転体", [] { return new Mdl_RevolveForm; }},
     {7, "Mdl_PullForm", "押し出し", [] { return new Mdl_PullForm; }},
-    {8, "Mdl_SweepForm", "掃引体", {}},
+    {8, "Mdl_SweepForm", "掃引体", [] { return new Mdl_SweepForm; }},
     {9, "Mdl_WallForm", "壁", [] { return new Mdl_WallForm; }},
     {10, "Mdl_RoofForm", "屋根", [] { return new Mdl_RoofForm; }},
 };
@@ -93,7 +95,10 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     dialog->show();
     dialog->raise();
     if (MainWindow* window = MainWindow::current())
-        window->addToolWindow(dialog, [] { return OpenShapeDialog != -1; });
+        window->addToolWindow(dialog, [] {
+            // While a sweep's path is edited the path editor stands in for its dialog.
+            return OpenShapeDialog != -1 && RouteOverlay != 1;
+        });
     return true;
 }
 

@@ -683,6 +683,47 @@ TEST_F(ShapeParamsApi, PluginDataBelongsToPluginPolygonsOnly) {
         qvFreeBasicString(s);
 }
 
+TEST_F(ShapeParamsApi, AParameterFileTooLargeLeavesThePlugInRecordAsItWas) {
+    qvtest::TempDir dir;
+    const std::string kept = dir.file("kept.dat");
+    qvtest::writeFile(kept, std::vector<uint8_t>{7, 8, 9});
+    QvBasicString first = basic("tool"), second = basic("/opt/tool"), file = basic(kept);
+    const int32_t plugin = shapeOf(11);
+    ASSERT_EQ(Qvi_SetPlugin(model, plugin, 5, &first, &second, &file), 0);
+
+    const struct {
+        std::size_t bytes;
+        int32_t result;
+    } cases[] = {{70000, -12}, {65536, -12}, {65535, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_EQ(Qvi_SetPlugin(model, plugin, 5, &first, &second, &file), 0);
+        const std::string big = dir.file("big.dat");
+        qvtest::writeFile(big, std::vector<uint8_t>(c.bytes, 0x41));
+        QvBasicString newFirst = basic("other"), newSecond = basic("/opt/other"),
+                      bigFile = basic(big);
+        EXPECT_EQ(Qvi_SetPlugin(model, plugin, 6, &newFirst, &newSecond, &bigFile), c.result);
+        const std::string back = dir.file("back.dat");
+        QvBasicString backFile = basic(back);
+        int32_t id = 0;
+        QvBasicString gotFirst = nullptr, gotSecond = nullptr;
+        EXPECT_EQ(Qvi_GetPlugin(model, plugin, &id, &gotFirst, &gotSecond, &backFile), 0);
+        if (c.result < 0) {
+            EXPECT_EQ(id, 5);
+            EXPECT_EQ(text(gotFirst), "tool");
+            EXPECT_EQ(text(gotSecond), "/opt/tool");
+            EXPECT_EQ(qvtest::readFile(back), (std::vector<uint8_t>{7, 8, 9}));
+        } else {
+            EXPECT_EQ(id, 6);
+            EXPECT_EQ(qvtest::readFile(back).size(), c.bytes);
+        }
+        for (QvBasicString s : {newFirst, newSecond, bigFile, backFile, gotFirst, gotSecond})
+            qvFreeBasicString(s);
+    }
+    for (QvBasicString s : {first, second, file})
+        qvFreeBasicString(s);
+}
+
 TEST_F(ShapeParamsApi, ACopiedWallOrRoofKeepsItsParameters) {
     const int32_t wall = shapeOf(9);
     float w = 0.25f, h = 0.5f, l = 0.125f, d = 0.2f;

@@ -1,8 +1,10 @@
 // A wizard or plug-in for the tests: started with the paths of its exchange files (a wizard
 // two, a plug-in three), it writes a script of the script file format, a broken script or
 // nothing, as QV_TEST_EXCHANGE_MODE says ("script", "broken", "none", "crash"; "door" writes a
-// part holding a door leaf 0.9 m wide and 2 m high, centred on the part's origin). It logs its
-// arguments and working folder to QV_TEST_EXCHANGE_LOG, rewrites the parameter file, and can
+// part holding a door leaf 0.9 m wide and 2 m high, centred on the part's origin; a plug-in
+// also "moved", a script placing its shape elsewhere, and "large", a good script with a
+// parameter file of 70,000 bytes). It logs its arguments and working folder to
+// QV_TEST_EXCHANGE_LOG, rewrites the parameter file, and can
 // first hand a start over to the running modeller (QV_TEST_HANDOVER_SOCKET) and linger
 // (QV_TEST_EXCHANGE_SLEEP_MS).
 #include <sys/socket.h>
@@ -45,6 +47,9 @@ const char* const kHouseRecords = "\nTHCK 0.12 2.4 0.2\nGINT 0.5\n";
 const char* const kPluginScript =
     "1\n\nSHAP\nPART 3 plg 0 0 0 0 0 0 1 1 1 1\n"
     "POLY 3 tri 0 0 0 0 0 0 1 1 1 -1 -1 3 0 0 0 1 0 0 0 1 0 0 1 3 0 1 2 0\nEXIT\n";
+const char* const kMovedPluginScript =
+    "1\n\nSHAP\nPART 3 plg 0 0 0 0 0 0 1 1 1 1\n"
+    "POLY 3 tri 5 6 7 0 0 0 2 2 2 -1 -1 3 0 0 0 1 0 0 0 1 0 0 1 3 0 1 2 0\nEXIT\n";
 const char* const kBrokenScript = "1\n\nSHAP\nPART 4 room 0 0";
 const char* const kDoorScript =
     "1\n\nSHAP\nPART 4 door 0 0 0 0 0 0 1 1 1 1\n"
@@ -72,7 +77,10 @@ int main(int argc, char** argv) {
     const std::string mode = env("QV_TEST_EXCHANGE_MODE");
     if (mode == "crash")
         std::abort();
-    {
+    if (mode == "large") {
+        std::ofstream parameters(argv[2], std::ios::trunc | std::ios::binary);
+        parameters << std::string(70000, 'p');
+    } else {
         std::ofstream parameters(argv[2], std::ios::app | std::ios::binary);
         parameters << (plugin ? "plugin-parameters\n" : "edited\n");
     }
@@ -82,7 +90,7 @@ int main(int argc, char** argv) {
     if (mode == "broken")
         script << kBrokenScript;
     else if (plugin)
-        script << kPluginScript;
+        script << (mode == "moved" ? kMovedPluginScript : kPluginScript);
     else {
         const char* body = mode == "door" ? kDoorScript : kWizardScript;
         script << (env("QV_TEST_EXCHANGE_HOUSE") == "1"

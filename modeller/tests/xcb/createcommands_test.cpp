@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -580,12 +581,17 @@ TEST_F(CreateCommandsTest, AHandOverDuringAWizardRunIsTakenAfterIt) {
 // ------------------------------------------------------------------------------------
 
 TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
+    // How the plug-ins are registered: one; two with the second chosen; "PluginNum" 3 over two
+    // sub-keys; "PluginNum" missing; one whose program lies under a path with blanks; one
+    // whose program is not executable; one named without a folder (found on no search path).
+    enum Registration { One, TwoSecond, NumAboveKeys, NumMissing, Blanks, NotExecutable, Bare };
     struct Case {
         const char* what;
         bool confirm;
         const char* mode;
         bool staleScript;
         bool shapeMade;
+        Registration registration = One;
     };
     const Case cases[] = {
         {"chooser cancelled", false, "script", false, false},
@@ -593,13 +599,67 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
         {"broken script", true, "broken", false, false},
         {"crashed plug-in with a stale script", true, "crash", true, false},
         {"good run", true, "script", false, true},
+        {"PluginNum 2, the second chosen", true, "script", false, true, TwoSecond},
+        {"PluginNum above the sub-keys", true, "script", false, true, NumAboveKeys},
+        {"PluginNum missing", true, "script", true, false, NumMissing},
+        {"a program path with blanks", true, "script", false, true, Blanks},
+        {"a program that is not executable", true, "script", true, false, NotExecutable},
+        {"a program named without its folder", true, "script", true, false, Bare},
     };
-    registerPlugin(4242);
+    const QString blankFolder = QString::fromStdString(dir_.file("plug ins; $(x)"));
+    ASSERT_TRUE(QDir().mkpath(blankFolder));
+    const QString blankProgram = blankFolder + QStringLiteral("/my plug-in");
+    ASSERT_TRUE(QFile::copy(kExchangeProgram, blankProgram));
+    const QString notExecutable = QString::fromStdString(dir_.file("plain-file"));
+    writeFileText(notExecutable, "#!/bin/sh\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each row registers afresh: the list is read once per run.
+        std::remove(userRootFile().c_str());
+        PluginListLoaded = false;
+        PluginList.clear();
+        QString program = kExchangeProgram;
+        int listed = 1;
+        switch (c.registration) {
+        case NumMissing:
+            listed = 0;
+            break;
+        case TwoSecond:
+        case NumAboveKeys:
+            registerPlugin(4242);
+            writeUserLong(QStringLiteral("PLUGIN"), "PluginNum",
+                          c.registration == TwoSecond ? 2 : 3);
+            writeUserLong(QStringLiteral("PLUGIN\\p2"), "PluginID", 4343);
+            writeUserText(QStringLiteral("PLUGIN\\p2"), "ExePath", kExchangeProgram);
+            writeUserText(QStringLiteral("PLUGIN\\p2"), "PluginName", QStringLiteral("滑車"));
+            listed = 2;
+            break;
+        case Blanks:
+            program = blankProgram;
+            break;
+        case NotExecutable:
+            program = notExecutable;
+            break;
+        case Bare:
+            program = QFileInfo(kExchangeProgram).fileName();
+            break;
+        case One:
+            break;
+        }
+        if (c.registration != NumMissing && c.registration != TwoSecond &&
+            c.registration != NumAboveKeys) {
+            registerPlugin(4242);
+            writeUserText(QStringLiteral("PLUGIN\\p1"), "ExePath", program);
+        }
         QFile::remove(log_);
         qvtest::ScopedEnv mode("QV_TEST_EXCHANGE_MODE", c.mode);
         qvtest::ScopedEnv log("QV_TEST_EXCHANGE_LOG", log_.toUtf8().constData());
+        // The bare name would be found there if a search path were used.
+        const QString oldPath = qEnvironmentVariable("PATH");
+        qvtest::ScopedEnv path(
+            "PATH", (QFileInfo(kExchangeProgram).absolutePath() + QLatin1Char(':') + oldPath)
+                        .toUtf8()
+                        .constData());
         // A layer part without a model: a model is made for the shape, and goes again with it.
         const int32_t layer = Qvi_CreateChildParts(0);
         CurrentLayerPart = layer;
@@ -609,10 +669,34 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
                           "POLY 3 old 0 0 0 0 0 0 1 1 1 -1 -1 3 0 0 0 1 0 0 0 1 0 0 1 3 0 1 2 "
                           "0\nEXIT\n");
         SelectionState = {};
-        answerNextModal(c.confirm);
+        QStringList names;
+        int selectedRow = -2;
+        answerNextModal(c.confirm, [&](QWidget* dialog) {
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("PluginNameList"));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i)
+                names << list->item(i)->text();
+            selectedRow = list->currentRow();
+            if (c.registration == TwoSecond)
+                list->setCurrentRow(1);
+        });
         window_->menuClick(QStringLiteral("ModelCreate"), 11);
+        EXPECT_EQ(names.size(), listed);
+        EXPECT_EQ(selectedRow, listed > 0 ? 0 : -1);
+        if (listed == 2)
+            EXPECT_EQ(names, (QStringList{QStringLiteral("歯車"), QStringLiteral("滑車")}));
+        if (c.registration == NumMissing) {
+            int32_t stored = -1;
+            EXPECT_TRUE(readLong(1, "PLUGIN", "PluginNum", &stored));
+            EXPECT_EQ(stored, 0);
+        }
         EXPECT_EQ(InteractionMode, 4);
-        EXPECT_EQ(QFile::exists(log_), c.confirm);
+        const bool ran = c.confirm && listed > 0 && c.registration != NotExecutable &&
+                         c.registration != Bare;
+        EXPECT_EQ(QFile::exists(log_), ran);
+        // Whatever happened, the exchange files of an earlier run were gone before it.
+        if (c.staleScript && c.confirm && listed > 0)
+            EXPECT_FALSE(fileText(pluginScriptPath()).contains(QStringLiteral(" old ")));
         const int32_t model = Qvi_GetPartsModelIndex(layer);
         if (!c.shapeMade) {
             EXPECT_LT(model, 0);
@@ -623,23 +707,120 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
             ASSERT_EQ(Qvi_GetShapeNum(model), 1);
             EXPECT_EQ(Qvi_GetShapeType(model, 0), 11);
             int32_t id = 0;
-            EngineString name, program;
+            EngineString name, storedProgram;
             const QString written = QString::fromStdString(dir_.file("plugin-written.qzp"));
             EngineString file(written);
-            Qvi_GetPlugin(model, 0, &id, name.ref(), program.ref(), file.ref());
-            EXPECT_EQ(id, 4242);
-            EXPECT_EQ(name.text(), QStringLiteral("歯車"));
-            EXPECT_EQ(program.text(), kExchangeProgram);
+            Qvi_GetPlugin(model, 0, &id, name.ref(), storedProgram.ref(), file.ref());
+            EXPECT_EQ(id, c.registration == TwoSecond ? 4343 : 4242);
+            EXPECT_EQ(name.text(),
+                      c.registration == TwoSecond ? QStringLiteral("滑車") : QStringLiteral("歯車"));
+            EXPECT_EQ(storedProgram.text(), program);
+            // The stored bytes are the parameter file the run left.
+            EXPECT_EQ(fileText(written), fileText(pluginParameterPath()));
             EXPECT_EQ(fileText(written), QStringLiteral("plugin-parameters\n"));
             EXPECT_EQ(SelectionState.model, model);
             EXPECT_EQ(SelectionState.shape, 0);
             EXPECT_EQ(SelectionState.newShape, 1);
             EXPECT_EQ(ShapeModelExisted, 0);
-            const QString logged = fileText(log_);
-            EXPECT_TRUE(logged.contains(QStringLiteral("arg ") + pluginThirdPath()));
+            // The three paths as separate arguments in their order, in the program folder.
+            EXPECT_EQ(fileText(log_).toStdString(),
+                      (QStringLiteral("cwd ") +
+                       QFileInfo(productSettings().ProgramDir()).canonicalFilePath() +
+                       QStringLiteral("\narg ") + pluginScriptPath() + QStringLiteral("\narg ") +
+                       pluginParameterPath() + QStringLiteral("\narg ") + pluginThirdPath() +
+                       QStringLiteral("\n"))
+                          .toStdString());
         }
         if (model >= 0)
             Qvi_SelectShape(model, -1);
+        SelectionState = {};
+        CurrentLayerPart = 0;
+        Qvi_DeleteParts(layer);
+    }
+}
+
+// A plug-in shape edited again: its plug-in runs with the stored parameters; what it leaves
+// replaces geometry and record, or is refused with everything kept.
+TEST_F(CreateCommandsTest, RerunningAPlugInShape) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        bool registered;
+        bool applied;       // the shape and record take the new run's output
+        bool message;       // a message is shown
+    };
+    const Case cases[] = {
+        {"a rerun that writes nothing keeps the shape", "none", true, false, false},
+        {"a new script is applied", "moved", true, true, false},
+        {"a broken script keeps shape and record", "broken", true, false, true},
+        {"a parameter file of 70,000 bytes keeps shape and record", "large", true, false, true},
+        {"an unregistered id", "moved", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(userRootFile().c_str());
+        PluginListLoaded = false;
+        PluginList.clear();
+        // A good creation first.
+        const int32_t layer = Qvi_CreateChildParts(0);
+        CurrentLayerPart = layer;
+        SelectionState = {};
+        {
+            qvtest::ScopedEnv mode("QV_TEST_EXCHANGE_MODE", "script");
+            registerPlugin(4242);
+            answerNextModal(true);
+            window_->menuClick(QStringLiteral("ModelCreate"), 11);
+        }
+        const int32_t model = Qvi_GetPartsModelIndex(layer);
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(Qvi_GetShapeNum(model), 1);
+        Vector3 before{}, rotation{}, size{};
+        Qvi_GetShapeOffset(model, 0, &before, &rotation, &size);
+        if (!c.registered) {
+            std::remove(userRootFile().c_str());
+            registerPlugin(9999);
+        }
+        PluginListLoaded = false;
+        // Edit it: the opener reruns the plug-in, no dialog opens.
+        QFile::remove(log_);
+        SceneModified = 0;
+        qvtest::ScopedEnv mode("QV_TEST_EXCHANGE_MODE", c.mode);
+        qvtest::ScopedEnv log("QV_TEST_EXCHANGE_LOG", log_.toUtf8().constData());
+        BoxRecorder boxes;
+        window_->Mai_AllocateObject(-1, model, 0, 11);
+        EXPECT_EQ(InteractionMode, 4);
+        EXPECT_EQ(OpenShapeDialog, -1);
+        EXPECT_EQ(Mdl_OpenShapeWindow(), nullptr);
+        EXPECT_EQ(QFile::exists(log_), c.registered);
+        EXPECT_EQ(boxes.boxes.size(), c.message ? 1u : 0u);
+        if (!c.registered && !boxes.boxes.empty())
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("インストールされていない")));
+        // The plug-in got the stored parameters.
+        if (c.registered)
+            EXPECT_TRUE(fileText(log_).contains(QStringLiteral("arg ") + pluginParameterPath()));
+        Vector3 after{};
+        Qvi_GetShapeOffset(model, 0, &after, &rotation, &size);
+        EXPECT_EQ(Qvi_GetShapeNum(model), 1);
+        EXPECT_EQ(Qvi_GetShapeType(model, 0), 11);
+        if (c.applied) {
+            EXPECT_NE(after.x, before.x);
+            EXPECT_EQ(SceneModified, 1);
+        } else {
+            EXPECT_EQ(after.x, before.x);
+            EXPECT_EQ(after.y, before.y);
+            EXPECT_EQ(after.z, before.z);
+        }
+        int32_t id = 0;
+        EngineString name, program;
+        const QString written = QString::fromStdString(dir_.file("rerun-written.qzp"));
+        EngineString file(written);
+        Qvi_GetPlugin(model, 0, &id, name.ref(), program.ref(), file.ref());
+        EXPECT_EQ(id, 4242);
+        // The creation stored "plugin-parameters"; a taken rerun appended its own line.
+        EXPECT_EQ(fileText(written), c.applied ? QStringLiteral("plugin-parameters\n"
+                                                                "plugin-parameters\n")
+                                               : QStringLiteral("plugin-parameters\n"));
+        Qvi_SelectShape(model, -1);
         SelectionState = {};
         CurrentLayerPart = 0;
         Qvi_DeleteParts(layer);
