@@ -93,6 +93,8 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) {
+            // A press on the strip ends what a drag from the hierarchy tree left behind.
+            TreeDragActive = false;
             pressAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
         } else if (event->type() == QEvent::MouseMove && !DraggedPaletteItem.name.isEmpty()) {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -100,7 +102,6 @@ public:
                 (mouse->position().toPoint() - pressAt_).manhattanLength() <
                     QApplication::startDragDistance())
                 return false;
-            TreeDragActive = false;
             auto* data = new QMimeData;
             data->setData(kPaletteItemMime, DraggedPaletteItem.name.toUtf8());
             auto* drag = new QDrag(watched);

@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -1121,4 +1122,119 @@ TEST_F(TreeCommandsTest, LayerCommandsMoveTheLayerAndKeepTheListsInStep) {
     Qvi_GetPartsLayerDispSW(s.a, &listed);
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(layers->findData(s.a), -1);
+}
+
+TEST_F(TreeCommandsTest, RenameBoxTakesTheEnginesBytesAndRefusesCharactersCp932Lacks) {
+    const Scene s = buildScene(*this);
+    const int32_t walk = newWalk({1, 2, 3}, {0, 1, 0}, 45, 0, 10);
+    openTree();
+    struct Case {
+        const char* what;
+        QString node;
+        QString typed;
+        QString kept; // what the box holds after the typing
+        bool refused; // a message named the refused character
+    };
+    const QString twenty = QString(20, QChar(0x6F22)); // "漢" twenty times, 40 bytes
+    const Case cases[] = {
+        {"a part: 30 bytes", key("P", s.b), twenty, QString(15, QChar(0x6F22)), false},
+        {"a walk: 31 bytes, a character never cut", key("WP", walk),
+         QStringLiteral("a") + twenty, QStringLiteral("a") + QString(15, QChar(0x6F22)), false},
+        {"a character CP932 lacks", key("P", s.b), QStringLiteral("ab") + QChar(0xD55C),
+         QStringLiteral("ab"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        QString held;
+        DialogAnswer answer([&](QWidget* dialog) {
+            auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("NameText"));
+            box->clear();
+            // Typed a character at a time, as the keyboard gives them.
+            for (const QChar ch : c.typed) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(box, &press);
+            }
+            held = box->text();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        run(c.node, "NameEdit");
+        EXPECT_EQ(held, c.kept);
+        EXPECT_EQ(text(c.node), c.kept);
+        EXPECT_EQ(!boxes.boxes.empty(), c.refused);
+    }
+}
+
+TEST_F(TreeCommandsTest, DeletingTextureItemsWalksAndPartsFromTheTree) {
+    writeUserLong("Environment", "LevItemVisible8", -1);
+    const Scene s = buildScene(*this);
+    const QString bmp = QString::fromStdString(dir_.file("brick.bmp"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    EngineString file(bmp);
+    ASSERT_EQ(Qvi_SetShapeTexture(s.boxes, 1, Qvi_CreateTexture(file.ref())), 0);
+    ASSERT_EQ(Qvi_SetPrimitiveTexture(s.boxes, 1, 5, Qvi_CreateTexture(file.ref())), 0);
+    const int32_t walk = newWalk({1, 2, 3}, {0, 1, 0}, 45, 0, 10);
+    QComboBox* walks = window_->playBarWalkCombo();
+    ASSERT_NE(walks, nullptr);
+    walks->addItem(name("散歩"), walk);
+    openTree();
+    listShapes(s.boxes);
+    const QString shape = shapeKey(s.boxes, 1);
+    // The menu state keeps the item disabled on texture items and walks; the delete command
+    // itself still handles them.
+    auto remove = [this](const QString& node) {
+        click(node);
+        EXPECT_FALSE(item("DeleteMenu")->isEnabled());
+        form()->DeleteMenu_Click();
+    };
+
+    SceneModified = 0;
+    remove(QStringLiteral("ST6") + shape);
+    EXPECT_LT(Qvi_GetPrimitiveTexture(s.boxes, 1, 5), 0) << "mesh 5 lost its texture";
+    EXPECT_EQ(at(QStringLiteral("ST6") + shape), 0);
+    EXPECT_GE(Qvi_GetShapeTexture(s.boxes, 1), 0);
+    EXPECT_EQ(SceneModified, 1) << "saving knows about the lost texture";
+    EXPECT_EQ(SelectionState.shape, 1);
+
+    SceneModified = 0;
+    remove(QStringLiteral("ST0") + shape);
+    EXPECT_LT(Qvi_GetShapeTexture(s.boxes, 1), 0);
+    EXPECT_EQ(SceneModified, 1);
+
+    SceneModified = 0;
+    remove(key("WP", walk));
+    EXPECT_EQ(at(key("WP", walk)), 0);
+    EXPECT_GT(at(QStringLiteral("WP")), 0) << "the walk group stays";
+    EXPECT_EQ(walks->findData(walk), -1);
+    EXPECT_EQ(SceneModified, 1);
+
+    // A childless part's delete: the parent keeps the childless image; undo brings it back.
+    run(key("P", s.c), "DeleteMenu");
+    EXPECT_EQ(at(key("P", s.c)), 0);
+    EXPECT_EQ(Qvi_GetChildPartsNum(s.a), 0);
+    command("UndoMenu");
+    EXPECT_EQ(Qvi_GetChildPartsNum(s.a), 1);
+    EXPECT_GT(at(key("P", children(s.a)[0])), 0);
+}
+
+TEST_F(TreeCommandsTest, ChildPartCommandMakesTheNewPartTheLayerUnderTheSelectedPart) {
+    const Scene s = buildScene(*this);
+    openTree();
+    DialogAnswer answer([](QWidget* dialog) {
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("NewNameText"));
+        box->setText(name("子"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    SceneModified = 0;
+    run(key("P", s.b), "CreateChildPartsMenu");
+    EXPECT_EQ(answer.seen, QStringLiteral("Prt_NameForm"));
+    const std::vector<int32_t> made = children(s.b);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(CurrentLayerPart, made[0]);
+    EXPECT_EQ(text(key("P", made[0])), name("子"));
+    EXPECT_EQ(tv().key(tv().parent(at(key("P", made[0])))), key("P", s.b));
+    EXPECT_EQ(window_->partsLayerCombo()->currentIndex(), -1);
+    EXPECT_EQ(SceneModified, 1);
 }
