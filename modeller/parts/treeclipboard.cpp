@@ -340,6 +340,9 @@ void Lev_WindowForm::DeleteMenu_Click() {
         else if (s.model == node.model && s.shape > node.shape)
             --s.shape;
         Qvi_HideShape(node.model, node.shape);
+        // The engine closed the gap: its selection follows the renumbered shape.
+        if (s.model == node.model && s.shape >= 0)
+            Qvi_SelectShape(s.model, s.shape);
         UndoKind = 15;
         UndoNodeIndex = selected;
         ClipboardKind = 1;

@@ -261,7 +261,7 @@ private:
         const int node = t.hitTest(event->position().toPoint());
         if (node == 0 || node == 1)
             return false;
-        const QString key = t.key(t.selected());
+        const QString key = t.key(f.DragNode);
         static const char* const fixed[] = {"LT", "LP", "MP", "WP", "P0", "DP", "FP", "RP",
                                             "TM", "CM", "AM", "IM", "OM", "ST", "SC"};
         for (const char* prefix : fixed)
