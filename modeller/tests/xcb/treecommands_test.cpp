@@ -1238,3 +1238,21 @@ TEST_F(TreeCommandsTest, ChildPartCommandMakesTheNewPartTheLayerUnderTheSelected
     EXPECT_EQ(window_->partsLayerCombo()->currentIndex(), -1);
     EXPECT_EQ(SceneModified, 1);
 }
+
+TEST_F(TreeCommandsTest, TheWindowsKeysRunCopyPasteAndMakeSelected) {
+    const Scene s = buildScene(*this);
+    Lev_WindowForm* f = openTree();
+    ASSERT_NE(f, nullptr);
+    f->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return f->isActiveWindow(); }));
+    click(key("P", s.c));
+    QTest::keyClick(f->TV(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ClipboardKind, 2);
+    click(key("P", s.b));
+    QTest::keyClick(f->TV(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(children(s.b).size(), 1u);
+    // F2 makes a direct child of the layer the selection.
+    click(key("P", s.b));
+    QTest::keyClick(f->TV(), Qt::Key_F2);
+    EXPECT_EQ(SelectionState.parts, s.b);
+}
