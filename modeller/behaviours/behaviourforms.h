@@ -17,3 +17,5 @@ void SensorDefineForm();       // beside the main window
 // word by 3; closing the editor gives both back (Cancel deletes a new walk).
 void createNewPath();
 void editPath();
+// The same on the walk whose view-table row is walk + 2 (the first walk when there is none).
+void editPathBy(int32_t walk);

@@ -73,3 +73,18 @@ void editPath() {
     ScheduleEditorOpen = true;
     openEditor();
 }
+
+void editPathBy(int32_t walk) {
+    Vector3 eye{}, direction{};
+    float fovy = 0, bank = 0, distance = 0;
+    const int32_t row = walk + 2;
+    if (row < 2 || Qvi_GetView(row, 0, &eye, &direction, &fovy, &bank, &distance, nullptr) != 0) {
+        editPath();
+        return;
+    }
+    EditedWalk = row;
+    NewWalk = false;
+    Qvi_SavePath(row);
+    ScheduleEditorOpen = true;
+    openEditor();
+}

@@ -8,7 +8,9 @@
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
 #include "common/redraw.h"
+#include "parts/levwindowform.h"
 #include "parts/nameform.h"
+#include "parts/treecommands.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
@@ -282,6 +284,21 @@ public:
             Qvb_RedrawViews();
             break;
         }
+        case 4:
+        case 5:
+            // The hierarchy window undoes its paste by its cut and its cut by its paste.
+            if (Lev_WindowForm* tree = PartTreeShown ? Lev_WindowForm::current() : nullptr) {
+                TreeUndoInProgress = 1;
+                if (kind == 4)
+                    tree->Qvb_Cut();
+                else
+                    tree->Qvb_Paste();
+                TreeUndoInProgress = 0;
+                // What the command recorded (its mode application may have moved it on)
+                // stays for a further undo.
+                UndoKind = UndoKind != 0 ? UndoKind : (LastUndoKind != kind ? LastUndoKind : 0);
+            }
+            break;
         case 15:
             Qvb_UndoDelete();
             break;

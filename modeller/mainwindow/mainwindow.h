@@ -522,3 +522,15 @@ SavedView currentSceneView();
 // The perspective area of the current main window given exactly width x height pixels
 // (MainWindow::setPersViewSize); nothing without a main window.
 void Qvb_SetPersViewSize(int16_t width, int16_t height);
+
+// The palette item a drag from the strip's picture Picture1 carries; the strip sets it for the
+// entry a drag starts on (an empty name: none).
+struct PaletteDragItem {
+    QString folder, name;
+    int32_t width = 0, height = 0, length = 0, format = 0;
+};
+inline PaletteDragItem DraggedPaletteItem;
+// The dragged palette item: 1 with its folder, name, size, file length and kind, 0 (the
+// outputs untouched) when none is dragged.
+int32_t DragFileInfo(QString& fpath, QString& fname, int32_t& width, int32_t& height,
+                     int32_t& flen, int32_t& format);

@@ -2,6 +2,7 @@
 
 #include "levitemform.h"
 #include "parttree.h"
+#include "treecommands.h"
 
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
@@ -98,6 +99,7 @@ Lev_WindowForm::Lev_WindowForm() : tv_(new QTreeWidget) {
             edit->trigger();
     });
     buildMenus();
+    installTreeCommands(*this);
     resize(kWidth, kHeight);
 }
 

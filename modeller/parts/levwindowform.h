@@ -52,6 +52,20 @@ public:
     // The popup for the selected node (PartsAttri2, the light popup, or null for none).
     QMenu* popupForSelection() const;
 
+    // The clipboard, delete, drag and drop commands of the tree (treeclipboard.cpp,
+    // treedrag.cpp).
+    void Qvb_copy(int16_t link);
+    void Qvb_Cut();
+    void Qvb_Paste();
+    void Qvb_Delete();
+    void DeleteMenu_Click();
+    void Lev_SetModelNodeText(int32_t part);
+    bool Qvb_DragCheck();
+    void Qvb_DragPartsCopy(int16_t link);
+    void Qvb_DragModelCopy(int32_t part, int32_t model);
+    void TVDragOver(int x, int y);
+    void CtrlDragOver(int x, int y);
+
     int16_t ShiftDown = 0;
     int16_t TreeMouseDown = 0;
     int16_t ExpandSuppressed = 0;

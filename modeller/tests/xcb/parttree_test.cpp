@@ -843,7 +843,8 @@ TEST_F(PartTreeTest, WindowOrderPopupsMinimisingAndTheCloseBox) {
     EXPECT_TRUE(window_->itemEnabled("PartsLevelViewMenu"));
     Lev_WindowForm* again = openTree();
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(at(key("P", s.table)), 0);
+    EXPECT_NE(at(key("P", s.lampA)), 0);
+    EXPECT_EQ(at(key("P", s.table)), 0) << "the Delete key deleted it";
     again->item(QStringLiteral("PartsEnd"))->trigger();
     EXPECT_FALSE(PartTreeShown);
 }
