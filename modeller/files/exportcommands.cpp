@@ -147,7 +147,13 @@ bool Mai_CopyBackImage(const QString& texpath, int32_t AscOption) {
     if (VrmlTextureFormat < 0 || VrmlTextureFormat > 3 || VrmlTextureFormat == 2)
         return true;
     const QString name = QFileInfo(image).fileName();
-    const QString base = AscOption != 0 ? QStringLiteral("qztex_bk") : name.left(name.size() - 4);
+    // The world names the generated name only for a name that is not plain ASCII, as the engine
+    // writes it: the copy takes the name the world gives it.
+    bool ascii = true;
+    for (QChar c : name)
+        ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    const QString base = AscOption != 0 && !ascii ? QStringLiteral("qztex_bk")
+                                                  : name.left(name.size() - 4);
     const QString target =
         withSlash(texpath) + base + QLatin1String(kTextureExtensions[VrmlTextureFormat]);
     if (VrmlTextureFormat == 1) {
@@ -293,7 +299,6 @@ void ImageWriteMenu_Click() {
         break;
     }
     removeQuietly(work);
-    removeQuietly(renderFile);
 }
 
 // ---- Render file ------------------------------------------------------------------------------

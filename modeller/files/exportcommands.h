@@ -18,8 +18,9 @@ void RaytraceFileMenu_Click(MainWindow& window);
 
 // Environment VRMLOutput when it exists, otherwise the engine's current option word.
 int32_t Mai_GetVRMLOption();
-// The scene's background image copied into the texture folder in VrmlTextureFormat; true when
-// there was nothing to copy or the copy was written.
+// The scene's background image copied into the texture folder in VrmlTextureFormat, under the
+// name the world gives it ("qztex_bk" with AscOption for a name that is not plain ASCII); true
+// when there was nothing to copy or the copy was written.
 bool Mai_CopyBackImage(const QString& texpath, int32_t AscOption);
 
 // Renders view 0 of a render file into a 24-bit BMP through the z-buffer library (loaded by

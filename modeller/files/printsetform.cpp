@@ -308,6 +308,24 @@ void PrintSetForm::build() {
         connect(marginText_[i], &QLineEdit::textEdited, this, [this, i] { marginTyped(i); });
     for (int i = 0; i < 2; ++i)
         connect(titleMargin_[i], &QLineEdit::textEdited, this, [this, i] { titleTyped(i); });
+    // Enter in a box, or leaving it: an empty or non-positive box gets its value back, and the
+    // text becomes a whole number.
+    auto whole = [](QLineEdit* box, double fallback, bool positive) {
+        double value = 0;
+        if (!isNumericText(box->text(), &value) || (positive ? value <= 0 : value < 0))
+            value = fallback;
+        box->setText(formatNumber(value, QStringLiteral("#0")));
+    };
+    connect(widthText_, &QLineEdit::editingFinished, this,
+            [this, whole] { whole(widthText_, outW_.GetValue(unitIndex()), true); });
+    connect(heightText_, &QLineEdit::editingFinished, this,
+            [this, whole] { whole(heightText_, outH_.GetValue(unitIndex()), true); });
+    connect(ppiText_, &QLineEdit::editingFinished, this,
+            [this, whole] { whole(ppiText_, outW_.PPI(), true); });
+    for (QLineEdit* box : marginText_)
+        connect(box, &QLineEdit::editingFinished, this, [box, whole] { whole(box, 0, false); });
+    for (QLineEdit* box : titleMargin_)
+        connect(box, &QLineEdit::editingFinished, this, [box, whole] { whole(box, 0, false); });
     connect(font, &QPushButton::clicked, this, [this] { chooseFont(); });
     connect(setup, &QPushButton::clicked, this, [this] { printerSetup(); });
     connect(ok, &QPushButton::clicked, this, [this] { okClicked(); });

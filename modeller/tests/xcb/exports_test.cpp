@@ -7,6 +7,7 @@
 #include "common/enginetext.h"
 #include "common/etcfileform.h"
 #include "common/qvregistclass.h"
+#include "common/statuspanels.h"
 #include "files/exportcommands.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -60,6 +61,10 @@ public:
         Qvi_CalcPartsTexture(part);
         EngineString back(sky);
         Qvi_SetBackImage(back.ref());
+        // A second part written into an inline file of its own.
+        const int32_t shelf = boxPart();
+        EngineString url(QStringLiteral("shelf.wrl"));
+        ASSERT_EQ(Qvi_SetPartsInline(shelf, url.ref(), 1), 0);
         Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
     }
 };
@@ -72,20 +77,28 @@ struct VrmlCase {
     int formatOption;  // 0 BMP, 1 JPEG, 2 PNG
     bool asciiNames;
     const char* extension;
+    int scriptOption; // 1 beside the world, 2 the folder "data"
+    const char* background;
+    const char* backgroundName; // the copy's base name
 };
 
 TEST_F(ExportsTest, VrmlWorldsCarryTheirTexturesAndBackgroundInTheChosenFolders) {
     texturedScene();
     const VrmlCase cases[] = {
-        {"beside_bmp", 1, 0, false, ".bmp"},
-        {"folder_jpeg", 2, 1, false, ".jpg"},
-        {"folder_png_ascii", 2, 2, true, ".png"},
+        {"beside_bmp", 1, 0, false, ".bmp", 1, "sky.bmp", "sky"},
+        {"folder_jpeg", 2, 1, false, ".jpg", 2, "sky.bmp", "sky"},
+        {"folder_png_ascii", 2, 2, true, ".png", 2, "sky.bmp", "sky"},
+        {"folder_png_ascii_japanese", 2, 2, true, ".png", 2, "空.bmp", "qztex_bk"},
     };
     for (const VrmlCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = root_ + u'/' + QString::fromLatin1(c.name);
         QDir().mkpath(folder);
         const QString world = folder + QStringLiteral("/world.wrl");
+        const QString sky = root_ + u'/' + QString::fromUtf8(c.background);
+        writeBitmap(sky, QColor(90, 140, 230));
+        EngineString back(sky);
+        Qvi_SetBackImage(back.ref());
         DialogAnswer answer([&](QWidget* form) {
             child<QCheckBox>(form, QStringLiteral("TextureCheck"))->setChecked(true);
             child<QRadioButton>(form, QStringLiteral("TextureOption%1").arg(c.textureOption))
@@ -94,6 +107,9 @@ TEST_F(ExportsTest, VrmlWorldsCarryTheirTexturesAndBackgroundInTheChosenFolders)
             child<QRadioButton>(form, QStringLiteral("TextureTypeOption%1").arg(c.formatOption))
                 ->setChecked(true);
             child<QCheckBox>(form, QStringLiteral("AscConvOption"))->setChecked(c.asciiNames);
+            child<QRadioButton>(form, QStringLiteral("ScriptOption%1").arg(c.scriptOption))
+                ->setChecked(true);
+            child<QLineEdit>(form, QStringLiteral("FilePath2"))->setText(QStringLiteral("data"));
             okWith(form, world);
         });
         BoxRecorder boxes;
@@ -105,14 +121,19 @@ TEST_F(ExportsTest, VrmlWorldsCarryTheirTexturesAndBackgroundInTheChosenFolders)
         const QString textures = c.textureOption == 1 ? folder : folder + QStringLiteral("/tex");
         const QString ext = QString::fromLatin1(c.extension);
         EXPECT_TRUE(QFileInfo(textures + QStringLiteral("/wood") + ext).isFile());
-        const QString back = (c.asciiNames ? QStringLiteral("qztex_bk") : QStringLiteral("sky")) + ext;
-        EXPECT_TRUE(QFileInfo(textures + u'/' + back).isFile()) << back.toStdString();
+        const QString backName = QString::fromUtf8(c.backgroundName) + ext;
+        EXPECT_TRUE(QFileInfo(textures + u'/' + backName).isFile()) << backName.toStdString();
         const QByteArray text = [&] {
             QFile f(world);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         EXPECT_TRUE(text.startsWith("#VRML V2.0 utf8"));
         EXPECT_TRUE(text.contains(("wood" + ext).toLatin1())) << text.left(4000).toStdString();
+        EXPECT_TRUE(text.contains(backName.toLatin1())) << text.left(3000).toStdString();
+        // The inline part's own file in the inline folder, named in the world.
+        const QString inlines = c.scriptOption == 1 ? folder : folder + QStringLiteral("/data");
+        EXPECT_TRUE(QFileInfo(inlines + QStringLiteral("/shelf.wrl")).isFile());
+        EXPECT_TRUE(text.contains("shelf.wrl"));
         // An independent reader takes the world.
         QProcess reader;
         reader.start(QStringLiteral("tovrmlx3d"), {world});
@@ -169,7 +190,6 @@ TEST_F(ExportsTest, ImagesAtTheViewSizeAreCapturedAndAtAnotherRenderedOrFallBack
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString target = root_ + u'/' + QString::fromLatin1(c.name) + QStringLiteral(".bmp");
-        bool renderFileSeen = false;
         DialogAnswer answer([&](QWidget* form) {
             child<QRadioButton>(form, QStringLiteral("AVISizeOption%1").arg(c.option))
                 ->setChecked(true);
@@ -186,22 +206,20 @@ TEST_F(ExportsTest, ImagesAtTheViewSizeAreCapturedAndAtAnotherRenderedOrFallBack
             }
             okWith(form, target);
         });
-        QObject watch;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            renderFileSeen = renderFileSeen || QFileInfo(renderFile).exists();
-        });
-        poll.start(1);
+        QFile::remove(renderFile);
         BoxRecorder boxes;
         window_->menuClick(QStringLiteral("ImageWriteMenu"));
-        poll.stop();
+        // The render file stays in the temporary folder until the next one or the end.
+        const bool renderFileSeen = QFileInfo(renderFile).exists();
         ASSERT_TRUE(QFileInfo(target).isFile());
         const BmpInfo info = bmpInfo(target);
         EXPECT_EQ(QSize(info.width, info.height), c.expected);
         EXPECT_EQ(info.bits, 24);
         EXPECT_EQ(AxisDisplay, 1);
-        EXPECT_FALSE(QFileInfo(renderFile).exists());
         if (c.breakRenderer) {
+            EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
+                      QStringLiteral("指定サイズのイメージを作成できませんでした。"
+                                     "画面のイメージを保存します"));
             QDir(work).removeRecursively();
             // The capture, not a stale or wrong-sized picture.
             const QImage saved(target);
@@ -209,12 +227,13 @@ TEST_F(ExportsTest, ImagesAtTheViewSizeAreCapturedAndAtAnotherRenderedOrFallBack
         } else {
             EXPECT_FALSE(QFileInfo(work).exists());
         }
-        if (c.option == 0) {
-            EXPECT_FALSE(renderFileSeen);
-        } else if (!c.breakRenderer) {
-            // The rendered picture shows the scene's background colour around the box.
-            const QImage saved(target);
-            EXPECT_FALSE(saved.isNull());
+        EXPECT_EQ(renderFileSeen, c.option != 0);
+        if (c.option != 0 && !c.breakRenderer) {
+            // The renderer drew the background picture around the box.
+            const QColor corner = QImage(target).pixelColor(1, 1);
+            EXPECT_NEAR(corner.red(), 90, 40);
+            EXPECT_NEAR(corner.green(), 140, 40);
+            EXPECT_NEAR(corner.blue(), 230, 40);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
+#include "common/statuspanels.h"
 #include "common/viewcapture.h"
 #include "files/printing.h"
 #include "files/printsetform.h"
@@ -318,6 +319,8 @@ TEST_F(PrintSetTest, CancelPrintsNothingAndTheCopyPutsTheViewOnTheClipboard) {
     });
     window_->menuClick(QStringLiteral("PersPrintMenu"));
     EXPECT_FALSE(QFileInfo(pdf_).exists());
+    EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
+              QStringLiteral("印刷を中止しました"));
 
     for (int view : {3, 2}) {
         SCOPED_TRACE(view);
@@ -333,3 +336,24 @@ TEST_F(PrintSetTest, CancelPrintsNothingAndTheCopyPutsTheViewOnTheClipboard) {
 }
 
 } // namespace
+
+TEST_F(PrintSetTest, AHiddenViewOrNoPrinterPrintsNothing) {
+    window_->menuClick(QStringLiteral("SplitMenu"), 3); // the perspective view alone
+    {
+        BoxRecorder boxes;
+        window_->menuClick(QStringLiteral("TopPrintMenu"));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  QStringLiteral("上面図が表示されていないので印刷できません。"));
+    }
+    setFilePrinter(QString());
+    if (!installedPrinters().isEmpty())
+        return; // a machine with printers: the dialog would open
+    BoxRecorder boxes;
+    window_->menuClick(QStringLiteral("PersPrintMenu"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("プリンタが設定されていません"));
+    EXPECT_EQ(AxisDisplay, 1);
+    EXPECT_TRUE(persistentViewImage(3).isNull());
+    EXPECT_FALSE(QFileInfo(pdf_).exists());
+}
