@@ -266,8 +266,11 @@ TEST_F(ExportsTest, TheRenderFileGoesToTheFrontEndAsItsOneArgument) {
         bool binary;
     };
     const Case cases[] = {{"house.qzb", true, true}, {"house.qza", false, false}};
+    // The scene's own name suggests the render file's.
+    ScenePath = root_ + QStringLiteral("/house.qzm");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QString suggested, folderShown;
         QFile::remove(log);
         const QString path = root_ + u'/' + QString::fromLatin1(c.name);
         bool minimised = false;
@@ -277,12 +280,16 @@ TEST_F(ExportsTest, TheRenderFileGoesToTheFrontEndAsItsOneArgument) {
         });
         poll.start(1);
         DialogAnswer answer([&](QWidget* form) {
+            suggested = child<QLineEdit>(form, QStringLiteral("Filename"))->text();
+            folderShown = qobject_cast<Etc_FileForm*>(form)->folder();
             child<QCheckBox>(form, QStringLiteral("ExecRenderCheck"))->setChecked(c.start);
             okWith(form, path);
         });
         window_->menuClick(QStringLiteral("RaytraceFileMenu"));
         poll.stop();
         ASSERT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(suggested, QStringLiteral("house.qzb"));
+        EXPECT_EQ(QDir(folderShown).canonicalPath(), QDir(root_).canonicalPath());
         const std::string head = qvtest::readText(path.toStdString()).substr(0, 4);
         EXPECT_EQ(head == "#RAY", c.binary) << head;
         if (c.start) {

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -179,8 +180,22 @@ TEST_F(PrintSetTest, SettingsAreSavedInTheirOrderAndOutOfRangeValuesLoadAsDefaul
                      QString::fromLatin1(values[i]));
         child<QComboBox>(form.get(), QStringLiteral("PpiCombo"))->setCurrentIndex(2);
         child<QCheckBox>(form.get(), QStringLiteral("TitleCheck"))->setChecked(true);
+        // The title font from the font dialog.
+        form->show();
+        bool fontDialogShown = false;
+        DialogAnswer font([&](QWidget* dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(dialog);
+            ASSERT_NE(fonts, nullptr);
+            fontDialogShown = true;
+            fonts->setCurrentFont(QFont(QStringLiteral("IPAGothic"), 14));
+            fonts->accept();
+        });
+        child<QPushButton>(form.get(), QStringLiteral("FontCmd"))->click();
+        EXPECT_TRUE(fontDialogShown);
+        EXPECT_TRUE(form->isVisible());
         child<QPushButton>(form.get(), QStringLiteral("SaveSettingCmd"))->click();
     }
+    EXPECT_FALSE(readString(1, "Environment", "PrnFontName").isEmpty());
     struct Stored {
         const char* name;
         int32_t value;
@@ -190,7 +205,8 @@ TEST_F(PrintSetTest, SettingsAreSavedInTheirOrderAndOutOfRangeValuesLoadAsDefaul
                             Stored{"PrnMarginB", 40}, Stored{"PrnPpi", 144},
                             Stored{"PrnUnit", 3}, Stored{"PrnLayoutOption", 1},
                             Stored{"PrnOrientation", 1}, Stored{"PrnPaperSize", 9},
-                            Stored{"PrnTitlePrint", 1}, Stored{"PrnImageWidth", 800}}) {
+                            Stored{"PrnTitlePrint", 1}, Stored{"PrnImageWidth", 800},
+                            Stored{"PrnFontSize", 14}, Stored{"PrnFontItalic", 0}}) {
         int32_t value = -99;
         EXPECT_TRUE(readLong(1, "Environment", s.name, &value)) << s.name;
         EXPECT_EQ(value, s.value) << s.name;
