@@ -18,6 +18,8 @@ packages=(
     locales-all
     # independent readers used by the export tests
     assimp-utils view3dscene ffmpeg giflib-tools netpbm jlha-utils
+    # pdftoppm reads the print tests' PDF pages back into pixels
+    poppler-utils
     # runs the VRML prototype scripts in the export tests
     nodejs
     # Japanese texts in the user interface; desktop entries and file types

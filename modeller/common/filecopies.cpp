@@ -185,6 +185,21 @@ int sourceKind(const QString& path) {
 
 } // namespace
 
+bool convertImageFile(int32_t format, const QString& source, const QString& target) {
+    switch (format) {
+    case 0:
+        return convertJpeg(source, target);
+    case 1:
+        return writeBmp(source, target);
+    case 2:
+        return writeGif(source, target);
+    case 3:
+        return convertPng(source, target, 0);
+    default:
+        return false;
+    }
+}
+
 QString copyNameOf(const QString& path) {
     const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     const QString name = path.mid(cut + 1);

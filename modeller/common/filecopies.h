@@ -12,6 +12,10 @@ int32_t Qvb_CopyListedFiles(const QString& targetFolder, const QString& listFile
 int32_t Qvb_CopyTexturesForVRML(const QString& targetFolder, const QString& listFile,
                                 int32_t format);
 
+// One image file converted into format 0 JPEG or 3 PNG through the outside converters, 1 BMP
+// or 2 GIF written here; false when the target was not written.
+bool convertImageFile(int32_t format, const QString& source, const QString& target);
+
 // The name of a copy behind the last '\' or '/' of a path; empty when it is no name a file in
 // the target folder may have (empty, ".", "..", a control character).
 QString copyNameOf(const QString& path);

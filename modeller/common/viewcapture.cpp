@@ -1,18 +1,13 @@
 #include "viewcapture.h"
 
-#include "fatalerror.h"
 #include "messagebox.h"
 #include "redraw.h"
 
 #include "vendra.h"
 
-#include "shapes/selection.h"
-
 #include <QFile>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 #include <array>
 
@@ -78,21 +73,27 @@ bool printPersViewOn(QPrinter& printer) {
     return painter.end();
 }
 
+namespace {
+
+std::function<void(int16_t)>& viewPrintCommand() {
+    static std::function<void(int16_t)> command;
+    return command;
+}
+
+} // namespace
+
+void dropViewImage(int view) {
+    if (view >= 0 && view <= 3)
+        persistentImages()[view] = QImage();
+}
+
+void setViewPrintCommand(std::function<void(int16_t view)> command) {
+    viewPrintCommand() = std::move(command);
+}
+
 void Qvb_PrintPersView() {
-    LabelsOff labels;
-    Mdl_DeselectAll();
-    Qvb_RedrawView(3);
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
+    if (viewPrintCommand())
+        viewPrintCommand()(3);
+    else
         showMessageBox(QStringLiteral("プリンタが設定されていません"), QString(), QV_MB_OK);
-        return;
-    }
-    Qvb_CopyViewImage(3);
-    QPrinter printer;
-    QPrintDialog dialog(&printer);
-    // A cancelled dialog (the run time's 32755) prints nothing and says nothing.
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!printPersViewOn(printer))
-        showMessageBox(runTimeErrorText(57) + QStringLiteral("Error 57"),
-                       QString(), QV_MB_OK);
 }

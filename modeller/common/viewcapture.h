@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QString>
+#include <cstdint>
+#include <functional>
 
 class QPrinter;
 
@@ -17,8 +19,13 @@ const QImage& persistentViewImage(int view);
 // the path (written under a temporary name and renamed when complete); false when it cannot.
 bool Qvb_SaveViewImage(const QString& path);
 
-// The perspective view through the printer dialog; "プリンタが設定されていません" without any
-// printer. The labels are off for the print and come back afterwards.
+// The capture dropped again: the area's persistent image emptied.
+void dropViewImage(int view);
+
+// The print command of a view (2 top, 3 perspective) through the print dialog, as the main
+// window's print commands install it; Qvb_PrintPersView runs it for the perspective view
+// ("プリンタが設定されていません" while none is installed).
+void setViewPrintCommand(std::function<void(int16_t view)> command);
 void Qvb_PrintPersView();
 // The same print on a printer the caller set up (no dialog); false when painting failed.
 bool printPersViewOn(QPrinter& printer);

@@ -10,6 +10,10 @@
 #include "shapes/selection.h"
 #include "walk/viwnameforms.h"
 
+#include "files/exportcommands.h"
+#include "files/filmrecording.h"
+#include "files/printing.h"
+
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
@@ -350,6 +354,9 @@ void MainWindow::installCommandHandlers() {
     });
     installDialogCommands();
     installFileCommandHandlers();
+    installExportCommands(*this);
+    installFilmCommand(*this);
+    installPrintCommands(*this);
 }
 
 void MainWindow::clearDragChecks() {

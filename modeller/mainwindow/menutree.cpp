@@ -56,6 +56,7 @@ const MenuRow kMenuRows[] = {
     {"FileMenu", "PrinterSetMenu", -1, "プリンタの設定(&U)...", nullptr, 0},
     {"FileMenu", "PrintMenu", -1, "印刷(&P)", nullptr, kSubmenu},
     {"PrintMenu", "PersPrintMenu", -1, "パース図(&P)...", "Ctrl+P", 0},
+    {"PrintMenu", "TopPrintMenu", -1, "上面図(&T)...", nullptr, 0},
     {"FileMenu", "separator14", -1, "-", nullptr, kSeparator | kHidden},
     {"FileMenu", "AutoSaveFile", 0, "自動保存", nullptr, kHidden},
     {"FileMenu", "AutoSaveFile", 1, "自動保存", nullptr, kHidden},

@@ -1,0 +1,254 @@
+#include "filmrecording.h"
+
+#include "exportcommands.h"
+#include "filehelpers.h"
+
+#include "common/commandhelp.h"
+#include "common/enginetext.h"
+#include "common/etcfileform.h"
+#include "common/messagebox.h"
+#include "common/redraw.h"
+#include "common/statuspanels.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/menustate.h"
+#include "shapes/selection.h"
+#include "walk/cameracontrol.h"
+
+#include "splitctrl.h"
+#include "vendra.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QScreen>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Watches the keyboard while the film is recorded: Esc ends it, other input is held back so
+// that nothing changes the scene between frames.
+class EscapeWatch : public QObject {
+public:
+    EscapeWatch() { qApp->installEventFilter(this); }
+    ~EscapeWatch() override { qApp->removeEventFilter(this); }
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                pressed = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// The film writer offers uncompressed frames only: there is nothing to ask.
+int32_t uncompressed(int32_t, int32_t, int32_t, void*) {
+    return 1;
+}
+
+// The perspective view's frame as the engine's frame hand-over takes it (bottom row first).
+bool putViewFrame() {
+    ViewAreaHost* host = viewAreaHost();
+    if (!host)
+        return false;
+    const QImage frame = host->canvas(3).convertToFormat(QImage::Format_RGBA8888).mirrored();
+    if (frame.isNull())
+        return false;
+    std::vector<uint8_t> rows(size_t(frame.width()) * frame.height() * 4);
+    for (int y = 0; y < frame.height(); ++y)
+        std::memcpy(rows.data() + size_t(y) * frame.width() * 4, frame.constScanLine(y),
+                    size_t(frame.width()) * 4);
+    return qvPutFrameRgba(frame.width(), frame.height(), rows.data()) == 0;
+}
+
+// What the command changes on the window, put back at its end.
+struct WindowState {
+    int16_t palette = 0;
+    int16_t splitMode = 4;
+    QRect geometry;
+    Qt::WindowStates states;
+    short crossX = 0, crossY = 0;
+    bool resized = false;
+};
+
+// Lets the window system and the pending layouts finish until the splitter keeps its size.
+void settleLayout(MainWindow& window) {
+    QSize last;
+    int unchanged = 0;
+    QDeadlineTimer deadline(2000);
+    while (unchanged < 3 && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        const QSize now = window.splitter()->size();
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+    }
+}
+
+void restoreWindow(MainWindow& window, const WindowState& saved) {
+    // The palette first: the splitter's size changes with it, and the crossing must be set on
+    // the splitter's final size.
+    window.PalettePosition = saved.palette;
+    window.Form_Resize();
+    if (!saved.resized)
+        return;
+    CSplitCtrl* split = window.splitter();
+    window.SplitMode = saved.splitMode;
+    split->SetDispMode(saved.splitMode == 4 || saved.splitMode == 5);
+    split->SetDispModeEx(saved.splitMode == 4 ? 4 : saved.splitMode == 5 ? 2 : 1);
+    for (int view = 0; view < 4; ++view)
+        window.drawArea(view)->setVisible(saved.splitMode >= 4 || view == saved.splitMode);
+    window.setWindowState(saved.states);
+    if (!(saved.states & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        window.setGeometry(saved.geometry);
+    }
+    // The window system sizes the window in its own time; the crossing waits for it.
+    settleLayout(window);
+    window.Form_Resize();
+    split->SetCrossX(saved.crossX);
+    split->SetCrossY(saved.crossY);
+    window.updateLayoutMenus();
+    window.Mai_LayoutViews();
+}
+
+} // namespace
+
+int32_t lastFilmFrame(float startTime, float endTime, int32_t rate) {
+    return int32_t(std::nearbyint(double(endTime - startTime) * rate));
+}
+
+void AVIOutputMenu_Click(MainWindow& window) {
+    ViewAreaHost* host = viewAreaHost();
+    if (!Qvb_IsViewShown(3) || !host) {
+        showMessageBox(QStringLiteral("パース図が表示されていないのでビデオ出力できません。"),
+                       QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONERROR);
+        return;
+    }
+    Qvb_ApplyUiState(10);
+    Qvb_ShowCommandHelp(QStringLiteral("AviOutput"));
+    Mdl_DeselectAll();
+
+    // What of the window is not drawing area, and the largest frame the screen allows.
+    const QSize area = host->areaSize(3);
+    const QSize fixed = window.frameGeometry().size() - window.splitter()->size();
+    const QRect screen = window.screen() ? window.screen()->availableGeometry() : QRect();
+    AviChoices choices;
+    choices.maxWidth = int16_t(std::max(0, screen.width() - fixed.width()));
+    choices.maxHeight = int16_t(std::max(0, screen.height() - fixed.height()));
+    choices.width = int16_t(area.width());
+    choices.height = int16_t(area.height());
+    for (;;) {
+        if (Etc_FileForm::AviFileInput(choices) != 1) {
+            Qvb_ApplyUiState(0);
+            return;
+        }
+        if (mayReplaceFile(choices.path))
+            break;
+    }
+
+    const int16_t axes = AxisDisplay;
+    AxisDisplay = 0;
+    WindowState saved;
+    saved.palette = window.PalettePosition;
+    Viw_SaveCurrentView();
+    if (choices.width != area.width() || choices.height != area.height()) {
+        // Kept before the palette goes: the splitter grows without it and scales its crossing.
+        saved.resized = true;
+        saved.splitMode = window.SplitMode;
+        saved.geometry = window.geometry();
+        saved.states = window.windowState();
+        saved.crossX = window.splitter()->CrossX();
+        saved.crossY = window.splitter()->CrossY();
+        window.PalettePosition = 0;
+        window.Form_Resize();
+        window.setPersViewSize(choices.width, choices.height);
+        QApplication::processEvents();
+    }
+
+    // The film goes to a name of its own beside the target and replaces it only when whole.
+    const QString target = choices.path;
+    const QString work = QFileInfo(target).absolutePath() + QStringLiteral("/~tlravi.avi");
+    removeQuietly(work);
+    qvSetCompressionHook(&uncompressed, nullptr);
+    Qvb_RedrawView(3);
+    bool recorded = false;
+    EngineString workName(work);
+    if (putViewFrame() && Qvi_InitAVIRecording(workName.ref(), 0, choices.fps) == 0) {
+        const int32_t frames = lastFilmFrame(choices.startTime, choices.endTime, choices.fps);
+        EscapeWatch escape;
+        Qvi_SetupPathAction(choices.pathIndex);
+        bool failed = false;
+        for (int32_t i = 0; i <= frames; ++i) {
+            Qvb_SetStatusMessage(QStringLiteral("ビデオ出力中 [") + target + QStringLiteral("] ") +
+                                 QString::number(i) + u'/' + QString::number(frames) +
+                                 QStringLiteral("フレーム   (ESC で中断)"));
+            double t = choices.startTime + double(i) / choices.fps;
+            Qvi_SetDisplayTime(&t);
+            Vector3 eye{}, direction{};
+            float fov = 0, bank = 0, distance = 0;
+            Qvi_GetViewByTime(choices.pathIndex, t, &eye, &direction, &fov, &bank, &distance);
+            EngineString name(QStringLiteral("現在の視点"));
+            Qvi_SetView(0, 0, &eye, &direction, &fov, &bank, &distance, name.ref());
+            if (i == 0) {
+                Qvi_CheckProfile(0, 1);
+                Qvi_StopAction(0);
+            }
+            Qvi_CheckSensor(CurrentLayerPart, &eye, i == 0 ? 1 : 0);
+            Qvi_DealWithPathAction(choices.pathIndex, t);
+            Qvb_RedrawView(3);
+            if (!putViewFrame() || Qvi_WriteAVIFrame(0, i) != 0) {
+                failed = true;
+                break;
+            }
+            QApplication::processEvents();
+            if (escape.pressed)
+                break;
+        }
+        const bool closed = Qvi_TerminateAVIRecording() == 0;
+        // A film that lost a frame is no film: the old target stays.
+        recorded = !failed && closed && QFileInfo(work).isFile();
+        if (recorded) {
+            QFile::remove(target);
+            recorded = QFile::rename(work, target);
+        }
+        if (recorded)
+            showMessageBox(QStringLiteral("ビデオ出力が終了しました。"), QStringLiteral("確認"),
+                           QV_MB_OK | QV_MB_ICONINFORMATION);
+        else
+            showMessageBox(QStringLiteral("「") + target +
+                               QStringLiteral("」を保存できませんでした。"),
+                           productTitle(), QV_MB_OK | QV_MB_ICONERROR);
+    } else {
+        Qvi_TerminateAVIRecording();
+    }
+    qvSetCompressionHook(nullptr, nullptr);
+    removeQuietly(work);
+    AxisDisplay = axes;
+    Qvb_SetStatusMessage(QStringLiteral("ビデオ出力が終了しました。"));
+    qvClearFrame();
+    Qvi_StopAction(0);
+    Viw_RestoreCurrentView();
+    restoreWindow(window, saved);
+    Qvb_ApplyUiState(0);
+    Qvb_RedrawView(3);
+}
+
+void installFilmCommand(MainWindow& window) {
+    window.setCommandHandler(QStringLiteral("AVIOutputMenu"),
+                             [&window](int) { AVIOutputMenu_Click(window); });
+}

@@ -1,0 +1,174 @@
+// The video output command on a real X server over the real engine: a recorded walk written as
+// an AVI film that ffprobe reads back (frame count and size), Esc in the first frame, the window,
+// splitter, palette and camera put back, and the user's clipboard left alone.
+#include "outputtest.h"
+
+#include "common/enginetext.h"
+#include "common/qvregistclass.h"
+#include "common/statuspanels.h"
+#include "files/filmrecording.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+
+#include "splitctrl.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace modellertest;
+using namespace outputtest;
+
+namespace {
+
+struct FilmInfo {
+    int frames = -1, width = 0, height = 0;
+};
+
+FilmInfo probe(const QString& path) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                   QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                   QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=width,height,nb_read_frames"), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(60000))
+        return {};
+    const QStringList fields =
+        QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().split(u',');
+    if (fields.size() != 3)
+        return {};
+    return {fields[2].toInt(), fields[0].toInt(), fields[1].toInt()};
+}
+
+class FilmTest : public OutputWindowTest {
+public:
+    void SetUp() override {
+        OutputWindowTest::SetUp();
+        boxPart();
+        // A walk of ten seconds along the x axis.
+        const int32_t row = Qvi_CreateLead();
+        const float xs[2] = {-3000, 3000};
+        const double intervals[2] = {10, 0};
+        for (int i = 0; i < 2; ++i) {
+            const int32_t index = Qvi_CreateView(row);
+            Vector3 eye{xs[i], -3000, 1500}, direction{0, 1, 0};
+            float fov = 60, bank = 0, distance = 1000;
+            Qvi_SetViewWithTime(row, index, &eye, &direction, &fov, &bank, &distance,
+                                intervals[i]);
+        }
+        EngineString name(QStringLiteral("散歩"));
+        Vector3 eye{}, direction{};
+        float fov = 0, bank = 0, distance = 0;
+        Qvi_GetView(row, 0, &eye, &direction, &fov, &bank, &distance, nullptr);
+        Qvi_SetView(row, 0, &eye, &direction, &fov, &bank, &distance, name.ref());
+    }
+};
+
+TEST_F(FilmTest, FilmsHoldEveryFrameOrStopAtEscAndTheWindowComesBack) {
+    EXPECT_EQ(lastFilmFrame(0.0f, 10.0f, 15), 150);
+    EXPECT_EQ(lastFilmFrame(2.0f, 2.0f, 15), 0);
+    EXPECT_EQ(lastFilmFrame(0.0f, 0.5f, 1), 0); // half a frame rounds to even
+    EXPECT_EQ(lastFilmFrame(0.0f, 1.5f, 1), 2);
+
+    const QSize area = window_->areaSize(3);
+    struct Case {
+        const char* name;
+        int sizeOption; // 0 the view's size, 1 320 x 200
+        bool escape;
+        int frames;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"whole walk", 0, false, 151, area},
+        {"escape in frame 0", 1, true, 1, {320, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString film = root_ + u'/' + QString::fromLatin1(c.name) + QStringLiteral(".avi");
+        const QString work = root_ + QStringLiteral("/~tlravi.avi");
+        QGuiApplication::clipboard()->setText(QStringLiteral("利用者の文字"));
+        const QRect geometry = window_->geometry();
+        const int16_t palette = window_->PalettePosition;
+        const short crossX = window_->splitter()->CrossX(), crossY = window_->splitter()->CrossY();
+        const int16_t split = window_->SplitMode;
+        Vector3 eye{}, direction{};
+        float fov = 0, bank = 0, distance = 0;
+        Qvi_GetView(0, 0, &eye, &direction, &fov, &bank, &distance, nullptr);
+
+        // Esc as soon as the first frame is under way.
+        QTimer escape;
+        QSize recordedArea;
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+            const QString message =
+                window_->statusPanels()->panel(QStringLiteral("Message"))->text();
+            if (!message.startsWith(QStringLiteral("ビデオ出力中 [")))
+                return;
+            recordedArea = window_->areaSize(3);
+            if (c.escape) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(window_.get(), &press);
+            }
+            escape.stop();
+        });
+        escape.start(1);
+        DialogAnswer answer([&](QWidget* form) {
+            child<QLineEdit>(form, QStringLiteral("TimeText0"))->setText(QStringLiteral("0"));
+            child<QLineEdit>(form, QStringLiteral("TimeText1"))->setText(QStringLiteral("10"));
+            child<QLineEdit>(form, QStringLiteral("AVIFrameRate"))->setText(QStringLiteral("15"));
+            child<QRadioButton>(form, QStringLiteral("AVISizeOption%1").arg(c.sizeOption))
+                ->setChecked(true);
+            okWith(form, film);
+        });
+        BoxRecorder boxes;
+        window_->menuClick(QStringLiteral("AVIOutputMenu"));
+        ASSERT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ビデオ出力が終了しました。"));
+        EXPECT_EQ(recordedArea, c.size);
+        const FilmInfo info = probe(film);
+        EXPECT_EQ(info.frames, c.frames);
+        EXPECT_EQ(QSize(info.width, info.height), c.size);
+        EXPECT_FALSE(QFileInfo(work).exists());
+
+        // Everything as it was.
+        EXPECT_TRUE(waitUntil([&] { return window_->geometry() == geometry; }, 3000));
+        EXPECT_EQ(window_->PalettePosition, palette);
+        EXPECT_EQ(window_->SplitMode, split);
+        EXPECT_EQ(window_->splitter()->CrossX(), crossX);
+        EXPECT_EQ(window_->splitter()->CrossY(), crossY);
+        EXPECT_EQ(window_->areaSize(3), area);
+        Vector3 eyeAfter{}, directionAfter{};
+        Qvi_GetView(0, 0, &eyeAfter, &directionAfter, &fov, &bank, &distance, nullptr);
+        EXPECT_FLOAT_EQ(eyeAfter.x, eye.x);
+        EXPECT_FLOAT_EQ(eyeAfter.y, eye.y);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("利用者の文字"));
+        EXPECT_EQ(AxisDisplay, 1);
+        EXPECT_EQ(InteractionMode, 0);
+    }
+}
+
+TEST_F(FilmTest, AnOverwriteDeclinedKeepsTheOldFilmAndAHiddenViewRefuses) {
+    const QString film = root_ + QStringLiteral("/old.avi");
+    qvtest::writeText(film.toStdString(), "old film");
+    const std::vector<Box> boxes = declineOverwrite(*window_, "AVIOutputMenu", film);
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("同名ファイルが存在します。上書きしますか？"));
+    EXPECT_EQ(qvtest::readText(film.toStdString()), "old film");
+    EXPECT_EQ(InteractionMode, 0);
+
+    window_->menuClick(QStringLiteral("SplitMenu"), 0); // the front view alone
+    BoxRecorder refusal;
+    window_->menuClick(QStringLiteral("AVIOutputMenu"));
+    ASSERT_EQ(refusal.boxes.size(), 1u);
+    EXPECT_EQ(refusal.boxes[0].text,
+              QStringLiteral("パース図が表示されていないのでビデオ出力できません。"));
+}
+
+} // namespace

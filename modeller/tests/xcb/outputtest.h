@@ -1,0 +1,89 @@
+// The window the export, film and print tests share: the main window over a private registry,
+// shown on the X server with its perspective area ready, and a box under the root.
+#pragma once
+
+#include "modellertest.h"
+
+#include "common/etcfileform.h"
+#include "common/qvregistclass.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace outputtest {
+
+template <class T> T* child(QWidget* form, const QString& name) {
+    T* found = form->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// The general file dialog moved to the path's folder and its name box filled in, then OK.
+inline void okWith(QWidget* form, const QString& path) {
+    auto* dialog = qobject_cast<Etc_FileForm*>(form);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->setFolder(QFileInfo(path).absolutePath()));
+    child<QLineEdit>(form, QStringLiteral("Filename"))->setText(QFileInfo(path).fileName());
+    child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
+}
+
+// Runs the command on an existing target: the overwrite question answered No, the file dialog
+// that comes again cancelled. The boxes shown.
+inline std::vector<modellertest::Box> declineOverwrite(MainWindow& window, const char* item,
+                                                       const QString& path) {
+    modellertest::BoxRecorder boxes({QV_IDNO});
+    modellertest::DialogAnswer answer([&](QWidget* form) {
+        okWith(form, path);
+        QTimer::singleShot(300, [] {
+            if (auto* again = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                again->reject();
+        });
+    });
+    window.menuClick(QString::fromLatin1(item));
+    return boxes.boxes;
+}
+
+class OutputWindowTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        using namespace modellertest;
+        app();
+        setMachineRoot("");
+        productSettings() = QvRegistClass();
+        std::remove(userRootFile().c_str());
+        InteractionMode = 0;
+        root_ = QString::fromStdString(dir_.path());
+        StartDialogsAnswered = true;
+        window_ = std::make_unique<MainWindow>();
+        StartDialogsAnswered = false;
+        window_->resize(900, 700);
+        window_->show();
+        ASSERT_TRUE(waitUntil([&] { return window_->surfaceHandle(3) > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return window_->areaSize(3).width() > 50; }));
+    }
+    void TearDown() override {
+        modellertest::StartDialogsAnswered = true;
+        window_.reset();
+        CurrentLayerPart = 0;
+        ScenePath.clear();
+    }
+
+    // A box in a part under the root; the part.
+    static int32_t boxPart() {
+        const int32_t part = Qvi_CreateChildParts(0);
+        const int32_t model = Qvi_CreateModel();
+        EXPECT_GE(Qvi_CreateShape(model, 2), 0);
+        Qvi_AddModel(part, model);
+        return part;
+    }
+
+    qvtest::TempDir dir_;
+    QString root_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace outputtest

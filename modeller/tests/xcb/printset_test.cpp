@@ -1,0 +1,375 @@
+// The print dialog and the print commands on a real X server over the real engine and z-buffer
+// library, printing into a PDF file (no printer needed) that pdftoppm turns back into pixels:
+// the dialog's sizes, layout and registry values, the captured and the rendered picture on the
+// page, the top view's print colours undone, and the clipboard copy.
+#include "outputtest.h"
+
+#include "common/enginetext.h"
+#include "common/qvregistclass.h"
+#include "common/statuspanels.h"
+#include "common/viewcapture.h"
+#include "files/printing.h"
+#include "files/printsetform.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace modellertest;
+using namespace outputtest;
+
+namespace {
+
+QString text(QWidget* form, const QString& name) {
+    if (auto* label = form->findChild<QLabel*>(name))
+        return label->text();
+    if (auto* box = form->findChild<QLineEdit*>(name))
+        return box->text();
+    ADD_FAILURE() << name.toStdString();
+    return {};
+}
+QString text(QWidget* form, const char* name) {
+    return text(form, QString::fromLatin1(name));
+}
+
+void typeInto(QWidget* form, const QString& name, const QString& value) {
+    auto* box = child<QLineEdit>(form, name);
+    box->selectAll();
+    QTest::keyClicks(box, value);
+}
+
+// The first page of a PDF at 72 pixels per inch (one pixel per point).
+QImage pdfPage(const QString& pdf) {
+    const QString prefix = pdf + QStringLiteral("-page");
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                       QStringLiteral("-singlefile"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB888);
+}
+
+constexpr int32_t kRed = 0x0000FF; // Windows colour value: red in the low byte
+
+class PrintSetTest : public OutputWindowTest {
+public:
+    void SetUp() override {
+        app();
+        pdf_ = QString::fromStdString(dir_.path()) + QStringLiteral("/print.pdf");
+        setFilePrinter(pdf_);
+        programPrinter().setPageSize(QPageSize(QPageSize::A4));
+        programPrinter().setPageOrientation(QPageLayout::Portrait);
+        OutputWindowTest::SetUp();
+        window_->setPersViewSize(400, 300);
+        ASSERT_TRUE(waitUntil([&] { return window_->areaSize(3) == QSize(400, 300); }));
+        Qvi_SetBackColor(3, kRed);
+        boxPart();
+        Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    }
+    void TearDown() override {
+        OutputWindowTest::TearDown();
+        setFilePrinter(QString());
+    }
+
+    // A dialog of the view opened as the print command opens it, without printing.
+    std::unique_ptr<PrintSetForm> openForm(int16_t view) {
+        Qvb_CopyViewImage(view);
+        auto form = std::make_unique<PrintSetForm>(window_.get());
+        form->setView(view);
+        form->LoadSetting();
+        form->LoadPrinterInfo();
+        return form;
+    }
+
+    QString pdf_;
+};
+
+TEST_F(PrintSetTest, OutputSizesResolutionsAndTheRefusedResolution) {
+    auto form = openForm(3);
+    auto* sizes = child<QComboBox>(form.get(), QStringLiteral("OutputSizeCombo"));
+    auto* ppi = child<QComboBox>(form.get(), QStringLiteral("PpiCombo"));
+    EXPECT_TRUE(sizes->isEnabled());
+    EXPECT_EQ(sizes->currentIndex(), 0);
+    EXPECT_EQ(text(form.get(), "ImageSizeLabel"), QStringLiteral("400× 300 pixel"));
+    ppi->setCurrentIndex(2);
+    EXPECT_EQ(text(form.get(), "PpiText"), QStringLiteral("144"));
+    EXPECT_EQ(text(form.get(), "ImageSizeLabel"), QStringLiteral("800× 600 pixel"));
+    {
+        BoxRecorder boxes;
+        ppi->setCurrentIndex(3);
+        typeInto(form.get(), QStringLiteral("PpiText"), QStringLiteral("400"));
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+            QStringLiteral("画像ピクセル数の最大値を超えています。")));
+        // Typed key by key: 4 and 40 were taken, 400 went back to 40.
+        EXPECT_EQ(text(form.get(), "PpiText"), QStringLiteral("40"));
+        EXPECT_LE(form->outputWidthPixels(), 1280);
+        EXPECT_EQ(form->outputWidthPixels(), qRound(400 * 40 / 72.0));
+    }
+
+    // Page-filling sizes inside the margins, and the centred position.
+    const float W = form->printableWidth(), H = form->printableHeight();
+    ASSERT_GT(W, 100);
+    ASSERT_GT(H, W);
+    ppi->setCurrentIndex(0);
+    sizes->setCurrentIndex(3);
+    EXPECT_NEAR(form->outputWidthPoints(), W, 0.5);
+    EXPECT_NEAR(form->outputHeightPoints(), H, 0.5);
+    sizes->setCurrentIndex(4);
+    EXPECT_NEAR(form->outputWidthPoints(), W, 0.5);
+    EXPECT_NEAR(form->outputHeightPoints(), W * 300 / 400, 0.5);
+    child<QComboBox>(form.get(), QStringLiteral("UnitCombo"))->setCurrentIndex(3);
+    for (int i = 0; i < 4; ++i)
+        typeInto(form.get(), QStringLiteral("MarginText(%1)").arg(i), QStringLiteral("20"));
+    sizes->setCurrentIndex(0);
+    child<QComboBox>(form.get(), QStringLiteral("LayoutCombo"))->setCurrentIndex(1);
+    EXPECT_EQ(form->printX(), qRound(20 + (W - 40 - 400) / 2));
+    EXPECT_EQ(form->printY(), qRound(20 + (H - 40 - 300) / 2));
+    child<QComboBox>(form.get(), QStringLiteral("LayoutCombo"))->setCurrentIndex(0);
+    EXPECT_EQ(form->printX(), 20);
+    EXPECT_EQ(form->printY(), 20);
+
+    // A typed width with the fixed ratio gives the other side.
+    child<QComboBox>(form.get(), QStringLiteral("UnitCombo"))->setCurrentIndex(0);
+    sizes->setCurrentIndex(5);
+    EXPECT_TRUE(child<QCheckBox>(form.get(), QStringLiteral("FixRatioCheck"))->isChecked());
+    typeInto(form.get(), QStringLiteral("WidthText"), QStringLiteral("12"));
+    EXPECT_EQ(text(form.get(), "HeightText"), QStringLiteral("9"));
+    // A title box takes digits only.
+    typeInto(form.get(), QStringLiteral("TitleMarginText(0)"), QStringLiteral("1.5"));
+    EXPECT_EQ(text(form.get(), "TitleMarginText(0)"), QStringLiteral("15"));
+}
+
+TEST_F(PrintSetTest, TheTopViewAndWireFramePrintAtTheViewSize) {
+    struct Case {
+        int16_t view;
+        int32_t shading;
+    };
+    for (const Case c : {Case{2, 1}, Case{3, 0}}) {
+        SCOPED_TRACE(c.view);
+        Qvi_SetShadingMode(c.shading);
+        auto form = openForm(c.view);
+        EXPECT_FALSE(child<QComboBox>(form.get(), QStringLiteral("OutputSizeCombo"))->isEnabled());
+        EXPECT_FALSE(child<QComboBox>(form.get(), QStringLiteral("PpiCombo"))->isEnabled());
+        const QSize area = window_->areaSize(c.view);
+        EXPECT_EQ(form->outputWidthPoints(), area.width());
+        EXPECT_EQ(form->outputHeightPoints(), area.height());
+    }
+    Qvi_SetShadingMode(1);
+}
+
+TEST_F(PrintSetTest, SettingsAreSavedInTheirOrderAndOutOfRangeValuesLoadAsDefaults) {
+    {
+        auto form = openForm(3);
+        child<QComboBox>(form.get(), QStringLiteral("UnitCombo"))->setCurrentIndex(3);
+        const char* values[4] = {"10", "20", "30", "40"};
+        for (int i = 0; i < 4; ++i)
+            typeInto(form.get(), QStringLiteral("MarginText(%1)").arg(i),
+                     QString::fromLatin1(values[i]));
+        child<QComboBox>(form.get(), QStringLiteral("PpiCombo"))->setCurrentIndex(2);
+        child<QCheckBox>(form.get(), QStringLiteral("TitleCheck"))->setChecked(true);
+        // The title font from the font dialog.
+        form->show();
+        bool fontDialogShown = false;
+        DialogAnswer font([&](QWidget* dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(dialog);
+            ASSERT_NE(fonts, nullptr);
+            fontDialogShown = true;
+            fonts->setCurrentFont(QFont(QStringLiteral("IPAGothic"), 14));
+            fonts->accept();
+        });
+        child<QPushButton>(form.get(), QStringLiteral("FontCmd"))->click();
+        EXPECT_TRUE(fontDialogShown);
+        EXPECT_TRUE(form->isVisible());
+        child<QPushButton>(form.get(), QStringLiteral("SaveSettingCmd"))->click();
+    }
+    EXPECT_FALSE(readString(1, "Environment", "PrnFontName").isEmpty());
+    struct Stored {
+        const char* name;
+        int32_t value;
+    };
+    for (const Stored& s : {Stored{"PrintSetting", 1}, Stored{"PrnMarginL", 10},
+                            Stored{"PrnMarginR", 20}, Stored{"PrnMarginT", 30},
+                            Stored{"PrnMarginB", 40}, Stored{"PrnPpi", 144},
+                            Stored{"PrnUnit", 3}, Stored{"PrnLayoutOption", 1},
+                            Stored{"PrnOrientation", 1}, Stored{"PrnPaperSize", 9},
+                            Stored{"PrnTitlePrint", 1}, Stored{"PrnImageWidth", 800},
+                            Stored{"PrnFontSize", 14}, Stored{"PrnFontItalic", 0}}) {
+        int32_t value = -99;
+        EXPECT_TRUE(readLong(1, "Environment", s.name, &value)) << s.name;
+        EXPECT_EQ(value, s.value) << s.name;
+    }
+    {
+        auto form = openForm(3);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(text(form.get(), QStringLiteral("MarginText(%1)").arg(i)),
+                      QString::number((i + 1) * 10));
+        EXPECT_EQ(text(form.get(), "PpiText"), QStringLiteral("144"));
+        EXPECT_EQ(text(form.get(), "TitleText"), QStringLiteral("図面イメージ"));
+    }
+    writeUserLong("Environment", "PrnOrientation", 7);
+    writeUserLong("Environment", "PrnIndex", 99);
+    writeUserLong("Environment", "PrnOutputSizeOption", 9);
+    writeUserLong("Environment", "PrnUnit", 12);
+    programPrinter().setPageOrientation(QPageLayout::Landscape);
+    auto form = openForm(3);
+    EXPECT_TRUE(child<QRadioButton>(form.get(), QStringLiteral("OrientationOption(0)"))->isChecked());
+    EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("PrinterCombo"))->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("OutputSizeCombo"))->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("UnitCombo"))->currentIndex(), 0);
+    EXPECT_EQ(text(form.get(), "UnitLabel(2)"), QStringLiteral("cm"));
+}
+
+// ---- Printing ------------------------------------------------------------------------------------
+
+TEST_F(PrintSetTest, PrintsTheCaptureOrTheRenderIntoThePdfAndUndoesTheTopViewColours) {
+    int32_t back = 0, axis = 0, grid = 0, fore = 0;
+    Qvi_GetBackColor(4, &back);
+    Qvi_GetAxisColor(&axis);
+    Qvi_GetGridColor(&grid);
+    Qvi_GetOrthoForeColor(&fore);
+    struct Case {
+        const char* name;
+        const char* item;
+        int ppiRow;
+        bool title;
+        QRgb expected; // the colour at the picture's corner on the page
+        bool rendered;
+    };
+    const Case cases[] = {
+        {"captured", "PersPrintMenu", 0, false, qRgb(255, 0, 0), false},
+        {"rendered", "PersPrintMenu", 2, true, qRgb(255, 0, 0), true},
+        {"top view", "TopPrintMenu", 0, false, qRgb(255, 255, 255), false},
+    };
+    const QString renderFile = TempFolder + QStringLiteral("/~raytmp.qzb");
+    const QString bitmap = TempFolder + QStringLiteral("/~tlrimg.tmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pdf_);
+        QFile::remove(renderFile);
+        QFile::remove(bitmap);
+        QPointF origin;
+        DialogAnswer answer([&](QWidget* dialog) {
+            auto* form = qobject_cast<PrintSetForm*>(dialog);
+            ASSERT_NE(form, nullptr);
+            child<QComboBox>(form, QStringLiteral("LayoutCombo"))->setCurrentIndex(0);
+            child<QComboBox>(form, QStringLiteral("UnitCombo"))->setCurrentIndex(3);
+            for (int i = 0; i < 4; ++i)
+                typeInto(form, QStringLiteral("MarginText(%1)").arg(i), QStringLiteral("10"));
+            if (qstrcmp(c.item, "PersPrintMenu") == 0)
+                child<QComboBox>(form, QStringLiteral("PpiCombo"))->setCurrentIndex(c.ppiRow);
+            child<QCheckBox>(form, QStringLiteral("TitleCheck"))->setChecked(c.title);
+            // The title line below the picture's corner.
+            typeInto(form, QStringLiteral("TitleMarginText(1)"), QStringLiteral("360"));
+            origin = programPrinter().pageLayout().paintRectPoints().topLeft();
+            child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
+        });
+        BoxRecorder boxes;
+        window_->menuClick(QString::fromLatin1(c.item));
+        EXPECT_EQ(answer.seen, QStringLiteral("PrintSetForm"));
+        for (const Box& box : boxes.boxes)
+            ADD_FAILURE() << box.text.toStdString();
+        ASSERT_TRUE(QFileInfo(pdf_).isFile());
+        EXPECT_EQ(QFileInfo(renderFile).exists(), c.rendered);
+        EXPECT_EQ(QFileInfo(bitmap).exists(), c.rendered);
+        const QImage page = pdfPage(pdf_);
+        ASSERT_FALSE(page.isNull());
+        // The picture starts 10 points inside the printable area.
+        const QPoint corner = (origin + QPointF(12, 12)).toPoint();
+        const QColor seen = page.pixelColor(corner);
+        EXPECT_NEAR(seen.red(), qRed(c.expected), 40);
+        EXPECT_NEAR(seen.green(), qGreen(c.expected), 40);
+        EXPECT_NEAR(seen.blue(), qBlue(c.expected), 40);
+        // Outside the picture the page is white.
+        const QColor outside = page.pixelColor((origin + QPointF(5, 5)).toPoint());
+        EXPECT_GT(outside.red() + outside.green() + outside.blue(), 3 * 240);
+        EXPECT_TRUE(persistentViewImage(3).isNull());
+        EXPECT_EQ(AxisDisplay, 1);
+    }
+    int32_t now[4] = {};
+    Qvi_GetBackColor(4, &now[0]);
+    Qvi_GetAxisColor(&now[1]);
+    Qvi_GetGridColor(&now[2]);
+    Qvi_GetOrthoForeColor(&now[3]);
+    EXPECT_EQ(now[0], back);
+    EXPECT_EQ(now[1], axis);
+    EXPECT_EQ(now[2], grid);
+    EXPECT_EQ(now[3], fore);
+}
+
+TEST_F(PrintSetTest, AFailedRenderPrintsTheCaptureStretched) {
+    // The renderer's target blocked: it cannot write its picture.
+    const QString bitmap = TempFolder + QStringLiteral("/~tlrimg.tmp");
+    QDir().mkpath(bitmap + QStringLiteral("/held"));
+    DialogAnswer answer([&](QWidget* dialog) {
+        child<QComboBox>(dialog, QStringLiteral("PpiCombo"))->setCurrentIndex(2);
+        child<QPushButton>(dialog, QStringLiteral("OKCmd"))->click();
+    });
+    window_->menuClick(QStringLiteral("PersPrintMenu"));
+    QDir(bitmap).removeRecursively();
+    ASSERT_TRUE(QFileInfo(pdf_).isFile());
+    const QImage page = pdfPage(pdf_);
+    ASSERT_FALSE(page.isNull());
+    // The capture, stretched, stands in: red near the corner of the picture centred on the page.
+    const QPointF centre = programPrinter().pageLayout().paintRectPoints().center();
+    const QColor seen = page.pixelColor((centre - QPointF(190, 140)).toPoint());
+    EXPECT_GT(seen.red(), 200);
+    EXPECT_LT(seen.green(), 60);
+}
+
+TEST_F(PrintSetTest, CancelPrintsNothingAndTheCopyPutsTheViewOnTheClipboard) {
+    DialogAnswer answer([](QWidget* dialog) {
+        child<QPushButton>(dialog, QStringLiteral("CancelCmd"))->click();
+    });
+    window_->menuClick(QStringLiteral("PersPrintMenu"));
+    EXPECT_FALSE(QFileInfo(pdf_).exists());
+    EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
+              QStringLiteral("印刷を中止しました"));
+
+    for (int view : {3, 2}) {
+        SCOPED_TRACE(view);
+        QGuiApplication::clipboard()->clear();
+        window_->menuClick(QStringLiteral("CopyClipboard"), view);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        ASSERT_FALSE(copied.isNull());
+        EXPECT_EQ(copied.size(), window_->areaSize(view));
+        EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB888),
+                  window_->canvas(view).convertToFormat(QImage::Format_RGB888));
+        EXPECT_TRUE(persistentViewImage(view).isNull());
+    }
+}
+
+} // namespace
+
+TEST_F(PrintSetTest, AHiddenViewOrNoPrinterPrintsNothing) {
+    window_->menuClick(QStringLiteral("SplitMenu"), 3); // the perspective view alone
+    {
+        BoxRecorder boxes;
+        window_->menuClick(QStringLiteral("TopPrintMenu"));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  QStringLiteral("上面図が表示されていないので印刷できません。"));
+    }
+    setFilePrinter(QString());
+    if (!installedPrinters().isEmpty())
+        return; // a machine with printers: the dialog would open
+    BoxRecorder boxes;
+    window_->menuClick(QStringLiteral("PersPrintMenu"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("プリンタが設定されていません"));
+    EXPECT_EQ(AxisDisplay, 1);
+    EXPECT_TRUE(persistentViewImage(3).isNull());
+    EXPECT_FALSE(QFileInfo(pdf_).exists());
+}
