@@ -683,8 +683,9 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
         window_->menuClick(QStringLiteral("ModelCreate"), 11);
         EXPECT_EQ(names.size(), listed);
         EXPECT_EQ(selectedRow, listed > 0 ? 0 : -1);
-        if (listed == 2)
+        if (listed == 2) {
             EXPECT_EQ(names, (QStringList{QStringLiteral("歯車"), QStringLiteral("滑車")}));
+        }
         if (c.registration == NumMissing) {
             int32_t stored = -1;
             EXPECT_TRUE(readLong(1, "PLUGIN", "PluginNum", &stored));
@@ -695,8 +696,9 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
                          c.registration != Bare;
         EXPECT_EQ(QFile::exists(log_), ran);
         // Whatever happened, the exchange files of an earlier run were gone before it.
-        if (c.staleScript && c.confirm && listed > 0)
+        if (c.staleScript && c.confirm && listed > 0) {
             EXPECT_FALSE(fileText(pluginScriptPath()).contains(QStringLiteral(" old ")));
+        }
         const int32_t model = Qvi_GetPartsModelIndex(layer);
         if (!c.shapeMade) {
             EXPECT_LT(model, 0);
@@ -793,11 +795,13 @@ TEST_F(CreateCommandsTest, RerunningAPlugInShape) {
         EXPECT_EQ(Mdl_OpenShapeWindow(), nullptr);
         EXPECT_EQ(QFile::exists(log_), c.registered);
         EXPECT_EQ(boxes.boxes.size(), c.message ? 1u : 0u);
-        if (!c.registered && !boxes.boxes.empty())
+        if (!c.registered && !boxes.boxes.empty()) {
             EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("インストールされていない")));
+        }
         // The plug-in got the stored parameters.
-        if (c.registered)
+        if (c.registered) {
             EXPECT_TRUE(fileText(log_).contains(QStringLiteral("arg ") + pluginParameterPath()));
+        }
         Vector3 after{};
         Qvi_GetShapeOffset(model, 0, &after, &rotation, &size);
         EXPECT_EQ(Qvi_GetShapeNum(model), 1);
