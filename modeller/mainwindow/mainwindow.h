@@ -20,6 +20,7 @@
 #include <vector>
 
 class CSplitCtrl;
+class PaletteStrip;
 struct PluginChoice;
 class HandOverServer;
 class MainStatusBar;
@@ -69,7 +70,7 @@ struct PaletteDefaults {
     int32_t position[3] = {1, 1, 1};
     int32_t colourTarget = 2, textureTarget = 2, textureAxis = 0, textureMethod = 3;
     int32_t partsFileKind = 0;
-    int32_t dxfFace = 1, dxfPoly = 1, dxfMesh = 1, dxfUnit = 1;
+    int32_t dxfFace = 1, dxfPoly = 1, dxfMesh = 1, dxfUnit = 0;
 };
 
 class MainWindow : public QMainWindow, public ViewAreaHost {
@@ -148,6 +149,10 @@ public:
     QAction* splitAMenu() const { return splitAMenu_; }
     QToolButton* splitRibbon(int which) const { return ribbons_[which]; }
     const PaletteDefaults& paletteDefaults() const { return palette_; }
+    // The palette values as the strip changes them, written back at shut-down.
+    PaletteDefaults& paletteDefaults() { return palette_; }
+    // The palette strip (files/palettestrip.h), made by the load handler.
+    PaletteStrip* paletteStrip() const { return paletteStrip_; }
     const SavedView& viewAtLoad() const { return viewAtLoad_; }
 
     // ---- Layout state ------------------------------------------------------------------
@@ -484,6 +489,7 @@ private:
     };
     std::vector<ToolWindow> toolWindows_;
     PaletteDefaults palette_;
+    PaletteStrip* paletteStrip_ = nullptr;
     SavedView currentViewCopy_;
     SavedView viewAtLoad_;
     int32_t fixPersSize_ = 0, fixPersWidth_ = 0, fixPersHeight_ = 0;
