@@ -60,10 +60,6 @@ int roundHalfEven(double value) {
     return int(std::nearbyint(value));
 }
 
-MainWindow*& currentWindowStrip() {
-    static MainWindow* window = nullptr;
-    return window;
-}
 PaletteStrip*& currentStrip() {
     static PaletteStrip* strip = nullptr;
     return strip;
@@ -235,7 +231,6 @@ PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders,
       Pic_SEL(panels), window_(window) {
     setObjectName(QStringLiteral("PaletteStrip"));
     currentStrip() = this;
-    currentWindowStrip() = window;
     TabStrip1->setFixedHeight(kKindTabsHeight);
     const char* const tips[3] = {"色", "テクスチャ", "パーツ"};
     for (int i = 0; i < 3; ++i) {
@@ -299,6 +294,11 @@ PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders,
     window_->setCommandHandler(QStringLiteral("ColorEditMenu"), [this](int) { ColorEditMenu_Click(); });
     window_->setCommandHandler(QStringLiteral("SaveUsingColorsMenu"),
                                [this](int) { Mai_SaveUsingColors(); });
+}
+
+PaletteStrip::~PaletteStrip() {
+    if (currentStrip() == this)
+        currentStrip() = nullptr;
 }
 
 void PaletteStrip::buildPanels() {

@@ -62,6 +62,7 @@ class PaletteStrip : public QObject {
 public:
     PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
                  QScrollBar* scroll, const std::array<QWidget*, 3>& panels);
+    ~PaletteStrip() override;
 
     // The first load at start-up, for the kind the registry gave.
     void startUp();

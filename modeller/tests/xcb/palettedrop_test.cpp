@@ -215,8 +215,9 @@ TEST_F(PaletteDropTest, ColoursAreReusedOrAddedAndRemoveTheTargetsTextures) {
     EngineString image(writeBmp(folder("t.bmp"), 64, 64));
     const int32_t texture = Qvi_CreateTexture(image.ref());
     ASSERT_GE(texture, 0);
+    ASSERT_GT(Qvi_GetPrimitiveListNum(elementModel_, 0), 0);
+    ASSERT_EQ(Qvi_SetPrimitiveTexture(elementModel_, 0, 0, texture), 0);
     Qvi_SetPartsTexture(target_, texture);
-    Qvi_SetPrimitiveTexture(elementModel_, 0, 0, texture);
     const QPoint centre = pixelOf(2, centre_);
     strip()->CmbColObject->setCurrentIndex(0);
     const int32_t before = ColorCount;
@@ -272,21 +273,31 @@ TEST_F(PaletteDropTest, PartsArePlacedByTheReferencePlaneOrOnTheSurfaceHit) {
         const char* what;
         int view;
         Vector3 at;
-        int16_t allocate, zDirection;
-        float lowest, highest; // NAN: not checked
+        int16_t allocate;
+        int axis;          // the axis along the view's line of sight
+        int16_t direction; // BaseDir of that axis
+        float plane;       // the reference plane on that axis
+        float lowest, highest; // along the axis; NAN: not checked
     };
     const float none = NAN;
     const Case cases[] = {
-        {"top view, direction 1: stands on the plane", 2, gap_, 1, 1, 0, none},
-        {"top view, direction -1: hangs below it", 2, gap_, 1, -1, none, 0},
-        {"top view onto the box: lies on its top", 2, centre_, 1, 1, top.z, none},
-        {"top view onto the box, plane placement", 2, centre_, 0, 1, 0, none},
-        {"perspective, plane placement: on the plane under the pointer", 3, gap_, 0, 1, 0, none},
+        {"top view, direction 1: stands on the plane", 2, gap_, 1, 2, 1, 0, 0, none},
+        {"top view, direction -1: hangs below it", 2, gap_, 1, 2, -1, 0, none, 0},
+        {"top view, a raised plane", 2, gap_, 1, 2, 1, 500, 500, none},
+        {"top view onto the box: lies on its top", 2, centre_, 1, 2, 1, 0, top.z, none},
+        {"top view onto the box, plane placement", 2, centre_, 0, 2, 1, 0, 0, none},
+        {"front view, direction -1: in front of the plane", 0, gap_, 0, 1, -1, 0, none, 0},
+        {"front view, direction 1: behind it", 0, gap_, 0, 1, 1, 0, 0, none},
+        {"perspective, plane placement: on the plane under the pointer", 3, gap_, 0, 2, 1, 0, 0,
+         none},
     };
+    auto along = [](const Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CreateSettings.allocateType = c.allocate;
-        CreateSettings.baseDir[2] = c.zDirection;
+        CreateSettings.baseDir[c.axis] = c.direction;
+        CreateSettings.basePlane = {0, 0, 0};
+        (c.axis == 1 ? CreateSettings.basePlane.y : CreateSettings.basePlane.z) = c.plane;
         const int32_t children = Qvi_GetChildPartsNum(0);
         const QPoint at = pixelOf(c.view, c.at);
         drop(c.view, 1, at);
@@ -300,21 +311,22 @@ TEST_F(PaletteDropTest, PartsArePlacedByTheReferencePlaneOrOnTheSurfaceHit) {
         EXPECT_EQ(name.text(), "crate");
         const Vector3 low = bound(part, 0), high = bound(part, 1);
         if (!std::isnan(c.lowest)) {
-            EXPECT_NEAR(low.z, c.lowest, 1.0);
+            EXPECT_NEAR(along(low, c.axis), c.lowest, 1.0);
         }
         if (!std::isnan(c.highest)) {
-            EXPECT_NEAR(high.z, c.highest, 1.0);
+            EXPECT_NEAR(along(high, c.axis), c.highest, 1.0);
         }
-        // Under the pointer: the bottom's centre is where it was dropped.
-        Vector3 foot{(low.x + high.x) / 2, (low.y + high.y) / 2, low.z};
+        // Under the pointer: the plan views show the box's middle there, the perspective view
+        // the middle of its bottom.
+        Vector3 foot{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+        if (c.view == 3)
+            foot.z = low.z;
         const QPoint seen = pixelOf(c.view, foot);
-        if (c.view == 2)
-            EXPECT_LE((seen - at).manhattanLength(), 3);
-        else
-            EXPECT_LE((seen - at).manhattanLength(), 12);
+        EXPECT_LE((seen - at).manhattanLength(), c.view == 3 ? 12 : 3);
         Qvi_DeleteParts(part);
         Mdl_DeselectAll();
     }
+    CreateSettings.basePlane = {0, 0, 0};
 
     // A DXF drawing with the DXF options, named after its file.
     const int32_t children = Qvi_GetChildPartsNum(0);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -163,6 +164,17 @@ TEST_F(PaletteSettingsTest, DxfOptionsChangeOnlyByOKAndGoBackWithThePaletteValue
     }
     EXPECT_EQ(Pal_Dxf_unit, 2);
     EXPECT_EQ(window_->paletteDefaults().dxfUnit, 2);
+
+    // The end of the run writes them back with the option panels' choices.
+    strip()->CmbMethod->setCurrentIndex(1);
+    strip()->CmbFileType->setCurrentIndex(3);
+    BoxRecorder boxes({QV_IDYES});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    EXPECT_EQ(paletteLong("DefaultDXFPoly"), 0);
+    EXPECT_EQ(paletteLong("DefaultDXFUnit"), 2);
+    EXPECT_EQ(paletteLong("DefaultPaletteTexCfg2"), 1);
+    EXPECT_EQ(paletteLong("DefaultPaletteMdlCfg0"), 3);
+    EXPECT_EQ(paletteLong("DefaultPaletteType"), 3);
 }
 
 TEST_F(PaletteSettingsTest, TheFolderDialogWritesTheListsAndTheStripReloads) {
@@ -228,6 +240,30 @@ TEST_F(PaletteSettingsTest, TheTabPopupAddsATabFolderAndSelectsTheLastTab) {
     EXPECT_TRUE(QFileInfo(root + "/01user").isDir());
     EXPECT_EQ(tabCaptions(), (QStringList{"使用中", "新規タブ", "a"}));
     EXPECT_EQ(strip()->currentFolderTab(), 3);
+
+    // The right button on a folder tab opens the tab popup; its second entry renames the tab.
+    Pal_NameForm::showHook = [](Pal_NameForm* form) {
+        form->findChild<QLineEdit*>("TabName")->setText("名前");
+        form->findChild<QPushButton*>("OkCmd")->click();
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu* menu = window_->popupMenu();
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        EXPECT_EQ(InteractionMode, 18);
+        window_->popupEntry(2)->trigger();
+        menu->close();
+    });
+    poll.start();
+    QTest::mouseClick(strip()->TabStrip2, Qt::RightButton, Qt::NoModifier,
+                      strip()->TabStrip2->tabRect(2).center());
+    EXPECT_EQ(strip()->PaletteMenuTab, 3);
+    EXPECT_EQ(window_->lastTabEdit, 2);
+    EXPECT_EQ(tabCaptions(), (QStringList{"使用中", "新規タブ", "名前"}));
+    EXPECT_EQ(InteractionMode, 0);
 }
 
 TEST_F(PaletteSettingsTest, ADriveThatIsNotReadyIsAskedAboutWithRetryAndCancel) {
