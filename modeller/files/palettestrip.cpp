@@ -237,6 +237,11 @@ PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders,
         TabStrip1->setTabIcon(i, kindIcon(i + 1));
         TabStrip1->setTabToolTip(i, QString::fromUtf8(tips[i]));
     }
+    // Three icon tabs side by side in the strip's corner.
+    TabStrip1->setIconSize(QSize(20, 20));
+    TabStrip1->setExpanding(false);
+    TabStrip1->setUsesScrollButtons(false);
+    TabStrip1->setStyleSheet(QStringLiteral("QTabBar::tab { width: 28px; height: 26px; padding: 0px; }"));
     TabStrip1->setMouseTracking(true);
     for (int view = 0; view < 4; ++view)
         if (QObject* surface = window_->surface(view))
