@@ -3,6 +3,7 @@
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "palettefolders.h"
+#include "files/palettestrip.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -357,6 +358,7 @@ void EnvMainForm::OKCmd_Click() {
     searchPage_->Env_UpdateSearchPath();
     Env_UpdateAutoSave();
     palettePage_->Env_UpdatePalPath();
+    Mai_UpdateTab();
     joyTimer_.stop();
     Qvb_RedrawViewsMarked();
     SceneModified = 1;

@@ -146,11 +146,32 @@ Pal_NameForm::Pal_NameForm(QWidget* parent) : QDialog(parent) {
                             item->text());
     });
     connect(drive_, &QComboBox::activated, this,
-            [this](int) { setFolder(drive_->currentText()); });
+            [this](int) { SetDriveAndPath(drive_->currentText(), drive_->currentText()); });
+}
+
+void Pal_NameForm::SetDriveAndPath(const QString& drive, const QString& path) {
+    for (;;) {
+        FileUtilClass util;
+        util.setDrive(drive);
+        if (util.MediaCondition() && QFileInfo(path).isDir() && QFileInfo(path).isReadable()) {
+            setFolder(path);
+            return;
+        }
+        const int32_t answer = showMessageBox(
+            QStringLiteral("ドライブ ") + drive + QStringLiteral(" の準備が出来ていません。"),
+            QStringLiteral("ドライブアクセスエラー"),
+            QV_MB_RETRYCANCEL | QV_MB_ICONERROR | QV_MB_DEFBUTTON2);
+        if (answer != QV_IDRETRY)
+            break;
+    }
+    if (!lastGoodFolder_.isEmpty())
+        setFolder(lastGoodFolder_);
 }
 
 void Pal_NameForm::setFolder(const QString& path) {
     folder_ = path;
+    if (QFileInfo(path).isDir())
+        lastGoodFolder_ = path;
     directoryText_->setText(shortenedPath(path));
     dirView_->clear();
     dirView_->addItem(QStringLiteral(".."));

@@ -39,9 +39,15 @@ public:
     // Runs instead of the modal loop while set (tests act on the dialog there).
     static inline std::function<void(Pal_NameForm*)> showHook;
 
+    // Moves the drive and folder lists to a drive and a folder on it; a drive that is not ready
+    // is asked about with Retry and Cancel, and the lists go back to the last good folder.
+    void SetDriveAndPath(const QString& drive, const QString& path);
+    QString lastGoodFolder() const { return lastGoodFolder_; }
+
 private:
     void OkCmd_Click();
     void setFolder(const QString& path);
+    QString lastGoodFolder_;
     int16_t okFlag_ = 0;
     QLineEdit* tabName_ = nullptr;
     QLineEdit* dirName_ = nullptr;

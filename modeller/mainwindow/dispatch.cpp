@@ -3,6 +3,8 @@
 // their command and run it. The frame of a command handler is one procedure for every handler.
 #include "mainwindow.h"
 
+#include "files/palettestrip.h"
+
 #include "mainstate.h"
 #include "menustate.h"
 #include "ribbon.h"
@@ -472,6 +474,8 @@ void MainWindow::Mai_CancelModelCreate(bool apply) {
 
 void MainWindow::Mai_TabEdit(int entry) {
     lastTabEdit = entry;
+    if (paletteStrip_)
+        paletteStrip_->Mai_TabEdit(entry);
 }
 
 void MainWindow::Viw_OtherForm(const QString& caption) {

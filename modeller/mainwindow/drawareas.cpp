@@ -16,11 +16,7 @@
 #include <GL/gl.h>
 #include <bit>
 #include <QAction>
-#include <QApplication>
-#include <QDrag>
 #include <QEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -87,37 +83,15 @@ QWidget* makePanel(QWidget* parent, const char* name) {
     return panel;
 }
 
-// The palette picture as a drag source: a left-button drag carries the palette item it
-// started on, with the drag picture of the palette's kind.
-class PaletteItemDrag : public QObject {
+// A press on the palette picture ends what a drag from the hierarchy tree left behind.
+class PalettePressEndsTreeDrag : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress) {
-            // A press on the strip ends what a drag from the hierarchy tree left behind.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
             TreeDragActive = false;
-            pressAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
-        } else if (event->type() == QEvent::MouseMove && !DraggedPaletteItem.name.isEmpty()) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!(mouse->buttons() & Qt::LeftButton) ||
-                (mouse->position().toPoint() - pressAt_).manhattanLength() <
-                    QApplication::startDragDistance())
-                return false;
-            auto* data = new QMimeData;
-            data->setData(kPaletteItemMime, DraggedPaletteItem.name.toUtf8());
-            auto* drag = new QDrag(watched);
-            drag->setMimeData(data);
-            const QPixmap icon = paletteDragIcon(PaletteDrop.kind);
-            if (!icon.isNull())
-                drag->setPixmap(icon);
-            drag->exec(Qt::CopyAction);
-            return true;
-        }
         return false;
     }
-
-private:
-    QPoint pressAt_;
 };
 
 // The composite frame into the window's buffer and onto the screen: the canvas drawn over the
@@ -221,7 +195,7 @@ void MainWindow::buildWidgets() {
     tabStrip2_->setObjectName(QStringLiteral("TabStrip2"));
     tabStrip2_->setFixedHeight(kTabStrip2Height);
     picture1_ = makePanel(client_, "Picture1");
-    picture1_->installEventFilter(new PaletteItemDrag(picture1_));
+    picture1_->installEventFilter(new PalettePressEndsTreeDrag(picture1_));
     vScroll1_ = new QScrollBar(Qt::Vertical, client_);
     vScroll1_->setObjectName(QStringLiteral("VScroll1"));
     for (int i = 0; i < 3; ++i) {
@@ -338,18 +312,4 @@ void MainWindow::changeEvent(QEvent* event) {
         MarkedRedrawOnly = 0; // deactivation ends the marked redraw
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
-}
-
-int32_t DragFileInfo(QString& fpath, QString& fname, int32_t& width, int32_t& height,
-                     int32_t& flen, int32_t& format) {
-    const PaletteDragItem& item = DraggedPaletteItem;
-    if (item.name.isEmpty())
-        return 0;
-    fpath = item.folder;
-    fname = item.name;
-    width = item.width;
-    height = item.height;
-    flen = item.length;
-    format = item.format;
-    return 1;
 }

@@ -4,6 +4,9 @@
 // placement and the scene named on the command line.
 #include "mainwindow.h"
 
+#include "appearance/palettetexform.h"
+#include "files/palettestrip.h"
+
 #include "mainstate.h"
 #include "menustate.h"
 #include "mouseinput.h"
@@ -506,8 +509,10 @@ void MainWindow::Form_Load() {
         palette_.dxfFace = readLong(p, "DefaultDXFFace", 1);
         palette_.dxfPoly = readLong(p, "DefaultDXFPoly", 1);
         palette_.dxfMesh = readLong(p, "DefaultDXFMesh", 1);
-        palette_.dxfUnit = readLong(p, "DefaultDXFUnit", 1);
+        palette_.dxfUnit = readLong(p, "DefaultDXFUnit", 0);
     }
+    PaletteRegGet();
+    paletteStrip_ = new PaletteStrip(this, tabStrip1_, tabStrip2_, picture1_, vScroll1_, picSel_);
 
     show();
     Mai_LoadWindowSettings();
@@ -565,6 +570,7 @@ void MainWindow::Form_Load() {
     PaletteReady = true;
     if (palette_.type >= 1 && palette_.type <= 3)
         tabStrip1_->setCurrentIndex(palette_.type - 1);
+    paletteStrip_->startUp();
 
     if (StartFilePath.isEmpty()) {
         if (!StartSwitch.isEmpty()) {

@@ -3,6 +3,8 @@
 // commands and the small frame events.
 #include "mainwindow.h"
 
+#include "files/palettestrip.h"
+
 #include "mainstate.h"
 #include "menustate.h"
 
@@ -276,6 +278,8 @@ void MainWindow::Form_Resize() {
             continue;
         tool.window->setVisible(!minimised);
     }
+    if (paletteStrip_)
+        paletteStrip_->layoutChanged();
     Mai_LayoutViews();
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CSplitCtrl;
+class PaletteStrip;
 struct PluginChoice;
 class HandOverServer;
 class MainStatusBar;
@@ -69,7 +70,7 @@ struct PaletteDefaults {
     int32_t position[3] = {1, 1, 1};
     int32_t colourTarget = 2, textureTarget = 2, textureAxis = 0, textureMethod = 3;
     int32_t partsFileKind = 0;
-    int32_t dxfFace = 1, dxfPoly = 1, dxfMesh = 1, dxfUnit = 1;
+    int32_t dxfFace = 1, dxfPoly = 1, dxfMesh = 1, dxfUnit = 0;
 };
 
 class MainWindow : public QMainWindow, public ViewAreaHost {
@@ -148,6 +149,10 @@ public:
     QAction* splitAMenu() const { return splitAMenu_; }
     QToolButton* splitRibbon(int which) const { return ribbons_[which]; }
     const PaletteDefaults& paletteDefaults() const { return palette_; }
+    // The palette values as the strip changes them, written back at shut-down.
+    PaletteDefaults& paletteDefaults() { return palette_; }
+    // The palette strip (files/palettestrip.h), made by the load handler.
+    PaletteStrip* paletteStrip() const { return paletteStrip_; }
     const SavedView& viewAtLoad() const { return viewAtLoad_; }
 
     // ---- Layout state ------------------------------------------------------------------
@@ -487,6 +492,7 @@ private:
     };
     std::vector<ToolWindow> toolWindows_;
     PaletteDefaults palette_;
+    PaletteStrip* paletteStrip_ = nullptr;
     SavedView currentViewCopy_;
     SavedView viewAtLoad_;
     int32_t fixPersSize_ = 0, fixPersWidth_ = 0, fixPersHeight_ = 0;
@@ -522,15 +528,3 @@ SavedView currentSceneView();
 // The perspective area of the current main window given exactly width x height pixels
 // (MainWindow::setPersViewSize); nothing without a main window.
 void Qvb_SetPersViewSize(int16_t width, int16_t height);
-
-// The palette item a drag from the strip's picture Picture1 carries; the strip sets it for the
-// entry a drag starts on (an empty name: none).
-struct PaletteDragItem {
-    QString folder, name;
-    int32_t width = 0, height = 0, length = 0, format = 0;
-};
-inline PaletteDragItem DraggedPaletteItem;
-// The dragged palette item: 1 with its folder, name, size, file length and kind, 0 (the
-// outputs untouched) when none is dragged.
-int32_t DragFileInfo(QString& fpath, QString& fname, int32_t& width, int32_t& height,
-                     int32_t& flen, int32_t& format);

@@ -306,6 +306,7 @@ int32_t DrawAreaInput::Mai_SelectAtPoint(int view, float x, float y, int32_t& pa
     float distance = 0;
     const int32_t result = Qvi_Select(CurrentLayerPart, &origin, &direction, profileMask, &part,
                                       &model, &shape, &mesh, &face, &corner, &distance);
+    pickMesh = result == 0 ? mesh : -1;
     dragHandleKind = 0;
     return result;
 }

@@ -50,6 +50,7 @@ public:
     void Mai_PickSelection(int view, float x, float y, int level, int32_t& found);
     int32_t dropHitPart = -1;   // the part the drop pick hit
     int32_t dropBelowPart = -1; // the part just below the current layer's child on its path
+    int32_t pickMesh = -1;      // the mesh (face) of the last engine pick
     void Mai_ZoomPerspectiveAtPoint();
     // The measurement text between two window points of a view.
     QString measurementText(int view, float x1, float y1, float x2, float y2) const;

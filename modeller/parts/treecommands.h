@@ -4,6 +4,8 @@
 // (treeobjects.cpp), rename, selection and the layer moves (treerename.cpp).
 #pragma once
 
+#include "files/palettestrip.h"
+
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
@@ -23,7 +25,9 @@ inline int32_t UndoPastedShape = 0;
 
 // The internal drag data of a node dragged inside the tree (its key), and of a palette item.
 inline const QString kTreeNodeMime = QStringLiteral("application/x-vendra-tree-node");
-inline const QString kPaletteItemMime = QStringLiteral("application/x-vendra-palette-item");
+// The palette item is the strip's own drag data (files/palettestrip.h): its kind, its index and
+// its path, one to a line.
+inline const QString kPaletteItemMime = QString::fromLatin1(kPaletteMimeType);
 
 // The indexes a shape node or shape item key carries: "SH4_M3_7", "SA4_M3_7", "SI4_M3_7",
 // "SC" + a shape key, "ST" + face digits + a shape key (face 0 the whole shape, n mesh n-1).
@@ -35,8 +39,8 @@ struct ShapeKeyIndexes {
 };
 ShapeKeyIndexes shapeKeyIndexes(const QString& key);
 
-// The palette strip's settings that a texture drop onto the tree reads; the strip and its
-// texture settings set them. kind: 1 colours, 2 textures, 3 parts; level 0 "全体", 1 "要素",
+// The palette strip's settings that a texture drop onto the tree reads, taken from the strip's
+// target, method and axis lists and its texture settings (`paletteDropSettings`). kind: 1 colours, 2 textures, 3 parts; level 0 "全体", 1 "要素",
 // 2 "形状", 3 "面"; method 0 "平行投影", 1 "円筒", 2 "球", 3 "直方体", 4 "入れ替え"; direction
 // 0 "Ｚ軸", 1 "Ｙ軸", 2 "Ｘ軸"; then the texture settings' mapping values.
 struct PaletteDropSettings {
@@ -52,7 +56,7 @@ struct PaletteDropSettings {
     int32_t palModulation = 0;
     int16_t palUseDefault = 0;
 };
-inline PaletteDropSettings PaletteDrop;
+PaletteDropSettings paletteDropSettings();
 // The drag picture of a palette kind (a part, a texture or a colour), from ImageFolder.
 QPixmap paletteDragIcon(int16_t kind);
 

@@ -16,12 +16,15 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
+#include "appearance/palettetexform.h"
+#include "files/palettestrip.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -98,20 +101,13 @@ private:
     int32_t model_ = -1;
 };
 
-QString joinPath(const QString& folder, const QString& name) {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 // The palette texture dropped on the highlighted node: a part, a shape or a mesh by the
 // strip's target level.
-void textureDrop(Lev_WindowForm& form) {
-    QString folder, name;
-    int32_t width = 0, height = 0, length = 0, format = 0;
-    if (DragFileInfo(folder, name, width, height, length, format) != 1)
+void textureDrop(Lev_WindowForm& form, const QString& path) {
+    if (path.isEmpty())
         return;
-    EngineString file(joinPath(folder, name));
+    const PaletteDropSettings PaletteDrop = paletteDropSettings();
+    EngineString file(path);
     KeyedTree& t = form.tree();
     const int node = t.dropHighlight();
     if (node == 0)
@@ -309,8 +305,11 @@ private:
         }
         if (data.hasFormat(kPaletteItemMime)) {
             TreeDragActive = false;
-            if (PaletteDrop.kind == 2)
-                textureDrop(f);
+            // Kind, index and path of the strip's entry.
+            const QStringList fields =
+                QString::fromUtf8(data.data(kPaletteItemMime)).split(QLatin1Char('\n'));
+            if (fields.size() >= 3 && fields[0].toInt() == 2)
+                textureDrop(f, fields[2]);
             return;
         }
         defaultPointer();
@@ -455,6 +454,29 @@ private:
 };
 
 } // namespace
+
+PaletteDropSettings paletteDropSettings() {
+    PaletteDropSettings d;
+    d.palMethod = int16_t(Pal_method);
+    d.palRotate = float(Pal_rotate);
+    d.palReverse = Pal_reverse;
+    d.palHDiv = Pal_HDiv;
+    d.palVDiv = Pal_VDiv;
+    d.palModulation = Pal_modulation;
+    d.palUseDefault = int16_t(Pal_UseDefalut);
+    MainWindow* window = MainWindow::current();
+    const PaletteStrip* strip = window ? window->paletteStrip() : nullptr;
+    if (!strip)
+        return d;
+    d.kind = strip->PaletteKind;
+    if (strip->CmbObjectLv)
+        d.level = int16_t(std::max(strip->CmbObjectLv->currentIndex(), 0));
+    if (strip->CmbMethod)
+        d.method = int16_t(std::max(strip->CmbMethod->currentIndex(), 0));
+    if (strip->CmbDirection)
+        d.direction = int16_t(std::max(strip->CmbDirection->currentIndex(), 0));
+    return d;
+}
 
 QPixmap paletteDragIcon(int16_t kind) {
     const char* file = kind == 3 ? "DragQZM2.ico" : kind == 2 ? "DragBMP2.ico"

@@ -291,7 +291,7 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
         {"Palette", "DefaultPaletteTexCfg1", 0}, {"Palette", "DefaultPaletteTexCfg2", 3},
         {"Palette", "DefaultPaletteMdlCfg0", 0}, {"Palette", "DefaultDXFFace", 1},
         {"Palette", "DefaultDXFPoly", 1},        {"Palette", "DefaultDXFMesh", 1},
-        {"Palette", "DefaultDXFUnit", 1},
+        {"Palette", "DefaultDXFUnit", 0},
     };
     for (const auto& v : longs) {
         int32_t value = -12345;

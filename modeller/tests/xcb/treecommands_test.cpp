@@ -6,8 +6,10 @@
 #include "modellertest.h"
 
 #include "appearance/colormodule.h"
+#include "appearance/palettetexform.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
+#include "files/palettestrip.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
@@ -100,8 +102,8 @@ public:
         SelectionState = {};
         PartTreeShown = false;
         TreeUndoInProgress = TreeCutPending = 0;
-        PaletteDrop = {};
-        DraggedPaletteItem = {};
+        Pal_method = 0;
+        Pal_UseDefalut = 0;
         window_ = std::make_unique<MainWindow>();
         window_->show();
         window_->activateWindow();
@@ -121,7 +123,7 @@ public:
         ScheduleEditorOpen = false;
         CameraDialogKind = 0;
         RouteOverlay = 0;
-        DraggedPaletteItem = {};
+        Pal_method = 0;
     }
 
     Lev_WindowForm* openTree() {
@@ -664,9 +666,8 @@ TEST_F(TreeCommandsTest, APaletteTextureLandsOnTheHighlightedMeshPartOrShape) {
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(bmp, "BMP"));
-    DraggedPaletteItem.folder = QString::fromStdString(dir_.path());
-    DraggedPaletteItem.name = QStringLiteral("brick.bmp");
-    PaletteDrop.kind = 2;
+    PaletteStrip* strip = window_->paletteStrip();
+    ASSERT_NE(strip, nullptr);
     EngineString file(bmp);
     ASSERT_EQ(Qvi_SetPrimitiveTexture(boxes, shape, 5, Qvi_CreateTexture(file.ref())), 0);
     openTree();
@@ -694,9 +695,9 @@ TEST_F(TreeCommandsTest, APaletteTextureLandsOnTheHighlightedMeshPartOrShape) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         click(c.node);
-        PaletteDrop.level = c.level;
-        PaletteDrop.method = c.method;
-        PaletteDrop.palMethod = c.palMethod;
+        strip->CmbObjectLv->setCurrentIndex(c.level);
+        strip->CmbMethod->setCurrentIndex(c.method);
+        Pal_method = c.palMethod;
         SceneModified = 0;
         const int32_t before = c.mesh >= 0 ? Qvi_GetPrimitiveTexture(boxes, shape, c.mesh)
                                            : Qvi_GetShapeTexture(boxes, shape);
@@ -706,7 +707,8 @@ TEST_F(TreeCommandsTest, APaletteTextureLandsOnTheHighlightedMeshPartOrShape) {
         const int32_t otherShape = Qvi_GetShapeTexture(boxes, 0);
         const int32_t shapeBefore = Qvi_GetShapeTexture(boxes, shape);
         QMimeData data;
-        data.setData(kPaletteItemMime, QByteArray("brick.bmp"));
+        // The strip's drag data: a texture (kind 2), its index, its path.
+        data.setData(kPaletteItemMime, (QStringLiteral("2\n0\n") + bmp).toUtf8());
         // A palette drag enters and moves over the tree, leaving the highlight where the
         // click put it, then drops.
         const QPoint point = pointOf(c.node);
