@@ -20,3 +20,6 @@ void SensorDefineForm();       // beside the main window
 void createNewPath();
 void editPath();
 void editPathBy(int32_t walk);
+// Stores the camera into the walk point under the schedule editor's cursor (the angle viewpoint
+// dialog's OK, camera drags in mode 14); nothing while the editor is not open.
+void SetViewParamater();

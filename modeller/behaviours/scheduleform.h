@@ -244,6 +244,7 @@ private:
     void actionRelease(QMouseEvent* event);
     bool actionKey(QKeyEvent* event);
     void walkShiftTarget(int index, int32_t d);
+    void rangeMove(int index, int32_t cells, bool shift);
     void actionShiftTarget(int32_t x);
     void stopPreviewIfRunning();
     void previewTickWalk();
@@ -254,11 +255,8 @@ private:
     bool closing_ = false;
     bool unloadDone_ = false;
     int16_t routeRaise_ = 0;
-    int32_t dragItem_ = -1;
+    static constexpr int32_t kRangeDrag = -2;
+    int32_t dragItem_ = -1; // the dragged point or entry once it moved, or kRangeDrag
     int32_t dragKey_ = -1;
     bool walkCursorDrawn_ = false;
 };
-
-// Stores the camera into the walk point under the editor's cursor (the angle viewpoint dialog's
-// OK, camera drags in mode 14); nothing while the editor is not open.
-void SetViewParamater();

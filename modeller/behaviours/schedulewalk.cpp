@@ -3,6 +3,8 @@
 // the mouse and keys on the timelines, and the walk as a curve in the plan views.
 #include "scheduleform.h"
 
+#include "behaviourforms.h"
+
 #include "scheduletimeline.h"
 
 #include "common/enginetext.h"
@@ -228,7 +230,8 @@ void ScheduleForm::drawWalkRow() {
     auto pen = [&](int32_t k) { return dragging && k == dragItem_ ? kDragPen : kItemPen; };
     if (RouteScroll == 0)
         p->xorBox(0, 0, CellWidth, RowHeight, pen(0));
-    rebuildPointTimes();
+    if (dragItem_ != kRangeDrag)
+        rebuildPointTimes();
     int32_t lastCell = 0;
     for (size_t k = 1; k < PointTimes.size(); ++k) {
         const int32_t cell = cellOf(PointTimes[k], FramesPerSecond);
@@ -396,8 +399,16 @@ void ScheduleForm::walkPress(int index, QMouseEvent* event) {
     const bool inRange = RangeEnd >= 0 && index == CursorPicture && f == CursorY &&
                          d >= RangeStart && d <= RangeEnd;
     if (inRange) {
-        if (SelectedCount <= 0)
+        // A press inside the range drags its items; point 0 never moves.
+        if (SelectedCount <= 0) {
             SelectedCount = -1;
+            return;
+        }
+        if (index == 0 && SelectedItems.front() == 0)
+            return;
+        CursorX = d;
+        DragArmed = true;
+        dragItem_ = kRangeDrag;
         return;
     }
     RangeEnd = -10;
@@ -439,7 +450,7 @@ void ScheduleForm::walkPress(int index, QMouseEvent* event) {
 }
 
 void ScheduleForm::walkMove(int index, QMouseEvent* event) {
-    if (!DragArmed || index != CursorPicture || ItemAtCursor < 0)
+    if (!DragArmed || index != CursorPicture)
         return;
     const int32_t x = std::max(0, int32_t(event->position().x()) / CellWidth + RouteScroll) *
                       CellWidth;
@@ -448,6 +459,12 @@ void ScheduleForm::walkMove(int index, QMouseEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     ShiftDrag = ShiftDrag || shift;
     const int32_t rate = FramesPerSecond;
+    if (dragItem_ == kRangeDrag) {
+        rangeMove(index, (x - CursorX) / CellWidth, shift);
+        return;
+    }
+    if (ItemAtCursor < 0)
+        return;
     if (index == 0) {
         const int32_t k = ItemAtCursor;
         if (k < 1 || k >= int32_t(PointTimes.size()))
@@ -497,10 +514,79 @@ void ScheduleForm::walkMove(int index, QMouseEvent* event) {
     drawGrid();
 }
 
+// The items of the range move by whole cells, in PointTimes or Entries only until the release;
+// with Shift the later points, or the later entries of the part, move along.
+void ScheduleForm::rangeMove(int index, int32_t cells, bool shift) {
+    const int32_t rate = FramesPerSecond;
+    const int32_t first = SelectedItems.front(), last = SelectedItems.back();
+    if (index == 0) {
+        const int32_t n = int32_t(PointTimes.size());
+        cells = std::max(cells, cellOf(PointTimes[first - 1], rate) + 1 -
+                                    cellOf(PointTimes[first], rate));
+        if (last + 1 < n && !shift)
+            cells = std::min(cells, cellOf(PointTimes[last + 1], rate) - 1 -
+                                        cellOf(PointTimes[last], rate));
+        if (cells == 0)
+            return;
+        for (int32_t k = first; k <= (shift ? n - 1 : last); ++k)
+            PointTimes[k] += double(cells) / rate;
+    } else {
+        auto cellX = [&](int32_t j) {
+            return int32_t(std::floor(Entries[j].Time * rate / CellWidth + 1e-6)) * CellWidth;
+        };
+        const int32_t prev = Sch_NextEntryOfPart(first, -1), next = Sch_NextEntryOfPart(last, 1);
+        cells = std::max(cells, ((prev >= 0 ? cellX(prev) + CellWidth : 0) - cellX(first)) /
+                                    CellWidth);
+        if (next >= 0 && !shift)
+            cells = std::min(cells, (cellX(next) - CellWidth - cellX(last)) / CellWidth);
+        if (cells == 0)
+            return;
+        const float moved = float(cells * CellWidth) / rate;
+        for (int32_t i : SelectedItems)
+            Entries[i].Time += moved;
+        if (shift)
+            for (int32_t j = next; j >= 0; j = Sch_NextEntryOfPart(j, 1))
+                Entries[j].Time += moved;
+    }
+    RangeStart += cells * CellWidth;
+    RangeEnd += cells * CellWidth;
+    CursorX += cells * CellWidth;
+    WalkModified = true;
+    if (index == 0)
+        drawWalkRow();
+    else
+        drawGrid();
+}
+
 void ScheduleForm::walkRelease(int index, QMouseEvent* event) {
     if (!DragArmed)
         return;
     walkMove(index, event);
+    if (dragItem_ == kRangeDrag) {
+        const bool shift = ShiftDrag || (event->modifiers() & Qt::ShiftModifier);
+        if (index == 0) {
+            for (int32_t k : SelectedItems)
+                setInterval(k - 1, PointTimes[k] - PointTimes[k - 1]);
+            const int32_t last = SelectedItems.back();
+            if (last + 1 < int32_t(PointTimes.size()))
+                setInterval(last, PointTimes[last + 1] - PointTimes[last]);
+        } else {
+            std::vector<int32_t> written = SelectedItems;
+            if (shift)
+                for (int32_t j = Sch_NextEntryOfPart(SelectedItems.back(), 1); j >= 0;
+                     j = Sch_NextEntryOfPart(j, 1))
+                    written.push_back(j);
+            for (int32_t i : written)
+                if (Entries[i].Slot >= 0)
+                    Qvi_SetPathAction(EditedWalk, Entries[i].Slot,
+                                      double(Entries[i].Time) / CellWidth, Entries[i].Part);
+        }
+        DragArmed = false;
+        dragItem_ = -1;
+        drawWalkRow();
+        drawGrid();
+        return;
+    }
     if (index == 1 && ItemAtCursor >= 0) {
         const bool shift = ShiftDrag || (event->modifiers() & Qt::ShiftModifier);
         PathActionEntry& e = Entries[ItemAtCursor];

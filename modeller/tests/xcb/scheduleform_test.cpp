@@ -16,6 +16,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "parts/partpicker.h"
+#include "shapes/dragselection.h"
 #include "shapes/selection.h"
 #include "walk/walkstate.h"
 #include "walk/viewnames.h"
@@ -296,6 +297,42 @@ TEST_F(ScheduleFormTest, PointDragsMoveOnePointOrTheLaterOnesAndPointZeroStays) 
     }
 }
 
+TEST_F(ScheduleFormTest, ARangeOfPointsIsDraggedAsABlock) {
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        int to;
+        std::vector<double> times;
+    };
+    const Case cases[] = {
+        {"alone", {}, 7, {0, 1.5, 2.5, 3, 4}},
+        {"stops before the next point", {}, 12, {0, 1.75, 2.75, 3, 4}},
+        {"with Shift the later points follow", Qt::ShiftModifier, 7, {0, 1.5, 2.5, 3.5, 4.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t row = makeWalk(QStringLiteral("block"), {0, 100, 200, 300, 400}, 1.0);
+        openWalk();
+        ScheduleForm* f = form();
+        ASSERT_NE(f, nullptr);
+        f->SyncMenu->setChecked(false);
+        TimelinePicture* p = f->RoutePicture[0];
+        click(p, cell(f, 4));
+        click(p, cell(f, 9), Qt::ShiftModifier);
+        EXPECT_EQ(f->SelectedItems, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(pixel(p, f, 6), kYellow); // the range's boxes
+        press(p, cell(f, 5));
+        move(p, cell(f, 5 + c.to - 5), c.mods);
+        release(p, cell(f, 5 + c.to - 5), c.mods);
+        const std::vector<double> times = pointTimes(row);
+        ASSERT_EQ(times.size(), c.times.size());
+        for (size_t k = 0; k < times.size(); ++k)
+            EXPECT_NEAR(times[k], c.times[k], 1e-6) << k;
+        f->CancelCmd_Click();
+        Qvi_DeleteLead(row);
+    }
+}
+
 TEST_F(ScheduleFormTest, ClosingAfterADragAsksNoRestoresAndYesNames) {
     for (int32_t answer : {QV_IDNO, QV_IDYES}) {
         SCOPED_TRACE(answer);
@@ -493,6 +530,71 @@ TEST_F(ScheduleFormTest, KeysAreAddedDraggedAndShiftedWithTheRefusal) {
     // Cancel puts the action back as it was.
     f->CancelCmd_Click();
     EXPECT_EQ(Qvi_GetActionNum(model), 3);
+}
+
+TEST_F(ScheduleFormTest, APartMovedInTheViewsBecomesAKeyAtAnEmptyCursorCell) {
+    const int32_t part = partWithAction({0, 1});
+    const int32_t model = Qvi_GetPartsModelIndex(part);
+    Vector3 base{100, 0, 0}, turn{}, one{1, 1, 1};
+    Qvi_SetPartsOffset(part, &base, &turn, &one);
+    SelectionState.parts = part;
+    ActionSet(part);
+    ScheduleForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->SyncMenu->setChecked(false);
+    // The part moved by 50 along x and doubled in width, as a drag in a view leaves it.
+    auto moved = [&] {
+        Vector3 at{150, 0, 0}, size{2, 1, 1};
+        Qvi_SetPartsOffset(part, &at, &turn, &size);
+        Mdl_RefreshPanel();
+    };
+    click(f->ActionPicture, cell(f, 0)); // on key 0 nothing is recorded
+    moved();
+    EXPECT_EQ(f->Keys.size(), 2u);
+    click(f->ActionPicture, cell(f, 8));
+    moved();
+    ASSERT_EQ(Qvi_GetActionNum(model), 3);
+    float t = 0;
+    Vector3 l{}, r{}, s{};
+    Qvi_GetActionOffset(model, 2, &t, &l, &r, &s);
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    EXPECT_NEAR(l.x, 50, 1e-3);
+    EXPECT_NEAR(s.x, 2, 1e-3);
+    // The close box keeps the action and puts the part back at its own placement.
+    f->close();
+    EXPECT_EQ(ScheduleForm::current(), nullptr);
+    EXPECT_EQ(Qvi_GetActionNum(model), 3);
+    Vector3 at{}, rotation{}, size{};
+    Qvi_GetPartsOffset(part, &at, &rotation, &size);
+    EXPECT_FLOAT_EQ(at.x, 100);
+    EXPECT_EQ(PartDialogKind, 0);
+}
+
+TEST_F(ScheduleFormTest, TheHierarchyOpenerPicksTheWalkOfItsRow) {
+    const int32_t first = makeWalk(QStringLiteral("first"), {0, 100}, 1.0);
+    const int32_t second = makeWalk(QStringLiteral("second"), {0, 100, 200}, 1.0);
+    Qvb_ApplyUiState(14);
+    RouteOverlay = 3;
+    editPathBy(second - 2);
+    ScheduleForm* f = form();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->EditedWalk, second);
+    EXPECT_EQ(f->WalkNameCombo->currentText(), QStringLiteral("second"));
+    // Another walk chosen after a change asks first; Cancel keeps the walk.
+    f->WalkModified = true;
+    answer_ = QV_IDCANCEL;
+    f->WalkNameCombo->setCurrentIndex(0);
+    f->WalkNameCombo_Click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("保存確認"));
+    EXPECT_EQ(f->EditedWalk, second);
+    answer_ = QV_IDNO;
+    f->WalkNameCombo_Click();
+    EXPECT_EQ(f->EditedWalk, first);
+    EXPECT_FALSE(f->WalkModified);
+    f->OKCmd_Click();
+    EXPECT_EQ(RouteOverlay, 0);
+    EXPECT_EQ(InteractionMode, 0);
 }
 
 // ---- Edit commands on the walk tab --------------------------------------------------------
