@@ -667,6 +667,63 @@ TEST_F(ScheduleFormTest, WalkPointsAreAddedDeletedAndPasted) {
     EXPECT_EQ(pointTimes(row), (std::vector<double>{0, 1, 2, 3}));
 }
 
+TEST_F(ScheduleFormTest, KeysAndDoubleClicksOnTheWalkRowAddMoveAndDelete) {
+    const int32_t row = makeWalk(QStringLiteral("walk"), {0, 100, 200, 300}, 1.0);
+    openWalk();
+    ScheduleForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->SyncMenu->setChecked(false);
+    TimelinePicture* p = f->RoutePicture[0];
+    click(p, cell(f, 2)); // the first click of the double click on an empty cell
+    QTest::mouseDClick(p, Qt::LeftButton, {}, cell(f, 2));
+    EXPECT_EQ(pointTimes(row), (std::vector<double>{0, 0.5, 1, 2, 3}));
+    click(p, cell(f, 8));
+    QTest::keyClick(p, Qt::Key_Right); // the cursor moves, the item under it stays chosen
+    EXPECT_EQ(f->CursorX, 9 * f->CellWidth);
+    EXPECT_EQ(pixel(p, f, 9), kYellow);
+    EXPECT_EQ(pixel(p, f, 8), kRed);
+    QTest::keyClick(p, Qt::Key_Left);
+    QTest::keyClick(p, Qt::Key_Delete);
+    EXPECT_EQ(pointTimes(row), (std::vector<double>{0, 0.5, 1, 3}));
+    f->CancelCmd_Click();
+    EXPECT_EQ(pointTimes(row), (std::vector<double>{0, 1, 2, 3}));
+}
+
+TEST_F(ScheduleFormTest, DeletingTheWalkOrTheActionClosesTheEditorAfterYes) {
+    for (int32_t answer : {QV_IDNO, QV_IDYES}) {
+        SCOPED_TRACE(answer);
+        makeWalk(QStringLiteral("doomed"), {0, 100}, 1.0);
+        const int32_t walks = Qvi_GetPathNum();
+        openWalk();
+        ScheduleForm* f = form();
+        ASSERT_NE(f, nullptr);
+        answer_ = answer;
+        boxes_.clear();
+        f->DeleteAll->trigger();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, QStringLiteral("導線を削除してパネルを閉じます。よろしいですか？"));
+        EXPECT_EQ(Qvi_GetPathNum(), answer == QV_IDYES ? walks - 1 : walks);
+        EXPECT_EQ(ScheduleForm::current() == nullptr, answer == QV_IDYES);
+        if (ScheduleForm::current())
+            f->CancelCmd_Click();
+
+        const int32_t part = partWithAction({0, 1});
+        const int32_t model = Qvi_GetPartsModelIndex(part);
+        ActionSet(part);
+        f = form();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->DeleteAll->text(), QStringLiteral("動作削除"));
+        boxes_.clear();
+        f->DeleteAll->trigger();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, QStringLiteral("動作を削除してパネルを閉じます。よろしいですか？"));
+        EXPECT_EQ(Qvi_CheckAction(model), answer == QV_IDYES ? 1 : 0);
+        EXPECT_EQ(ScheduleForm::current() == nullptr, answer == QV_IDYES);
+        if (ScheduleForm::current())
+            f->CancelCmd_Click();
+    }
+}
+
 // ---- Previews -----------------------------------------------------------------------------
 
 TEST_F(ScheduleFormTest, TheWalkPreviewStartsAtTheCursorAndEndsByItself) {
