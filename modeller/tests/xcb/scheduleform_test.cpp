@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -722,6 +723,40 @@ TEST_F(ScheduleFormTest, DeletingTheWalkOrTheActionClosesTheEditorAfterYes) {
         if (ScheduleForm::current())
             f->CancelCmd_Click();
     }
+}
+
+TEST_F(ScheduleFormTest, AddingBelowTheLastRowAsksForAPartAndBringsTheActionTab) {
+    const int32_t part = Qvi_CreateChildParts(0); // no model yet
+    window_->menuClick(QStringLiteral("CreateLead"));
+    ScheduleForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->SyncMenu->setChecked(false);
+    const int32_t walk = f->EditedWalk;
+    click(f->RoutePicture[1], cell(f, 4));
+    ASSERT_TRUE(f->AddMenu->isEnabled());
+    bool asked = false;
+    whenModal<QDialog>([&](QDialog* picker) {
+        asked = true;
+        EXPECT_EQ(picker->objectName(), QStringLiteral("PartsListForm"));
+        EXPECT_FALSE(f->isVisible()); // the editor steps aside meanwhile
+        auto* list = picker->findChild<QListWidget*>(QStringLiteral("PartsList"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().endsWith(QStringLiteral("%1").arg(part, 4)))
+                emit list->itemDoubleClicked(list->item(i));
+    });
+    f->AddMenu->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->PartRows, (std::vector<int32_t>{part}));
+    EXPECT_EQ(pathActions(walk), (std::vector<std::pair<double, int32_t>>{{1.0, part}}));
+    EXPECT_EQ(f->ScheduleTab->count(), 2);
+    EXPECT_TRUE(f->ScheduleTab->isEnabled());
+    EXPECT_EQ(pixel(f->RoutePicture[1], f, 4), kRed ^ kYellow ^ kWhite);
+    EXPECT_GE(Qvi_GetPartsModelIndex(part), 0);
+    f->CancelCmd_Click();
+    EXPECT_EQ(Qvi_GetPathNum(), 0);
+    EXPECT_EQ(Qvi_GetPartsModelIndex(part), -1);
 }
 
 // ---- Previews -----------------------------------------------------------------------------
