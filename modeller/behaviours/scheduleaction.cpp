@@ -228,6 +228,7 @@ void ScheduleForm::Sch_WriteAction() {
 
 void ScheduleForm::commitKeyBox(QLineEdit*) {
     Sch_ReadKeyBoxes();
+    WalkModified = true;
 }
 
 void ScheduleForm::Sch_ReadKeyBoxes() {
@@ -296,6 +297,7 @@ void ScheduleForm::Sch_SelectKey(int32_t index) {
 
 void ScheduleForm::ActionTypeCombo_Click(int index) {
     ActionType = index + 1;
+    WalkModified = true;
     if (ActionType == 3) {
         LoopCount = 1;
         while (LoopCombo->count() > 1)
@@ -309,6 +311,7 @@ void ScheduleForm::ActionTypeCombo_Click(int index) {
 }
 
 void ScheduleForm::LoopCombo_Click(int index) {
+    WalkModified = true;
     if (index == 0) {
         LoopCount = 1;
     } else if (index == 2) {
@@ -518,6 +521,7 @@ void ScheduleForm::actionRelease(QMouseEvent* event) {
         return;
     actionMove(event);
     Sch_WriteAction();
+    WalkModified = true;
     DragArmed = false;
     dragKey_ = -1;
     drawActionLine();
@@ -563,6 +567,7 @@ void ScheduleForm::actionShiftTarget(int32_t x) {
     if (!range)
         ActionCursorX = x;
     ShiftPending = false;
+    WalkModified = true;
     drawActionLine();
 }
 
@@ -587,6 +592,7 @@ void ScheduleForm::Prt_SetData() {
 void ScheduleForm::SoundMenu_Click() {
     stopPreviewIfRunning();
     SoundSwitch = SoundMenu->isChecked() ? 1 : 0;
+    WalkModified = true;
     SoundSetMenu->setEnabled(SoundMenu->isChecked());
 }
 
@@ -596,6 +602,7 @@ void ScheduleForm::SoundSetMenu_Click() {
         return;
     hide();
     SoundForm::SoundSet(EditedModel, int32_t(Keys.size()), this);
+    WalkModified = true; // the dialog writes its slots at once
     show();
     raise();
 }

@@ -213,6 +213,12 @@ TEST_F(ScheduleFormTest, ANewWalkShowsItsTwoPointsAndCancelDeletesOnlyIt) {
     double total = 0;
     Qvi_GetPathTime(f->EditedWalk, &total);
     EXPECT_NEAR(total, 2.1, 1e-9);
+    SavedView v;
+    double last = 0;
+    Qvi_GetViewWithTime(f->EditedWalk, 1, &v.eye, &v.direction, &v.fieldOfView, &v.bank,
+                        &v.distance, &last);
+    EXPECT_NEAR(last, 1.0, 1e-9);
+    EXPECT_TRUE(f->WalkModified);
     // Point 0 in cell 0, point 1 in cell 8 at 4 frames per second, nothing between.
     TimelinePicture* row = f->RoutePicture[0];
     EXPECT_EQ(pixel(row, f, 0), kRed);
