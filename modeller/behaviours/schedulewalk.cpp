@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -30,10 +31,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
 const QString kCurrentView = QStringLiteral("現在の視点");
+
+// Runs its action once when the watched window is hidden.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QObject* parent, std::function<void()> hidden)
+        : QObject(parent), hidden_(std::move(hidden)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && hidden_) {
+            auto act = std::move(hidden_);
+            hidden_ = nullptr;
+            watched->removeEventFilter(this);
+            act();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> hidden_;
+};
 
 int32_t cellOf(double seconds, int32_t rate) {
     return int32_t(std::floor(seconds * rate + 0.001));
@@ -708,6 +729,7 @@ void ScheduleForm::ViewEditMenu_Click() {
         MainWindow* main = MainWindow::current();
         if (!main || point < 0)
             return;
+        main->setItemEnabled("ViewNumericSetMenu", -1, false);
         CameraDialogKind = 2;
         Qvi_SetCameraMode(1);
         for (QWidget* w : {static_cast<QWidget*>(OKCmd), static_cast<QWidget*>(CancelCmd)})
@@ -716,11 +738,14 @@ void ScheduleForm::ViewEditMenu_Click() {
         Viw_EasyForm* dialog = Viw_ShowEasyForm(main);
         dialog->ShowForm(EditedWalk, point);
         connect(dialog->okCmd(), &QPushButton::clicked, this, [this] { SetViewParamater(); });
-        connect(dialog, &QObject::destroyed, this, [this] {
-            OKCmd->setEnabled(true);
-            CancelCmd->setEnabled(true);
-            DeleteAll->setEnabled(true);
-        });
+        // The dialog hides itself when it closes by OK, Cancel or its close box.
+        dialog->installEventFilter(new HideWatcher(dialog, [editor = QPointer(this)] {
+            if (!editor)
+                return;
+            editor->OKCmd->setEnabled(true);
+            editor->CancelCmd->setEnabled(true);
+            editor->DeleteAll->setEnabled(true);
+        }));
         Qvb_EraseCameraMarks();
         Qvb_ApplyUiState(7);
         Qvb_RedrawViews();

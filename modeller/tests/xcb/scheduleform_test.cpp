@@ -20,6 +20,7 @@
 #include "shapes/selection.h"
 #include "walk/walkstate.h"
 #include "walk/viewnames.h"
+#include "walk/viweasyform.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -338,6 +339,42 @@ TEST_F(ScheduleFormTest, ARangeOfPointsIsDraggedAsABlock) {
         f->CancelCmd_Click();
         Qvi_DeleteLead(row);
     }
+}
+
+TEST_F(ScheduleFormTest, EditingAPointsViewInTheAngleDialogStoresTheCameraInThePoint) {
+    const int32_t row = makeWalk(QStringLiteral("walk"), {0, 100, 200}, 1.0);
+    openWalk();
+    ScheduleForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->SyncMenu->setChecked(false);
+    click(f->RoutePicture[0], cell(f, 4));
+    ASSERT_TRUE(f->ViewEditMenu->isEnabled());
+    f->ViewEditMenu->trigger();
+    Viw_EasyForm* dialog = Viw_EasyFormLoaded();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(CameraDialogKind, 2);
+    EXPECT_EQ(InteractionMode, 7);
+    EXPECT_FALSE(f->OKCmd->isEnabled());
+    EXPECT_FALSE(f->CancelCmd->isEnabled());
+    f->OKCmd_Click(); // nothing while the dialog is open
+    EXPECT_EQ(ScheduleForm::current(), f);
+    dialog->viewDataText(2)->setText(QStringLiteral("777")); // the target's z
+    QTest::keyClick(dialog->viewDataText(2), Qt::Key_Return);
+    dialog->okCmd()->click();
+    EXPECT_EQ(CameraDialogKind, 0);
+    EXPECT_EQ(InteractionMode, 14);
+    ASSERT_TRUE(waitUntil([&] { return f->OKCmd->isEnabled(); }));
+    SavedView camera = currentCamera(), point;
+    Qvi_GetView(row, 1, &point.eye, &point.direction, &point.fieldOfView, &point.bank,
+                &point.distance, nullptr);
+    EXPECT_NEAR(point.eye.z, camera.eye.z, 1e-3);
+    EXPECT_GT(std::abs(point.eye.z - 1500), 1);
+    EXPECT_TRUE(f->WalkModified);
+    EXPECT_EQ(pointTimes(row), (std::vector<double>{0, 1, 2}));
+    f->CancelCmd_Click();
+    Qvi_GetView(row, 1, &point.eye, &point.direction, &point.fieldOfView, &point.bank,
+                &point.distance, nullptr);
+    EXPECT_FLOAT_EQ(point.eye.z, 1500);
 }
 
 TEST_F(ScheduleFormTest, ClosingAfterADragAsksNoRestoresAndYesNames) {
