@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -259,6 +260,39 @@ TEST_F(ScheduleFormTest, TheOverlapQuestionAtFourFramesKeepsTheLaterPointsTimes)
     EXPECT_NEAR(times[1], 0.4, 1e-9);
     EXPECT_NEAR(times[2], 0.8, 1e-9);
     EXPECT_TRUE(f->WalkModified);
+}
+
+TEST_F(ScheduleFormTest, TheWalkCurveShowsInThePlanViewsAndTheScrollBarGrows) {
+    const int32_t row = makeWalk(QStringLiteral("w"), {-5000, -2000, 2000, 5000}, 1.0);
+    (void)row;
+    Qvi_ViewWholeOrthogonal(1);
+    openWalk();
+    ScheduleForm* f = form();
+    ASSERT_NE(f, nullptr);
+    Qvb_RedrawViewGroup(4);
+    const QImage clean = window_->canvas(2).copy();
+    auto differing = [&] {
+        const QImage& now = window_->canvas(2);
+        int count = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                count += now.pixel(x, y) != clean.pixel(x, y);
+        return count;
+    };
+    f->RouteDisplayMenu->trigger();
+    EXPECT_TRUE(f->RouteDisplay);
+    EXPECT_GT(differing(), 50);
+    Qvb_RedrawViewGroup(4); // the curve survives a redraw
+    EXPECT_GT(differing(), 50);
+    f->RouteDisplayMenu->trigger();
+    EXPECT_EQ(differing(), 0);
+    // Dragging the scroll bar to its end lets it go ten frames further.
+    const int max = f->RouteHScroll->maximum();
+    EXPECT_EQ(max, 3 * 4 + 10);
+    f->RouteHScroll->setValue(max);
+    EXPECT_EQ(f->RouteHScroll->maximum(), max + 10);
+    EXPECT_EQ(f->RouteScroll, max);
+    f->CancelCmd_Click();
 }
 
 // ---- Dragging on the walk tab -------------------------------------------------------------
