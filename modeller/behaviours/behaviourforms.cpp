@@ -24,10 +24,6 @@ void RouteForm() {
     execLeastForm("RouteForm", QStringLiteral("動作伝播ルート設定"));
 }
 
-void ActionSet(int32_t) {
-    execLeastForm("ScheduleForm", QStringLiteral("動作設定"));
-}
-
 void SensorDefineForm() {
     showLeastForm("SensorDefineForm", QStringLiteral("センサー設定"));
 }

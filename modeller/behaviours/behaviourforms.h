@@ -9,13 +9,17 @@ void Vrm_InlineForm();         // modal
 void Run_ObjectRelSetForm();   // modal: the linked file of the selected object
 void Run_EnvSetForm();         // modal: the applications of the file extensions
 void RouteForm();              // modal
-void ActionSet(int32_t parts); // the schedule editor on its action tab
+// The schedule editor on the action tab alone, for the part (nothing for -1).
+void ActionSet(int32_t parts);
 void SensorDefineForm();       // beside the main window
 
 // The schedule editor on its walk tab: a new walk made from the current view (two points, 2.1
-// and 1.0 seconds), or the first recorded walk. The caller has set mode 14 and raised the route
-// word by 3; closing the editor gives both back (Cancel deletes a new walk).
+// and 1.0 seconds), the first recorded walk, or the walk of view-table row walk + 2 (the first
+// walk when there is none). The caller has set mode 14 and raised the route word by 3; closing
+// the editor gives both back (Cancel deletes a new walk).
 void createNewPath();
 void editPath();
-// The same on the walk whose view-table row is walk + 2 (the first walk when there is none).
 void editPathBy(int32_t walk);
+// Stores the camera into the walk point under the schedule editor's cursor (the angle viewpoint
+// dialog's OK, camera drags in mode 14); nothing while the editor is not open.
+void SetViewParamater();

@@ -149,11 +149,12 @@ void setClippingVolumesFromAreas() {
                           sizes[7]);
 }
 
-void Qvb_RedrawView(int view) {
+int32_t Qvb_RedrawView(int view) {
     setClippingVolumesFromAreas();
     MarkedRedrawOnly = 0;
     if (view >= 0 && view <= 3 && visible(view))
-        Qvb_DrawView(view);
+        return Qvb_DrawView(view);
+    return 0;
 }
 
 void Qvb_RedrawOrthoViews() {
@@ -217,7 +218,7 @@ void Qvb_RedrawViewGroup(int group) {
         if (group == 5)
             Qvb_RedrawViews();
         else if (group == 3)
-            drawsAllAlike() ? Qvb_RedrawViews() : Qvb_RedrawView(3);
+            drawsAllAlike() ? Qvb_RedrawViews() : (void)Qvb_RedrawView(3);
         else if (group == 4)
             Qvb_RedrawOrthoViews();
         else
@@ -246,9 +247,9 @@ void Qvb_RedrawViewGroup(int group) {
 
 // ---- One view and its overlays ------------------------------------------------------------
 
-void Qvb_DrawView(int view) {
+int32_t Qvb_DrawView(int view) {
     if (!theHost || view < 0 || view > 3 || theHost->isWindowMinimized())
-        return;
+        return 0;
     const QPoint position = theHost->windowPosition();
     if (position != LastWindowPosition) {
         for (int16_t& flag : ViewReshowFlag)
@@ -260,14 +261,14 @@ void Qvb_DrawView(int view) {
         ViewReshowFlag[view] = 0;
     }
     if (MarkedRedrawOnly && !ViewRedrawMark[view])
-        return;
+        return 0;
 
-    theHost->drawEngineFrame(view);
+    const int32_t drawn = theHost->drawEngineFrame(view);
     if (view < 3)
         CameraMarkRecord[view].drawn = false; // a new frame carries no mark yet
     if (!canvasReady(view)) {
         ViewRedrawMark[view] = 0;
-        return;
+        return drawn;
     }
     Qvb_DrawViewLabels(view);
     ViewRedrawMark[view] = 0;
@@ -293,6 +294,7 @@ void Qvb_DrawView(int view) {
         overlayHooks().drawTargetCross(painter);
     }
     theHost->presentCanvas(view);
+    return drawn;
 }
 
 void Qvb_DrawViewLabels(int view) {

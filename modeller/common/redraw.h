@@ -90,14 +90,16 @@ struct OverlayHooks {
 OverlayHooks& overlayHooks();
 
 // ---- Redraw entry points ------------------------------------------------------------------
-void Qvb_RedrawView(int view);
+// The engine's result for the view (in the perspective view the number of parts whose action
+// still moves), 0 when the view was not drawn.
+int32_t Qvb_RedrawView(int view);
 void Qvb_RedrawOrthoViews();
 void Qvb_RedrawViews();
 void Qvb_RedrawViewsMarked();
 void Qvb_RedrawViewGroup(int group);
 
 // ---- One view and its overlays ------------------------------------------------------------
-void Qvb_DrawView(int view);
+int32_t Qvb_DrawView(int view);
 void Qvb_DrawViewLabels(int view);
 void Qvb_DrawAxisArrow(int axis, float originX, float originY, float directionX, float directionY,
                        float length, uint32_t rgb);

@@ -6,6 +6,7 @@
 #include "appearance/colormodule.h"
 #include "appearance/colorselform.h"
 #include "appearance/lightform.h"
+#include "behaviours/behaviourforms.h"
 #include "common/cursors.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
@@ -825,6 +826,9 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
                 UndoKind = 7;
             }
         }
+        // A camera moved while the schedule editor edits a walk goes into its point.
+        if (mode == 14 && dragged && zoom == 0 && (view == 3 || ViewDragMode.orthogonal == 2))
+            SetViewParamater();
         break;
     }
     case 2:

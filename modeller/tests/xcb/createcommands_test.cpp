@@ -954,7 +954,6 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
         {"VrmlInlineMenu", "Vrm_InlineForm", true, 4, false},
         {"SetAttributeMenu", "Atr_SetForm", true, 4, false},
         {"SetObjectMenu", "Run_ObjectRelSetForm", true, 4, false},
-        {"ModelActionMenu", "ScheduleForm", true, 4, false},
         {"RouteMenu", "RouteForm", true, 4, false},
         {"SensorMenu", "SensorDefineForm", false, 13, false},
         {"AllocateMenu", "Mdl_CubeForm", false, 5, true},

@@ -5,6 +5,7 @@
 // name dialog and the other-view dialog.
 #include "modellertest.h"
 
+#include "behaviours/scheduleform.h"
 #include "common/enginetext.h"
 #include "common/leastform.h"
 #include "common/messagebox.h"
@@ -532,7 +533,7 @@ TEST_F(ViewpointTest, TheWalkEditingItemsOpenTheScheduleEditorOnAWalk) {
     EXPECT_EQ(InteractionMode, 14);
     EXPECT_EQ(RouteOverlay, 3);
     ASSERT_EQ(Qvi_GetPathNum(), 1);
-    QDialog* editor = openLeastForm("ScheduleForm");
+    ScheduleForm* editor = ScheduleForm::current();
     ASSERT_NE(editor, nullptr);
     EngineString name;
     const int32_t row = Qvi_GetViewNameTop(2, name.ref());
@@ -540,7 +541,7 @@ TEST_F(ViewpointTest, TheWalkEditingItemsOpenTheScheduleEditorOnAWalk) {
     double total = 0;
     Qvi_GetPathTime(row, &total);
     EXPECT_NEAR(total, 2.1, 1e-9);
-    editor->reject(); // Cancel takes the new walk away
+    editor->CancelCmd_Click(); // Cancel takes the new walk away
     EXPECT_EQ(Qvi_GetPathNum(), 0);
     EXPECT_EQ(InteractionMode, 0);
     EXPECT_EQ(RouteOverlay, 0);
@@ -549,9 +550,9 @@ TEST_F(ViewpointTest, TheWalkEditingItemsOpenTheScheduleEditorOnAWalk) {
     Qvb_ApplyUiState(0);
     window_->menuClick(QStringLiteral("LeadPointEdit"));
     EXPECT_EQ(InteractionMode, 14);
-    editor = openLeastForm("ScheduleForm");
+    editor = ScheduleForm::current();
     ASSERT_NE(editor, nullptr);
-    editor->reject();
+    editor->CancelCmd_Click();
     EXPECT_EQ(walkXs(kept), (std::vector<float>{1, 2, 3}));
     EXPECT_EQ(InteractionMode, 0);
 }
