@@ -104,6 +104,8 @@ Lev_WindowForm::Lev_WindowForm() : tv_(new QTreeWidget) {
 }
 
 Lev_WindowForm::~Lev_WindowForm() {
+    // The drag filter watches the children: it goes before they are taken down one by one.
+    delete findChild<QObject*>(QStringLiteral("TreeDragFilter"), Qt::FindDirectChildrenOnly);
     if (loadedForm == this) {
         loadedForm = nullptr;
         PartTreeShown = false;

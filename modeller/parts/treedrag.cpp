@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -195,10 +196,17 @@ void textureDrop(Lev_WindowForm& form, const QString& path) {
 // drag-over events and the drop.
 class TreeDragFilter : public QObject {
 public:
-    explicit TreeDragFilter(Lev_WindowForm& form) : QObject(&form), f(form) {}
+    explicit TreeDragFilter(Lev_WindowForm& form)
+        : QObject(&form), f(form), tree_(form.TV()) {
+        setObjectName(QStringLiteral("TreeDragFilter"));
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        QWidget* viewport = f.TV()->viewport();
+        // While the window is taken down its children go one by one, the tree among the first:
+        // the events of the others still pass here.
+        if (!tree_)
+            return false;
+        QWidget* viewport = tree_->viewport();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (watched == viewport)
@@ -451,6 +459,7 @@ private:
 
     Lev_WindowForm& f;
     QPoint pressAt_;
+    QPointer<QTreeWidget> tree_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "appearance/colormodule.h"
 #include "appearance/palettetexform.h"
+#include "behaviours/scheduleform.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "files/palettestrip.h"
@@ -828,7 +829,6 @@ TEST_F(TreeCommandsTest, ObjectCommandsOpenTheirDialogsOnTheNodesObject) {
          true},
         {"linked files", modelNode, "SetObjectMenu", "Run_ObjectRelSetForm", s.a, -1, -1, true},
         {"routes", partNode, "RuteMenu", "RouteForm", s.c, -1, -1, false},
-        {"action", modelNode, "ModelActionMenu", "ScheduleForm", s.a, -1, -1, false},
         {"attribute", modelNode, "SetAttributeMenu", "Atr_SetForm", s.b, -1, -1, false},
         {"texture", shapeNode, "SetTextureMenu", "Tex_MainForm", -1, s.boxes, 1, false},
         {"colour", shapeNode, "SetColorMenu", "Col_MainForm", s.b, -1, -1, false},
@@ -864,6 +864,17 @@ TEST_F(TreeCommandsTest, ObjectCommandsOpenTheirDialogsOnTheNodesObject) {
             EXPECT_EQ(SelectionState.model, -1);
         }
     }
+    // The action opens the schedule editor beside the windows, on the node's owning part.
+    Mdl_DeselectAll();
+    run(modelNode(*this), "ModelActionMenu");
+    ScheduleForm* schedule = ScheduleForm::current();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_TRUE(schedule->isVisible());
+    EXPECT_EQ(SelectionState.parts, s.a);
+    EXPECT_EQ(SelectionState.model, -1);
+    schedule->CancelCmd->click();
+    EXPECT_TRUE(waitUntil([] { return ScheduleForm::current() == nullptr ||
+                                      !ScheduleForm::current()->isVisible(); }));
 }
 
 namespace {
