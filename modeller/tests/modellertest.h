@@ -5,6 +5,8 @@
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
+#include "common/qvregistclass.h"
+#include "mainwindow/mainstate.h"
 
 #include "qvtest.h"
 #include "vendra.h"
@@ -17,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,6 +110,20 @@ inline void setMachineRoot(const std::string& extraSections) {
     }
     qvtest::writeText(machineRootFile(),
                       (kept.empty() ? std::string("REGEDIT4\n") : kept) + "\n" + extraSections);
+}
+
+// The registry and start state of a program started afresh, as the window tests begin: no user
+// root, the staged machine root alone (without its wizards and version), the product settings
+// read again, no start switch or file, mode 0.
+inline void startAfresh() {
+    std::remove(userRootFile().c_str());
+    setMachineRoot("");
+    productSettings() = QvRegistClass();
+    productSettings().setProductCode(currentEdition().productCode);
+    Qvi_RegSetDefaultRoot(1);
+    StartSwitch.clear();
+    StartFilePath.clear();
+    InteractionMode = 0;
 }
 
 // The product key of an edition in the .reg text form, with a key name behind it.

@@ -104,15 +104,7 @@ public:
     void SetUp() override {
         app();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        std::remove(userRootFile().c_str());
-        setMachineRoot(""); // the tests register their own wizards, never the staged ones
-        // Product settings keep what they read; these tests' machine root has no version.
-        productSettings() = QvRegistClass();
-        productSettings().setProductCode(currentEdition().productCode);
-        Qvi_RegSetDefaultRoot(1);
-        StartSwitch.clear();
-        StartFilePath.clear();
-        InteractionMode = 0;
+        startAfresh(); // the tests register their own wizards, never the staged ones
         RunOption = 0;
         CurrentLayerPart = 0;
         ToolbarMode = 0;

@@ -139,14 +139,7 @@ public:
     void SetUp() override {
         app();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        std::remove(userRootFile().c_str());
-        setMachineRoot("");
-        productSettings() = QvRegistClass();
-        productSettings().setProductCode(currentEdition().productCode);
-        Qvi_RegSetDefaultRoot(1);
-        StartSwitch.clear();
-        StartFilePath.clear();
-        InteractionMode = 0;
+        startAfresh();
         CurrentLayerPart = 0;
         SelectionState = {};
         SizeDragEnabled = 0;

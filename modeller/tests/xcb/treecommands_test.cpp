@@ -86,14 +86,7 @@ public:
     void SetUp() override {
         app();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        std::remove(userRootFile().c_str());
-        setMachineRoot("");
-        productSettings() = QvRegistClass();
-        productSettings().setProductCode(currentEdition().productCode);
-        Qvi_RegSetDefaultRoot(1);
-        StartSwitch.clear();
-        StartFilePath.clear();
-        InteractionMode = 0;
+        startAfresh();
         RunOption = 0;
         CurrentLayerPart = 0;
         ClipboardKind = 0;

@@ -41,14 +41,7 @@ public:
     void SetUp() override {
         app();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        std::remove(userRootFile().c_str());
-        setMachineRoot(""); // the tests register their own wizard, never the staged ones
-        productSettings() = QvRegistClass();
-        productSettings().setProductCode(currentEdition().productCode);
-        Qvi_RegSetDefaultRoot(1);
-        StartSwitch.clear();
-        StartFilePath.clear();
-        InteractionMode = 0;
+        startAfresh(); // the tests register their own wizard, never the staged ones
         CurrentLayerPart = 0;
         ToolbarMode = 0;
         SelectionState = {};
