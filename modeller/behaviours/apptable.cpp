@@ -234,25 +234,28 @@ const DesktopApplication* DesktopAssociations::defaultApplication(const QString&
 }
 
 std::vector<std::pair<QString, QString>> DesktopAssociations::extensions() const {
-    std::vector<std::pair<QString, QString>> out;
-    const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
-    for (const QMimeType& type : types)
-        for (const QString& suffix : type.suffixes())
-            out.emplace_back(QLatin1Char('.') + suffix, type.name());
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    const QMimeDatabase database;
+    QStringList suffixes;
+    for (const QMimeType& type : database.allMimeTypes())
+        suffixes << type.suffixes();
+    std::sort(suffixes.begin(), suffixes.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     // The table holds extensions of at most four characters: ".html" would only repeat ".htm".
-    std::vector<std::pair<QString, QString>> kept;
+    // A suffix that several types claim belongs to the one the database gives a file of it.
+    std::vector<std::pair<QString, QString>> out;
     QSet<QString> seen;
-    for (auto& entry : out) {
-        const QString shown = entry.first.left(4).toLower();
+    for (const QString& suffix : suffixes) {
+        const QString extension = QLatin1Char('.') + suffix;
+        const QString shown = extension.left(4).toLower();
         if (seen.contains(shown))
             continue;
         seen.insert(shown);
-        kept.push_back(std::move(entry));
+        const QMimeType type =
+            database.mimeTypeForFile(QStringLiteral("file") + extension, QMimeDatabase::MatchExtension);
+        out.emplace_back(extension, type.name());
     }
-    return kept;
+    return out;
 }
 
 // ---- Rows ------------------------------------------------------------------------------------------

@@ -483,6 +483,8 @@ void SensorEditor::SwapCommand_Click(int index) {
     const int32_t other = index == 0 ? SelSensor - 1 : SelSensor + 1;
     if (other < 0 || other >= liveCount_)
         return;
+    // What was typed for the sensor moves with it.
+    Sen_WriteSensor(SelSensor);
     Qvi_SwapSensor(part_, SelSensor, other);
     QListWidgetItem* a = sensorList_->item(SelSensor);
     QListWidgetItem* b = sensorList_->item(other);
@@ -543,7 +545,9 @@ int32_t SensorEditor::Sen_SelectSensor(int view, float x, float y, int withKey) 
         spaceArmed_ = true;
         return 0;
     }
+    // A press on empty space keeps what was typed for the sensor it deselects.
     spaceArmed_ = false;
+    Sen_WriteSensor(SelSensor);
     Sen_SelectList(-1);
     Qvb_RedrawViews();
     return -1;

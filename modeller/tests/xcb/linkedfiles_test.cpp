@@ -7,8 +7,12 @@
 #include "behaviours/linkedfiles.h"
 #include "common/etcfileform.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QMimeDatabase>
 #include <map>
 
@@ -76,6 +80,20 @@ QStringList objectsOf(int32_t part) {
     return out;
 }
 
+// Qt finds the desktop's opener once for the whole process and keeps its path, which an earlier
+// test may have pointed at a stand-in of its own: the files of this test go to the xdg-open
+// found now, which reads the private desktop.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    DesktopOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~DesktopOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    Q_INVOKABLE void open(const QUrl& url) {
+        QProcess::startDetached(QStandardPaths::findExecutable(QStringLiteral("xdg-open")),
+                                {url.toString()});
+    }
+};
+
 class LinkedFilesTest : public BehaviourTest {
 public:
     LinkedFilesTest() : desktop_(dir_.path()) {}
@@ -125,10 +143,13 @@ public:
     }
 
     PrivateDesktop desktop_;
+    DesktopOpener opener_;
     QString record_, stub_;
 };
 
 } // namespace
+
+#include "linkedfiles_test.moc"
 
 TEST_F(LinkedFilesTest, TheListIsKeptOnceInOrderAndOkWritesOrClearsIt) {
     const int32_t part = Qvi_CreateChildParts(0);

@@ -408,4 +408,16 @@ TEST_F(SensorTest, MouseAndKeysMoveAndSizeTheSelectedBoxInThePlanView) {
     Qvi_SetGridMode(Qvi_GetGridMode() & ~GRID_SNAP);
     click(editor, "OKCommand");
     closed();
+    // A pick line parallel to the drag plane, or to a handle's axis, leaves the box as it is
+    // and shows nothing in the middle of a drag.
+    BoxRecorder boxes;
+    const Vector3 p{0, 0, 0}, along{1, 0, 0}, q{0, 0, 10};
+    Vector3 out{};
+    EXPECT_EQ(Qvi_LinePlaneIntersect(&p, &along, &q, 2, &out), -1812);
+    EXPECT_EQ(Qvi_LineLineIntersect(&p, &along, &q, &along, &out), -1812);
+    // A nearest point behind the line's start is still given.
+    const Vector3 behind{-5, 0, 1}, across{0, 1, 0};
+    EXPECT_EQ(Qvi_LineLineIntersect(&p, &along, &behind, &across, &out), 0);
+    EXPECT_NEAR(out.x, -5, 1e-4);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
