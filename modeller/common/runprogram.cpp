@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -31,20 +32,23 @@ void showAssociationFailed() {
                    QV_MB_OK | QV_MB_ICONWARNING);
 }
 
-// The command registered under RunObject for the extension; empty when there is none.
-QString registeredCommand(const QString& extension) {
+// The command registered under RunObject for the extension: nullopt when there is no such
+// value, an empty text when the value is there without a program (the extension was deleted
+// from the table, so it must not fall back to the desktop's application).
+std::optional<QString> registeredCommand(const QString& extension) {
     if (extension.isEmpty())
-        return {};
+        return std::nullopt;
     Qvi_RegSetDefaultRoot(1);
     EngineString keyName{std::string_view("RunObject")};
     if (Qvi_RegCheckKey(keyName.ref()) != 0)
-        return {};
+        return std::nullopt;
     RegKeyHandle key("RunObject");
     EngineString valueName(extension);
+    if (key.handle() == 0 || Qvi_RegCheckValue(key.handle(), valueName.ref()) != 0)
+        return std::nullopt;
     EngineString value;
-    if (key.handle() == 0 || Qvi_RegCheckValue(key.handle(), valueName.ref()) != 0 ||
-        Qvi_RegGetValueString(key.handle(), valueName.ref(), value.ref()) != 0)
-        return {};
+    if (Qvi_RegGetValueString(key.handle(), valueName.ref(), value.ref()) != 0)
+        return QString();
     return value.text().trimmed();
 }
 
@@ -109,9 +113,8 @@ void Qvb_OpenLinkedFile(const QString& path) {
             QProcess::startDetached(fullPath, {}, info.absolutePath());
         return;
     }
-    const QString command = registeredCommand(linkedFileExtension(path));
-    if (!command.isEmpty()) {
-        QStringList arguments = QProcess::splitCommand(command);
+    if (const std::optional<QString> command = registeredCommand(linkedFileExtension(path))) {
+        QStringList arguments = QProcess::splitCommand(*command);
         if (arguments.isEmpty()) {
             showAssociationFailed();
             return;

@@ -25,8 +25,9 @@ bool Qvb_CanOpenFile(const QString& path);
 // Opens a file linked to a part. A program (a regular file with the execute bit) runs without
 // arguments only after the user said Yes to its full path. A file whose extension is registered
 // under RunObject opens with that command (split without a shell, the full path its last
-// argument); any other file opens with the desktop's application. A failure to start an
-// application gives the message about file associations.
+// argument; a value without a program, an extension deleted from the table, starts nothing);
+// any other file opens with the desktop's application. A failure to start an application gives
+// the message about file associations.
 void Qvb_OpenLinkedFile(const QString& path);
 
 // The extension of a linked file as the RunObject values name it: from the last "." on, looked

@@ -39,6 +39,7 @@ inline int16_t joystickMode = 0;     // 0 off, 1 walking, 2 looking around, 3 cu
 inline bool GravityOn = false;
 inline int16_t SizeDragEnabled = 0; // the mouse may change a part's size and tilt
 inline int16_t LightPanelShown = 0; // -1 while the light editor is open
+inline bool SensorEditorOpen = false; // the sensor editor is loaded; the part tree edits nothing
 
 // ---- Control gates ------------------------------------------------------------------------
 inline bool ControlEventsOn = true; // false while the program itself sets controls

@@ -7,6 +7,7 @@
 #include "appearance/colorselform.h"
 #include "appearance/lightform.h"
 #include "behaviours/behaviourforms.h"
+#include "behaviours/sensorform.h"
 #include "common/cursors.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
@@ -604,6 +605,16 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
         }
         break;
     }
+    case 13:
+        if (SensorEditor* sensors = SensorEditor::current()) {
+            if (sensors->Sen_SelectSensor(view, x, y, shift) == -1) {
+                dragState = 0;
+                return;
+            }
+            sensors->Sen_GetSensorOffset();
+            sensors->Sen_ReadHandleFrame();
+        }
+        break;
     case 19:
         if (measureClickCount == 1 && view == measureClickPane)
             xorMeasureLine(view);
@@ -709,6 +720,12 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
         case 6:
             armDeferredRedraw(view, 500);
             Lit_MoveLightByMouse(view, shift, x, y, lastX, lastY);
+            break;
+        case 13:
+            if (SensorEditor* sensors = SensorEditor::current()) {
+                armDeferredRedraw(view, 500);
+                sensors->Sen_MoveSensor(view, shift, x, y, lastX, lastY, pressX, pressY);
+            }
             break;
         case 7:
             Viw_DragCamera(view, shift, x, y, lastX, lastY, pressX, pressY);
@@ -999,6 +1016,33 @@ void DrawAreaInput::nudge(int key, int shift) {
     Qvb_ApplyUiState(InteractionMode);
 }
 
+// The arrows move the selected sensor box by half a grid interval (a tenth with Shift) in the
+// plane of the view; with Alt, up doubles and down halves its three edges.
+void DrawAreaInput::stepSensor(int view, int key, int shift) {
+    SensorEditor* sensors = SensorEditor::current();
+    if (!sensors)
+        return;
+    if (shift & 4) {
+        if (key == 38)
+            sensors->Sen_AdjustSensor(view, 0, 0, 0, 2, 2, 2);
+        else if (key == 40)
+            sensors->Sen_AdjustSensor(view, 0, 0, 0, 0.5f, 0.5f, 0.5f);
+        return;
+    }
+    float interval = 0;
+    Qvi_GetGridInterval(&interval);
+    const float step = interval * (shift & 1 ? 0.1f : 0.5f);
+    const float h = key == 37 ? -step : key == 39 ? step : 0.0f;
+    const float v = key == 38 ? step : key == 40 ? -step : 0.0f;
+    const int plane = view == 3 ? (PerspectiveAxis + 2) % 3 : view;
+    if (plane == 0)
+        sensors->Sen_AdjustSensor(view, h, 0, v, 1, 1, 1);
+    else if (plane == 1)
+        sensors->Sen_AdjustSensor(view, 0, h, v, 1, 1, 1);
+    else
+        sensors->Sen_AdjustSensor(view, h, v, 0, 1, 1, 1);
+}
+
 void DrawAreaInput::stepSelection() {
     const int32_t n = Qvi_SelectNum();
     const SelectionStateRecord& s = SelectionState;
@@ -1019,7 +1063,6 @@ void DrawAreaInput::stepSelection() {
 }
 
 void DrawAreaInput::KeyDown(int view, int key, int shift) {
-    (void)view;
     const int16_t mode = InteractionMode;
     if (key >= 37 && key <= 40) {
         if (mode == 15 || mode == 17) {
@@ -1028,9 +1071,16 @@ void DrawAreaInput::KeyDown(int view, int key, int shift) {
             window_->keyWalkCode = (shift & 1 ? shifted : plain)[key - 37];
             return;
         }
-        if (mode == 13)
-            return; // the sensor box editor adjusts its own box
+        if (mode == 13) {
+            stepSensor(view, key, shift);
+            return;
+        }
         nudge(key, shift);
+        return;
+    }
+    if (key == 32 && mode == 13) {
+        if (SensorEditor* sensors = SensorEditor::current())
+            sensors->Sen_StepToNextHit();
         return;
     }
     if (key == 32 && SelectionState.pickCycleArmed && (mode == 1 || mode == 2 || mode == 4))

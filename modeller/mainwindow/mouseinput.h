@@ -80,6 +80,7 @@ private:
     void zoomPlanToRectangle(int view, float x, float y);
     void selectHit(int32_t part, int32_t model, int32_t shape, bool applyMode);
     void stepSelection();
+    void stepSensor(int view, int key, int shift);
     void nudge(int key, int shift);
     void chooseCursor(int view);
     void releaseCreation(int view, bool dragged);

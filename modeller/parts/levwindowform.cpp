@@ -272,8 +272,8 @@ QString Lev_WindowForm::Qvb_GetParentPartsKey() const {
 }
 
 int16_t Lev_WindowForm::Lev_NoEditDialogOpen() const {
-    const bool open = ScheduleEditorOpen || LightPanelShown != 0 || CameraDialogKind > 0 ||
-                      PartDialogKind == 1 || OpenShapeDialog != -1;
+    const bool open = SensorEditorOpen || ScheduleEditorOpen || LightPanelShown != 0 ||
+                      CameraDialogKind > 0 || PartDialogKind == 1 || OpenShapeDialog != -1;
     return open ? 0 : -1;
 }
 
