@@ -332,6 +332,18 @@ TEST_F(SensorTest, MouseAndKeysMoveAndSizeTheSelectedBoxInThePlanView) {
     }
     ASSERT_EQ(editor->SelSensor, 0);
     Qvb_RedrawViews();
+    // A press or a short drag on empty space in any view ends the selection.
+    for (int v : {2, 0, 1, 3}) {
+        for (const QPoint empty : {QPoint(5, 5), at + QPoint(150, 100), at + QPoint(-120, 0)}) {
+            SCOPED_TRACE(v);
+            QTest::mousePress(area(v), Qt::LeftButton, Qt::NoModifier, empty);
+            QTest::mouseMove(area(v), empty + QPoint(10, 10));
+            QTest::mouseRelease(area(v), Qt::LeftButton, Qt::NoModifier, empty + QPoint(10, 10));
+            EXPECT_EQ(editor->SelSensor, -1);
+            pressRow(editor, 0);
+        }
+    }
+    ASSERT_EQ(editor->SelSensor, 0);
 
     // A drag inside the box moves it in the plane of the top view.
     drag(2, at, at + QPoint(40, 0));
