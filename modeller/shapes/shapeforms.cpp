@@ -13,7 +13,6 @@
 #include "torusform.h"
 #include "wallform.h"
 
-#include "common/leastform.h"
 #include "common/redraw.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -28,7 +27,7 @@ struct ShapeForm {
     int16_t type;
     const char* form;
     const char* caption;
-    std::function<ShapeDialogFrame*()> make; // empty while the kind's dialog is not built
+    std::function<ShapeDialogFrame*()> make;
 };
 
 const ShapeForm kShapeForms[] = {
@@ -84,10 +83,6 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
             open->close();
         delete open;
     }
-    if (!form->make) {
-        showLeastForm(form->form, QString::fromUtf8(form->caption));
-        return true;
-    }
     ShapeDialogFrame* dialog = form->make();
     openForm() = dialog;
     panelRefreshHooks().shapeDialog = [](int) { refillOpenForm(); };
@@ -108,10 +103,5 @@ ShapeDialogFrame* Mdl_OpenShapeForm() {
 }
 
 QDialog* Mdl_OpenShapeWindow() {
-    if (ShapeDialogFrame* open = Mdl_OpenShapeForm())
-        return open;
-    for (const ShapeForm& form : kShapeForms)
-        if (QDialog* least = openLeastForm(form.form))
-            return least;
-    return nullptr;
+    return Mdl_OpenShapeForm();
 }

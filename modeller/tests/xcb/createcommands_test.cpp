@@ -5,7 +5,6 @@
 
 #include "common/commandhelp.h"
 #include "common/cursors.h"
-#include "common/leastform.h"
 #include "common/qvregistclass.h"
 #include "common/regsettings.h"
 #include "common/runprogram.h"
@@ -82,21 +81,17 @@ void answerNextModal(bool accept, std::function<void(QWidget*)> inspect = {}) {
     poll->start();
 }
 
-// The open dialog of that form name: a built shape dialog or a least form.
+// The open shape dialog of that form name.
 QDialog* shapeForm(const char* name) {
     QDialog* open = Mdl_OpenShapeWindow();
-    if (open && open->objectName() == QString::fromLatin1(name))
-        return open;
-    return openLeastForm(name);
+    return open && open->objectName() == QString::fromLatin1(name) ? open : nullptr;
 }
 
-// Closes it keeping the shape: a built shape dialog by its OK.
+// Closes it keeping the shape, by its OK.
 void dismissShapeForm(const char* name) {
     ShapeDialogFrame* open = Mdl_OpenShapeForm();
     if (open && open->objectName() == QString::fromLatin1(name))
         open->OKCmd->click();
-    else
-        closeLeastForm(name);
 }
 
 class CreateCommandsTest : public ::testing::Test {
@@ -125,9 +120,6 @@ public:
     }
     void TearDown() override {
         delete Mdl_OpenShapeForm();
-        for (const char* form : {"Prt_AllocateForm", "Mdl_CubeForm", "Mdl_WallForm", "Lit_MainForm",
-                                 "SensorDefineForm"})
-            closeLeastForm(form);
         delete Prt_AllocateForm::current();
         PartDialogKind = 0;
         window_.reset();

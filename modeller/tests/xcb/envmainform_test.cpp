@@ -38,6 +38,8 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include "virtualstick.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -720,36 +722,6 @@ TEST_F(EnvMachineCopyTest, FirstOpeningCopiesTheMachineRootsFirstFolder) {
 
 namespace {
 
-class VirtualStick {
-public:
-    VirtualStick() {
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 6, 0);
-        if (index_ >= 0)
-            joystick_ = SDL_JoystickOpen(index_);
-    }
-    ~VirtualStick() { detach(); }
-    VirtualStick(const VirtualStick&) = delete;
-    VirtualStick& operator=(const VirtualStick&) = delete;
-    bool ok() const { return joystick_ != nullptr; }
-    // A raw reading of 0 to 65535.
-    void raw(int axis, int32_t value) {
-        SDL_JoystickSetVirtualAxis(joystick_, axis, int16_t(value - 32768));
-    }
-    void button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
-    void detach() {
-        if (joystick_)
-            SDL_JoystickClose(joystick_);
-        if (index_ >= 0)
-            SDL_JoystickDetachVirtual(index_);
-        joystick_ = nullptr;
-        index_ = -1;
-    }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
-
 class EnvJoystickTest : public EnvMainFormTest {
 public:
     void SetUp() override {
@@ -757,7 +729,7 @@ public:
         if (SDL_NumJoysticks() != 0)
             GTEST_SKIP() << "a real joystick is attached";
         EnvMainFormTest::SetUp();
-        stick_ = std::make_unique<VirtualStick>();
+        stick_ = std::make_unique<VirtualStick>(6);
         ASSERT_TRUE(stick_->ok()) << SDL_GetError();
         JoyAxisValues minimum{0, 0, 0}, maximum{65535, 65535, 65535}, dead{1024, 1024, 0};
         JoyAxisPosition centre{32768, 32768, 32768};
@@ -896,7 +868,7 @@ TEST_F(EnvJoystickTest, CancelRestoresTheCalibrationAndAnUnpluggedStickStopsTheT
         tab(w, 7);
         ticks();
         EXPECT_TRUE(form->joyTimer().isActive());
-        stick_->detach();
+        stick_->unplug();
         EXPECT_TRUE(waitUntil([&] { return !form->joyTimer().isActive(); }));
         EXPECT_EQ(child<QLabel>(w, "CaptionLabel(10)")->text(),
                   QStringLiteral("ジョイスティックは利用できません"));

@@ -7,7 +7,6 @@
 
 #include "behaviours/scheduleform.h"
 #include "common/enginetext.h"
-#include "common/leastform.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/qvregistclass.h"

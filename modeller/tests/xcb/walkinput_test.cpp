@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include "virtualstick.h"
+
 #include <SDL.h>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -464,44 +466,6 @@ TEST_F(WalkInputTest, TheCameraSymbolFollowsTheDragAndTheCoordinateDialogFollows
 
 namespace {
 
-// A virtual stick of three axes and four buttons in the first slot while it lives.
-class VirtualStick {
-public:
-    VirtualStick() {
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 4, 0);
-        if (index_ >= 0)
-            joystick_ = SDL_JoystickOpen(index_);
-        centre();
-    }
-    ~VirtualStick() { unplug(); }
-    VirtualStick(const VirtualStick&) = delete;
-    VirtualStick& operator=(const VirtualStick&) = delete;
-    bool ok() const { return joystick_ != nullptr; }
-    // Travel from -1 to 1 of the x (right) and y (towards the user) axes.
-    void stick(double x, double y) {
-        SDL_JoystickSetVirtualAxis(joystick_, 0, int16_t(std::lround(x * 32767)));
-        SDL_JoystickSetVirtualAxis(joystick_, 1, int16_t(std::lround(y * 32767)));
-    }
-    void centre() {
-        if (joystick_)
-            for (int a = 0; a < 3; ++a)
-                SDL_JoystickSetVirtualAxis(joystick_, a, 0);
-    }
-    void button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
-    void unplug() {
-        if (joystick_)
-            SDL_JoystickClose(joystick_);
-        if (index_ >= 0)
-            SDL_JoystickDetachVirtual(index_);
-        joystick_ = nullptr;
-        index_ = -1;
-    }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
-
 class JoystickWalkTest : public WalkInputTest {
 public:
     void SetUp() override {
@@ -513,7 +477,7 @@ public:
             boxes_ << text;
             return 1;
         });
-        stick_ = std::make_unique<VirtualStick>();
+        stick_ = std::make_unique<VirtualStick>(4);
         ASSERT_TRUE(stick_->ok()) << SDL_GetError();
         window_->Mai_LoadJoystickSetting();
     }
