@@ -107,6 +107,9 @@ public:
     void DrawAreaPicture_DragDrop(int view, const QMimeData* data, float x, float y);
     // A drop on the folder tabs at x of the tab bar.
     void TabStrip2_DragDrop(const QMimeData* data, int x);
+    // A texture of the image with the strip's method and axis and the texture settings' mapping
+    // ("入れ替え" as the box mapping); its index, or the engine's negative code.
+    int32_t Mai_CreatePaletteTexture(const QString& image);
     static void RemovePrimitiveTexture();
     static void RemovePrimitiveTextureFromParts(int32_t parts);
 
@@ -174,7 +177,6 @@ private:
     bool Mai_ApplyPaletteTexture(int target, int32_t parts, int32_t model, int32_t shape,
                                  int32_t mesh, const QString& image);
     bool Mai_ReplacePartsTextures(int32_t parts, const QString& image);
-    int32_t Mai_CreatePaletteTexture(const QString& image);
     void dropPart(int view, const QString& folder, const PaletteEntry& entry, float x, float y);
     void dropTexture(int view, const QString& path, float x, float y);
     void dropColour(int view, const PaletteEntry& entry, const QString& path, float x, float y);

@@ -39,21 +39,13 @@ struct ShapeKeyIndexes {
 };
 ShapeKeyIndexes shapeKeyIndexes(const QString& key);
 
-// The palette strip's settings that a texture drop onto the tree reads, taken from the strip's
-// target, method and axis lists and its texture settings (`paletteDropSettings`). kind: 1 colours, 2 textures, 3 parts; level 0 "全体", 1 "要素",
-// 2 "形状", 3 "面"; method 0 "平行投影", 1 "円筒", 2 "球", 3 "直方体", 4 "入れ替え"; direction
-// 0 "Ｚ軸", 1 "Ｙ軸", 2 "Ｘ軸"; then the texture settings' mapping values.
+// The palette strip's settings that a texture drop onto the tree reads (`paletteDropSettings`):
+// kind 1 colours, 2 textures, 3 parts; level 0 "全体", 1 "要素", 2 "形状", 3 "面"; whether a drop
+// keeps the mapping applied and changes its image. The texture itself is the strip's own
+// (`PaletteStrip::Mai_CreatePaletteTexture`).
 struct PaletteDropSettings {
     int16_t kind = 1;
     int16_t level = 0;
-    int16_t method = 0;
-    int16_t direction = 0;
-    int16_t palMethod = 0;
-    float palRotate = 0;
-    int32_t palReverse = 0;
-    float palHDiv = 1;
-    float palVDiv = 1;
-    int32_t palModulation = 0;
     int16_t palUseDefault = 0;
 };
 PaletteDropSettings paletteDropSettings();

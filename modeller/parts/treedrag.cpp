@@ -155,15 +155,9 @@ void textureDrop(Lev_WindowForm& form, const QString& path) {
         Qvi_ChangeTextureImage(held, file.ref());
         texture = held;
     } else {
-        texture = Qvi_CreateTexture(file.ref());
-        // "入れ替え" maps to the box mapping, as a drop into the drawing areas does: the
-        // offset of the second method table would give a method the engine refuses.
-        const int32_t method = PaletteDrop.method == 4
-                                   ? 3
-                                   : PaletteDrop.method + (PaletteDrop.palMethod >= 4 ? 4 : 0);
-        Qvi_SetTextureInfo(texture, method, PaletteDrop.direction, PaletteDrop.palHDiv,
-                           PaletteDrop.palVDiv, PaletteDrop.palModulation, PaletteDrop.palReverse,
-                           PaletteDrop.palRotate);
+        MainWindow* window = MainWindow::current();
+        if (PaletteStrip* strip = window ? window->paletteStrip() : nullptr)
+            texture = strip->Mai_CreatePaletteTexture(path);
     }
     if (texture < 0)
         return;
@@ -466,12 +460,6 @@ private:
 
 PaletteDropSettings paletteDropSettings() {
     PaletteDropSettings d;
-    d.palMethod = int16_t(Pal_method);
-    d.palRotate = float(Pal_rotate);
-    d.palReverse = Pal_reverse;
-    d.palHDiv = Pal_HDiv;
-    d.palVDiv = Pal_VDiv;
-    d.palModulation = Pal_modulation;
     d.palUseDefault = int16_t(Pal_UseDefalut);
     MainWindow* window = MainWindow::current();
     const PaletteStrip* strip = window ? window->paletteStrip() : nullptr;
@@ -480,10 +468,6 @@ PaletteDropSettings paletteDropSettings() {
     d.kind = strip->PaletteKind;
     if (strip->CmbObjectLv)
         d.level = int16_t(std::max(strip->CmbObjectLv->currentIndex(), 0));
-    if (strip->CmbMethod)
-        d.method = int16_t(std::max(strip->CmbMethod->currentIndex(), 0));
-    if (strip->CmbDirection)
-        d.direction = int16_t(std::max(strip->CmbDirection->currentIndex(), 0));
     return d;
 }
 
