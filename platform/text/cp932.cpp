@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <mutex>
 
 namespace qvtext {
 
@@ -34,7 +35,11 @@ std::size_t badLengthUtf8(const char* p, std::size_t left) {
     return i;
 }
 
-// One open conversion per direction and thread; iconv descriptors are not shareable.
+// One open conversion per direction, used under its lock: an iconv descriptor keeps the state of
+// the conversion in hand. Not one per thread: this code is also in the renderers and plug-ins,
+// which are loaded at run time, and a thread-local object there lives in dynamic TLS, which
+// AddressSanitizer's leak check at exit misreads when its block happens to start 16 bytes into
+// a page (it takes the chunk header in front for glibc's own header and scans a wild range).
 class Converter {
 public:
     Converter(const char* to, const char* from, std::size_t (*badLength)(const char*, std::size_t))
@@ -47,6 +52,7 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     std::string convert(std::string_view in) {
+        std::lock_guard lock(mutex_);
         std::string out;
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             for (char c : in)
@@ -78,6 +84,7 @@ public:
     }
 
 private:
+    std::mutex mutex_;
     iconv_t cd_;
     std::size_t (*badLength_)(const char*, std::size_t);
 };
@@ -89,13 +96,14 @@ bool isLeadByte(unsigned char c) {
 }
 
 std::string toUtf8(std::string_view cp932) {
-    thread_local Converter converter("UTF-8", "CP932", badLengthCp932);
-    return converter.convert(cp932);
+    // Never destroyed: a conversion may be asked for by another library's destructor at exit.
+    static Converter* converter = new Converter("UTF-8", "CP932", badLengthCp932);
+    return converter->convert(cp932);
 }
 
 std::string fromUtf8(std::string_view utf8) {
-    thread_local Converter converter("CP932", "UTF-8", badLengthUtf8);
-    return converter.convert(utf8);
+    static Converter* converter = new Converter("CP932", "UTF-8", badLengthUtf8);
+    return converter->convert(utf8);
 }
 
 std::string sj(const char* utf8) {
