@@ -1,13 +1,14 @@
 #include "geometry/triangulator.h"
 
-#include "base/mathutil.h"
 #include "base/error.h"
+#include "base/mathutil.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -707,6 +708,196 @@ private:
     uint32_t query_ = 0;
 };
 
+// The sides of the chain's ring over the whole chain: a cut takes the sides of its first part
+// away and brings its diagonal in. Cells and widening are those of SideIndex, and so are the
+// answers: the tests see every live side near the candidate, as they would over the piece's own.
+class RingSides {
+public:
+    struct Side {
+        int32_t from, to;
+    };
+
+    // The sides from[k] -> to[k] over the points at; false when they cannot be indexed.
+    bool build(const std::vector<TriPoint>& at, const std::vector<Side>& sides) {
+        at_ = &at;
+        sides_ = sides;
+        alive_.assign(sides.size(), 1);
+        stamp_.assign(sides.size(), 0u);
+        query_ = 0;
+        if (sides.empty()) {
+            return false;
+        }
+        double uMin = at[sides[0].from].u, uMax = uMin, vMin = at[sides[0].from].v, vMax = vMin;
+        for (const Side& side : sides) {
+            const TriPoint q = at[side.from];
+            uMin = std::min<double>(uMin, q.u);
+            uMax = std::max<double>(uMax, q.u);
+            vMin = std::min<double>(vMin, q.v);
+            vMax = std::max<double>(vMax, q.v);
+        }
+        const double extent = std::max(uMax - uMin, vMax - vMin);
+        if (!(extent > 0.0) || !std::isfinite(extent)) {
+            return false;
+        }
+        cell_ = extent / std::ceil(std::sqrt(double(sides.size())));
+        uMin_ = uMin - extent * kNearSide;
+        vMin_ = vMin - extent * kNearSide;
+        columns_ = int32_t((uMax + extent * kNearSide - uMin_) / cell_) + 1;
+        rows_ = int32_t((vMax + extent * kNearSide - vMin_) / cell_) + 1;
+        const size_t cells = size_t(columns_) * size_t(rows_);
+        start_.assign(cells + 1, 0);
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            for (size_t k = 0; k < sides_.size(); ++k) {
+                eachCell(sides_[k], [&](size_t at) {
+                    if (pass == 0) {
+                        ++start_[at + 1];
+                    } else {
+                        entries_[fill_[at]++] = int32_t(k);
+                    }
+                });
+            }
+            if (pass == 0) {
+                for (size_t k = 0; k < cells; ++k) {
+                    start_[k + 1] += start_[k];
+                }
+                entries_.resize(size_t(start_[cells]));
+                fill_.assign(start_.begin(), start_.end() - 1);
+            }
+        }
+        added_.assign(cells, {});
+        return true;
+    }
+
+    // The new side's number.
+    int32_t add(int32_t from, int32_t to) {
+        const int32_t k = int32_t(sides_.size());
+        sides_.push_back(Side{from, to});
+        alive_.push_back(1);
+        stamp_.push_back(0u);
+        eachCell(sides_.back(), [&](size_t at) { added_[at].push_back(k); });
+        return k;
+    }
+    void remove(int32_t k) { alive_[size_t(k)] = 0; }
+    // The side the last test that returned true stopped at.
+    int32_t hit() const { return hit_; }
+
+    // SideIndex::anyNear over the live sides; test(from, to).
+    template <class Test> bool anyNear(TriPoint a, TriPoint b, Test test) {
+        const int32_t c0 = columnOf(std::min(a.u, b.u)), c1 = columnOf(std::max(a.u, b.u));
+        const int32_t r0 = rowOf(std::min(a.v, b.v)), r1 = rowOf(std::max(a.v, b.v));
+        return anyIn(c0, c1, r0, r1, test);
+    }
+
+    // SideIndex::pointInPolygon over the live sides.
+    int32_t pointInPolygon(TriPoint p) {
+        const std::vector<TriPoint>& at = *at_;
+        const int32_t c = columnOf(p.u), r = rowOf(p.v);
+        const bool onOutline = anyIn(c, c, r, r, [&](int32_t from, int32_t to) {
+            const TriPoint a = at[from], b = at[to];
+            const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
+            if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
+                return true;
+            }
+            const double d =
+                std::atan2(double(bv), double(bu)) - std::atan2(double(av), double(au));
+            return std::fabs(d - kTriPi) < 0.001 || std::fabs(d + kTriPi) < 0.001;
+        });
+        if (onOutline) {
+            return 0;
+        }
+        int32_t winding = 0;
+        anyIn(c, columns_ - 1, r, r, [&](int32_t from, int32_t to) {
+            const TriPoint a = at[from], b = at[to];
+            const double left = (double(b.u) - a.u) * (double(p.v) - a.v) -
+                                (double(p.u) - a.u) * (double(b.v) - a.v);
+            if (a.v <= p.v) {
+                if (b.v > p.v && left > 0.0) {
+                    ++winding;
+                }
+            } else if (b.v <= p.v && left < 0.0) {
+                --winding;
+            }
+            return false;
+        });
+        return winding == 0 ? 2 : 1;
+    }
+
+private:
+    int32_t columnOf(double u) const {
+        const double c = std::floor((u - uMin_) / cell_);
+        return int32_t(std::clamp(c, 0.0, double(columns_ - 1)));
+    }
+    int32_t rowOf(double v) const {
+        const double r = std::floor((v - vMin_) / cell_);
+        return int32_t(std::clamp(r, 0.0, double(rows_ - 1)));
+    }
+    // Every cell the side passes through, the side widened as SideIndex widens its box and by
+    // the tests' absolute tolerance: a long slanting side is not entered over its whole box.
+    template <class Each> void eachCell(const Side& side, Each each) const {
+        const TriPoint a = (*at_)[side.from], b = (*at_)[side.to];
+        const double au = a.u, av = a.v, bu = b.u, bv = b.v;
+        const double widen =
+            kNearSide * (std::fabs(bu - au) + std::fabs(bv - av)) + 4.0 * kLineTolerance;
+        const int32_t r0 = rowOf(std::min(av, bv) - widen), r1 = rowOf(std::max(av, bv) + widen);
+        for (int32_t r = r0; r <= r1; ++r) {
+            double u0 = std::min(au, bu), u1 = std::max(au, bu);
+            if (bv != av && r0 != r1) {
+                const double lo = vMin_ + r * cell_ - widen, hi = lo + cell_ + 2.0 * widen;
+                const double t0 = std::clamp((lo - av) / (bv - av), 0.0, 1.0);
+                const double t1 = std::clamp((hi - av) / (bv - av), 0.0, 1.0);
+                const double ua = au + (bu - au) * t0, ub = au + (bu - au) * t1;
+                u0 = std::min(ua, ub);
+                u1 = std::max(ua, ub);
+            }
+            const int32_t c0 = columnOf(u0 - widen), c1 = columnOf(u1 + widen);
+            for (int32_t c = c0; c <= c1; ++c) {
+                each(size_t(r) * columns_ + c);
+            }
+        }
+    }
+    template <class Test> bool visit(int32_t k, Test& test) {
+        if (!alive_[size_t(k)] || stamp_[size_t(k)] == query_) {
+            return false;
+        }
+        stamp_[size_t(k)] = query_;
+        hit_ = k;
+        return test(sides_[size_t(k)].from, sides_[size_t(k)].to);
+    }
+    template <class Test> bool anyIn(int32_t c0, int32_t c1, int32_t r0, int32_t r1, Test test) {
+        if (++query_ == 0) {
+            std::fill(stamp_.begin(), stamp_.end(), 0u);
+            query_ = 1;
+        }
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t at = size_t(r) * columns_ + c;
+                for (int32_t e = start_[at]; e < start_[at + 1]; ++e) {
+                    if (visit(entries_[size_t(e)], test)) {
+                        return true;
+                    }
+                }
+                for (const int32_t k : added_[at]) {
+                    if (visit(k, test)) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    const std::vector<TriPoint>* at_ = nullptr;
+    int32_t hit_ = -1;
+    std::vector<Side> sides_;
+    std::vector<uint8_t> alive_;
+    std::vector<uint32_t> stamp_;
+    uint32_t query_ = 0;
+    double uMin_ = 0, vMin_ = 0, cell_ = 1;
+    int32_t columns_ = 0, rows_ = 0;
+    std::vector<int32_t> start_, entries_, fill_; // the sides at build, cell by cell
+    std::vector<std::vector<int32_t>> added_;     // the diagonals since, by cell
+};
+
 // ---- The search along a chain of pieces
 // ----------------------------------------------------------
 //
@@ -749,6 +940,242 @@ struct TriChain {
     // The box of the first part of the last cut, widened.
     double boxU0 = 0, boxU1 = 0, boxV0 = 0, boxV1 = 0;
     bool regather = false;
+
+    // Held as a ring: the second part of the last cut is the ring itself, its entries from
+    // start along next, so that no piece is copied, projected or examined whole. The ends of
+    // the last cut are the only corners that changed.
+    bool ring = false;
+    int32_t ringCount = 0, start = -1, cutA = -1, cutB = -1;
+    bool counterClockwise = false;
+    // The ring's own corner flags (the pieces cut off in between work out theirs) and the
+    // number of corners that are not convex.
+    std::vector<uint8_t> flag;
+    int32_t concave = 0;
+    // The position of a vertex in the piece is the number of live entries from start to it
+    // along the list the ring began with: counted by a Fenwick tree over that list.
+    std::vector<int32_t> order, tree;
+    std::vector<uint16_t> byHeight; // the ring's vertices by v, for the lowest corner
+    size_t lowestAt = 0;
+    RingSides sides;
+    std::vector<int32_t> sideOf; // the live side from each vertex
+    // The doubled area of the ring, kept up to date, and the sum of the sizes of every term
+    // ever added to it and updates made, which bound its rounding.
+    double area2 = 0.0, areaTerms = 0.0;
+    int32_t areaUpdates = 0;
+
+    void treeAdd(int32_t x, int32_t d) {
+        for (size_t k = size_t(x) + 1; k < tree.size(); k += k & (~k + 1)) {
+            tree[k] += d;
+        }
+    }
+    // Live entries whose place in the starting list is before x.
+    int32_t treeBefore(int32_t x) const {
+        int32_t sum = 0;
+        for (size_t k = size_t(x); k > 0; k -= k & (~k + 1)) {
+            sum += tree[k];
+        }
+        return sum;
+    }
+    int32_t positionOf(int32_t v) const {
+        const int32_t d = treeBefore(order[v]) - treeBefore(order[start]);
+        return d < 0 ? d + ringCount : d;
+    }
+    double term(int32_t a, int32_t b) const {
+        return double(at[a].u) * at[b].v - double(at[b].u) * at[a].v;
+    }
+
+    // The candidates that were taken out and failed, entered in the cells of a fine grid along
+    // their path: after a cut only those that pass near it are worth trying again (a
+    // candidate that stays clear of the cut's box by more than the tolerances of the tests
+    // meets the same sides, has its midpoint inside or outside alike and the same corners at its
+    // ends), the others wait in the heap already. gathered: every candidate of the vertex up
+    // to to2 has been gathered once.
+    struct Failed {
+        Waiting w;
+        bool live;
+    };
+    std::vector<Failed> failed;
+    std::vector<std::vector<int32_t>> failedCells;
+    int32_t failedColumns = 0, failedRows = 0;
+    double failedCell = 1.0, nearCut = 0.0;
+    std::vector<uint8_t> gathered;
+    void forgetCandidates() {
+        heap.clear();
+        failed.clear();
+        for (std::vector<int32_t>& list : blockedBy) {
+            list.clear();
+        }
+        for (std::vector<int32_t>& list : cornerFailed) {
+            list.clear();
+        }
+        ringFailures = false;
+        for (std::vector<int32_t>& cell : failedCells) {
+            cell.clear();
+        }
+        std::fill(gathered.begin(), gathered.end(), uint8_t(0));
+        to2 = -1.0;
+    }
+    void startFailed() {
+        failed.clear();
+        blockedBy.clear();
+        cornerFailed.assign(at.size(), {});
+        ringFailures = false;
+        failedCell = baseCell;
+        failedColumns = int32_t(width / failedCell) + 1;
+        failedRows = int32_t(height / failedCell) + 1;
+        failedCells.assign(size_t(failedColumns) * failedRows, {});
+        // Beyond the tests' absolute tolerance and the rounding of their arithmetic.
+        nearCut = 8.0 * kLineTolerance +
+                  1e-4 * std::max({std::fabs(uMin), std::fabs(vMin), std::fabs(uMin + width),
+                                   std::fabs(vMin + height)});
+    }
+    int32_t failedColumnOf(double u) const {
+        return std::clamp(int32_t(std::floor((u - uMin) / failedCell)), 0, failedColumns - 1);
+    }
+    int32_t failedRowOf(double v) const {
+        return std::clamp(int32_t(std::floor((v - vMin) / failedCell)), 0, failedRows - 1);
+    }
+    void fail(const Waiting& w) {
+        const int32_t k = int32_t(failed.size());
+        failed.push_back(Failed{w, true});
+        // Each row the path crosses, from where it enters to where it leaves, widened.
+        const double au = at[w.i].u, av = at[w.i].v, bu = at[w.j].u, bv = at[w.j].v;
+        const double m = nearCut;
+        const int32_t r0 = failedRowOf(std::min(av, bv) - m),
+                      r1 = failedRowOf(std::max(av, bv) + m);
+        for (int32_t r = r0; r <= r1; ++r) {
+            const double lo = vMin + r * failedCell - m, hi = lo + failedCell + 2 * m;
+            double u0 = std::min(au, bu), u1 = std::max(au, bu);
+            if (bv != av) {
+                const double t0 = std::clamp((lo - av) / (bv - av), 0.0, 1.0);
+                const double t1 = std::clamp((hi - av) / (bv - av), 0.0, 1.0);
+                const double ua = au + (bu - au) * t0, ub = au + (bu - au) * t1;
+                u0 = std::min(ua, ub);
+                u1 = std::max(ua, ub);
+            }
+            const int32_t c0 = failedColumnOf(u0 - m), c1 = failedColumnOf(u1 + m);
+            for (int32_t col = c0; col <= c1; ++col) {
+                failedCells[size_t(r) * failedColumns + col].push_back(k);
+            }
+        }
+    }
+    // In the ring a failure can say what must change first: the side it crosses must go, or
+    // a corner at one of its ends must change (it left that corner outside).
+    std::vector<std::vector<int32_t>> blockedBy;    // by side of the ring
+    std::vector<std::vector<int32_t>> cornerFailed; // by vertex
+    bool ringFailures = false;
+    void failOnSide(const Waiting& w, int32_t side) {
+        const int32_t k = int32_t(failed.size());
+        failed.push_back(Failed{w, true});
+        if (blockedBy.size() <= size_t(side)) {
+            blockedBy.resize(size_t(side) + 1);
+        }
+        blockedBy[size_t(side)].push_back(k);
+        ringFailures = true;
+    }
+    void failAtCorners(const Waiting& w) {
+        const int32_t k = int32_t(failed.size());
+        failed.push_back(Failed{w, true});
+        cornerFailed[w.i].push_back(k);
+        cornerFailed[w.j].push_back(k);
+        ringFailures = true;
+    }
+    void retry(std::vector<int32_t>& list) {
+        for (const int32_t k : list) {
+            Failed& f = failed[size_t(k)];
+            if (f.live && alive[f.w.i] && alive[f.w.j]) {
+                push(f.w.length2, f.w.i, f.w.j);
+            }
+            f.live = false;
+        }
+        list.clear();
+    }
+    // After the corner at a cut's end changed: those of its candidates that no longer leave a
+    // corner outside go back into the heap, the others wait for the next change.
+    void retryCorners(std::vector<int32_t>& list) {
+        size_t kept = 0;
+        for (const int32_t k : list) {
+            Failed& f = failed[size_t(k)];
+            if (!f.live || !alive[f.w.i] || !alive[f.w.j]) {
+                f.live = false;
+                continue;
+            }
+            const double du = double(at[f.w.j].u) - at[f.w.i].u;
+            const double dv = double(at[f.w.j].v) - at[f.w.i].v;
+            const double ld = std::sqrt(f.w.length2);
+            if (leavesOutside(wedgeOf(f.w.i), du, dv, ld) ||
+                leavesOutside(wedgeOf(f.w.j), -du, -dv, ld)) {
+                list[kept++] = k;
+                continue;
+            }
+            f.live = false;
+            push(f.w.length2, f.w.i, f.w.j);
+        }
+        list.resize(kept);
+    }
+    // Before the ring's sides are numbered afresh: what waits on them waits for a cut near it
+    // (the corners keep their vertices).
+    void demoteRingFailures() {
+        if (!ringFailures) {
+            return;
+        }
+        for (std::vector<int32_t>& list : blockedBy) {
+            for (const int32_t k : list) {
+                if (failed[size_t(k)].live) {
+                    failed[size_t(k)].live = false;
+                    fail(failed[size_t(k)].w);
+                }
+            }
+            list.clear();
+        }
+        ringFailures = false;
+    }
+    // Whether the candidate's path comes within nearCut of the cut's box (clipped against it).
+    bool passesNearCut(const Waiting& w) const {
+        const double au = at[w.i].u, av = at[w.i].v;
+        const double du = double(at[w.j].u) - au, dv = double(at[w.j].v) - av;
+        const double m = nearCut;
+        double t0 = 0.0, t1 = 1.0;
+        auto clip = [&](double p, double q) {
+            if (p == 0.0) {
+                return q >= 0.0;
+            }
+            const double t = q / p;
+            if (p < 0.0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+            return t0 <= t1;
+        };
+        return clip(-du, au - (boxU0 - m)) && clip(du, (boxU1 + m) - au) &&
+               clip(-dv, av - (boxV0 - m)) && clip(dv, (boxV1 + m) - av);
+    }
+    // The failed candidates that pass near the cut, back into the heap.
+    void retryNearCut() {
+        const int32_t c0 = failedColumnOf(boxU0 - nearCut), c1 = failedColumnOf(boxU1 + nearCut);
+        const int32_t r0 = failedRowOf(boxV0 - nearCut), r1 = failedRowOf(boxV1 + nearCut);
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t col = c0; col <= c1; ++col) {
+                std::vector<int32_t>& cell = failedCells[size_t(r) * failedColumns + col];
+                size_t kept = 0;
+                for (const int32_t k : cell) {
+                    Failed& f = failed[size_t(k)];
+                    if (!f.live || !alive[f.w.i] || !alive[f.w.j]) {
+                        f.live = false; // never again
+                        continue;
+                    }
+                    if (!passesNearCut(f.w)) {
+                        cell[kept++] = k;
+                        continue;
+                    }
+                    f.live = false;
+                    push(f.w.length2, f.w.i, f.w.j);
+                }
+                cell.resize(kept);
+            }
+        }
+    }
 
     int32_t columnOf(double u) const {
         return std::clamp(int32_t((u - uMin) / gridCell), 0, columns - 1);
@@ -840,6 +1267,13 @@ namespace {
 
 // Pieces smaller than this are tested side by side, and so are the first candidates of a piece.
 constexpr int32_t kIndexedPiece = 48;
+// What a candidate's test found (a number from 0 on: the side of the ring that it crosses, which
+// must go before the candidate can pass).
+constexpr int32_t kPassed = -1;
+constexpr int32_t kFailedNearCut = -2; // tried again when a cut comes near it
+constexpr int32_t kFailedForGood = -3; // its midpoint lies outside, as it will in every part
+// First parts from this size on are searched as chains of their own.
+constexpr int32_t kChainedPiece = 32;
 constexpr int32_t kFullTestsBeforeIndex = 4;
 
 } // namespace
@@ -987,6 +1421,8 @@ int32_t Qvc_Triangulator::triangulate() {
         // Without room for it every direction is worked out afresh.
         sideTo_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (vertexCount_ + 1u)));
         sideDirection_ = static_cast<double*>(std::malloc(sizeof(double) * (vertexCount_ + 1u)));
+        // The corners as last worked out, for the ring; without room the pieces stay lists.
+        cornerFlag_ = static_cast<uint8_t*>(std::malloc(vertexCount_ + 1u));
         if (sideTo_ == nullptr || sideDirection_ == nullptr) {
             std::free(sideTo_);
             std::free(sideDirection_);
@@ -996,8 +1432,8 @@ int32_t Qvc_Triangulator::triangulate() {
             std::fill(sideTo_, sideTo_ + vertexCount_, -1);
         }
         splitPolygon(outline_, outlineCount_);
-        delete chain_;
-        chain_ = nullptr;
+        std::free(cornerFlag_);
+        cornerFlag_ = nullptr;
         std::free(sideTo_);
         std::free(sideDirection_);
         sideTo_ = nullptr;
@@ -1111,12 +1547,40 @@ TriPoint Qvc_Triangulator::project(const TriVertex& v) const {
 }
 
 // Pieces wait on an explicit stack, the first part above the second, so that the order of the
-// triangles is that of the recursion and a long outline cannot exhaust the call stack.
+// triangles is that of the recursion and a long outline cannot exhaust the call stack. The whole
+// outline and every large first part begin a chain of their own: its second parts come as its
+// ring. A chain is taken back once no piece on the stack goes on with it.
 void Qvc_Triangulator::splitPolygon(uint16_t* list, uint16_t count) {
     struct Piece {
         uint16_t* entries;
         uint16_t count;
         bool owned;
+        bool ring;       // the chain's ring, no entries of its own
+        TriChain* chain; // the chain the piece goes on with, if any
+    };
+    std::vector<std::unique_ptr<TriChain>> chains;
+    std::vector<TriChain*> idle;
+    auto acquire = [&]() -> TriChain* {
+        if (!idle.empty()) {
+            TriChain* chain = idle.back();
+            idle.pop_back();
+            return chain;
+        }
+        try {
+            chains.push_back(std::make_unique<TriChain>());
+        } catch (const std::bad_alloc&) {
+            return nullptr; // the piece is searched on its own
+        }
+        return chains.back().get();
+    };
+    auto release = [&](TriChain* chain) {
+        chain->pending = false;
+        chain->ring = false;
+        try {
+            idle.push_back(chain);
+        } catch (const std::bad_alloc&) {
+            // kept by chains all the same
+        }
     };
     Piece* stack = nullptr;
     size_t depth = 0, room = 0;
@@ -1134,9 +1598,41 @@ void Qvc_Triangulator::splitPolygon(uint16_t* list, uint16_t count) {
         stack[depth++] = piece;
         return true;
     };
-    push(Piece{list, count, false});
+    push(Piece{list, count, false, false, nullptr});
+    bool whole = true;
     while (depth > 0) {
-        const Piece piece = stack[--depth];
+        Piece piece = stack[--depth];
+        chain_ = piece.chain;
+        bool goesOn = false; // a piece pushed now goes on with chain_
+        if (piece.ring) {
+            uint16_t* first = nullptr;
+            uint16_t firstCount = 0;
+            const RingStep step = ringStep(first, firstCount);
+            if (step == RingStep::kCut) {
+                if (!push(Piece{nullptr, uint16_t(chain_->ringCount), false, true, chain_})) {
+                    std::free(first);
+                } else {
+                    goesOn = true;
+                    if (!push(Piece{first, firstCount, true, false, nullptr})) {
+                        std::free(first);
+                    }
+                }
+            } else if (step == RingStep::kList) {
+                // Examined as a list from here on.
+                chain_->ring = false;
+                piece = Piece{ringList(), uint16_t(chain_->ringCount), true, false, chain_};
+            }
+            if (step != RingStep::kList || piece.entries == nullptr) {
+                if (!goesOn) {
+                    release(chain_);
+                }
+                continue;
+            }
+        }
+        if (chain_ == nullptr && (whole || piece.count >= kChainedPiece)) {
+            chain_ = acquire();
+        }
+        whole = false;
         if (piece.count == 3) {
             addTriangle(piece.entries[0], piece.entries[1], piece.entries[2]);
         } else if (piece.count > 3) {
@@ -1156,53 +1652,34 @@ void Qvc_Triangulator::splitPolygon(uint16_t* list, uint16_t count) {
                 const int32_t found = findDiagonal(piece.entries, piece.count, first, firstCount,
                                                    second, secondCount);
                 if (found > 0) {
-                    if (!push(Piece{second, secondCount, true})) {
+                    // No second list: the second part is the chain's ring.
+                    TriChain* next = chainedCut_ ? chain_ : nullptr;
+                    const Piece after = second != nullptr
+                                            ? Piece{second, secondCount, true, false, next}
+                                            : Piece{nullptr, secondCount, false, true, chain_};
+                    if (!push(after)) {
                         std::free(second);
                         std::free(first);
-                    } else if (!push(Piece{first, firstCount, true})) {
-                        std::free(first);
+                    } else {
+                        goesOn = after.chain != nullptr;
+                        if (!push(Piece{first, firstCount, true, false, nullptr})) {
+                            std::free(first);
+                        }
                     }
                 } else if (found == 0) {
                     addFirstTriangle(piece.entries);
                 }
             }
         }
+        if (chain_ != nullptr && !goesOn) {
+            release(chain_);
+        }
         if (piece.owned) {
             std::free(piece.entries);
         }
     }
+    chain_ = nullptr;
     std::free(stack);
-}
-
-int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t count) {
-    if (count < 4) {
-        return 0;
-    }
-    Scratch<TriPoint> points(count);
-    Scratch<uint8_t> flags(count);
-    if (!points || !flags) {
-        return -1;
-    }
-    for (uint16_t p = 0; p < count; ++p) {
-        points[p] = project(*vertices_[list[p]]);
-    }
-    if (sideTo_ != nullptr) {
-        cachedConvexFlags(list, points.get(), count, flags.get());
-    } else {
-        convexFlags(points.get(), count, flags.get());
-    }
-    int32_t concave = 0;
-    newMarksInside_ = false;
-    for (uint16_t p = 0; p < count; ++p) {
-        if (flags[p] == 0) {
-            if (vertices_[list[p]]->concave == 0 && p != 0 && p != count - 1) {
-                newMarksInside_ = true;
-            }
-            vertices_[list[p]]->concave = 1;
-            ++concave;
-        }
-    }
-    return concave;
 }
 
 namespace {
@@ -1210,9 +1687,9 @@ namespace {
 // The convex flags of the points, the direction in degrees of side i (from point i to point
 // i + 1) given by direction(i).
 template <class Direction>
-void convexFlagsFrom(const TriPoint* p, int32_t n, uint8_t* flags, Direction direction) {
+bool convexFlagsFrom(const TriPoint* p, int32_t n, uint8_t* flags, Direction direction) {
     if (n <= 0) {
-        return;
+        return false;
     }
     int32_t lowest = 0;
     float lowestV = 1.0e30f;
@@ -1244,9 +1721,47 @@ void convexFlagsFrom(const TriPoint* p, int32_t n, uint8_t* flags, Direction dir
         flags[i] = counterClockwise ? (turn > 0.0) : (turn < 0.0);
         before = after;
     }
+    return counterClockwise;
 }
 
 } // namespace
+
+int32_t Qvc_Triangulator::markConcaveVertices(const uint16_t* list, uint16_t count) {
+    if (count < 4) {
+        return 0;
+    }
+    Scratch<TriPoint> points(count);
+    Scratch<uint8_t> flags(count);
+    if (!points || !flags) {
+        return -1;
+    }
+    for (uint16_t p = 0; p < count; ++p) {
+        points[p] = project(*vertices_[list[p]]);
+    }
+    if (sideTo_ != nullptr) {
+        lastCounterClockwise_ = cachedConvexFlags(list, points.get(), count, flags.get());
+    } else {
+        lastCounterClockwise_ = convexFlagsFrom(points.get(), count, flags.get(), [&](int32_t i) {
+            const int32_t j = i + 1 < count ? i + 1 : 0;
+            return directionDegrees(points[j].u - points[i].u, points[j].v - points[i].v);
+        });
+    }
+    int32_t concave = 0;
+    newMarksInside_ = false;
+    for (uint16_t p = 0; p < count; ++p) {
+        if (cornerFlag_ != nullptr) {
+            cornerFlag_[list[p]] = flags[p];
+        }
+        if (flags[p] == 0) {
+            if (vertices_[list[p]]->concave == 0 && p != 0 && p != count - 1) {
+                newMarksInside_ = true;
+            }
+            vertices_[list[p]]->concave = 1;
+            ++concave;
+        }
+    }
+    return concave;
+}
 
 void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags) {
     convexFlagsFrom(p, n, flags, [&](int32_t i) {
@@ -1257,9 +1772,9 @@ void Qvc_Triangulator::convexFlags(const TriPoint* p, int32_t n, uint8_t* flags)
 
 // convexFlags with the direction of every side kept by its first vertex: a piece keeps the sides
 // of the piece it was cut from but the diagonal, so most directions come from the cache.
-void Qvc_Triangulator::cachedConvexFlags(const uint16_t* list, const TriPoint* p, int32_t n,
+bool Qvc_Triangulator::cachedConvexFlags(const uint16_t* list, const TriPoint* p, int32_t n,
                                          uint8_t* flags) {
-    convexFlagsFrom(p, n, flags, [&](int32_t i) {
+    return convexFlagsFrom(p, n, flags, [&](int32_t i) {
         const int32_t j = i + 1 < n ? i + 1 : 0;
         const uint16_t from = list[i], to = list[j];
         if (sideTo_[from] != int32_t(to)) {
@@ -1409,6 +1924,7 @@ int32_t Qvc_Triangulator::segmentsCross(TriPoint a, TriPoint b, TriPoint c, TriP
 int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uint16_t*& first,
                                        uint16_t& firstCount, uint16_t*& second,
                                        uint16_t& secondCount) {
+    chainedCut_ = false;
     const int32_t n = count;
     Scratch<TriPoint> points(n);
     Scratch<uint16_t> marked(n);
@@ -1475,6 +1991,7 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
     int32_t bestI = -1, bestJ = -1;
     const int32_t found =
         chainSearch(list, n, pts, marked.get(), markedCount, passes, bestI, bestJ);
+    const bool chained = found != -2;
     if (found == -2) { // the piece is searched on its own
         LazyWedges wedges(pts, n, wedgeRoom.get());
         DiagonalSearch search(pts, n, marked.get(), markedCount, wedges);
@@ -1486,11 +2003,16 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
         return found;
     }
     const int32_t lo = std::min(bestI, bestJ), hi = std::max(bestI, bestJ);
-    noteCut(list, n, lo, hi);
+    const bool cut = noteCut(list, n, lo, hi);
+    chainedCut_ = cut && chained;
+    const bool ring = chainedCut_ && enterRing(list, n, lo, hi);
     const int32_t sizeFirst = hi - lo + 1, sizeSecond = n - hi + lo + 1;
     auto* a = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeFirst));
-    auto* b = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeSecond));
-    if (a == nullptr || b == nullptr) {
+    auto* b = ring ? nullptr : static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * sizeSecond));
+    if (a == nullptr || (b == nullptr && !ring)) {
+        if (ring) {
+            chain_->ring = false;
+        }
         std::free(a);
         std::free(b);
         reportMemory();
@@ -1499,7 +2021,7 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
     for (int32_t p = 0; p < sizeFirst; ++p) {
         a[p] = list[lo + p];
     }
-    for (int32_t p = 0; p < sizeSecond; ++p) {
+    for (int32_t p = 0; b != nullptr && p < sizeSecond; ++p) {
         b[p] = list[(hi + p) % n];
     }
     first = a;
@@ -1523,6 +2045,8 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
         c.position.assign(vertexCount_, -1);
         c.wedges.resize(vertexCount_);
         c.heap.clear();
+
+        c.gathered.assign(vertexCount_, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -1555,6 +2079,7 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
     c.to2 = -1.0;
     try {
         c.buildGrid(c.baseCell);
+        c.startFailed();
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -1567,10 +2092,7 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                                       const uint16_t* marked, int32_t markedCount, Passes passes,
                                       int32_t& bestI, int32_t& bestJ) {
     if (chain_ == nullptr) {
-        chain_ = new (std::nothrow) TriChain;
-        if (chain_ == nullptr) {
-            return -2;
-        }
+        return -2;
     }
     TriChain& c = *chain_;
     // The piece continues the chain when it is the ring the last cut left.
@@ -1600,10 +2122,43 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
     const int32_t turning = turningOf(pts, n);
     if (continued && turning != c.turning) {
         std::fill(c.wedgeKnown.begin(), c.wedgeKnown.end(), uint8_t(0));
-        c.heap.clear();
-        c.to2 = -1.0;
+        c.forgetCandidates();
     }
     c.turning = turning;
+    int32_t vi = -1, vj = -1;
+    const int32_t found = chainRun(
+        n, continued, [&](int32_t v) { return c.position[v]; },
+        [&](auto each) {
+            for (int32_t m = 0; m < markedCount; ++m) {
+                each(int32_t(list[marked[m]]));
+            }
+        },
+        [&](auto each) {
+            for (int32_t p = 0; p < n; ++p) {
+                each(int32_t(list[p]));
+            }
+        },
+        [&](int32_t, int32_t, int32_t pi, int32_t pj) {
+            return passes(pi, pj) ? kPassed : kFailedNearCut;
+        },
+        vi, vj);
+    if (found == 1) {
+        bestI = c.position[vi];
+        bestJ = c.position[vj];
+    }
+    return found;
+}
+
+// The search of a chain piece from where the last one stopped: 1 with the vertices of the
+// diagonal (i the marked end), 0 when no candidate passes, -2 when memory ran out (the piece is
+// then searched on its own). position(v) is v's entry in the piece, eachMarked and eachEntry
+// call their function on the piece's marked vertices and on all of them, passes(i, j, pi, pj)
+// tests a candidate by its vertices and their positions.
+template <class Position, class EachMarked, class EachEntry, class Passes>
+int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
+                                   EachMarked eachMarked, EachEntry eachEntry, Passes passes,
+                                   int32_t& bestI, int32_t& bestJ) {
+    TriChain& c = *chain_;
     try {
         // Candidates near the part cut off, whatever their length so far.
         if (continued && c.regather && c.to2 >= 0.0) {
@@ -1615,12 +2170,20 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                     const size_t cell = size_t(r) * c.columns + col;
                     for (int32_t e = c.cellStart[cell]; e < c.cellStart[cell + 1]; ++e) {
                         const int32_t i = c.cellVertex[e];
-                        if (c.alive[i] && vertices_[i]->concave != 0) {
+                        if (!c.alive[i] || vertices_[i]->concave == 0) {
+                            continue;
+                        }
+                        if (!c.gathered[i]) {
                             c.gatherFrom(i, -1.0, c.to2, true);
+                            // Complete when every candidate of i meets the box.
+                            const TriPoint a = c.at[i];
+                            c.gathered[i] = a.u >= c.boxU0 && a.u <= c.boxU1 && a.v >= c.boxV0 &&
+                                            a.v <= c.boxV1;
                         }
                     }
                 }
             }
+            c.retryNearCut();
         }
         c.regather = false;
         std::vector<TriChain::Waiting> group;
@@ -1640,19 +2203,19 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                 if (cell > c.gridCell && std::isfinite(to2)) {
                     c.buildGrid(cell);
                 }
-                for (int32_t m = 0; m < markedCount; ++m) {
-                    const int32_t i = list[marked[m]];
+                eachMarked([&](int32_t i) {
+                    c.gathered[i] = 1;
                     if (std::isfinite(to2)) {
                         c.gatherFrom(i, from2, to2, false);
                     } else {
-                        for (int32_t p = 0; p < n; ++p) {
-                            const double d2 = length2(c.at[i], c.at[list[p]]);
-                            if (list[p] != i && d2 > from2) {
-                                c.push(d2, i, list[p]);
+                        eachEntry([&](int32_t j) {
+                            const double d2 = length2(c.at[i], c.at[j]);
+                            if (j != i && d2 > from2) {
+                                c.push(d2, i, j);
                             }
-                        }
+                        });
                     }
-                }
+                });
                 c.to2 = to2;
                 c.radius *= 2.0;
                 continue;
@@ -1671,7 +2234,8 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                 if (!c.alive[i] || !c.alive[j] || vertices_[i]->concave == 0) {
                     continue;
                 }
-                const int32_t k = farEndRank(c.position[i], c.position[j], n);
+                const int32_t pi = position(i);
+                const int32_t k = farEndRank(pi, position(j), n);
                 if (k < 0) {
                     continue;
                 }
@@ -1680,23 +2244,31 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                 const double ld = std::sqrt(length);
                 if (leavesOutside(c.wedgeOf(i), du, dv, ld) ||
                     leavesOutside(c.wedgeOf(j), -du, -dv, ld)) {
+                    c.failAtCorners(group[g]);
                     continue;
                 }
-                ordered.push_back({uint32_t(c.position[i]) * uint32_t(n) + uint32_t(k), g});
+                ordered.push_back({uint32_t(pi) * uint32_t(n) + uint32_t(k), g});
             }
             std::sort(ordered.begin(), ordered.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
             for (size_t o = 0; o < ordered.size(); ++o) {
                 const TriChain::Waiting& w = group[ordered[o].second];
-                if (passes(c.position[w.i], c.position[w.j])) {
-                    bestI = c.position[w.i];
-                    bestJ = c.position[w.j];
+                const int32_t outcome =
+                    passes(int32_t(w.i), int32_t(w.j), position(w.i), position(w.j));
+                if (outcome == kPassed) {
+                    bestI = w.i;
+                    bestJ = w.j;
                     // Those not tried yet wait for the next piece.
                     for (size_t rest = o + 1; rest < ordered.size(); ++rest) {
                         const TriChain::Waiting& r = group[ordered[rest].second];
                         c.push(r.length2, r.i, r.j);
                     }
                     return 1;
+                }
+                if (outcome >= 0) {
+                    c.failOnSide(w, outcome);
+                } else if (outcome == kFailedNearCut) {
+                    c.fail(w);
                 }
             }
         }
@@ -1708,13 +2280,13 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
 
 // The chain goes on with the second part of the cut: the first part's entries between the
 // diagonal's ends leave it, the ends become neighbours, their corners change.
-void Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi) {
+bool Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi) {
     if (chain_ == nullptr || chain_->n != n || chain_->position[list[0]] != 0) {
-        return;
+        return false;
     }
     TriChain& c = *chain_;
     if (c.position[list[n - 1]] != n - 1) {
-        return;
+        return false;
     }
     double u0 = c.at[list[lo]].u, u1 = u0, v0 = c.at[list[lo]].v, v1 = v0;
     for (int32_t p = lo; p <= hi; ++p) {
@@ -1740,6 +2312,342 @@ void Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int3
     c.wedgeKnown[list[hi]] = 0;
     c.pending = true;
     c.regather = true;
+    c.retryCorners(c.cornerFailed[list[lo]]);
+    c.retryCorners(c.cornerFailed[list[hi]]);
+    return true;
+}
+
+// ---- The ring -----------------------------------------------------------------------------------
+//
+// The second part of a chain cut is all but the first part's inside of the piece it was cut from,
+// and only the corners at the ends of the cut change: its concave corners are those of the piece
+// with these two worked out again, its sides those of the piece with the first part's taken away
+// and the diagonal brought in, its area that of the piece less the first part's. The ring keeps
+// these up to date instead of examining each piece whole, and gives each test exactly what the
+// piece's own list would: positions from the starting list, the lowest corner for the way the
+// outline runs, the corners by the same arithmetic. Whatever it cannot tell for certain (the way
+// round or the sign of the area change) makes the piece a list again, examined as before.
+
+bool Qvc_Triangulator::enterRing(const uint16_t* list, int32_t n, int32_t lo, int32_t hi) {
+    if (cornerFlag_ == nullptr || chain_ == nullptr) {
+        return false;
+    }
+    TriChain& c = *chain_;
+    c.ring = false;
+    const int32_t count = n - hi + lo + 1;
+    if (count < 3) {
+        return false;
+    }
+    try {
+        c.ringCount = count;
+        c.start = list[hi];
+        c.cutA = list[lo];
+        c.cutB = list[hi];
+        c.counterClockwise = lastCounterClockwise_;
+        c.demoteRingFailures();
+        c.order.assign(vertexCount_, -1);
+        c.tree.assign(size_t(n) + 1, 0);
+        c.byHeight.clear();
+        c.sideOf.assign(vertexCount_, -1);
+        c.flag.assign(vertexCount_, 1);
+        std::vector<RingSides::Side> sides;
+        sides.reserve(size_t(count));
+        for (int32_t p = 0; p < n; ++p) {
+            c.order[list[p]] = p;
+        }
+        c.concave = 0;
+        c.area2 = 0.0;
+        c.areaTerms = 0.0;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t v = list[(hi + k) % n];
+            c.tree[size_t(c.order[v]) + 1] = 1;
+            c.byHeight.push_back(uint16_t(v));
+            c.flag[v] = cornerFlag_[v];
+            c.concave += c.flag[v] == 0 ? 1 : 0;
+            c.sideOf[v] = int32_t(sides.size());
+            sides.push_back(RingSides::Side{v, c.next[v]});
+            const double t = c.term(v, c.next[v]);
+            c.area2 += t;
+            c.areaTerms += std::fabs(t);
+        }
+        c.areaUpdates = count;
+        for (size_t k = 1; k < c.tree.size(); ++k) { // the Fenwick sums, built in place
+            const size_t up = k + (k & (~k + 1));
+            if (up < c.tree.size()) {
+                c.tree[up] += c.tree[k];
+            }
+        }
+        std::sort(c.byHeight.begin(), c.byHeight.end(),
+                  [&](uint16_t a, uint16_t b) { return c.at[a].v < c.at[b].v; });
+        c.lowestAt = 0;
+        if (!c.sides.build(c.at, sides)) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    c.ring = true;
+    return true;
+}
+
+uint16_t* Qvc_Triangulator::ringList() {
+    const TriChain& c = *chain_;
+    auto* list = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * size_t(c.ringCount)));
+    if (list == nullptr) {
+        reportMemory();
+        return nullptr;
+    }
+    int32_t v = c.start;
+    for (int32_t p = 0; p < c.ringCount; ++p) {
+        list[p] = uint16_t(v);
+        v = c.next[v];
+    }
+    return list;
+}
+
+// The corner at v in the ring as convexFlags finds it: the turn from the side before it to the
+// side after it, in degrees.
+uint8_t Qvc_Triangulator::ringCornerFlag(int32_t v, bool counterClockwise) const {
+    const TriChain& c = *chain_;
+    auto side = [&](int32_t a, int32_t b) {
+        return directionDegrees(c.at[b].u - c.at[a].u, c.at[b].v - c.at[a].v);
+    };
+    double turn = side(v, c.next[v]) - side(c.previous[v], v);
+    if (turn < -180.0) {
+        turn += 360.0;
+    }
+    if (turn > 180.0) {
+        turn -= 360.0;
+    }
+    return counterClockwise ? (turn > 0.0) : (turn < 0.0);
+}
+
+// markConcaveVertices of the ring: the number of concave corners, or -1 when the way round is not
+// the one the ring's corners were worked out for.
+int32_t Qvc_Triangulator::ringConcave() {
+    TriChain& c = *chain_;
+    // The lowest corner, the first of the piece among equals.
+    while (c.lowestAt < c.byHeight.size() && !c.alive[c.byHeight[c.lowestAt]]) {
+        ++c.lowestAt;
+    }
+    if (c.lowestAt == c.byHeight.size()) {
+        return -1;
+    }
+    int32_t lowest = c.byHeight[c.lowestAt];
+    const float lowestV = c.at[lowest].v;
+    if (!(lowestV < 1.0e30f)) {
+        return -1;
+    }
+    int32_t lowestPosition = -1;
+    for (size_t k = c.lowestAt + 1; k < c.byHeight.size() && c.at[c.byHeight[k]].v == lowestV;
+         ++k) {
+        const int32_t w = c.byHeight[k];
+        if (!c.alive[w]) {
+            continue;
+        }
+        if (lowestPosition < 0) {
+            lowestPosition = c.positionOf(lowest);
+        }
+        const int32_t p = c.positionOf(w);
+        if (p < lowestPosition) {
+            lowest = w;
+            lowestPosition = p;
+        }
+    }
+    const TriPoint b = c.at[lowest], next = c.at[c.next[lowest]],
+                   previous = c.at[c.previous[lowest]];
+    const bool counterClockwise = directionDegrees(previous.u - b.u, previous.v - b.v) >
+                                  directionDegrees(next.u - b.u, next.v - b.v);
+    if (counterClockwise != c.counterClockwise) {
+        return -1;
+    }
+    for (const int32_t v : {c.cutA, c.cutB}) {
+        if (c.flag[v] == 0) {
+            --c.concave;
+        }
+        c.flag[v] = ringCornerFlag(v, counterClockwise);
+        if (c.flag[v] == 0) {
+            ++c.concave;
+            vertices_[v]->concave = 1;
+        }
+    }
+    // New marks can only be at the ends of the piece: the ends of the cut.
+    newMarksInside_ = false;
+    return c.concave;
+}
+
+// turningOf the ring's points in the order of the piece: from the area kept up to date when its
+// sign is certain beyond its rounding and that of the sum over the piece, else summed afresh.
+int32_t Qvc_Triangulator::ringTurning() const {
+    const TriChain& c = *chain_;
+    const double bound = 4.0 * double(c.areaUpdates + c.ringCount + 4) *
+                         std::numeric_limits<double>::epsilon() * c.areaTerms;
+    if (std::isfinite(c.area2) && std::isfinite(bound) && std::fabs(c.area2) > 4.0 * bound) {
+        return c.area2 > 0.0 ? 1 : -1;
+    }
+    double area2 = 0.0;
+    int32_t v = c.start;
+    for (int32_t p = 0; p < c.ringCount; ++p) {
+        area2 += c.term(v, c.next[v]);
+        v = c.next[v];
+    }
+    if (!std::isfinite(area2) || area2 == 0.0) {
+        return 0;
+    }
+    return area2 > 0.0 ? 1 : -1;
+}
+
+Qvc_Triangulator::RingStep Qvc_Triangulator::ringStep(uint16_t*& first, uint16_t& firstCount) {
+    TriChain& c = *chain_;
+    const int32_t n = c.ringCount;
+    auto firstThree = [&] {
+        const int32_t a = c.start, b = c.next[a];
+        addTriangle(a, b, c.next[b]);
+        c.ring = false;
+        return RingStep::kDone;
+    };
+    if (n == 3) {
+        return firstThree();
+    }
+    const int32_t concave = ringConcave();
+    if (concave < 0) {
+        return RingStep::kList;
+    }
+    if (concave == 0) {
+        uint16_t* list = ringList();
+        c.ring = false;
+        if (list != nullptr) {
+            if (!triangulateConvex(list, uint16_t(n))) {
+                addFirstTriangle(list);
+            }
+            std::free(list);
+        }
+        return RingStep::kDone;
+    }
+    if (ringTurning() != c.turning) {
+        return RingStep::kList;
+    }
+    c.n = n;
+    auto passes = [&](int32_t vi, int32_t vj, int32_t pi, int32_t pj) {
+        const int32_t lo = pi < pj ? vi : vj, hi = pi < pj ? vj : vi;
+        const int32_t beforeLo = c.previous[lo], beforeHi = c.previous[hi];
+        const TriPoint a = c.at[lo], b = c.at[hi];
+        const bool crossed = c.sides.anyNear(a, b, [&](int32_t from, int32_t to) {
+            if (from == lo || from == hi || from == beforeHi || from == beforeLo) {
+                return false;
+            }
+            return segmentsCross(a, b, c.at[from], c.at[to]) != 0;
+        });
+        if (crossed) {
+            return c.sides.hit();
+        }
+        const TriPoint middle{(c.at[vi].u + c.at[vj].u) * 0.5f, (c.at[vi].v + c.at[vj].v) * 0.5f};
+        // Off the outline and outside: a part of the piece is never larger than the piece.
+        const int32_t inside = c.sides.pointInPolygon(middle);
+        return inside == 1 ? kPassed : inside == 2 ? kFailedForGood : kFailedNearCut;
+    };
+    auto eachEntry = [&](auto each) {
+        int32_t v = c.start;
+        for (int32_t p = 0; p < n; ++p) {
+            each(v);
+            v = c.next[v];
+        }
+    };
+    auto eachMarked = [&](auto each) {
+        eachEntry([&](int32_t v) {
+            if (vertices_[v]->concave != 0) {
+                each(v);
+            }
+        });
+    };
+    int32_t vi = -1, vj = -1;
+    const int32_t found = chainRun(
+        n, true, [&](int32_t v) { return c.positionOf(v); }, eachMarked, eachEntry, passes, vi, vj);
+    if (found == -2) {
+        return RingStep::kList;
+    }
+    if (found == 0) {
+        return firstThree();
+    }
+    if (found < 0) {
+        c.ring = false;
+        return RingStep::kDone;
+    }
+    return ringCut(vi, vj, first, firstCount) ? RingStep::kCut : RingStep::kDone;
+}
+
+// noteCut on the ring: the first part's list, its inside taken out of the ring, its sides and
+// area with it, the diagonal in.
+bool Qvc_Triangulator::ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_t& firstCount) {
+    TriChain& c = *chain_;
+    const int32_t pi = c.positionOf(vi), pj = c.positionOf(vj);
+    const int32_t lo = pi < pj ? vi : vj, hi = pi < pj ? vj : vi;
+    const int32_t size = std::abs(pj - pi) + 1;
+    auto* list = static_cast<uint16_t*>(tryMalloc(sizeof(uint16_t) * size_t(size)));
+    if (list == nullptr) {
+        reportMemory();
+        c.ring = false;
+        return false;
+    }
+    double u0 = c.at[lo].u, u1 = u0, v0 = c.at[lo].v, v1 = v0;
+    int32_t v = lo;
+    for (int32_t p = 0; p < size; ++p) {
+        list[p] = uint16_t(v);
+        const TriPoint q = c.at[v];
+        u0 = std::min<double>(u0, q.u);
+        u1 = std::max<double>(u1, q.u);
+        v0 = std::min<double>(v0, q.v);
+        v1 = std::max<double>(v1, q.v);
+        const int32_t after = c.next[v];
+        if (p + 1 < size) {
+            c.sides.remove(c.sideOf[v]);
+            if (size_t(c.sideOf[v]) < c.blockedBy.size()) {
+                c.retry(c.blockedBy[size_t(c.sideOf[v])]);
+            }
+            const double t = c.term(v, after);
+            c.area2 -= t;
+            ++c.areaUpdates;
+        }
+        if (p != 0 && p + 1 != size) {
+            c.alive[v] = 0;
+            c.treeAdd(c.order[v], -1);
+            c.concave -= c.flag[v] == 0 ? 1 : 0;
+        }
+        v = after;
+    }
+    const double widen =
+        kNearSide * ((u1 - u0) + (v1 - v0)) +
+        1e-6 * std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+    c.boxU0 = u0 - widen;
+    c.boxU1 = u1 + widen;
+    c.boxV0 = v0 - widen;
+    c.boxV1 = v1 + widen;
+    c.next[lo] = hi;
+    c.previous[hi] = lo;
+    c.wedgeKnown[lo] = 0;
+    c.wedgeKnown[hi] = 0;
+    c.pending = true;
+    c.regather = true;
+    c.retryCorners(c.cornerFailed[lo]);
+    c.retryCorners(c.cornerFailed[hi]);
+    try {
+        c.sideOf[lo] = c.sides.add(lo, hi);
+    } catch (const std::bad_alloc&) {
+        c.ring = false; // the second part is lost with the ring
+        std::free(list);
+        return false;
+    }
+    const double t = c.term(lo, hi);
+    c.area2 += t;
+    c.areaTerms += std::fabs(t);
+    ++c.areaUpdates;
+    c.ringCount -= size - 2;
+    c.start = hi;
+    c.cutA = lo;
+    c.cutB = hi;
+    first = list;
+    firstCount = uint16_t(size);
+    return true;
 }
 
 // A zigzag strip from the entry whose two sides are shortest together: (s, s+1, s-1), then

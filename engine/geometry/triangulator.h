@@ -175,7 +175,8 @@ private:
     // The number of concave entries (each vertex marked), or -1 when memory runs out.
     int32_t markConcaveVertices(const uint16_t* list, uint16_t count);
     // convexFlags of the piece's points (list gives their vertices) through the side cache.
-    void cachedConvexFlags(const uint16_t* list, const TriPoint* points, int32_t count,
+    // Whether the piece runs counter-clockwise, as convexFlags took it.
+    bool cachedConvexFlags(const uint16_t* list, const TriPoint* points, int32_t count,
                            uint8_t* flags);
     // 1 with the two parts of the piece cut along the chosen diagonal, 0 when no candidate
     // passes, -1 when memory runs out.
@@ -185,8 +186,21 @@ private:
     int32_t chainSearch(const uint16_t* list, int32_t n, const TriPoint* points,
                         const uint16_t* marked, int32_t markedCount, Passes passes, int32_t& bestI,
                         int32_t& bestJ);
+    template <class Position, class EachMarked, class EachEntry, class Passes>
+    int32_t chainRun(int32_t n, bool continued, Position position, EachMarked eachMarked,
+                     EachEntry eachEntry, Passes passes, int32_t& bestI, int32_t& bestJ);
     bool startChain(const uint16_t* list, int32_t n, const TriPoint* points);
-    void noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
+    // Whether the cut continues the chain.
+    bool noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
+    // The chain's second parts held as a ring (triangulator.cpp says how).
+    enum class RingStep { kCut, kDone, kList };
+    bool enterRing(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
+    RingStep ringStep(uint16_t*& first, uint16_t& firstCount);
+    int32_t ringConcave();
+    uint8_t ringCornerFlag(int32_t v, bool counterClockwise) const;
+    int32_t ringTurning() const;
+    bool ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_t& firstCount);
+    uint16_t* ringList();
     int32_t findDiagonal(const uint16_t* list, uint16_t count, uint16_t*& first,
                          uint16_t& firstCount, uint16_t*& second, uint16_t& secondCount);
     bool triangulateConvex(const uint16_t* list, uint16_t count);
@@ -224,6 +238,10 @@ private:
     double* sideDirection_ = nullptr;
     // The search state carried from a piece to the second part of its cut, and whether the
     // last piece examined gained concave corners between its ends.
-    TriChain* chain_ = nullptr;
+    TriChain* chain_ = nullptr; // the chain of the piece at hand
     bool newMarksInside_ = false;
+    bool chainedCut_ = false; // the last cut went on with the chain
+    // The corners markConcaveVertices last found (1 convex) and the way round it took.
+    uint8_t* cornerFlag_ = nullptr;
+    bool lastCounterClockwise_ = false;
 };
