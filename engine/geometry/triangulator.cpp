@@ -805,16 +805,21 @@ public:
         if (onOutline) {
             return 0;
         }
+        // The winding number by the sides crossing the line through p on the side of fewer
+        // cells. Off the outline no side has p on its line (the cross product of float
+        // coordinates is exact in double), so every side that crosses the line crosses it on one
+        // side of p, and those on the left give the winding number with the opposite sign.
+        const bool right = c >= columns_ / 2;
         int32_t winding = 0;
-        anyIn(c, columns_ - 1, r, r, [&](int32_t from, int32_t to) {
+        anyIn(right ? c : 0, right ? columns_ - 1 : c, r, r, [&](int32_t from, int32_t to) {
             const TriPoint a = at[from], b = at[to];
             const double left = (double(b.u) - a.u) * (double(p.v) - a.v) -
                                 (double(p.u) - a.u) * (double(b.v) - a.v);
             if (a.v <= p.v) {
-                if (b.v > p.v && left > 0.0) {
+                if (b.v > p.v && (right ? left > 0.0 : left < 0.0)) {
                     ++winding;
                 }
-            } else if (b.v <= p.v && left < 0.0) {
+            } else if (b.v <= p.v && (right ? left < 0.0 : left > 0.0)) {
                 --winding;
             }
             return false;
@@ -914,6 +919,8 @@ private:
 } // namespace
 
 struct TriChain {
+    TriVertex** vertices = nullptr; // the triangulator's, for their concave marks
+    bool markedAt(int32_t v) const { return vertices[v]->concave != 0; }
     struct Waiting {
         double length2;
         uint16_t i, j; // vertex indexes, i marked when gathered
@@ -988,8 +995,7 @@ struct TriChain {
     // their path: after a cut only those that pass near it are worth trying again (a
     // candidate that stays clear of the cut's box by more than the tolerances of the tests
     // meets the same sides, has its midpoint inside or outside alike and the same corners at its
-    // ends), the others wait in the heap already. gathered: every candidate of the vertex up
-    // to to2 has been gathered once.
+    // ends), the others wait in the heap already.
     struct Failed {
         Waiting w;
         bool live;
@@ -998,27 +1004,21 @@ struct TriChain {
     std::vector<std::vector<int32_t>> failedCells;
     int32_t failedColumns = 0, failedRows = 0;
     double failedCell = 1.0, nearCut = 0.0;
-    std::vector<uint8_t> gathered;
     void forgetCandidates() {
         heap.clear();
         failed.clear();
         for (std::vector<int32_t>& list : blockedBy) {
             list.clear();
         }
-        for (std::vector<int32_t>& list : cornerFailed) {
-            list.clear();
-        }
         ringFailures = false;
         for (std::vector<int32_t>& cell : failedCells) {
             cell.clear();
         }
-        std::fill(gathered.begin(), gathered.end(), uint8_t(0));
         to2 = -1.0;
     }
     void startFailed() {
         failed.clear();
         blockedBy.clear();
-        cornerFailed.assign(at.size(), {});
         ringFailures = false;
         failedCell = baseCell;
         failedColumns = int32_t(width / failedCell) + 1;
@@ -1061,8 +1061,7 @@ struct TriChain {
     }
     // In the ring a failure can say what must change first: the side it crosses must go, or
     // a corner at one of its ends must change (it left that corner outside).
-    std::vector<std::vector<int32_t>> blockedBy;    // by side of the ring
-    std::vector<std::vector<int32_t>> cornerFailed; // by vertex
+    std::vector<std::vector<int32_t>> blockedBy; // by side of the ring
     bool ringFailures = false;
     void failOnSide(const Waiting& w, int32_t side) {
         const int32_t k = int32_t(failed.size());
@@ -1071,13 +1070,6 @@ struct TriChain {
             blockedBy.resize(size_t(side) + 1);
         }
         blockedBy[size_t(side)].push_back(k);
-        ringFailures = true;
-    }
-    void failAtCorners(const Waiting& w) {
-        const int32_t k = int32_t(failed.size());
-        failed.push_back(Failed{w, true});
-        cornerFailed[w.i].push_back(k);
-        cornerFailed[w.j].push_back(k);
         ringFailures = true;
     }
     void retry(std::vector<int32_t>& list) {
@@ -1089,29 +1081,6 @@ struct TriChain {
             f.live = false;
         }
         list.clear();
-    }
-    // After the corner at a cut's end changed: those of its candidates that no longer leave a
-    // corner outside go back into the heap, the others wait for the next change.
-    void retryCorners(std::vector<int32_t>& list) {
-        size_t kept = 0;
-        for (const int32_t k : list) {
-            Failed& f = failed[size_t(k)];
-            if (!f.live || !alive[f.w.i] || !alive[f.w.j]) {
-                f.live = false;
-                continue;
-            }
-            const double du = double(at[f.w.j].u) - at[f.w.i].u;
-            const double dv = double(at[f.w.j].v) - at[f.w.i].v;
-            const double ld = std::sqrt(f.w.length2);
-            if (leavesOutside(wedgeOf(f.w.i), du, dv, ld) ||
-                leavesOutside(wedgeOf(f.w.j), -du, -dv, ld)) {
-                list[kept++] = k;
-                continue;
-            }
-            f.live = false;
-            push(f.w.length2, f.w.i, f.w.j);
-        }
-        list.resize(kept);
     }
     // Before the ring's sides are numbered afresh: what waits on them waits for a cut near it
     // (the corners keep their vertices).
@@ -1209,6 +1178,81 @@ struct TriChain {
         }
         return wedges[v];
     }
+    // A candidate that leaves a corner outside at either end waits in no heap: only a change of
+    // that corner can let it pass, and a cut gathers the candidates of the corners it changes.
+    bool leavesCorner(double d2, int32_t i, int32_t j) {
+        const double du = double(at[j].u) - at[i].u;
+        const double dv = double(at[j].v) - at[i].v;
+        const double ld = std::sqrt(d2);
+        return leavesOutside(wedgeOf(i), du, dv, ld) || leavesOutside(wedgeOf(j), -du, -dv, ld);
+    }
+    void pushInside(double d2, int32_t i, int32_t j) {
+        if (!leavesCorner(d2, i, j)) {
+            push(d2, i, j);
+        }
+    }
+    // The ends of the last cut as they were before it: their corners and concave marks. A
+    // candidate waits in the heap (or has been tried) when it kept its corners inside as they
+    // were; a cut changes the corners at its ends only.
+    struct CutEnd {
+        int32_t v = -1;
+        bool marked = false;
+        CornerWedge before{};
+    };
+    CutEnd ends[2];
+    void noteEnds(int32_t a, int32_t b) {
+        ends[0] = CutEnd{a, markedAt(a), wedgeOf(a)};
+        ends[1] = CutEnd{b, markedAt(b), wedgeOf(b)};
+    }
+    // The candidates up to to2 with the end at one end that now keep their corners inside and
+    // did not before (every one, for an end marked by the cut).
+    void gatherAround(const CutEnd& end, int32_t other) {
+        const int32_t v = end.v;
+        if (v < 0 || !alive[v]) {
+            return;
+        }
+        const TriPoint b = at[v];
+        auto entering = [&](int32_t i, int32_t j, double d2, bool fresh) {
+            const double du = double(at[j].u) - at[i].u;
+            const double dv = double(at[j].v) - at[i].v;
+            const double ld = std::sqrt(d2);
+            const bool atI = i == v;
+            const CornerWedge& now = wedgeOf(v);
+            const CornerWedge& far = wedgeOf(atI ? j : i);
+            auto outside = [&](const CornerWedge& wv) {
+                return atI ? leavesOutside(wv, du, dv, ld) || leavesOutside(far, -du, -dv, ld)
+                           : leavesOutside(far, du, dv, ld) || leavesOutside(wv, -du, -dv, ld);
+            };
+            if (!outside(now) && (fresh || outside(end.before))) {
+                push(d2, i, j);
+            }
+        };
+        const double reach = std::sqrt(to2);
+        const int32_t c0 = columnOf(b.u - reach), c1 = columnOf(b.u + reach);
+        const int32_t r0 = rowOf(b.v - reach), r1 = rowOf(b.v + reach);
+        const bool markedNow = markedAt(v);
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t cell = size_t(r) * columns + c;
+                for (int32_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
+                    const int32_t x = cellVertex[e];
+                    if (x == v || x == other || !alive[x]) {
+                        continue;
+                    }
+                    const double d2 = length2(b, at[x]);
+                    if (!(d2 <= to2)) {
+                        continue;
+                    }
+                    if (markedNow) {
+                        entering(v, x, d2, !end.marked);
+                    }
+                    if (markedAt(x)) {
+                        entering(x, v, length2(at[x], b), false);
+                    }
+                }
+            }
+        }
+    }
     void push(double d2, int32_t i, int32_t j) {
         heap.push_back(Waiting{d2, uint16_t(i), uint16_t(j)});
         std::push_heap(heap.begin(), heap.end(), After());
@@ -1256,7 +1300,7 @@ struct TriChain {
                                   std::max(a.v, b.v) < boxV0 || std::min(a.v, b.v) > boxV1)) {
                         continue;
                     }
-                    push(d2, i, j);
+                    pushInside(d2, i, j);
                 }
             }
         }
@@ -2046,7 +2090,6 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
         c.wedges.resize(vertexCount_);
         c.heap.clear();
 
-        c.gathered.assign(vertexCount_, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -2060,6 +2103,7 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
         vMin = std::min<double>(vMin, pts[p].v);
         vMax = std::max<double>(vMax, pts[p].v);
     }
+    c.vertices = vertices_;
     c.uMin = uMin;
     c.vMin = vMin;
     c.width = uMax - uMin;
@@ -2162,28 +2206,11 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
     try {
         // Candidates near the part cut off, whatever their length so far.
         if (continued && c.regather && c.to2 >= 0.0) {
-            const double reach = std::sqrt(c.to2);
-            const int32_t c0 = c.columnOf(c.boxU0 - reach), c1 = c.columnOf(c.boxU1 + reach);
-            const int32_t r0 = c.rowOf(c.boxV0 - reach), r1 = c.rowOf(c.boxV1 + reach);
-            for (int32_t r = r0; r <= r1; ++r) {
-                for (int32_t col = c0; col <= c1; ++col) {
-                    const size_t cell = size_t(r) * c.columns + col;
-                    for (int32_t e = c.cellStart[cell]; e < c.cellStart[cell + 1]; ++e) {
-                        const int32_t i = c.cellVertex[e];
-                        if (!c.alive[i] || vertices_[i]->concave == 0) {
-                            continue;
-                        }
-                        if (!c.gathered[i]) {
-                            c.gatherFrom(i, -1.0, c.to2, true);
-                            // Complete when every candidate of i meets the box.
-                            const TriPoint a = c.at[i];
-                            c.gathered[i] = a.u >= c.boxU0 && a.u <= c.boxU1 && a.v >= c.boxV0 &&
-                                            a.v <= c.boxV1;
-                        }
-                    }
-                }
-            }
+            // A cut changes the corners at its ends only (the only corners that can become
+            // concave), and the sides near it.
             c.retryNearCut();
+            c.gatherAround(c.ends[0], c.ends[1].v);
+            c.gatherAround(c.ends[1], c.ends[0].v);
         }
         c.regather = false;
         std::vector<TriChain::Waiting> group;
@@ -2204,7 +2231,6 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
                     c.buildGrid(cell);
                 }
                 eachMarked([&](int32_t i) {
-                    c.gathered[i] = 1;
                     if (std::isfinite(to2)) {
                         c.gatherFrom(i, from2, to2, false);
                     } else {
@@ -2244,7 +2270,6 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
                 const double ld = std::sqrt(length);
                 if (leavesOutside(c.wedgeOf(i), du, dv, ld) ||
                     leavesOutside(c.wedgeOf(j), -du, -dv, ld)) {
-                    c.failAtCorners(group[g]);
                     continue;
                 }
                 ordered.push_back({uint32_t(pi) * uint32_t(n) + uint32_t(k), g});
@@ -2288,6 +2313,7 @@ bool Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int3
     if (c.position[list[n - 1]] != n - 1) {
         return false;
     }
+    c.noteEnds(list[lo], list[hi]);
     double u0 = c.at[list[lo]].u, u1 = u0, v0 = c.at[list[lo]].v, v1 = v0;
     for (int32_t p = lo; p <= hi; ++p) {
         const TriPoint q = c.at[list[p]];
@@ -2312,8 +2338,6 @@ bool Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int3
     c.wedgeKnown[list[hi]] = 0;
     c.pending = true;
     c.regather = true;
-    c.retryCorners(c.cornerFailed[list[lo]]);
-    c.retryCorners(c.cornerFailed[list[hi]]);
     return true;
 }
 
@@ -2589,6 +2613,7 @@ bool Qvc_Triangulator::ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_
         c.ring = false;
         return false;
     }
+    c.noteEnds(lo, hi);
     double u0 = c.at[lo].u, u1 = u0, v0 = c.at[lo].v, v1 = v0;
     int32_t v = lo;
     for (int32_t p = 0; p < size; ++p) {
@@ -2628,8 +2653,6 @@ bool Qvc_Triangulator::ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_
     c.wedgeKnown[hi] = 0;
     c.pending = true;
     c.regather = true;
-    c.retryCorners(c.cornerFailed[lo]);
-    c.retryCorners(c.cornerFailed[hi]);
     try {
         c.sideOf[lo] = c.sides.add(lo, hi);
     } catch (const std::bad_alloc&) {
