@@ -805,25 +805,46 @@ public:
         if (onOutline) {
             return 0;
         }
-        // The winding number by the sides crossing the line through p on the side of fewer
-        // cells. Off the outline no side has p on its line (the cross product of float
-        // coordinates is exact in double), so every side that crosses the line crosses it on one
-        // side of p, and those on the left give the winding number with the opposite sign.
-        const bool right = c >= columns_ / 2;
+        // The winding number by the sides crossing a ray from p, cast towards the nearest edge
+        // of the grid. Off the outline p lies on no side's line but within rounding far below
+        // the outline test's tolerance, so every side that crosses the ray's line crosses it on
+        // one side of p, and any ray gives the winding number (up to its sign).
+        const int32_t toRight = columns_ - 1 - c, toLeft = c, toTop = rows_ - 1 - r, toBottom = r;
+        const int32_t fewest = std::min({toRight, toLeft, toTop, toBottom});
         int32_t winding = 0;
-        anyIn(right ? c : 0, right ? columns_ - 1 : c, r, r, [&](int32_t from, int32_t to) {
-            const TriPoint a = at[from], b = at[to];
-            const double left = (double(b.u) - a.u) * (double(p.v) - a.v) -
-                                (double(p.u) - a.u) * (double(b.v) - a.v);
-            if (a.v <= p.v) {
-                if (b.v > p.v && (right ? left > 0.0 : left < 0.0)) {
-                    ++winding;
+        auto cross = [&](TriPoint a, TriPoint b) {
+            return (double(b.u) - a.u) * (double(p.v) - a.v) -
+                   (double(p.u) - a.u) * (double(b.v) - a.v);
+        };
+        if (fewest == toRight || fewest == toLeft) {
+            const bool right = fewest == toRight;
+            anyIn(right ? c : 0, right ? columns_ - 1 : c, r, r, [&](int32_t from, int32_t to) {
+                const TriPoint a = at[from], b = at[to];
+                const double left = cross(a, b);
+                if (a.v <= p.v) {
+                    if (b.v > p.v && (right ? left > 0.0 : left < 0.0)) {
+                        ++winding;
+                    }
+                } else if (b.v <= p.v && (right ? left < 0.0 : left > 0.0)) {
+                    --winding;
                 }
-            } else if (b.v <= p.v && (right ? left < 0.0 : left > 0.0)) {
-                --winding;
-            }
-            return false;
-        });
+                return false;
+            });
+        } else {
+            const bool up = fewest == toTop;
+            anyIn(c, c, up ? r : 0, up ? rows_ - 1 : r, [&](int32_t from, int32_t to) {
+                const TriPoint a = at[from], b = at[to];
+                const double left = cross(a, b);
+                if (a.u <= p.u) {
+                    if (b.u > p.u && (up ? left < 0.0 : left > 0.0)) {
+                        ++winding;
+                    }
+                } else if (b.u <= p.u && (up ? left > 0.0 : left < 0.0)) {
+                    --winding;
+                }
+                return false;
+            });
+        }
         return winding == 0 ? 2 : 1;
     }
 
