@@ -424,6 +424,12 @@ const PinnedCase kPinnedCases[] = {
          return starsAndWaves(2000, {0, 5});
      },
      0x72fdc41b23df0776ull},
+    // Pinned with the slower search the ring replaced.
+    {"StarAndWavyCircle10000",
+     [] {
+         return starsAndWaves(10000, {0, 5});
+     },
+     0xb8354a25a3fad0e1ull},
 };
 
 void PrintTo(const PinnedCase& c, std::ostream* out) {
