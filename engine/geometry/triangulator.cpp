@@ -1233,20 +1233,24 @@ struct TriChain {
             return;
         }
         const TriPoint b = at[v];
+        const CornerWedge& now = wedgeOf(v);
+        // Entering means no corner outside now, and the corner at v outside before (unless v
+        // was not marked): the far corner has not changed, so it cannot have been the one.
         auto entering = [&](int32_t i, int32_t j, double d2, bool fresh) {
+            const bool atI = i == v;
             const double du = double(at[j].u) - at[i].u;
             const double dv = double(at[j].v) - at[i].v;
             const double ld = std::sqrt(d2);
-            const bool atI = i == v;
-            const CornerWedge& now = wedgeOf(v);
-            const CornerWedge& far = wedgeOf(atI ? j : i);
-            auto outside = [&](const CornerWedge& wv) {
-                return atI ? leavesOutside(wv, du, dv, ld) || leavesOutside(far, -du, -dv, ld)
-                           : leavesOutside(far, du, dv, ld) || leavesOutside(wv, -du, -dv, ld);
-            };
-            if (!outside(now) && (fresh || outside(end.before))) {
-                push(d2, i, j);
+            // (su, sv): the direction leaving v.
+            const double su = atI ? du : -du, sv = atI ? dv : -dv;
+            if (!fresh && !leavesOutside(end.before, su, sv, ld)) {
+                return;
             }
+            if (leavesOutside(now, su, sv, ld) ||
+                leavesOutside(wedgeOf(atI ? j : i), -su, -sv, ld)) {
+                return;
+            }
+            push(d2, i, j);
         };
         const double reach = std::sqrt(to2);
         const int32_t c0 = columnOf(b.u - reach), c1 = columnOf(b.u + reach);
