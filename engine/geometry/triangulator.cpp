@@ -2641,29 +2641,39 @@ bool Qvc_Triangulator::ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_
     c.noteEnds(lo, hi);
     double u0 = c.at[lo].u, u1 = u0, v0 = c.at[lo].v, v1 = v0;
     int32_t v = lo;
-    for (int32_t p = 0; p < size; ++p) {
-        list[p] = uint16_t(v);
-        const TriPoint q = c.at[v];
-        u0 = std::min<double>(u0, q.u);
-        u1 = std::max<double>(u1, q.u);
-        v0 = std::min<double>(v0, q.v);
-        v1 = std::max<double>(v1, q.v);
-        const int32_t after = c.next[v];
-        if (p + 1 < size) {
-            c.sides.remove(c.sideOf[v]);
-            if (size_t(c.sideOf[v]) < c.blockedBy.size()) {
-                c.retry(c.blockedBy[size_t(c.sideOf[v])]);
+    try {
+        for (int32_t p = 0; p < size; ++p) {
+            list[p] = uint16_t(v);
+            const TriPoint q = c.at[v];
+            u0 = std::min<double>(u0, q.u);
+            u1 = std::max<double>(u1, q.u);
+            v0 = std::min<double>(v0, q.v);
+            v1 = std::max<double>(v1, q.v);
+            const int32_t after = c.next[v];
+            if (p + 1 < size) {
+                c.sides.remove(c.sideOf[v]);
+                if (size_t(c.sideOf[v]) < c.blockedBy.size()) {
+                    c.retry(c.blockedBy[size_t(c.sideOf[v])]);
+                }
+                const double t = c.term(v, after);
+                c.area2 -= t;
+                ++c.areaUpdates;
             }
-            const double t = c.term(v, after);
-            c.area2 -= t;
-            ++c.areaUpdates;
+            if (p != 0 && p + 1 != size) {
+                c.alive[v] = 0;
+                c.treeAdd(c.order[v], -1);
+                c.concave -= c.flag[v] == 0 ? 1 : 0;
+            }
+            v = after;
         }
-        if (p != 0 && p + 1 != size) {
-            c.alive[v] = 0;
-            c.treeAdd(c.order[v], -1);
-            c.concave -= c.flag[v] == 0 ? 1 : 0;
-        }
-        v = after;
+        c.sideOf[lo] = c.sides.add(lo, hi);
+    } catch (const std::bad_alloc&) {
+        // The ring is spoilt half cut: both parts are lost, and that is recorded.
+        reportMemory();
+        c.ring = false;
+        c.pending = false;
+        std::free(list);
+        return false;
     }
     const double widen =
         kNearSide * ((u1 - u0) + (v1 - v0)) +
@@ -2678,13 +2688,6 @@ bool Qvc_Triangulator::ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_
     c.wedgeKnown[hi] = 0;
     c.pending = true;
     c.regather = true;
-    try {
-        c.sideOf[lo] = c.sides.add(lo, hi);
-    } catch (const std::bad_alloc&) {
-        c.ring = false; // the second part is lost with the ring
-        std::free(list);
-        return false;
-    }
     const double t = c.term(lo, hi);
     c.area2 += t;
     c.areaTerms += std::fabs(t);
