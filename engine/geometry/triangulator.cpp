@@ -1026,7 +1026,7 @@ struct TriChain {
     int32_t failedColumns = 0, failedRows = 0;
     double failedCell = 1.0, nearCut = 0.0;
     void forgetCandidates() {
-        heap.clear();
+        forgetWaiting();
         failed.clear();
         for (std::vector<int32_t>& list : blockedBy) {
             list.clear();
@@ -1278,9 +1278,41 @@ struct TriChain {
             }
         }
     }
+    // A band's candidates come all at once: they are sorted into a run, and only those added
+    // while the run is being taken go through the heap; the two are taken together by length.
+    std::vector<Waiting> run;
+    size_t runAt = 0;
+    bool gatheringBand = false;
     void push(double d2, int32_t i, int32_t j) {
+        if (gatheringBand) {
+            run.push_back(Waiting{d2, uint16_t(i), uint16_t(j)});
+            return;
+        }
         heap.push_back(Waiting{d2, uint16_t(i), uint16_t(j)});
         std::push_heap(heap.begin(), heap.end(), After());
+    }
+    bool nothingWaits() const { return runAt == run.size() && heap.empty(); }
+    // The shortest length waiting; nothingWaits() must be false.
+    double shortestWaiting() const {
+        if (runAt == run.size()) {
+            return heap.front().length2;
+        }
+        return heap.empty() ? run[runAt].length2
+                            : std::min(run[runAt].length2, heap.front().length2);
+    }
+    Waiting takeShortest() {
+        if (runAt < run.size() && (heap.empty() || run[runAt].length2 <= heap.front().length2)) {
+            return run[runAt++];
+        }
+        std::pop_heap(heap.begin(), heap.end(), After());
+        const Waiting w = heap.back();
+        heap.pop_back();
+        return w;
+    }
+    void forgetWaiting() {
+        heap.clear();
+        run.clear();
+        runAt = 0;
     }
     // Every alive j near the marked vertex i with from2 < length² <= to2 (and, with a box,
     // whose candidate's box meets it).
@@ -2113,7 +2145,7 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
         c.next.assign(vertexCount_, -1);
         c.position.assign(vertexCount_, -1);
         c.wedges.resize(vertexCount_);
-        c.heap.clear();
+        c.forgetWaiting();
 
     } catch (const std::bad_alloc&) {
         return false;
@@ -2241,7 +2273,7 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
         std::vector<TriChain::Waiting> group;
         std::vector<std::pair<uint32_t, size_t>> ordered;
         for (;;) {
-            if (c.heap.empty()) {
+            if (c.nothingWaits()) {
                 // The next band, for every marked entry of the piece.
                 if (c.to2 >= c.all2) {
                     return 0;
@@ -2255,6 +2287,9 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
                 if (cell > c.gridCell && std::isfinite(to2)) {
                     c.buildGrid(cell);
                 }
+                c.run.clear();
+                c.runAt = 0;
+                c.gatheringBand = true;
                 eachMarked([&](int32_t i) {
                     if (std::isfinite(to2)) {
                         c.gatherFrom(i, from2, to2, false);
@@ -2267,17 +2302,20 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
                         });
                     }
                 });
+                c.gatheringBand = false;
+                std::sort(c.run.begin(), c.run.end(),
+                          [](const TriChain::Waiting& a, const TriChain::Waiting& b) {
+                              return a.length2 < b.length2;
+                          });
                 c.to2 = to2;
                 c.radius *= 2.0;
                 continue;
             }
             // The candidates of the shortest length, in the enumeration order of this piece.
             group.clear();
-            const double length = c.heap.front().length2;
-            while (!c.heap.empty() && c.heap.front().length2 == length) {
-                std::pop_heap(c.heap.begin(), c.heap.end(), TriChain::After());
-                group.push_back(c.heap.back());
-                c.heap.pop_back();
+            const double length = c.shortestWaiting();
+            while (!c.nothingWaits() && c.shortestWaiting() == length) {
+                group.push_back(c.takeShortest());
             }
             ordered.clear();
             for (size_t g = 0; g < group.size(); ++g) {
