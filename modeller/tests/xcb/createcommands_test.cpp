@@ -909,7 +909,8 @@ TEST_F(CreateCommandsTest, AnExecutableLinkedFileRunsOnlyAfterYes) {
             QTest::qWait(300);
             EXPECT_FALSE(QFile::exists(marker));
         } else {
-            ASSERT_TRUE(waitUntil([&] { return QFile::exists(marker); }));
+            // The shell makes the file before it writes the line.
+            ASSERT_TRUE(waitUntil([&] { return !fileText(marker).isEmpty(); }));
             EXPECT_EQ(fileText(marker), QStringLiteral("0\n"));
         }
     }

@@ -1020,7 +1020,8 @@ TEST_F(AttributeTotalsTest, TheWorkbookHoldsTheListAmountsAndSumsAndIsOpened) {
 
     const QString workbook = productSettings().userDataDir() + QStringLiteral("見積.xlsx");
     ASSERT_TRUE(QFile::exists(workbook)) << workbook.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(opened); }));
+    // The stub handler's shell makes the file before it writes the path.
+    EXPECT_TRUE(waitUntil([&] { return !fileBytes(opened).empty(); }));
     EXPECT_EQ(QString::fromUtf8(fileBytes(opened)).trimmed(), workbook);
     EXPECT_FALSE(QFile::exists(TempFolder + QStringLiteral("/~attotal.tmp")));
 
