@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -398,15 +397,30 @@ bool addGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n, Add add) {
 // shares in constant time. It answers exactly as the mesh's own linear search would (the first
 // vertex whose six floats compare equal): -0 and 0 are one key, and a corner holding a NaN is
 // never equal to anything, so it is always a new vertex.
+//
+// An open-addressing table over a list of the keys remembered: two arrays for a whole build
+// instead of a node allocated for every vertex, which made the index the largest cost of a
+// build.
 class VertexIndex {
 public:
+    // Room for `count` vertices without growing; false when memory runs out.
+    bool reserve(std::size_t count) {
+        try {
+            entries_.reserve(count);
+            if (count * 2 > slots_.size())
+                rehash(std::bit_ceil(std::max<std::size_t>(count * 2, kMinSlots)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
     // The index of the equal vertex, or -1 when the corner is new.
     int32_t find(const Vector3& position, const Vector3& normal) const {
         Key key;
-        if (!makeKey(position, normal, key))
+        if (slots_.empty() || !makeKey(position, normal, key))
             return -1;
-        const auto found = vertices_.find(key);
-        return found == vertices_.end() ? -1 : found->second;
+        const uint32_t entry = slots_[probe(key)];
+        return entry == 0 ? -1 : entries_[entry - 1].index;
     }
     // False when memory runs out. An earlier equal vertex stays the one found.
     bool remember(const Vector3& position, const Vector3& normal, uint16_t index) {
@@ -414,27 +428,54 @@ public:
         if (!makeKey(position, normal, key))
             return true;
         try {
-            vertices_.emplace(key, index);
+            if ((entries_.size() + 1) * 2 > slots_.size())
+                rehash(std::max<std::size_t>(slots_.size() * 2, kMinSlots));
+            uint32_t& slot = slots_[probe(key)];
+            if (slot != 0)
+                return true;
+            entries_.push_back({key, index});
+            slot = uint32_t(entries_.size());
         } catch (const std::bad_alloc&) {
             return false;
         }
         return true;
     }
-    void clear() { vertices_.clear(); }
+    void clear() {
+        entries_.clear();
+        std::fill(slots_.begin(), slots_.end(), 0u);
+    }
 
 private:
+    static constexpr std::size_t kMinSlots = 64;
     struct Key {
         uint32_t bits[6];
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            uint64_t h = 1469598103934665603ull; // FNV-1a over the six words
-            for (uint32_t word : key.bits)
-                h = (h ^ word) * 1099511628211ull;
-            return std::size_t(h);
-        }
+    struct Entry {
+        Key key;
+        uint16_t index;
     };
+    static uint64_t hashOf(const Key& key) {
+        uint64_t h = 0;
+        for (int i = 0; i < 6; i += 2)
+            h = (h ^ (uint64_t(key.bits[i]) | uint64_t(key.bits[i + 1]) << 32)) *
+                0x9e3779b97f4a7c15ull;
+        return h ^ (h >> 29);
+    }
+    // The slot holding the key, or the empty slot where it belongs.
+    std::size_t probe(const Key& key) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = std::size_t(hashOf(key) >> 20) & mask;
+        while (slots_[at] != 0 && !(entries_[slots_[at] - 1].key == key))
+            at = (at + 1) & mask;
+        return at;
+    }
+    // A table of `size` slots (a power of two) holding the entries remembered.
+    void rehash(std::size_t size) {
+        slots_.assign(size, 0u);
+        for (std::size_t e = 0; e < entries_.size(); ++e)
+            slots_[probe(entries_[e].key)] = uint32_t(e + 1);
+    }
     static bool makeKey(const Vector3& position, const Vector3& normal, Key& key) {
         const float values[6] = {position.x, position.y, position.z, normal.x, normal.y, normal.z};
         for (int i = 0; i < 6; ++i) {
@@ -444,7 +485,8 @@ private:
         }
         return true;
     }
-    std::unordered_map<Key, uint16_t, KeyHash> vertices_;
+    std::vector<Entry> entries_; // in the order remembered
+    std::vector<uint32_t> slots_; // an entry's number + 1, 0 for an empty slot
 };
 
 // A new vertex without searching, remembered so that later searches find it as the mesh's own
@@ -485,6 +527,10 @@ bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place
              RowVertex rowVertex) {
     std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
     VertexIndex search;
+    if (!search.reserve(std::size_t(std::max(rows, 0)) * (std::size_t(n) + 1))) {
+        setEngineError(kErrMemory);
+        return false;
+    }
     for (int32_t k = 0; k < rows; ++k) {
         for (int32_t j = 0; j <= n; ++j) {
             Vector3 unitPoint, unitNormal;

@@ -51,6 +51,12 @@ struct SphereGrid {
                        Qvc_Sphere::kMaxLatitudeDivisions);
         n = std::clamp(s.longitudeDivisions, Qvc_Sphere::kMinDivisions,
                        Qvc_Sphere::kMaxLongitudeDivisions);
+        // Reserved up front: every build makes a grid, and growth by push_back was a good part
+        // of a small sphere's allocations.
+        latitude.reserve(size_t(m) + 1);
+        t.reserve(size_t(m) + 1);
+        longitude.reserve(size_t(n) + 1);
+        g.reserve(size_t(n) + 1);
         const float latitudeStep = (s.topLatitude - s.bottomLatitude) / float(m);
         for (int32_t i = 0; i <= m; ++i) {
             latitude.push_back(s.topLatitude - latitudeStep * float(i));
