@@ -212,8 +212,10 @@ int32_t Qvc_PointList::stripLength(int32_t) const {
 
 void Qvc_PointList::scalePoints(const Vector3& centre, float factor) {
     const float c[3] = {centre.x, centre.y, centre.z};
-    for (size_t k = 0; k < size_t(pointCount_) * 3; ++k) {
-        points_[k] = (points_[k] - c[k % 3]) * factor + c[k % 3] * factor;
+    for (size_t k = 0; k < size_t(pointCount_) * 3; k += 3) {
+        for (size_t a = 0; a < 3; ++a) {
+            points_[k + a] = (points_[k + a] - c[a]) * factor + c[a] * factor;
+        }
     }
 }
 

@@ -414,30 +414,34 @@ public:
         }
         return true;
     }
-    // The index of the equal vertex, or -1 when the corner is new.
-    int32_t find(const Vector3& position, const Vector3& normal) const {
+    // The index of the equal vertex, or else what add() gives: the index of the vertex it
+    // appended, remembered, or its negative code; -16 recorded and returned when the index
+    // cannot grow (nothing appended then). One search serves both the look-up and the entry.
+    template <class Add>
+    int32_t findOrAdd(const Vector3& position, const Vector3& normal, Add add) {
         Key key;
-        if (slots_.empty() || !makeKey(position, normal, key))
-            return -1;
-        const uint32_t entry = slots_[probe(key)];
-        return entry == 0 ? -1 : entries_[entry - 1].index;
+        if (!makeKey(position, normal, key))
+            return add();
+        if (!roomForOne())
+            return setEngineError(kErrMemory);
+        uint32_t& slot = slots_[probe(key)];
+        if (slot != 0)
+            return entries_[slot - 1].index;
+        const int32_t index = add();
+        if (index >= 0)
+            enter(slot, key, uint16_t(index));
+        return index;
     }
     // False when memory runs out. An earlier equal vertex stays the one found.
     bool remember(const Vector3& position, const Vector3& normal, uint16_t index) {
         Key key;
         if (!makeKey(position, normal, key))
             return true;
-        try {
-            if ((entries_.size() + 1) * 2 > slots_.size())
-                rehash(std::max<std::size_t>(slots_.size() * 2, kMinSlots));
-            uint32_t& slot = slots_[probe(key)];
-            if (slot != 0)
-                return true;
-            entries_.push_back({key, index});
-            slot = uint32_t(entries_.size());
-        } catch (const std::bad_alloc&) {
+        if (!roomForOne())
             return false;
-        }
+        uint32_t& slot = slots_[probe(key)];
+        if (slot == 0)
+            enter(slot, key, index);
         return true;
     }
     void clear() {
@@ -469,6 +473,22 @@ private:
         while (slots_[at] != 0 && !(entries_[slots_[at] - 1].key == key))
             at = (at + 1) & mask;
         return at;
+    }
+    // Room for one more entry, so that entering it cannot fail; false when memory runs out.
+    bool roomForOne() {
+        try {
+            if ((entries_.size() + 1) * 2 > slots_.size())
+                rehash(std::max<std::size_t>(slots_.size() * 2, kMinSlots));
+            if (entries_.size() == entries_.capacity())
+                entries_.reserve(std::max<std::size_t>(entries_.size() * 2, kMinSlots / 2));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    void enter(uint32_t& slot, const Key& key, uint16_t index) {
+        entries_.push_back({key, index});
+        slot = uint32_t(entries_.size());
     }
     // A table of `size` slots (a power of two) holding the entries remembered.
     void rehash(std::size_t size) {
@@ -502,8 +522,8 @@ inline int32_t appendVertex(Qvc_IndexedMesh& mesh, VertexIndex& vertices, const 
 // The index of the equal vertex, or of a new one appended; negative as appendVertex.
 inline int32_t findOrAddVertex(Qvc_IndexedMesh& mesh, VertexIndex& vertices,
                                const Vector3& position, const Vector3& normal) {
-    const int32_t index = vertices.find(position, normal);
-    return index >= 0 ? index : appendVertex(mesh, vertices, position, normal);
+    return vertices.findOrAdd(position, normal,
+                              [&] { return mesh.appendVertex(position, normal); });
 }
 
 // One corner into the current face of the mesh: the vertex it shares, or a new one, then its
@@ -525,9 +545,13 @@ inline int32_t addCorner(Qvc_IndexedMesh& mesh, VertexIndex& vertices, const Vec
 template <class RowVertex>
 bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place,
              RowVertex rowVertex) {
-    std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
+    const std::size_t columns = std::size_t(n) + 1;
+    std::vector<uint16_t> previous(columns), current(columns);
+    // A row's points and normals are placed before any is looked up, so that the divisions of
+    // one corner do not wait for the search of the one before.
+    std::vector<Vector3> positions(columns), normals(columns);
     VertexIndex search;
-    if (!search.reserve(std::size_t(std::max(rows, 0)) * (std::size_t(n) + 1))) {
+    if (!search.reserve(std::size_t(std::max(rows, 0)) * columns)) {
         setEngineError(kErrMemory);
         return false;
     }
@@ -535,19 +559,21 @@ bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place
         for (int32_t j = 0; j <= n; ++j) {
             Vector3 unitPoint, unitNormal;
             rowVertex(k, j, unitPoint, unitNormal);
-            const Vector3 position = place.point(unitPoint);
-            const Vector3 normal = place.normal(unitNormal);
-            const int32_t index = j < n ? findOrAddVertex(mesh, search, position, normal)
-                                        : appendVertex(mesh, search, position, normal);
+            positions[j] = place.point(unitPoint);
+            normals[j] = place.normal(unitNormal);
+        }
+        for (int32_t j = 0; j <= n; ++j) {
+            const int32_t index = j < n ? findOrAddVertex(mesh, search, positions[j], normals[j])
+                                        : appendVertex(mesh, search, positions[j], normals[j]);
             if (index < 0)
                 return false;
             current[j] = uint16_t(index);
         }
         if (k > 0) {
             for (int32_t j = 0; j < n; ++j) {
-                if (mesh.beginFace() < 0 || mesh.addFaceIndex(previous[j]) < 0 ||
-                    mesh.addFaceIndex(current[j]) < 0 || mesh.addFaceIndex(current[j + 1]) < 0 ||
-                    mesh.addFaceIndex(previous[j + 1]) < 0)
+                const uint16_t quad[4] = {previous[j], current[j], current[j + 1],
+                                          previous[j + 1]};
+                if (mesh.addFace(quad, 4) < 0)
                     return false;
             }
         }

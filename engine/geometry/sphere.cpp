@@ -279,9 +279,21 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
             return primbuild::addPlacedPoint(outline, place, unit);
         };
         // The parallels from the top row down, each from the start longitude to the end; the
-        // meridians from the last column back, each from the top down.
+        // meridians from the last column back, each from the top down. Each grid point is
+        // placed once for both.
+        std::vector<Vector3> placed;
+        try {
+            placed.resize(size_t(m + 1) * size_t(n + 1));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int32_t i = 0; i <= m; ++i)
+            for (int32_t j = 0; j <= n; ++j)
+                placed[size_t(i) * size_t(n + 1) + size_t(j)] =
+                    place.point(spherePoint(grid.t[i], grid.g[j]));
         bool built = primbuild::addGridLines(outline, m, n, [&](int32_t i, int32_t j) {
-            return add(spherePoint(grid.t[i], grid.g[j]));
+            const Vector3& q = placed[size_t(i) * size_t(n + 1) + size_t(j)];
+            return outline->addPoint(q.x, q.y, q.z) != 0;
         });
         // The edges of a closed longitude cut: across each cut latitude through the axis, and the
         // axis itself unless the two sections lie in one plane.
