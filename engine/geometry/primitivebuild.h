@@ -546,10 +546,14 @@ template <class RowVertex>
 bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place,
              RowVertex rowVertex) {
     const std::size_t columns = std::size_t(n) + 1;
-    std::vector<uint16_t> previous(columns), current(columns);
+    std::vector<uint16_t> indexes(2 * columns);
+    uint16_t* previous = indexes.data();
+    uint16_t* current = previous + columns;
     // A row's points and normals are placed before any is looked up, so that the divisions of
     // one corner do not wait for the search of the one before.
-    std::vector<Vector3> positions(columns), normals(columns);
+    std::vector<Vector3> placed(2 * columns);
+    Vector3* positions = placed.data();
+    Vector3* normals = positions + columns;
     VertexIndex search;
     if (!search.reserve(std::size_t(std::max(rows, 0)) * columns)) {
         setEngineError(kErrMemory);

@@ -11,6 +11,7 @@
 #include "text/cp932.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -39,34 +40,24 @@ Vector3 sphereNormal(const Angle& t, const Angle& g) {
 }
 
 // The rows and columns a build works with: the divisions within the setters' limits whatever
-// was stored in the fields directly.
+// was stored in the fields directly. The angles live in the grid itself (the limits are small),
+// as every build of a mesh or an outline makes one.
 struct SphereGrid {
-    int32_t m = 0, n = 0;         // latitude and longitude divisions
-    std::vector<float> latitude;  // m + 1 rows, row 0 the top
-    std::vector<float> longitude; // n + 1 columns from the start
-    std::vector<Angle> t, g;
+    int32_t m = 0, n = 0; // latitude and longitude divisions
+    std::array<Angle, Qvc_Sphere::kMaxLatitudeDivisions + 1> t;  // row 0 the top
+    std::array<Angle, Qvc_Sphere::kMaxLongitudeDivisions + 1> g; // from the start longitude
 
     explicit SphereGrid(const Qvc_Sphere& s) {
         m = std::clamp(s.latitudeDivisions, Qvc_Sphere::kMinDivisions,
                        Qvc_Sphere::kMaxLatitudeDivisions);
         n = std::clamp(s.longitudeDivisions, Qvc_Sphere::kMinDivisions,
                        Qvc_Sphere::kMaxLongitudeDivisions);
-        // Reserved up front: every build makes a grid, and growth by push_back was a good part
-        // of a small sphere's allocations.
-        latitude.reserve(size_t(m) + 1);
-        t.reserve(size_t(m) + 1);
-        longitude.reserve(size_t(n) + 1);
-        g.reserve(size_t(n) + 1);
         const float latitudeStep = (s.topLatitude - s.bottomLatitude) / float(m);
-        for (int32_t i = 0; i <= m; ++i) {
-            latitude.push_back(s.topLatitude - latitudeStep * float(i));
-            t.push_back(angle(latitude.back()));
-        }
+        for (int32_t i = 0; i <= m; ++i)
+            t[i] = angle(s.topLatitude - latitudeStep * float(i));
         const float longitudeStep = (s.endLongitude - s.startLongitude) / float(n);
-        for (int32_t j = 0; j <= n; ++j) {
-            longitude.push_back(s.startLongitude + longitudeStep * float(j));
-            g.push_back(angle(longitude.back()));
-        }
+        for (int32_t j = 0; j <= n; ++j)
+            g[j] = angle(s.startLongitude + longitudeStep * float(j));
     }
 };
 
