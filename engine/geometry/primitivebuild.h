@@ -245,6 +245,42 @@ struct Placer {
         transformVector(n, r, out);
         return out;
     }
+    // normal(v[k]) for each of the count normals, in place: four at a time with the very
+    // operations of one (each lane rounds as the lone float operation does), as the divisions
+    // of a lone normal wait on one another and made the normals the dearest part of a grid.
+    void normals(Vector3* v, std::size_t count) const {
+        using Floats = float __attribute__((vector_size(16)));
+        using Mask = int32_t __attribute__((vector_size(16)));
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Floats x{v[k].x, v[k + 1].x, v[k + 2].x, v[k + 3].x};
+            Floats y{v[k].y, v[k + 1].y, v[k + 2].y, v[k + 3].y};
+            Floats z{v[k].z, v[k + 1].z, v[k + 2].z, v[k + 3].z};
+            if (p.size.x != 0.0f)
+                x = x / p.size.x;
+            if (p.size.y != 0.0f)
+                y = y / p.size.y;
+            if (p.size.z != 0.0f)
+                z = z / p.size.z;
+            Floats length;
+            for (int i = 0; i < 4; ++i) // as vectorLength
+                length[i] = float(std::sqrt(double(x[i]) * x[i] + double(y[i]) * y[i] +
+                                            double(z[i]) * z[i]));
+            // As normalizeVector: a length not above 1e-7 (or NaN) gives the zero vector.
+            const Mask keep = length > 1e-7f;
+            const Floats ux = Floats(Mask(x / length) & keep);
+            const Floats uy = Floats(Mask(y / length) & keep);
+            const Floats uz = Floats(Mask(z / length) & keep);
+            // As transformVector.
+            const Floats ox = ux * r.m[0][0] + uy * r.m[1][0] + uz * r.m[2][0];
+            const Floats oy = ux * r.m[0][1] + uy * r.m[1][1] + uz * r.m[2][1];
+            const Floats oz = ux * r.m[0][2] + uy * r.m[1][2] + uz * r.m[2][2];
+            for (int i = 0; i < 4; ++i)
+                v[k + i] = Vector3{ox[i], oy[i], oz[i]};
+        }
+        for (; k < count; ++k)
+            v[k] = normal(v[k]);
+    }
 };
 
 struct Angle {
@@ -561,11 +597,11 @@ bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place
     }
     for (int32_t k = 0; k < rows; ++k) {
         for (int32_t j = 0; j <= n; ++j) {
-            Vector3 unitPoint, unitNormal;
-            rowVertex(k, j, unitPoint, unitNormal);
+            Vector3 unitPoint;
+            rowVertex(k, j, unitPoint, normals[j]);
             positions[j] = place.point(unitPoint);
-            normals[j] = place.normal(unitNormal);
         }
+        place.normals(normals, columns);
         for (int32_t j = 0; j <= n; ++j) {
             const int32_t index = j < n ? findOrAddVertex(mesh, search, positions[j], normals[j])
                                         : appendVertex(mesh, search, positions[j], normals[j]);
