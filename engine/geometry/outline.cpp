@@ -296,6 +296,29 @@ int32_t Qvc_StripOutline::addPoint(float x, float y, float z) {
     return 1;
 }
 
+bool Qvc_StripOutline::addPoints(const Vector3* first, uint16_t count, size_t stride) {
+    // With room for all of them in a begun strip, they are written in one go.
+    if (stripCount_ > 0 && uint32_t(capacity_) - pointCount_ >= count) {
+        float* p = points_ + size_t(pointCount_) * 3;
+        for (uint16_t k = 0; k < count; ++k, p += 3) {
+            const Vector3& q = first[k * stride];
+            p[0] = q.x;
+            p[1] = q.y;
+            p[2] = q.z;
+        }
+        pointCount_ = uint16_t(pointCount_ + count);
+        stripLengths_[stripCount_ - 1] = uint16_t(stripLengths_[stripCount_ - 1] + count);
+        return true;
+    }
+    for (uint16_t k = 0; k < count; ++k) {
+        const Vector3& q = first[k * stride];
+        if (addPoint(q.x, q.y, q.z) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Qvc_StripOutline::compact() {
     if (stripCount_ == 0) {
         std::free(stripLengths_);

@@ -427,6 +427,20 @@ bool addGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n, Add add) {
     return built;
 }
 
+// The same lines from the grid's points already placed, row by row (n + 1 points a row).
+inline bool addPlacedGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n,
+                               const Vector3* placed) {
+    const std::size_t columns = std::size_t(n) + 1;
+    bool built = true;
+    for (int32_t i = 0; i <= m && built; ++i)
+        built = outline->beginStrip() != 0 &&
+                outline->addPoints(placed + std::size_t(i) * columns, uint16_t(n + 1), 1);
+    for (int32_t j = n; j >= 0 && built; --j)
+        built = outline->beginStrip() != 0 &&
+                outline->addPoints(placed + std::size_t(j), uint16_t(m + 1), columns);
+    return built;
+}
+
 // ---- Shared vertices -------------------------------------------------------------------------
 
 // The vertices already in a mesh, by position and normal, so that a corner finds the vertex it

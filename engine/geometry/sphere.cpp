@@ -282,10 +282,7 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
             for (int32_t j = 0; j <= n; ++j)
                 placed[size_t(i) * size_t(n + 1) + size_t(j)] =
                     place.point(spherePoint(grid.t[i], grid.g[j]));
-        bool built = primbuild::addGridLines(outline, m, n, [&](int32_t i, int32_t j) {
-            const Vector3& q = placed[size_t(i) * size_t(n + 1) + size_t(j)];
-            return outline->addPoint(q.x, q.y, q.z) != 0;
-        });
+        bool built = primbuild::addPlacedGridLines(outline, m, n, placed.data());
         // The edges of a closed longitude cut: across each cut latitude through the axis, and the
         // axis itself unless the two sections lie in one plane.
         const float sweep = endLongitude - startLongitude;
