@@ -245,17 +245,30 @@ struct Placer {
         transformVector(n, r, out);
         return out;
     }
+    // point(v[k]) for each of the count points, in place, four at a time as normals() does.
+    void points(Vector3* v, std::size_t count) const {
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Floats x, y, z;
+            load(v + k, x, y, z);
+            // As Qvc_ShapeDef::transformPoint: sized, turned, moved.
+            x = x * p.size.x;
+            y = y * p.size.y;
+            z = z * p.size.z;
+            store(v + k, turned(x, y, z, 0) + p.location.x, turned(x, y, z, 1) + p.location.y,
+                  turned(x, y, z, 2) + p.location.z);
+        }
+        for (; k < count; ++k)
+            v[k] = point(v[k]);
+    }
     // normal(v[k]) for each of the count normals, in place: four at a time with the very
     // operations of one (each lane rounds as the lone float operation does), as the divisions
     // of a lone normal wait on one another and made the normals the dearest part of a grid.
     void normals(Vector3* v, std::size_t count) const {
-        using Floats = float __attribute__((vector_size(16)));
-        using Mask = int32_t __attribute__((vector_size(16)));
         std::size_t k = 0;
         for (; k + 4 <= count; k += 4) {
-            Floats x{v[k].x, v[k + 1].x, v[k + 2].x, v[k + 3].x};
-            Floats y{v[k].y, v[k + 1].y, v[k + 2].y, v[k + 3].y};
-            Floats z{v[k].z, v[k + 1].z, v[k + 2].z, v[k + 3].z};
+            Floats x, y, z;
+            load(v + k, x, y, z);
             if (p.size.x != 0.0f)
                 x = x / p.size.x;
             if (p.size.y != 0.0f)
@@ -271,15 +284,27 @@ struct Placer {
             const Floats ux = Floats(Mask(x / length) & keep);
             const Floats uy = Floats(Mask(y / length) & keep);
             const Floats uz = Floats(Mask(z / length) & keep);
-            // As transformVector.
-            const Floats ox = ux * r.m[0][0] + uy * r.m[1][0] + uz * r.m[2][0];
-            const Floats oy = ux * r.m[0][1] + uy * r.m[1][1] + uz * r.m[2][1];
-            const Floats oz = ux * r.m[0][2] + uy * r.m[1][2] + uz * r.m[2][2];
-            for (int i = 0; i < 4; ++i)
-                v[k + i] = Vector3{ox[i], oy[i], oz[i]};
+            store(v + k, turned(ux, uy, uz, 0), turned(ux, uy, uz, 1), turned(ux, uy, uz, 2));
         }
         for (; k < count; ++k)
             v[k] = normal(v[k]);
+    }
+
+private:
+    using Floats = float __attribute__((vector_size(16)));
+    using Mask = int32_t __attribute__((vector_size(16)));
+    static void load(const Vector3* v, Floats& x, Floats& y, Floats& z) {
+        x = Floats{v[0].x, v[1].x, v[2].x, v[3].x};
+        y = Floats{v[0].y, v[1].y, v[2].y, v[3].y};
+        z = Floats{v[0].z, v[1].z, v[2].z, v[3].z};
+    }
+    static void store(Vector3* v, const Floats& x, const Floats& y, const Floats& z) {
+        for (int i = 0; i < 4; ++i)
+            v[i] = Vector3{x[i], y[i], z[i]};
+    }
+    // Component c of four vectors turned, as transformVector sums it.
+    Floats turned(const Floats& x, const Floats& y, const Floats& z, int c) const {
+        return x * r.m[0][c] + y * r.m[1][c] + z * r.m[2][c];
     }
 };
 
@@ -610,11 +635,9 @@ bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place
         return false;
     }
     for (int32_t k = 0; k < rows; ++k) {
-        for (int32_t j = 0; j <= n; ++j) {
-            Vector3 unitPoint;
-            rowVertex(k, j, unitPoint, normals[j]);
-            positions[j] = place.point(unitPoint);
-        }
+        for (int32_t j = 0; j <= n; ++j)
+            rowVertex(k, j, positions[j], normals[j]);
+        place.points(positions, columns);
         place.normals(normals, columns);
         for (int32_t j = 0; j <= n; ++j) {
             const int32_t index = j < n ? findOrAddVertex(mesh, search, positions[j], normals[j])

@@ -280,8 +280,8 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
         }
         for (int32_t i = 0; i <= m; ++i)
             for (int32_t j = 0; j <= n; ++j)
-                placed[size_t(i) * size_t(n + 1) + size_t(j)] =
-                    place.point(spherePoint(grid.t[i], grid.g[j]));
+                placed[size_t(i) * size_t(n + 1) + size_t(j)] = spherePoint(grid.t[i], grid.g[j]);
+        place.points(placed.data(), placed.size());
         bool built = primbuild::addPlacedGridLines(outline, m, n, placed.data());
         // The edges of a closed longitude cut: across each cut latitude through the axis, and the
         // axis itself unless the two sections lie in one plane.
