@@ -1,6 +1,7 @@
 #include "geometry/outline.h"
 
 #include "base/error.h"
+#include "geometry/pointscale.h"
 #include "base/table.h"
 #include "base/glbackend.h"
 
@@ -211,11 +212,8 @@ int32_t Qvc_PointList::stripLength(int32_t) const {
 }
 
 void Qvc_PointList::scalePoints(const Vector3& centre, float factor) {
-    const float c[3] = {centre.x, centre.y, centre.z};
-    for (size_t k = 0; k < size_t(pointCount_) * 3; k += 3) {
-        for (size_t a = 0; a < 3; ++a) {
-            points_[k + a] = (points_[k + a] - c[a]) * factor + c[a] * factor;
-        }
+    if (points_ != nullptr) {
+        qvmesh::scalePointsAbout(points_, pointCount_, centre, factor);
     }
 }
 
