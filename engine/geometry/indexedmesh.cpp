@@ -102,6 +102,27 @@ int32_t Qvc_IndexedMesh::addFaceIndex(uint16_t index) {
     return 0;
 }
 
+int32_t Qvc_IndexedMesh::addFace(const uint16_t* corners, uint16_t count) {
+    // With room for the whole face and the entry kept in reserve, it is written in one go;
+    // otherwise entry by entry, growing as those calls grow the list.
+    if (faceCount_ < std::numeric_limits<uint16_t>::max() &&
+        int64_t(indexCapacity_) - indexLength_ > int64_t(count) + 1) {
+        ++faceCount_;
+        trianglesMade_ = false;
+        currentFaceStart_ = indexLength_;
+        faceList_[indexLength_++] = count;
+        std::copy(corners, corners + count, faceList_ + indexLength_);
+        indexLength_ += count;
+        return 0;
+    }
+    if (beginFace() < 0)
+        return kErrMemory;
+    for (uint16_t k = 0; k < count; ++k)
+        if (addFaceIndex(corners[k]) < 0)
+            return kErrMemory;
+    return 0;
+}
+
 int32_t Qvc_IndexedMesh::findOrAddVertex(const Vector3& position, const Vector3& normal) {
     for (uint16_t k = 0; k < vertexCount_; ++k)
         if (vectorsEqual(vertices_[k], position) && vectorsEqual(normals_[k], normal))

@@ -47,6 +47,9 @@ public:
     int32_t appendVertex(const Vector3& position, const Vector3& normal);
     // Appends the index to the face list and counts it into the current face; 0 or -16.
     int32_t addFaceIndex(uint16_t index);
+    // A whole face: beginFace, then addFaceIndex for each of the count corners; 0, or -16 as
+    // the first of those that failed.
+    int32_t addFace(const uint16_t* corners, uint16_t count);
 
     uint16_t faceCount() const { return faceCount_; }
     int32_t indexCapacity() const { return indexCapacity_; }

@@ -2,6 +2,7 @@
 
 #include "base/mathutil.h"
 #include "geometry/meshalloc.h"
+#include "geometry/pointscale.h"
 #include "base/drawstate.h"
 #include "base/error.h"
 #include "base/filestream.h"
@@ -715,12 +716,9 @@ void Qvc_Mesh::normalizeTexCoords() {
 }
 
 void Qvc_Mesh::scaleVertices(const Vector3& centre, float factor) {
-    for (uint16_t k = 0; k < vertexCount_; ++k) {
-        Vector3& v = vertices_[k];
-        v = {(v.x - centre.x) * factor + centre.x * factor,
-             (v.y - centre.y) * factor + centre.y * factor,
-             (v.z - centre.z) * factor + centre.z * factor};
-    }
+    if (vertices_)
+        qvmesh::scalePointsAbout(reinterpret_cast<float*>(vertices_), vertexCount_, centre,
+                                 factor);
 }
 
 // ---- Texture coordinates in scene files -----------------------------------------------------

@@ -1,6 +1,7 @@
 #include "geometry/outline.h"
 
 #include "base/error.h"
+#include "geometry/pointscale.h"
 #include "base/table.h"
 #include "base/glbackend.h"
 
@@ -211,9 +212,8 @@ int32_t Qvc_PointList::stripLength(int32_t) const {
 }
 
 void Qvc_PointList::scalePoints(const Vector3& centre, float factor) {
-    const float c[3] = {centre.x, centre.y, centre.z};
-    for (size_t k = 0; k < size_t(pointCount_) * 3; ++k) {
-        points_[k] = (points_[k] - c[k % 3]) * factor + c[k % 3] * factor;
+    if (points_ != nullptr) {
+        qvmesh::scalePointsAbout(points_, pointCount_, centre, factor);
     }
 }
 
@@ -292,6 +292,29 @@ int32_t Qvc_StripOutline::addPoint(float x, float y, float z) {
     }
     ++stripLengths_[stripCount_ - 1];
     return 1;
+}
+
+bool Qvc_StripOutline::addPoints(const Vector3* first, uint16_t count, size_t stride) {
+    // With room for all of them in a begun strip, they are written in one go.
+    if (stripCount_ > 0 && uint32_t(capacity_) - pointCount_ >= count) {
+        float* p = points_ + size_t(pointCount_) * 3;
+        for (uint16_t k = 0; k < count; ++k, p += 3) {
+            const Vector3& q = first[k * stride];
+            p[0] = q.x;
+            p[1] = q.y;
+            p[2] = q.z;
+        }
+        pointCount_ = uint16_t(pointCount_ + count);
+        stripLengths_[stripCount_ - 1] = uint16_t(stripLengths_[stripCount_ - 1] + count);
+        return true;
+    }
+    for (uint16_t k = 0; k < count; ++k) {
+        const Vector3& q = first[k * stride];
+        if (addPoint(q.x, q.y, q.z) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Qvc_StripOutline::compact() {

@@ -125,6 +125,9 @@ public:
     int32_t beginStrip() override;
     // The point joins the current strip (a strip is begun first when none has been).
     int32_t addPoint(float x, float y, float z) override;
+    // The count points from first on, stride points apart, join the current strip as addPoint
+    // would add each in turn; false when one could not be added (those before it stay).
+    bool addPoints(const Vector3* first, uint16_t count, size_t stride);
     // Shrinks the strip lengths to the strip count, then the points.
     void compact() override;
     // Each strip as line strips of at most 256 points; consecutive pieces share their joining

@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -246,6 +245,67 @@ struct Placer {
         transformVector(n, r, out);
         return out;
     }
+    // point(v[k]) for each of the count points, in place, four at a time as normals() does.
+    void points(Vector3* v, std::size_t count) const {
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Floats x, y, z;
+            load(v + k, x, y, z);
+            // As Qvc_ShapeDef::transformPoint: sized, turned, moved.
+            x = x * p.size.x;
+            y = y * p.size.y;
+            z = z * p.size.z;
+            store(v + k, turned(x, y, z, 0) + p.location.x, turned(x, y, z, 1) + p.location.y,
+                  turned(x, y, z, 2) + p.location.z);
+        }
+        for (; k < count; ++k)
+            v[k] = point(v[k]);
+    }
+    // normal(v[k]) for each of the count normals, in place: four at a time with the very
+    // operations of one (each lane rounds as the lone float operation does), as the divisions
+    // of a lone normal wait on one another and made the normals the dearest part of a grid.
+    void normals(Vector3* v, std::size_t count) const {
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            Floats x, y, z;
+            load(v + k, x, y, z);
+            if (p.size.x != 0.0f)
+                x = x / p.size.x;
+            if (p.size.y != 0.0f)
+                y = y / p.size.y;
+            if (p.size.z != 0.0f)
+                z = z / p.size.z;
+            Floats length;
+            for (int i = 0; i < 4; ++i) // as vectorLength
+                length[i] = float(std::sqrt(double(x[i]) * x[i] + double(y[i]) * y[i] +
+                                            double(z[i]) * z[i]));
+            // As normalizeVector: a length not above 1e-7 (or NaN) gives the zero vector.
+            const Mask keep = length > 1e-7f;
+            const Floats ux = Floats(Mask(x / length) & keep);
+            const Floats uy = Floats(Mask(y / length) & keep);
+            const Floats uz = Floats(Mask(z / length) & keep);
+            store(v + k, turned(ux, uy, uz, 0), turned(ux, uy, uz, 1), turned(ux, uy, uz, 2));
+        }
+        for (; k < count; ++k)
+            v[k] = normal(v[k]);
+    }
+
+private:
+    using Floats = float __attribute__((vector_size(16)));
+    using Mask = int32_t __attribute__((vector_size(16)));
+    static void load(const Vector3* v, Floats& x, Floats& y, Floats& z) {
+        x = Floats{v[0].x, v[1].x, v[2].x, v[3].x};
+        y = Floats{v[0].y, v[1].y, v[2].y, v[3].y};
+        z = Floats{v[0].z, v[1].z, v[2].z, v[3].z};
+    }
+    static void store(Vector3* v, const Floats& x, const Floats& y, const Floats& z) {
+        for (int i = 0; i < 4; ++i)
+            v[i] = Vector3{x[i], y[i], z[i]};
+    }
+    // Component c of four vectors turned, as transformVector sums it.
+    Floats turned(const Floats& x, const Floats& y, const Floats& z, int c) const {
+        return x * r.m[0][c] + y * r.m[1][c] + z * r.m[2][c];
+    }
 };
 
 struct Angle {
@@ -392,49 +452,125 @@ bool addGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n, Add add) {
     return built;
 }
 
+// The same lines from the grid's points already placed, row by row (n + 1 points a row).
+inline bool addPlacedGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n,
+                               const Vector3* placed) {
+    const std::size_t columns = std::size_t(n) + 1;
+    bool built = true;
+    for (int32_t i = 0; i <= m && built; ++i)
+        built = outline->beginStrip() != 0 &&
+                outline->addPoints(placed + std::size_t(i) * columns, uint16_t(n + 1), 1);
+    for (int32_t j = n; j >= 0 && built; --j)
+        built = outline->beginStrip() != 0 &&
+                outline->addPoints(placed + std::size_t(j), uint16_t(m + 1), columns);
+    return built;
+}
+
 // ---- Shared vertices -------------------------------------------------------------------------
 
 // The vertices already in a mesh, by position and normal, so that a corner finds the vertex it
 // shares in constant time. It answers exactly as the mesh's own linear search would (the first
 // vertex whose six floats compare equal): -0 and 0 are one key, and a corner holding a NaN is
 // never equal to anything, so it is always a new vertex.
+//
+// An open-addressing table over a list of the keys remembered: two arrays for a whole build
+// instead of a node allocated for every vertex, which made the index the largest cost of a
+// build.
 class VertexIndex {
 public:
-    // The index of the equal vertex, or -1 when the corner is new.
-    int32_t find(const Vector3& position, const Vector3& normal) const {
+    // Room for `count` vertices without growing; false when memory runs out.
+    bool reserve(std::size_t count) {
+        try {
+            entries_.reserve(count);
+            if (count * 2 > slots_.size())
+                rehash(std::bit_ceil(std::max<std::size_t>(count * 2, kMinSlots)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    // The index of the equal vertex, or else what add() gives: the index of the vertex it
+    // appended, remembered, or its negative code; -16 recorded and returned when the index
+    // cannot grow (nothing appended then). One search serves both the look-up and the entry.
+    template <class Add>
+    int32_t findOrAdd(const Vector3& position, const Vector3& normal, Add add) {
         Key key;
         if (!makeKey(position, normal, key))
-            return -1;
-        const auto found = vertices_.find(key);
-        return found == vertices_.end() ? -1 : found->second;
+            return add();
+        if (!roomForOne())
+            return setEngineError(kErrMemory);
+        uint32_t& slot = slots_[probe(key)];
+        if (slot != 0)
+            return entries_[slot - 1].index;
+        const int32_t index = add();
+        if (index >= 0)
+            enter(slot, key, uint16_t(index));
+        return index;
     }
     // False when memory runs out. An earlier equal vertex stays the one found.
     bool remember(const Vector3& position, const Vector3& normal, uint16_t index) {
         Key key;
         if (!makeKey(position, normal, key))
             return true;
+        if (!roomForOne())
+            return false;
+        uint32_t& slot = slots_[probe(key)];
+        if (slot == 0)
+            enter(slot, key, index);
+        return true;
+    }
+    void clear() {
+        entries_.clear();
+        std::fill(slots_.begin(), slots_.end(), 0u);
+    }
+
+private:
+    static constexpr std::size_t kMinSlots = 64;
+    struct Key {
+        uint32_t bits[6];
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        uint16_t index;
+    };
+    static uint64_t hashOf(const Key& key) {
+        uint64_t h = 0;
+        for (int i = 0; i < 6; i += 2)
+            h = (h ^ (uint64_t(key.bits[i]) | uint64_t(key.bits[i + 1]) << 32)) *
+                0x9e3779b97f4a7c15ull;
+        return h ^ (h >> 29);
+    }
+    // The slot holding the key, or the empty slot where it belongs.
+    std::size_t probe(const Key& key) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = std::size_t(hashOf(key) >> 20) & mask;
+        while (slots_[at] != 0 && !(entries_[slots_[at] - 1].key == key))
+            at = (at + 1) & mask;
+        return at;
+    }
+    // Room for one more entry, so that entering it cannot fail; false when memory runs out.
+    bool roomForOne() {
         try {
-            vertices_.emplace(key, index);
+            if ((entries_.size() + 1) * 2 > slots_.size())
+                rehash(std::max<std::size_t>(slots_.size() * 2, kMinSlots));
+            if (entries_.size() == entries_.capacity())
+                entries_.reserve(std::max<std::size_t>(entries_.size() * 2, kMinSlots / 2));
         } catch (const std::bad_alloc&) {
             return false;
         }
         return true;
     }
-    void clear() { vertices_.clear(); }
-
-private:
-    struct Key {
-        uint32_t bits[6];
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            uint64_t h = 1469598103934665603ull; // FNV-1a over the six words
-            for (uint32_t word : key.bits)
-                h = (h ^ word) * 1099511628211ull;
-            return std::size_t(h);
-        }
-    };
+    void enter(uint32_t& slot, const Key& key, uint16_t index) {
+        entries_.push_back({key, index});
+        slot = uint32_t(entries_.size());
+    }
+    // A table of `size` slots (a power of two) holding the entries remembered.
+    void rehash(std::size_t size) {
+        slots_.assign(size, 0u);
+        for (std::size_t e = 0; e < entries_.size(); ++e)
+            slots_[probe(entries_[e].key)] = uint32_t(e + 1);
+    }
     static bool makeKey(const Vector3& position, const Vector3& normal, Key& key) {
         const float values[6] = {position.x, position.y, position.z, normal.x, normal.y, normal.z};
         for (int i = 0; i < 6; ++i) {
@@ -444,7 +580,8 @@ private:
         }
         return true;
     }
-    std::unordered_map<Key, uint16_t, KeyHash> vertices_;
+    std::vector<Entry> entries_; // in the order remembered
+    std::vector<uint32_t> slots_; // an entry's number + 1, 0 for an empty slot
 };
 
 // A new vertex without searching, remembered so that later searches find it as the mesh's own
@@ -460,8 +597,8 @@ inline int32_t appendVertex(Qvc_IndexedMesh& mesh, VertexIndex& vertices, const 
 // The index of the equal vertex, or of a new one appended; negative as appendVertex.
 inline int32_t findOrAddVertex(Qvc_IndexedMesh& mesh, VertexIndex& vertices,
                                const Vector3& position, const Vector3& normal) {
-    const int32_t index = vertices.find(position, normal);
-    return index >= 0 ? index : appendVertex(mesh, vertices, position, normal);
+    return vertices.findOrAdd(position, normal,
+                              [&] { return mesh.appendVertex(position, normal); });
 }
 
 // One corner into the current face of the mesh: the vertex it shares, or a new one, then its
@@ -483,25 +620,37 @@ inline int32_t addCorner(Qvc_IndexedMesh& mesh, VertexIndex& vertices, const Vec
 template <class RowVertex>
 bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place,
              RowVertex rowVertex) {
-    std::vector<uint16_t> previous(size_t(n) + 1), current(size_t(n) + 1);
+    const std::size_t columns = std::size_t(n) + 1;
+    std::vector<uint16_t> indexes(2 * columns);
+    uint16_t* previous = indexes.data();
+    uint16_t* current = previous + columns;
+    // A row's points and normals are placed before any is looked up, so that the divisions of
+    // one corner do not wait for the search of the one before.
+    std::vector<Vector3> placed(2 * columns);
+    Vector3* positions = placed.data();
+    Vector3* normals = positions + columns;
     VertexIndex search;
+    if (!search.reserve(std::size_t(std::max(rows, 0)) * columns)) {
+        setEngineError(kErrMemory);
+        return false;
+    }
     for (int32_t k = 0; k < rows; ++k) {
+        for (int32_t j = 0; j <= n; ++j)
+            rowVertex(k, j, positions[j], normals[j]);
+        place.points(positions, columns);
+        place.normals(normals, columns);
         for (int32_t j = 0; j <= n; ++j) {
-            Vector3 unitPoint, unitNormal;
-            rowVertex(k, j, unitPoint, unitNormal);
-            const Vector3 position = place.point(unitPoint);
-            const Vector3 normal = place.normal(unitNormal);
-            const int32_t index = j < n ? findOrAddVertex(mesh, search, position, normal)
-                                        : appendVertex(mesh, search, position, normal);
+            const int32_t index = j < n ? findOrAddVertex(mesh, search, positions[j], normals[j])
+                                        : appendVertex(mesh, search, positions[j], normals[j]);
             if (index < 0)
                 return false;
             current[j] = uint16_t(index);
         }
         if (k > 0) {
             for (int32_t j = 0; j < n; ++j) {
-                if (mesh.beginFace() < 0 || mesh.addFaceIndex(previous[j]) < 0 ||
-                    mesh.addFaceIndex(current[j]) < 0 || mesh.addFaceIndex(current[j + 1]) < 0 ||
-                    mesh.addFaceIndex(previous[j + 1]) < 0)
+                const uint16_t quad[4] = {previous[j], current[j], current[j + 1],
+                                          previous[j + 1]};
+                if (mesh.addFace(quad, 4) < 0)
                     return false;
             }
         }

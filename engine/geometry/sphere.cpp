@@ -11,6 +11,7 @@
 #include "text/cp932.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <new>
@@ -39,12 +40,12 @@ Vector3 sphereNormal(const Angle& t, const Angle& g) {
 }
 
 // The rows and columns a build works with: the divisions within the setters' limits whatever
-// was stored in the fields directly.
+// was stored in the fields directly. The angles live in the grid itself (the limits are small),
+// as every build of a mesh or an outline makes one.
 struct SphereGrid {
-    int32_t m = 0, n = 0;         // latitude and longitude divisions
-    std::vector<float> latitude;  // m + 1 rows, row 0 the top
-    std::vector<float> longitude; // n + 1 columns from the start
-    std::vector<Angle> t, g;
+    int32_t m = 0, n = 0; // latitude and longitude divisions
+    std::array<Angle, Qvc_Sphere::kMaxLatitudeDivisions + 1> t;  // row 0 the top
+    std::array<Angle, Qvc_Sphere::kMaxLongitudeDivisions + 1> g; // from the start longitude
 
     explicit SphereGrid(const Qvc_Sphere& s) {
         m = std::clamp(s.latitudeDivisions, Qvc_Sphere::kMinDivisions,
@@ -52,15 +53,11 @@ struct SphereGrid {
         n = std::clamp(s.longitudeDivisions, Qvc_Sphere::kMinDivisions,
                        Qvc_Sphere::kMaxLongitudeDivisions);
         const float latitudeStep = (s.topLatitude - s.bottomLatitude) / float(m);
-        for (int32_t i = 0; i <= m; ++i) {
-            latitude.push_back(s.topLatitude - latitudeStep * float(i));
-            t.push_back(angle(latitude.back()));
-        }
+        for (int32_t i = 0; i <= m; ++i)
+            t[i] = angle(s.topLatitude - latitudeStep * float(i));
         const float longitudeStep = (s.endLongitude - s.startLongitude) / float(n);
-        for (int32_t j = 0; j <= n; ++j) {
-            longitude.push_back(s.startLongitude + longitudeStep * float(j));
-            g.push_back(angle(longitude.back()));
-        }
+        for (int32_t j = 0; j <= n; ++j)
+            g[j] = angle(s.startLongitude + longitudeStep * float(j));
     }
 };
 
@@ -273,10 +270,19 @@ void Qvc_Sphere::buildOutlines(uint16_t& count, Qvc_PointList**& outlines, Qvc_O
             return primbuild::addPlacedPoint(outline, place, unit);
         };
         // The parallels from the top row down, each from the start longitude to the end; the
-        // meridians from the last column back, each from the top down.
-        bool built = primbuild::addGridLines(outline, m, n, [&](int32_t i, int32_t j) {
-            return add(spherePoint(grid.t[i], grid.g[j]));
-        });
+        // meridians from the last column back, each from the top down. Each grid point is
+        // placed once for both.
+        std::vector<Vector3> placed;
+        try {
+            placed.resize(size_t(m + 1) * size_t(n + 1));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int32_t i = 0; i <= m; ++i)
+            for (int32_t j = 0; j <= n; ++j)
+                placed[size_t(i) * size_t(n + 1) + size_t(j)] = spherePoint(grid.t[i], grid.g[j]);
+        place.points(placed.data(), placed.size());
+        bool built = primbuild::addPlacedGridLines(outline, m, n, placed.data());
         // The edges of a closed longitude cut: across each cut latitude through the axis, and the
         // axis itself unless the two sections lie in one plane.
         const float sweep = endLongitude - startLongitude;
