@@ -487,15 +487,32 @@ private:
     LazyWedges& wedges_;
 };
 
-// ---- Side index
-// ----------------------------------------------------------------------------------
-//
-// A uniform grid over the sides of a piece, each side entered in every cell its box touches,
-// the box widened by a small part of the side's length. It answers the two outline-wide tests of
-// a candidate diagonal from the sides near it, with the results of the tests over every side:
-// a side whose box misses the candidate's box never crosses it, and the winding sum of the
-// midpoint test differs from a multiple of a full turn only near a side, where that side is
-// tested as the full sum tests it.
+// ---- Side grid ----------------------------------------------------------------------------------
+
+// Calls each(row, column) for every cell of a grid (rows from v0, square cells of the size
+// given) that the segment from a to b passes through, widened by widen: in each row it crosses,
+// from where it enters to where it leaves.
+template <class RowOf, class ColumnOf, class Each>
+void cellsAlong(TriPoint a, TriPoint b, double widen, double v0, double cell, RowOf rowOf,
+                ColumnOf columnOf, Each each) {
+    const double au = a.u, av = a.v, bu = b.u, bv = b.v;
+    const int32_t r0 = rowOf(std::min(av, bv) - widen), r1 = rowOf(std::max(av, bv) + widen);
+    for (int32_t r = r0; r <= r1; ++r) {
+        double u0 = std::min(au, bu), u1 = std::max(au, bu);
+        if (bv != av && r0 != r1) {
+            const double lo = v0 + r * cell - widen, hi = lo + cell + 2.0 * widen;
+            const double t0 = std::clamp((lo - av) / (bv - av), 0.0, 1.0);
+            const double t1 = std::clamp((hi - av) / (bv - av), 0.0, 1.0);
+            const double ua = au + (bu - au) * t0, ub = au + (bu - au) * t1;
+            u0 = std::min(ua, ub);
+            u1 = std::max(ua, ub);
+        }
+        const int32_t c0 = columnOf(u0 - widen), c1 = columnOf(u1 + widen);
+        for (int32_t c = c0; c <= c1; ++c) {
+            each(r, c);
+        }
+    }
+}
 
 // A point is "on" a side for the winding sum when the side subtends nearly a half turn from it,
 // which needs it within 0.00055 of the side's length of the side: the widening is ample.
@@ -538,188 +555,23 @@ int32_t windingPointInPolygon(TriPoint p, const TriPoint* points, int32_t n) {
     return winding == 0 ? 2 : 1;
 }
 
-class SideIndex {
-public:
-    // False when the points cannot be indexed (not finite, no extent) or there is no room for
-    // the index (taken outside the fault injection: the index only saves time); the caller
-    // then tests every side.
-    bool build(const TriPoint* points, int32_t n) {
-        points_ = points;
-        n_ = n;
-        double uMin = points[0].u, uMax = uMin, vMin = points[0].v, vMax = vMin;
-        for (int32_t p = 0; p < n; ++p) {
-            if (!std::isfinite(points[p].u) || !std::isfinite(points[p].v)) {
-                return false;
-            }
-            uMin = std::min<double>(uMin, points[p].u);
-            uMax = std::max<double>(uMax, points[p].u);
-            vMin = std::min<double>(vMin, points[p].v);
-            vMax = std::max<double>(vMax, points[p].v);
-        }
-        const double extent = std::max(uMax - uMin, vMax - vMin);
-        if (!(extent > 0.0) || !std::isfinite(extent)) {
-            return false;
-        }
-        const double side = std::ceil(std::sqrt(double(n)));
-        cell_ = extent / side;
-        uMin_ = uMin - extent * kNearSide;
-        vMin_ = vMin - extent * kNearSide;
-        columns_ = int32_t((uMax + extent * kNearSide - uMin_) / cell_) + 1;
-        rows_ = int32_t((vMax + extent * kNearSide - vMin_) / cell_) + 1;
-        const size_t cells = size_t(columns_) * size_t(rows_);
-        start_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (cells + 1)));
-        stamp_ = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(n)));
-        if (start_ == nullptr || stamp_ == nullptr) {
-            return false;
-        }
-        std::fill(start_, start_ + cells + 1, 0);
-        std::fill(stamp_, stamp_ + n, 0u);
-        // Counted, then filled: each side in every cell of its widened box.
-        size_t entries = 0;
-        for (int32_t pass = 0; pass < 2; ++pass) {
-            for (int32_t m = 0; m < n; ++m) {
-                int32_t c0, c1, r0, r1;
-                sideCells(m, c0, c1, r0, r1);
-                for (int32_t r = r0; r <= r1; ++r) {
-                    for (int32_t c = c0; c <= c1; ++c) {
-                        const size_t at = size_t(r) * columns_ + c;
-                        if (pass == 0) {
-                            ++start_[at + 1];
-                        } else {
-                            sides_[fill_[at]++] = m;
-                        }
-                    }
-                }
-            }
-            if (pass == 0) {
-                for (size_t k = 0; k < cells; ++k) {
-                    start_[k + 1] += start_[k];
-                }
-                entries = size_t(start_[cells]);
-                sides_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * entries));
-                fill_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * cells));
-                if (sides_ == nullptr || fill_ == nullptr) {
-                    return false;
-                }
-                std::copy(start_, start_ + cells, fill_);
-            }
-        }
-        return true;
-    }
-
-    ~SideIndex() {
-        std::free(start_);
-        std::free(stamp_);
-        std::free(sides_);
-        std::free(fill_);
-    }
-
-    // Calls test(m) once for every side m entered in the cells of the box of a and b, until
-    // one returns true; whether one did.
-    template <class Test> bool anyNear(TriPoint a, TriPoint b, Test test) {
-        const int32_t c0 = columnOf(std::min(a.u, b.u)), c1 = columnOf(std::max(a.u, b.u));
-        const int32_t r0 = rowOf(std::min(a.v, b.v)), r1 = rowOf(std::max(a.v, b.v));
-        return anyIn(c0, c1, r0, r1, test);
-    }
-
-    // pointInPolygon(p, points, n), from the sides near p and those that cross the row of p to
-    // its right.
-    int32_t pointInPolygon(TriPoint p) {
-        const int32_t c = columnOf(p.u), r = rowOf(p.v);
-        const bool onOutline = anyIn(c, c, r, r, [&](int32_t m) {
-            const TriPoint a = points_[m], b = points_[(m + 1) % n_];
-            const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
-            if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
-                return true;
-            }
-            const double d =
-                std::atan2(double(bv), double(bu)) - std::atan2(double(av), double(au));
-            return std::fabs(d - kTriPi) < 0.001 || std::fabs(d + kTriPi) < 0.001;
-        });
-        if (onOutline) {
-            return 0;
-        }
-        // The winding number by the sides crossing the line through p to its right.
-        int32_t winding = 0;
-        anyIn(c, columns_ - 1, r, r, [&](int32_t m) {
-            const TriPoint a = points_[m], b = points_[(m + 1) % n_];
-            const double left = (double(b.u) - a.u) * (double(p.v) - a.v) -
-                                (double(p.u) - a.u) * (double(b.v) - a.v);
-            if (a.v <= p.v) {
-                if (b.v > p.v && left > 0.0) {
-                    ++winding;
-                }
-            } else if (b.v <= p.v && left < 0.0) {
-                --winding;
-            }
-            return false;
-        });
-        return winding == 0 ? 2 : 1;
-    }
-
-private:
-    int32_t columnOf(double u) const {
-        const double c = std::floor((u - uMin_) / cell_);
-        return int32_t(std::clamp(c, 0.0, double(columns_ - 1)));
-    }
-    int32_t rowOf(double v) const {
-        const double r = std::floor((v - vMin_) / cell_);
-        return int32_t(std::clamp(r, 0.0, double(rows_ - 1)));
-    }
-    void sideCells(int32_t m, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const {
-        const TriPoint a = points_[m], b = points_[(m + 1) % n_];
-        const double du = std::fabs(double(b.u) - a.u), dv = std::fabs(double(b.v) - a.v);
-        const double widen = kNearSide * (du + dv);
-        c0 = columnOf(std::min(a.u, b.u) - widen);
-        c1 = columnOf(std::max(a.u, b.u) + widen);
-        r0 = rowOf(std::min(a.v, b.v) - widen);
-        r1 = rowOf(std::max(a.v, b.v) + widen);
-    }
-    template <class Test> bool anyIn(int32_t c0, int32_t c1, int32_t r0, int32_t r1, Test test) {
-        if (++query_ == 0) { // the stamps wrapped round: start them again
-            std::fill(stamp_, stamp_ + n_, 0u);
-            query_ = 1;
-        }
-        for (int32_t r = r0; r <= r1; ++r) {
-            for (int32_t c = c0; c <= c1; ++c) {
-                const size_t at = size_t(r) * columns_ + c;
-                for (int32_t k = start_[at]; k < start_[at + 1]; ++k) {
-                    const int32_t m = sides_[k];
-                    if (stamp_[m] != query_) {
-                        stamp_[m] = query_;
-                        if (test(m)) {
-                            return true;
-                        }
-                    }
-                }
-            }
-        }
-        return false;
-    }
-
-    const TriPoint* points_ = nullptr;
-    int32_t n_ = 0;
-    double uMin_ = 0, vMin_ = 0, cell_ = 1;
-    int32_t columns_ = 0, rows_ = 0;
-    int32_t* start_ = nullptr; // first entry of each cell in sides_, and the end
-    int32_t* sides_ = nullptr;
-    int32_t* fill_ = nullptr;
-    uint32_t* stamp_ = nullptr; // the query that last met each side
-    uint32_t query_ = 0;
-};
-
-// The sides of the chain's ring over the whole chain: a cut takes the sides of its first part
-// away and brings its diagonal in. Cells and widening are those of SideIndex, and so are the
-// answers: the tests see every live side near the candidate, as they would over the piece's own.
-class RingSides {
+// The sides of a piece, or of a chain's ring over the whole chain (a cut takes the sides of its
+// first part away and brings its diagonal in), entered in the cells of a uniform grid along
+// their paths, widened by a small part of their length and by the tests' tolerance. It answers
+// the two outline-wide tests of a candidate diagonal from the sides near it, with the results of
+// the tests over every side: a side whose box misses the candidate's box never crosses it, and
+// the winding sum of the midpoint test differs from a multiple of a full turn only near a side,
+// where that side is tested as the full sum tests it.
+class SideGrid {
 public:
     struct Side {
         int32_t from, to;
     };
 
-    // The sides from[k] -> to[k] over the points at; false when they cannot be indexed.
-    bool build(const std::vector<TriPoint>& at, const std::vector<Side>& sides) {
-        at_ = &at;
+    // The sides from[k] -> to[k] over the points at; false when they cannot be indexed (not
+    // finite, no extent). Throws std::bad_alloc.
+    bool build(const TriPoint* at, const std::vector<Side>& sides) {
+        at_ = at;
         sides_ = sides;
         alive_.assign(sides.size(), 1);
         stamp_.assign(sides.size(), 0u);
@@ -781,16 +633,17 @@ public:
     // The side the last test that returned true stopped at.
     int32_t hit() const { return hit_; }
 
-    // SideIndex::anyNear over the live sides; test(from, to).
+    // Calls test(from, to) once for every live side entered in the cells of the box of a and b,
+    // until one returns true; whether one did.
     template <class Test> bool anyNear(TriPoint a, TriPoint b, Test test) {
         const int32_t c0 = columnOf(std::min(a.u, b.u)), c1 = columnOf(std::max(a.u, b.u));
         const int32_t r0 = rowOf(std::min(a.v, b.v)), r1 = rowOf(std::max(a.v, b.v));
         return anyIn(c0, c1, r0, r1, test);
     }
 
-    // SideIndex::pointInPolygon over the live sides.
+    // pointInPolygon over the live sides.
     int32_t pointInPolygon(TriPoint p) {
-        const std::vector<TriPoint>& at = *at_;
+        const TriPoint* at = at_;
         const int32_t c = columnOf(p.u), r = rowOf(p.v);
         const bool onOutline = anyIn(c, c, r, r, [&](int32_t from, int32_t to) {
             const TriPoint a = at[from], b = at[to];
@@ -857,29 +710,18 @@ private:
         const double r = std::floor((v - vMin_) / cell_);
         return int32_t(std::clamp(r, 0.0, double(rows_ - 1)));
     }
-    // Every cell the side passes through, the side widened as SideIndex widens its box and by
-    // the tests' absolute tolerance: a long slanting side is not entered over its whole box.
+    // Every cell the side passes through, widened so that a point "on" the side for the winding
+    // sum and a crossing within the tests' absolute tolerance fall in its cells: a long
+    // slanting side is not entered over its whole box.
     template <class Each> void eachCell(const Side& side, Each each) const {
-        const TriPoint a = (*at_)[side.from], b = (*at_)[side.to];
-        const double au = a.u, av = a.v, bu = b.u, bv = b.v;
+        const TriPoint a = at_[side.from], b = at_[side.to];
         const double widen =
-            kNearSide * (std::fabs(bu - au) + std::fabs(bv - av)) + 4.0 * kLineTolerance;
-        const int32_t r0 = rowOf(std::min(av, bv) - widen), r1 = rowOf(std::max(av, bv) + widen);
-        for (int32_t r = r0; r <= r1; ++r) {
-            double u0 = std::min(au, bu), u1 = std::max(au, bu);
-            if (bv != av && r0 != r1) {
-                const double lo = vMin_ + r * cell_ - widen, hi = lo + cell_ + 2.0 * widen;
-                const double t0 = std::clamp((lo - av) / (bv - av), 0.0, 1.0);
-                const double t1 = std::clamp((hi - av) / (bv - av), 0.0, 1.0);
-                const double ua = au + (bu - au) * t0, ub = au + (bu - au) * t1;
-                u0 = std::min(ua, ub);
-                u1 = std::max(ua, ub);
-            }
-            const int32_t c0 = columnOf(u0 - widen), c1 = columnOf(u1 + widen);
-            for (int32_t c = c0; c <= c1; ++c) {
-                each(size_t(r) * columns_ + c);
-            }
-        }
+            kNearSide * (std::fabs(double(b.u) - a.u) + std::fabs(double(b.v) - a.v)) +
+            4.0 * kLineTolerance;
+        cellsAlong(
+            a, b, widen, vMin_, cell_, [&](double v) { return rowOf(v); },
+            [&](double u) { return columnOf(u); },
+            [&](int32_t r, int32_t c) { each(size_t(r) * columns_ + c); });
     }
     template <class Test> bool visit(int32_t k, Test& test) {
         if (!alive_[size_t(k)] || stamp_[size_t(k)] == query_) {
@@ -912,7 +754,7 @@ private:
         return false;
     }
 
-    const std::vector<TriPoint>* at_ = nullptr;
+    const TriPoint* at_ = nullptr;
     int32_t hit_ = -1;
     std::vector<Side> sides_;
     std::vector<uint8_t> alive_;
@@ -984,7 +826,7 @@ struct TriChain {
     std::vector<int32_t> order, tree;
     std::vector<uint16_t> byHeight; // the ring's vertices by v, for the lowest corner
     size_t lowestAt = 0;
-    RingSides sides;
+    SideGrid sides;
     std::vector<int32_t> sideOf; // the live side from each vertex
     // The doubled area of the ring, kept up to date, and the sum of the sizes of every term
     // ever added to it and updates made, which bound its rounding.
@@ -1059,26 +901,10 @@ struct TriChain {
     void fail(const Waiting& w) {
         const int32_t k = int32_t(failed.size());
         failed.push_back(Failed{w, true});
-        // Each row the path crosses, from where it enters to where it leaves, widened.
-        const double au = at[w.i].u, av = at[w.i].v, bu = at[w.j].u, bv = at[w.j].v;
-        const double m = nearCut;
-        const int32_t r0 = failedRowOf(std::min(av, bv) - m),
-                      r1 = failedRowOf(std::max(av, bv) + m);
-        for (int32_t r = r0; r <= r1; ++r) {
-            const double lo = vMin + r * failedCell - m, hi = lo + failedCell + 2 * m;
-            double u0 = std::min(au, bu), u1 = std::max(au, bu);
-            if (bv != av) {
-                const double t0 = std::clamp((lo - av) / (bv - av), 0.0, 1.0);
-                const double t1 = std::clamp((hi - av) / (bv - av), 0.0, 1.0);
-                const double ua = au + (bu - au) * t0, ub = au + (bu - au) * t1;
-                u0 = std::min(ua, ub);
-                u1 = std::max(ua, ub);
-            }
-            const int32_t c0 = failedColumnOf(u0 - m), c1 = failedColumnOf(u1 + m);
-            for (int32_t col = c0; col <= c1; ++col) {
-                failedCells[size_t(r) * failedColumns + col].push_back(k);
-            }
-        }
+        cellsAlong(
+            at[w.i], at[w.j], nearCut, vMin, failedCell, [&](double v) { return failedRowOf(v); },
+            [&](double u) { return failedColumnOf(u); },
+            [&](int32_t r, int32_t c) { failedCells[size_t(r) * failedColumns + c].push_back(k); });
     }
     // In the ring a failure can say what must change first: the side it crosses must go, or
     // a corner at one of its ends must change (it left that corner outside).
@@ -1277,6 +1103,23 @@ struct TriChain {
                 }
             }
         }
+    }
+    // The ends of a cut become neighbours; the first part's box (from u0 to u1, v0 to v1) is
+    // widened as the side grid widens sides.
+    void join(int32_t lo, int32_t hi, double u0, double u1, double v0, double v1) {
+        const double widen =
+            kNearSide * ((u1 - u0) + (v1 - v0)) +
+            1e-6 * std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
+        boxU0 = u0 - widen;
+        boxU1 = u1 + widen;
+        boxV0 = v0 - widen;
+        boxV1 = v1 + widen;
+        next[lo] = hi;
+        previous[hi] = lo;
+        wedgeKnown[lo] = 0;
+        wedgeKnown[hi] = 0;
+        pending = true;
+        regather = true;
     }
     // A band's candidates come all at once: they are sorted into a run, and only those added
     // while the run is being taken go through the heap; the two are taken together by length.
@@ -2049,13 +1892,25 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
     }
     // The index pays for itself only when a piece tests many candidates: it is built once the
     // piece has tested a few side by side.
-    SideIndex index;
+    SideGrid index;
     int32_t fullTests = 0;
     bool indexed = false;
+    auto buildIndex = [&] {
+        try {
+            std::vector<SideGrid::Side> sides;
+            sides.reserve(size_t(n));
+            for (int32_t m = 0; m < n; ++m) {
+                sides.push_back(SideGrid::Side{m, m + 1 < n ? m + 1 : 0});
+            }
+            return index.build(pts, sides);
+        } catch (const std::bad_alloc&) {
+            return false; // outside the fault injection: the index only saves time
+        }
+    };
     auto passesIndexed = [&](int32_t i, int32_t j) {
         const int32_t lo = std::min(i, j), hi = std::max(i, j);
         // The sides at the candidate's ends are the ones left out of the full test.
-        const bool crossed = index.anyNear(pts[lo], pts[hi], [&](int32_t m) {
+        const bool crossed = index.anyNear(pts[lo], pts[hi], [&](int32_t m, int32_t) {
             if (m == lo || m == hi || m == hi - 1 || m == (lo + n - 1) % n) {
                 return false;
             }
@@ -2069,7 +1924,7 @@ int32_t Qvc_Triangulator::findDiagonal(const uint16_t* list, uint16_t count, uin
     };
     auto passes = [&](int32_t i, int32_t j) {
         if (!indexed && n >= kIndexedPiece && ++fullTests > kFullTestsBeforeIndex) {
-            indexed = index.build(pts, n);
+            indexed = buildIndex();
             fullTests = indexed ? fullTests : std::numeric_limits<int32_t>::min();
         }
         if (indexed) {
@@ -2388,19 +2243,7 @@ bool Qvc_Triangulator::noteCut(const uint16_t* list, int32_t n, int32_t lo, int3
             c.alive[list[p]] = 0;
         }
     }
-    const double widen =
-        kNearSide * ((u1 - u0) + (v1 - v0)) +
-        1e-6 * std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
-    c.boxU0 = u0 - widen;
-    c.boxU1 = u1 + widen;
-    c.boxV0 = v0 - widen;
-    c.boxV1 = v1 + widen;
-    c.next[list[lo]] = list[hi];
-    c.previous[list[hi]] = list[lo];
-    c.wedgeKnown[list[lo]] = 0;
-    c.wedgeKnown[list[hi]] = 0;
-    c.pending = true;
-    c.regather = true;
+    c.join(list[lo], list[hi], u0, u1, v0, v1);
     return true;
 }
 
@@ -2437,7 +2280,7 @@ bool Qvc_Triangulator::enterRing(const uint16_t* list, int32_t n, int32_t lo, in
         c.byHeight.clear();
         c.sideOf.assign(vertexCount_, -1);
         c.flag.assign(vertexCount_, 1);
-        std::vector<RingSides::Side> sides;
+        std::vector<SideGrid::Side> sides;
         sides.reserve(size_t(count));
         for (int32_t p = 0; p < n; ++p) {
             c.order[list[p]] = p;
@@ -2452,7 +2295,7 @@ bool Qvc_Triangulator::enterRing(const uint16_t* list, int32_t n, int32_t lo, in
             c.flag[v] = cornerFlag_[v];
             c.concave += c.flag[v] == 0 ? 1 : 0;
             c.sideOf[v] = int32_t(sides.size());
-            sides.push_back(RingSides::Side{v, c.next[v]});
+            sides.push_back(SideGrid::Side{v, c.next[v]});
             const double t = c.term(v, c.next[v]);
             c.area2 += t;
             c.areaTerms += std::fabs(t);
@@ -2467,7 +2310,7 @@ bool Qvc_Triangulator::enterRing(const uint16_t* list, int32_t n, int32_t lo, in
         std::sort(c.byHeight.begin(), c.byHeight.end(),
                   [&](uint16_t a, uint16_t b) { return c.at[a].v < c.at[b].v; });
         c.lowestAt = 0;
-        if (!c.sides.build(c.at, sides)) {
+        if (!c.sides.build(c.at.data(), sides)) {
             return false;
         }
     } catch (const std::bad_alloc&) {
@@ -2713,19 +2556,7 @@ bool Qvc_Triangulator::ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_
         std::free(list);
         return false;
     }
-    const double widen =
-        kNearSide * ((u1 - u0) + (v1 - v0)) +
-        1e-6 * std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)});
-    c.boxU0 = u0 - widen;
-    c.boxU1 = u1 + widen;
-    c.boxV0 = v0 - widen;
-    c.boxV1 = v1 + widen;
-    c.next[lo] = hi;
-    c.previous[hi] = lo;
-    c.wedgeKnown[lo] = 0;
-    c.wedgeKnown[hi] = 0;
-    c.pending = true;
-    c.regather = true;
+    c.join(lo, hi, u0, u1, v0, v1);
     const double t = c.term(lo, hi);
     c.area2 += t;
     c.areaTerms += std::fabs(t);
