@@ -192,6 +192,33 @@ bool leavesOutside(const CornerWedge& w, double dx, double dy, double ld) {
     return fromE < limit && toF < limit; // concave: outside only between f and e
 }
 
+// Whether every direction the corner keeps inside now it kept inside before, with a margin far
+// above the tolerance of leavesOutside: a cut that only narrows a corner lets no candidate in
+// through it. One side of the corner stays as it was, bit for bit; the other must have moved
+// into the old corner.
+bool cornerOnlyNarrowed(const CornerWedge& before, const CornerWedge& now) {
+    if (before.kind == 0) {
+        return true; // it left nothing outside
+    }
+    if (now.kind == 0 || (before.kind > 0 && now.kind < 0)) {
+        return false;
+    }
+    constexpr double kMargin = 1e-9;
+    auto inside = [&](double x, double y) {
+        const double fromE = cross2(before.ex, before.ey, x, y);
+        const double toF = cross2(x, y, before.fx, before.fy);
+        return before.kind > 0 ? fromE > kMargin && toF > kMargin
+                               : fromE > kMargin || toF > kMargin;
+    };
+    if (now.fx == before.fx && now.fy == before.fy) {
+        return inside(now.ex, now.ey);
+    }
+    if (now.ex == before.ex && now.ey == before.ey) {
+        return inside(now.fx, now.fy);
+    }
+    return false;
+}
+
 // ---- Diagonal search --------------------------------------------------------------------------
 //
 // The diagonal chosen is the shortest of the candidates that pass the tests, the last in
@@ -1078,10 +1105,17 @@ struct TriChain {
             }
             push(d2, i, j);
         };
+        const bool markedNow = markedAt(v);
+        const bool fresh = markedNow && !end.marked;
+        // A corner the cut only narrowed lets nothing in: only a newly marked end has
+        // candidates of its own to gather.
+        const bool narrowed = cornerOnlyNarrowed(end.before, now);
+        if (narrowed && !fresh) {
+            return;
+        }
         const double reach = std::sqrt(to2);
         const int32_t c0 = columnOf(b.u - reach), c1 = columnOf(b.u + reach);
         const int32_t r0 = rowOf(b.v - reach), r1 = rowOf(b.v + reach);
-        const bool markedNow = markedAt(v);
         for (int32_t r = r0; r <= r1; ++r) {
             for (int32_t c = c0; c <= c1; ++c) {
                 const size_t cell = size_t(r) * columns + c;
@@ -1095,9 +1129,9 @@ struct TriChain {
                         continue;
                     }
                     if (markedNow) {
-                        entering(v, x, d2, !end.marked);
+                        entering(v, x, d2, fresh);
                     }
-                    if (markedAt(x)) {
+                    if (!narrowed && markedAt(x)) {
                         entering(x, v, length2(at[x], b), false);
                     }
                 }
