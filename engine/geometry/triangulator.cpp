@@ -1195,6 +1195,19 @@ struct TriChain {
     // whose candidate's box meets it).
     // Every alive j near the marked vertex i with from2 < length² <= reach2 and, when boxed,
     // whose candidate's box meets the box of the last cut.
+    // Whether every point of the cell lies clearly within sqrt(from2) of a (gathered by an
+    // earlier band) or beyond sqrt(reach2), with a margin for rounding.
+    bool cellOutsideBand(int32_t r, int32_t c, TriPoint a, double from2, double reach2) const {
+        const double u0 = uMin + c * gridCell, v0 = vMin + r * gridCell;
+        const double du = std::max({0.0, u0 - a.u, a.u - (u0 + gridCell)});
+        const double dv = std::max({0.0, v0 - a.v, a.v - (v0 + gridCell)});
+        if ((du * du + dv * dv) * (1.0 - 1e-6) > reach2 + 1e-30) {
+            return true;
+        }
+        const double fu = std::max(std::fabs(u0 - a.u), std::fabs(u0 + gridCell - a.u));
+        const double fv = std::max(std::fabs(v0 - a.v), std::fabs(v0 + gridCell - a.v));
+        return (fu * fu + fv * fv) * (1.0 + 1e-6) < from2;
+    }
     void gatherFrom(int32_t i, double from2, double reach2, bool boxed) {
         const TriPoint a = at[i];
         const double reach = std::sqrt(reach2);
@@ -1219,6 +1232,9 @@ struct TriChain {
         const int32_t r0 = rowOf(v0), r1 = rowOf(v1);
         for (int32_t r = r0; r <= r1; ++r) {
             for (int32_t c = c0; c <= c1; ++c) {
+                if (cellOutsideBand(r, c, a, from2, reach2)) {
+                    continue;
+                }
                 const size_t cell = size_t(r) * columns + c;
                 for (int32_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
                     const int32_t j = cellVertex[e];
@@ -2172,7 +2188,9 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
                 if (to2 >= c.all2) {
                     to2 = std::numeric_limits<double>::infinity();
                 }
-                const double cell = std::max(c.baseCell, c.radius * 1.001);
+                // Cells of half the band's reach: the band's ring is gathered from a few cells
+                // more, and those wholly inside or outside it are passed by.
+                const double cell = std::max(c.baseCell, c.radius * 0.5005);
                 if (cell > c.gridCell && std::isfinite(to2)) {
                     c.buildGrid(cell);
                 }
