@@ -842,7 +842,7 @@ struct TriChain {
     // start along next, so that no piece is copied, projected or examined whole. The ends of
     // the last cut are the only corners that changed.
     bool ring = false;
-    int32_t ringCount = 0, start = -1, cutA = -1, cutB = -1;
+    int32_t ringCount = 0, start = -1;
     bool counterClockwise = false;
     // The ring's own corner flags (the pieces cut off in between work out theirs) and the
     // number of corners that are not convex.
@@ -1191,10 +1191,6 @@ struct TriChain {
         run.clear();
         runAt = 0;
     }
-    // Every alive j near the marked vertex i with from2 < length² <= to2 (and, with a box,
-    // whose candidate's box meets it).
-    // Every alive j near the marked vertex i with from2 < length² <= reach2 and, when boxed,
-    // whose candidate's box meets the box of the last cut.
     // Whether every point of the cell lies clearly within sqrt(from2) of a (gathered by an
     // earlier band) or beyond sqrt(reach2), with a margin for rounding.
     bool cellOutsideBand(int32_t r, int32_t c, TriPoint a, double from2, double reach2) const {
@@ -1208,28 +1204,13 @@ struct TriChain {
         const double fv = std::max(std::fabs(v0 - a.v), std::fabs(v0 + gridCell - a.v));
         return (fu * fu + fv * fv) * (1.0 + 1e-6) < from2;
     }
-    void gatherFrom(int32_t i, double from2, double reach2, bool boxed) {
+    // Every alive j near the marked vertex i with from2 < length² <= reach2 whose candidate
+    // keeps its corners inside.
+    void gatherFrom(int32_t i, double from2, double reach2) {
         const TriPoint a = at[i];
         const double reach = std::sqrt(reach2);
-        double u0 = a.u - reach, u1 = a.u + reach, v0 = a.v - reach, v1 = a.v + reach;
-        if (boxed) {
-            // Beyond the box on one side, the far end must come back to it.
-            if (a.u < boxU0) {
-                u0 = std::max(u0, boxU0);
-            } else if (a.u > boxU1) {
-                u1 = std::min(u1, boxU1);
-            }
-            if (a.v < boxV0) {
-                v0 = std::max(v0, boxV0);
-            } else if (a.v > boxV1) {
-                v1 = std::min(v1, boxV1);
-            }
-            if (u0 > u1 || v0 > v1) {
-                return;
-            }
-        }
-        const int32_t c0 = columnOf(u0), c1 = columnOf(u1);
-        const int32_t r0 = rowOf(v0), r1 = rowOf(v1);
+        const int32_t c0 = columnOf(a.u - reach), c1 = columnOf(a.u + reach);
+        const int32_t r0 = rowOf(a.v - reach), r1 = rowOf(a.v + reach);
         for (int32_t r = r0; r <= r1; ++r) {
             for (int32_t c = c0; c <= c1; ++c) {
                 if (cellOutsideBand(r, c, a, from2, reach2)) {
@@ -1244,10 +1225,6 @@ struct TriChain {
                     const TriPoint b = at[j];
                     const double d2 = length2(a, b);
                     if (!(d2 > from2 && d2 <= reach2)) {
-                        continue;
-                    }
-                    if (boxed && (std::max(a.u, b.u) < boxU0 || std::min(a.u, b.u) > boxU1 ||
-                                  std::max(a.v, b.v) < boxV0 || std::min(a.v, b.v) > boxV1)) {
                         continue;
                     }
                     pushInside(d2, i, j);
@@ -2199,7 +2176,7 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
                 c.gatheringBand = true;
                 eachMarked([&](int32_t i) {
                     if (std::isfinite(to2)) {
-                        c.gatherFrom(i, from2, to2, false);
+                        c.gatherFrom(i, from2, to2);
                     } else {
                         eachEntry([&](int32_t j) {
                             const double d2 = length2(c.at[i], c.at[j]);
@@ -2323,8 +2300,6 @@ bool Qvc_Triangulator::enterRing(const uint16_t* list, int32_t n, int32_t lo, in
     try {
         c.ringCount = count;
         c.start = list[hi];
-        c.cutA = list[lo];
-        c.cutB = list[hi];
         c.counterClockwise = lastCounterClockwise_;
         c.demoteRingFailures();
         c.order.assign(vertexCount_, -1);
@@ -2443,7 +2418,7 @@ int32_t Qvc_Triangulator::ringConcave() {
     if (counterClockwise != c.counterClockwise) {
         return -1;
     }
-    for (const int32_t v : {c.cutA, c.cutB}) {
+    for (const int32_t v : {c.ends[0].v, c.ends[1].v}) {
         if (c.flag[v] == 0) {
             --c.concave;
         }
@@ -2615,8 +2590,6 @@ bool Qvc_Triangulator::ringCut(int32_t vi, int32_t vj, uint16_t*& first, uint16_
     ++c.areaUpdates;
     c.ringCount -= size - 2;
     c.start = hi;
-    c.cutA = lo;
-    c.cutB = hi;
     first = list;
     firstCount = uint16_t(size);
     return true;
