@@ -18,6 +18,7 @@
 #include "splitctrl.h"
 #include "surfacewindow.h"
 
+#include "joystick/tests/virtualstick.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -38,7 +39,6 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
-#include "virtualstick.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -729,7 +729,7 @@ public:
         if (SDL_NumJoysticks() != 0)
             GTEST_SKIP() << "a real joystick is attached";
         EnvMainFormTest::SetUp();
-        stick_ = std::make_unique<VirtualStick>(6);
+        stick_ = std::make_unique<VirtualStick>(3, 6);
         ASSERT_TRUE(stick_->ok()) << SDL_GetError();
         JoyAxisValues minimum{0, 0, 0}, maximum{65535, 65535, 65535}, dead{1024, 1024, 0};
         JoyAxisPosition centre{32768, 32768, 32768};
@@ -868,7 +868,7 @@ TEST_F(EnvJoystickTest, CancelRestoresTheCalibrationAndAnUnpluggedStickStopsTheT
         tab(w, 7);
         ticks();
         EXPECT_TRUE(form->joyTimer().isActive());
-        stick_->unplug();
+        stick_->detach();
         EXPECT_TRUE(waitUntil([&] { return !form->joyTimer().isActive(); }));
         EXPECT_EQ(child<QLabel>(w, "CaptionLabel(10)")->text(),
                   QStringLiteral("ジョイスティックは利用できません"));

@@ -23,6 +23,7 @@
 
 #include "surfacewindow.h"
 
+#include "joystick/tests/virtualstick.h"
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QImage>
@@ -32,7 +33,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
-#include "virtualstick.h"
 
 #include <SDL.h>
 #include <cmath>
@@ -196,10 +196,10 @@ TEST_F(WalkInputTest, DoubleClicksStartAndStopAnActionAndOpenLinkedFilesInOrder)
     struct Case {
         const char* what;
         Vector3 at;
-        int32_t* part;           // whose action status is checked, null for none
-        int32_t statusAfter;     // after the double click
-        int opened;              // linked files opened so far
-        int32_t actionsStarted;  // ActionInProgress afterwards
+        int32_t* part;          // whose action status is checked, null for none
+        int32_t statusAfter;    // after the double click
+        int opened;             // linked files opened so far
+        int32_t actionsStarted; // ActionInProgress afterwards
     };
     const Case cases[] = {
         {"the action box starts", kActionAt, &actionPart_, 1, 0, 1},
@@ -279,7 +279,7 @@ TEST_F(WalkInputTest, ThePointerTurnsOverPartsThatAClickWorks) {
         bool action;
     };
     const Case cases[] = {
-        {"the action box", kActionAt, true},     {"the wall", kWallAt, false},
+        {"the action box", kActionAt, true},       {"the wall", kWallAt, false},
         {"a box below an action", kChildAt, true}, {"linked files", kFilesAt, true},
         {"the wall again", kWallAt, false},
     };
@@ -344,8 +344,6 @@ TEST_F(WalkInputTest, EveryActionClickedWhileRecordingBecomesAPathAction) {
     EXPECT_EQ(parts, (std::vector<int32_t>{actionPart_, parentPart_}));
     EXPECT_EQ(recordActionClicked, -1);
 }
-
-
 
 TEST_F(WalkInputTest, TheDialsLineSetsTheElevationAndItsEdgeTheFieldOfView) {
     writeUserLong("Environment", "WalkThroughPanel", 0);
@@ -477,7 +475,7 @@ public:
             boxes_ << text;
             return 1;
         });
-        stick_ = std::make_unique<VirtualStick>(4);
+        stick_ = std::make_unique<VirtualStick>(3, 4);
         ASSERT_TRUE(stick_->ok()) << SDL_GetError();
         window_->Mai_LoadJoystickSetting();
     }
@@ -563,7 +561,7 @@ TEST_F(JoystickWalkTest, AnUnpluggedStickMovesNothingAndShowsNoBox) {
     stick_->stick(0, -1);
     const SavedView start = currentCamera();
     EXPECT_TRUE(waitUntil([&] { return currentCamera().eye.x > start.eye.x + 5; }));
-    stick_->unplug();
+    stick_->detach();
     ticks(50);
     const SavedView unplugged = currentCamera();
     ticks(300);

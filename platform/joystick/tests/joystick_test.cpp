@@ -2,40 +2,12 @@
 // bits, capabilities, and the answers for empty slots, slots past the driver's and devices that
 // go away.
 #include "joystick/joystick.h"
+#include "joystick/tests/virtualstick.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
-
-class VirtualStick {
-public:
-    VirtualStick(int axes, int buttons) {
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
-        if (index_ >= 0)
-            joystick_ = SDL_JoystickOpen(index_);
-    }
-    ~VirtualStick() { detach(); }
-    VirtualStick(const VirtualStick&) = delete;
-    VirtualStick& operator=(const VirtualStick&) = delete;
-
-    bool ok() const { return joystick_ != nullptr; }
-    int index() const { return index_; }
-    void axis(int a, int16_t v) { SDL_JoystickSetVirtualAxis(joystick_, a, v); }
-    void button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
-    void detach() {
-        if (joystick_)
-            SDL_JoystickClose(joystick_);
-        if (index_ >= 0)
-            SDL_JoystickDetachVirtual(index_);
-        joystick_ = nullptr;
-        index_ = -1;
-    }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
 
 class JoystickLayer : public ::testing::Test {
 protected:
