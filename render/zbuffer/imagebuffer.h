@@ -38,6 +38,7 @@ public:
         cells_[std::size_t(y) * width_ + x] = z;
         return 1;
     }
+    void storeInside(uint32_t x, uint32_t y, float z) { cells_[std::size_t(y) * width_ + x] = z; }
     float cell(uint32_t x, uint32_t y) const { return cells_[std::size_t(y) * width_ + x]; }
 
 private:
@@ -75,8 +76,12 @@ public:
     int depthTest(uint32_t x, uint32_t y, float z) const { return depth_.test(x, y, z); }
 
     void writePixel(uint32_t x, uint32_t y, const ZVector& colour, float z, float opacity) {
-        if (!depth_.testAndStore(x, y, z))
-            return;
+        if (depth_.test(x, y, z))
+            writeTestedPixel(x, y, colour, z, opacity);
+    }
+    // writePixel for a pixel whose depth test has just passed.
+    void writeTestedPixel(uint32_t x, uint32_t y, const ZVector& colour, float z, float opacity) {
+        depth_.storeInside(x, y, z);
         ZVector c = backdrop_ ? backdrop_->applyFog(z, colour) : colour;
         uint8_t* p =
             &pixels_[std::size_t(stride_) * (std::size_t(height_) - y - 1) + 3 * std::size_t(x)];

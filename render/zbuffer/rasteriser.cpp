@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace zbuf {
 
@@ -46,13 +47,27 @@ void ZRasteriser::addVertex(float x, float y, float z, const ZVector& colour) {
         sortVertices();
 }
 
-// Ascending y; vertices of equal y keep their input order.
+// Ascending y; vertices of equal y keep their input order. An insertion sort of the three
+// numbers, then one copy of each vertex: the order a stable sort gives, whatever the values are.
 void ZRasteriser::sortVertices() {
-    std::copy(input_, input_ + 3, sorted_);
-    std::stable_sort(sorted_, sorted_ + 3,
-                     [](const ZRasterVertex& a, const ZRasterVertex& b) { return a.y < b.y; });
-    for (ZRasterVertex& v : sorted_)
-        v.w = 0.0f;
+    int order[3] = {0, 1, 2};
+    for (int i = 1; i < 3; ++i) {
+        const int moving = order[i];
+        const float y = input_[moving].y;
+        int j = i;
+        if (y < input_[order[0]].y) {
+            for (; j > 0; --j)
+                order[j] = order[j - 1];
+        } else {
+            for (; y < input_[order[j - 1]].y; --j)
+                order[j] = order[j - 1];
+        }
+        order[j] = moving;
+    }
+    for (int k = 0; k < 3; ++k) {
+        sorted_[k] = input_[order[k]];
+        sorted_[k].w = 0.0f;
+    }
 }
 
 void ZRasteriser::setTextureCoordinates(const ZVector& t0, const ZVector& t1, const ZVector& t2) {
@@ -83,6 +98,15 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
         return;
     }
 
+    // A triangle whose rows all lie outside the clip rectangle, or that spans no row, draws
+    // nothing: the bounds are those of the row loops below.
+    const float upperStart = std::max(s[0].y, ymin_), upperEnd = std::min(s[1].y, ymax_);
+    const float lowerStart = std::max(s[1].y, ymin_), lowerEnd = std::min(s[2].y, ymax_);
+    if (!(upperStart < upperEnd) && !(lowerStart < lowerEnd)) {
+        textureIndex = -1;
+        return;
+    }
+
     // Texture space: the triangle in view coordinates with its coordinates in input order.
     const ZTexture* texture = nullptr;
     if (textureIndex >= 0) {
@@ -93,8 +117,13 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
     const bool shaded = texture && texture->shaded;
     const bool baseColour = texture && texture->baseColour;
     const ZVector P0 = triangle.viewPos[0], P1 = triangle.viewPos[1], P2 = triangle.viewPos[2];
-    const float a = (P1 - P0).length(), b = (P2 - P1).length(), c = (P0 - P2).length();
-    const float area = texture ? heronArea(a, b, c) : 0.0f;
+    float b = 0.0f, c = 0.0f, area = 0.0f;
+    if (texture) {
+        const float a = (P1 - P0).length();
+        b = (P2 - P1).length();
+        c = (P0 - P2).length();
+        area = heronArea(a, b, c);
+    }
     const float Tu[3] = {input_[0].u, input_[1].u, input_[2].u};
     const float Tv[3] = {input_[0].v, input_[1].v, input_[2].v};
 
@@ -113,7 +142,11 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
     const bool rayTexture = texture && !linearTexture;
     ZVector q; // the eye ray's point on the plane, kept from the previous pixel
 
-    auto drawSpan = [&](float y, const EdgePoint& A, const EdgePoint& B) {
+    // The span of row y between the edge points A and B; kTextured and kColour (the shading
+    // interpolates colours) are fixed for the triangle, so that each case has a loop of its own.
+    auto drawSpan = [&](auto textured, auto gouraud, float y, const EdgePoint& A,
+                        const EdgePoint& B) {
+        constexpr bool kTextured = decltype(textured)::value, kColour = decltype(gouraud)::value;
         float xs = std::trunc(std::min(A.x, B.x) + 1.0f);
         float xe = std::trunc(std::max(A.x, B.x));
         xs = std::max(xs, xmin_);
@@ -126,7 +159,7 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
         for (int x = first; x <= last; ++x) {
             const float t = (first == last || dx == 0.0f) ? 0.0f : (float(x) - A.x) / dx;
             const float z = A.z + (B.z - A.z) * t;
-            if (rayTexture) {
+            if (kTextured && rayTexture) {
                 const ZVector D(sx_ * float(uint32_t(x)) - W_ / 2.0f, sy_ * float(row) - H_ / 2.0f,
                                 near_);
                 const float nd = n.dot(D);
@@ -136,9 +169,9 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
             if (!image.depthTest(uint32_t(x), row, z))
                 continue;
             ZVector shade = flat;
-            if (interpolateColour)
+            if constexpr (kColour)
                 shade = A.colour + (B.colour - A.colour) * t;
-            if (texture) {
+            if constexpr (kTextured) {
                 float u, v;
                 if (linearTexture) {
                     u = A.u + (B.u - A.u) * t;
@@ -162,46 +195,55 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
                     if (shaded && shadingType != 2)
                         colour =
                             ZVector(colour.x * shade.x, colour.y * shade.y, colour.z * shade.z);
-                    image.writePixel(uint32_t(x), row, colour, z, opacity);
+                    image.writeTestedPixel(uint32_t(x), row, colour, z, opacity);
                     continue;
                 }
                 if (!baseColour)
                     continue; // a hole: the depth buffer keeps its value
             }
-            image.writePixel(uint32_t(x), row, shade, z, opacity);
+            image.writeTestedPixel(uint32_t(x), row, shade, z, opacity);
         }
     };
 
-    auto edgeAt = [&](const ZRasterVertex& from, const ZRasterVertex& to, float t, float x) {
+    auto edgeAt = [&](auto textured, auto gouraud, const ZRasterVertex& from,
+                      const ZRasterVertex& to, float t, float x) {
         EdgePoint e;
         e.x = x;
         e.z = from.z + (to.z - from.z) * t;
-        if (interpolateColour)
+        if constexpr (decltype(gouraud)::value)
             e.colour = from.colour + (to.colour - from.colour) * t;
-        if (linearTexture) {
+        if (decltype(textured)::value && linearTexture) {
             e.u = from.u + (to.u - from.u) * t;
             e.v = from.v + (to.v - from.v) * t;
         }
         return e;
     };
 
-    // Upper half: rows y0 .. y1 - 1, edges S0-S1 and S0-S2.
-    const float upperEnd = std::min(s[1].y, ymax_);
-    for (float y = std::max(s[0].y, ymin_); y < upperEnd; y += 1.0f) {
-        const float tA = (y - s[0].y) / (s[1].y - s[0].y);
-        const float tB = (y - s[0].y) / (s[2].y - s[0].y);
-        const float xA = s[1].y == s[0].y ? s[1].x : s[0].x + tA * (s[1].x - s[0].x);
-        const float xB = s[2].y == s[0].y ? s[2].x : s[0].x + tB * (s[2].x - s[0].x);
-        drawSpan(y, edgeAt(s[0], s[1], tA, xA), edgeAt(s[0], s[2], tB, xB));
-    }
-    // Lower half: rows y1 .. y2 - 1, edges S2-S1 and S2-S0; row y2 is left to the neighbour.
-    const float lowerEnd = std::min(s[2].y, ymax_);
-    for (float y = std::max(s[1].y, ymin_); y < lowerEnd; y += 1.0f) {
-        const float tA = (y - s[2].y) / (s[1].y - s[2].y);
-        const float tB = (y - s[2].y) / (s[0].y - s[2].y);
-        drawSpan(y, edgeAt(s[2], s[1], tA, s[2].x + (s[1].x - s[2].x) * tA),
-                 edgeAt(s[2], s[0], tB, s[2].x + (s[0].x - s[2].x) * tB));
-    }
+    auto fillRows = [&](auto textured, auto gouraud) {
+        // Upper half: rows y0 .. y1 - 1, edges S0-S1 and S0-S2.
+        for (float y = upperStart; y < upperEnd; y += 1.0f) {
+            const float tA = (y - s[0].y) / (s[1].y - s[0].y);
+            const float tB = (y - s[0].y) / (s[2].y - s[0].y);
+            const float xA = s[1].y == s[0].y ? s[1].x : s[0].x + tA * (s[1].x - s[0].x);
+            const float xB = s[2].y == s[0].y ? s[2].x : s[0].x + tB * (s[2].x - s[0].x);
+            drawSpan(textured, gouraud, y, edgeAt(textured, gouraud, s[0], s[1], tA, xA),
+                     edgeAt(textured, gouraud, s[0], s[2], tB, xB));
+        }
+        // Lower half: rows y1 .. y2 - 1, edges S2-S1 and S2-S0; row y2 is left to the neighbour.
+        for (float y = lowerStart; y < lowerEnd; y += 1.0f) {
+            const float tA = (y - s[2].y) / (s[1].y - s[2].y);
+            const float tB = (y - s[2].y) / (s[0].y - s[2].y);
+            drawSpan(textured, gouraud, y,
+                     edgeAt(textured, gouraud, s[2], s[1], tA, s[2].x + (s[1].x - s[2].x) * tA),
+                     edgeAt(textured, gouraud, s[2], s[0], tB, s[2].x + (s[0].x - s[2].x) * tB));
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (texture)
+        interpolateColour ? fillRows(Yes(), Yes()) : fillRows(Yes(), No());
+    else
+        interpolateColour ? fillRows(No(), Yes()) : fillRows(No(), No());
     textureIndex = -1;
 }
 

@@ -4,9 +4,19 @@
 #include "paths/paths.h"
 #include "rasteriser.h"
 
+#include <cmath>
 #include <new>
 
 namespace zbuf {
+
+namespace {
+
+// A corner's point on the near plane and its pixel, for the current view.
+struct ScreenCorner {
+    float x, y, column, row;
+};
+
+} // namespace
 
 ZRenderer::ZRenderer() : progress_(uint64_t(kNoTriangleTotal) << 32) {}
 
@@ -108,27 +118,25 @@ void ZRenderer::renderView(RenderView& view) {
                            n);
     rasteriser.shadingType = view.shadingType;
 
-    // Each corner is lit once, by the first triangle drawn with it: a corner is shared only
-    // within one mesh, whose triangles have one material and texture.
-    const std::vector<TriangleVertex>& corners = triangles.vertices();
+    // Each corner is carried to the near plane and to its pixel once, and lit once, by the first
+    // triangle drawn with it: a corner is shared only within one mesh, whose triangles have one
+    // material and texture.
+    const GrowingArray<TriangleVertex>& corners = triangles.vertices();
+    std::vector<ScreenCorner> screen(corners.size());
+    for (std::size_t c = 0; c < corners.size(); ++c) {
+        const ZVector p = projectToNear(corners[c].viewPos, n);
+        PixelPosition pixel;
+        pixelOf(view, p, pixel);
+        screen[c] = {p.x, p.y, pixel.column, pixel.row};
+    }
     std::vector<ZVector> colours(corners.size());
     std::vector<uint8_t> lit(corners.size(), 0);
     const std::size_t fileCount = triangles.fileTriangleCount();
     const std::size_t count = triangles.size();
     const uint32_t total = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(count);
     setProgress(0, total);
-    RenderTriangle t;
-    auto draw = [&] {
-        ZVector projected[3];
-        for (int k = 0; k < 3; ++k)
-            projected[k] = projectToNear(t.viewPos[k], n);
-        if (!insideWindow(view, projected))
-            return;
-        PixelPosition pixel[3];
-        if (!pixelOf(view, projected[0], pixel[0]) || !pixelOf(view, projected[1], pixel[1]) ||
-            !pixelOf(view, projected[2], pixel[2]))
-            return; // damaged numbers
-        rasteriser.setClipRect(float(view.width), float(view.height));
+    rasteriser.setClipRect(float(view.width), float(view.height));
+    auto fill = [&](RenderTriangle& t, const PixelPosition pixel[3]) {
         for (int k = 0; k < 3; ++k)
             rasteriser.addVertex(pixel[k].column, pixel[k].row, t.viewPos[k].z, t.vertexColour[k]);
         rasteriser.opacity = t.opacity;
@@ -138,32 +146,69 @@ void ZRenderer::renderView(RenderView& view) {
         }
         rasteriser.fillTriangle(t, image, textures);
     };
+
+    RenderTriangle t;
     for (std::size_t i = 0; i < fileCount; ++i) {
-        setProgress(uint32_t(i + 1), total);
+        drawProgress(uint32_t(i + 1), total);
         const IndexedTriangle& file = triangles.fileTriangles()[i];
         if (!file.draw)
             continue;
-        triangles.assemble(i, t);
+        const ScreenCorner* at[3] = {&screen[file.vertex[0]], &screen[file.vertex[1]],
+                                     &screen[file.vertex[2]]};
+        const ZVector projected[3] = {{at[0]->x, at[0]->y, n}, {at[1]->x, at[1]->y, n},
+                                      {at[2]->x, at[2]->y, n}};
+        if (!insideWindow(view, projected))
+            continue;
+        PixelPosition pixel[3];
+        bool finite = true;
+        for (int k = 0; k < 3; ++k) {
+            pixel[k] = {at[k]->column, at[k]->row};
+            finite = finite && std::isfinite(pixel[k].column) && std::isfinite(pixel[k].row);
+        }
+        if (!finite)
+            continue; // damaged numbers
+
+        // Only what drawing reads: view positions, texture coordinates, colours, opacity.
+        t.material = file.material;
+        t.texture = file.texture;
+        for (int k = 0; k < 3; ++k) {
+            const TriangleVertex& v = corners[file.vertex[k]];
+            t.viewPos[k] = v.viewPos;
+            t.texCoord[k] = v.texCoord;
+        }
         t.opacity = 1.0f;
         if (const ZMaterial* mat =
                 ZLightList::litMaterial(t.material, t.texture, materials, textures)) {
             for (int k = 0; k < 3; ++k) {
                 const uint32_t c = file.vertex[k];
                 if (!lit[c]) {
-                    colours[c] = lights.vertexColour(t.viewPos[k], t.viewNormal[k], *mat);
+                    const TriangleVertex& v = corners[c];
+                    colours[c] = lights.vertexColour(v.viewPos, v.viewNormal, *mat);
                     lit[c] = 1;
                 }
                 t.vertexColour[k] = colours[c];
             }
             t.opacity = materials.material(t.material).opacity;
+        } else {
+            for (int k = 0; k < 3; ++k)
+                t.vertexColour[k] = ZVector();
         }
-        draw();
+        fill(t, pixel);
     }
     for (std::size_t i = fileCount; i < count; ++i) {
-        setProgress(uint32_t(i + 1), total);
+        drawProgress(uint32_t(i + 1), total);
         t = triangles.products()[i - fileCount];
         lights.computeVertexColours(t, materials, textures);
-        draw();
+        ZVector projected[3];
+        for (int k = 0; k < 3; ++k)
+            projected[k] = projectToNear(t.viewPos[k], n);
+        if (!insideWindow(view, projected))
+            continue;
+        PixelPosition pixel[3];
+        if (!pixelOf(view, projected[0], pixel[0]) || !pixelOf(view, projected[1], pixel[1]) ||
+            !pixelOf(view, projected[2], pixel[2]))
+            continue; // damaged numbers
+        fill(t, pixel);
     }
     setProgress(total, total);
     triangles.removeClipProducts();

@@ -78,6 +78,11 @@ private:
     void setProgress(uint32_t drawn, uint32_t total) {
         progress_.store(uint64_t(total) << 32 | drawn);
     }
+    // The counters while drawing, once per triangle: a release store is enough, since a reader
+    // that sees these counters sees the status of drawing stored before them.
+    void drawProgress(uint32_t drawn, uint32_t total) {
+        progress_.store(uint64_t(total) << 32 | drawn, std::memory_order_release);
+    }
 
     std::atomic<int32_t> status_{0};
     std::atomic<int32_t> unpack_{1};

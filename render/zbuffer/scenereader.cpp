@@ -65,7 +65,7 @@ bool readMeshBody(Stream& in, TriangleList& list, int32_t material, int32_t text
         return false;
     }
     // The corners go straight into the list, shared by the mesh's triangles.
-    std::vector<TriangleVertex>& corners = list.vertices();
+    GrowingArray<TriangleVertex>& corners = list.vertices();
     const std::size_t first = corners.size();
     for (int32_t i = 0; i < vertexCount; ++i) {
         FileVertex v;

@@ -11,64 +11,45 @@
 
 namespace zbuf {
 
-namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
-
 // ---- Text ----------------------------------------------------------------------------------
 
 bool TextStream::open(std::string_view cp932Path) {
-    text_.clear();
+    own_.clear();
+    block_.reset();
+    text_ = nullptr;
+    size_ = 0;
     rewind();
     FILE* file = qvpath::openFile(cp932Path, "rb");
     if (!file)
         return false;
-    // One read of the whole file where its size is known; a stream that grows is read on in
-    // blocks.
+    // One read of the whole file into a block that is not cleared first, where its size is
+    // known; a stream that grows is read on in blocks.
     struct stat st;
+    std::size_t capacity = 0;
     if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        text_.resize(std::size_t(st.st_size));
-        text_.resize(std::fread(text_.data(), 1, text_.size(), file));
+        capacity = std::size_t(st.st_size);
+        block_.reset(new char[capacity]);
+        size_ = std::fread(block_.get(), 1, capacity, file);
     }
     char chunk[64 * 1024];
-    bool ok = true;
     for (;;) {
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
         if (n == 0)
             break;
-        text_.append(chunk, n);
+        if (size_ + n > capacity) {
+            capacity = std::max(2 * capacity, size_ + n);
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            if (size_ > 0)
+                std::memcpy(larger.get(), block_.get(), size_);
+            block_ = std::move(larger);
+        }
+        std::memcpy(block_.get() + size_, chunk, n);
+        size_ += n;
     }
-    ok = std::ferror(file) == 0;
+    text_ = block_.get();
+    const bool ok = std::ferror(file) == 0;
     std::fclose(file);
     return ok;
-}
-
-void TextStream::skipSpace() {
-    if (failed_)
-        return;
-    while (pos_ < text_.size() && isSpace(text_[pos_]))
-        ++pos_;
-}
-
-int TextStream::peek() const {
-    if (failed_ || pos_ >= text_.size())
-        return -1;
-    return static_cast<unsigned char>(text_[pos_]);
-}
-
-int TextStream::get() {
-    if (failed_ || pos_ >= text_.size()) {
-        failed_ = true;
-        return -1;
-    }
-    return static_cast<unsigned char>(text_[pos_++]);
 }
 
 bool TextStream::readChar(char& c) {
@@ -83,14 +64,14 @@ bool TextStream::readChar(char& c) {
 bool TextStream::readWord(std::string& word, std::size_t maxLength) {
     word.clear();
     skipSpace();
-    if (failed_ || pos_ >= text_.size()) {
+    if (failed_ || pos_ >= size_) {
         failed_ = true;
         return false;
     }
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && pos_ - start < maxLength && !isSpace(text_[pos_]))
+    while (pos_ < size_ && pos_ - start < maxLength && !isSpace(text_[pos_]))
         ++pos_;
-    word.assign(text_, start, pos_ - start);
+    word.assign(text_ + start, pos_ - start);
     return true;
 }
 
@@ -103,16 +84,16 @@ bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
         return readWord(word, maxLength);
     }
     skipSpace();
-    if (failed_ || pos_ >= text_.size() || maxLength == 0) {
+    if (failed_ || pos_ >= size_ || maxLength == 0) {
         failed_ = true;
         return false;
     }
-    const std::string_view text(text_);
+    const std::string_view text(text_, size_);
     const std::size_t begin = pos_;
     for (std::size_t from = begin;;) {
         const std::size_t hit = text.find(tag, from);
         if (hit == std::string_view::npos) {
-            pos_ = text_.size();
+            pos_ = size_;
             failed_ = true;
             return false;
         }
@@ -126,7 +107,7 @@ bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
             inside = !isSpace(text_[i]);
         if (inside) {
             std::size_t end = piece;
-            while (end < text_.size() && end < pieceEnd && !isSpace(text_[end]))
+            while (end < size_ && end < pieceEnd && !isSpace(text_[end]))
                 ++end;
             pos_ = end;
             return true;
@@ -137,16 +118,17 @@ bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
 
 bool TextStream::readLine(std::string& line) {
     line.clear();
-    if (failed_ || pos_ >= text_.size()) {
+    if (failed_ || pos_ >= size_) {
         failed_ = true;
         return false;
     }
-    const std::size_t end = text_.find('\n', pos_);
-    const std::size_t stop = end == std::string::npos ? text_.size() : end;
-    line.assign(text_, pos_, stop - pos_);
+    const std::string_view text(text_, size_);
+    const std::size_t end = text.find('\n', pos_);
+    const std::size_t stop = end == std::string_view::npos ? size_ : end;
+    line.assign(text_ + pos_, stop - pos_);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    pos_ = end == std::string::npos ? text_.size() : end + 1;
+    pos_ = end == std::string_view::npos ? size_ : end + 1;
     return true;
 }
 
@@ -154,11 +136,12 @@ bool TextStream::readUntil(char endChar, std::string& out, std::size_t maxLength
     out.clear();
     if (failed_)
         return false;
-    const std::size_t end = text_.find(endChar, pos_);
-    const std::size_t stop = end == std::string::npos ? text_.size() : end;
-    out.assign(text_, pos_, std::min(stop - pos_, maxLength));
-    if (end == std::string::npos) {
-        pos_ = text_.size();
+    const std::string_view text(text_, size_);
+    const std::size_t end = text.find(endChar, pos_);
+    const std::size_t stop = end == std::string_view::npos ? size_ : end;
+    out.assign(text_ + pos_, std::min(stop - pos_, maxLength));
+    if (end == std::string_view::npos) {
+        pos_ = size_;
         failed_ = true;
         return false;
     }
@@ -173,22 +156,20 @@ bool TextStream::readInt(int32_t& value) {
         return false;
     std::size_t p = pos_;
     bool negative = false;
-    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-'))
+    if (p < size_ && (text_[p] == '+' || text_[p] == '-'))
         negative = text_[p++] == '-';
     const std::size_t digits = p;
-    while (p < text_.size() && isDigit(text_[p]))
-        ++p;
-    if (p == digits) {
-        failed_ = true;
-        return false;
-    }
     int64_t v = 0;
-    for (std::size_t i = digits; i < p; ++i) {
-        v = v * 10 + (text_[i] - '0');
+    for (; p < size_ && isDigit(text_[p]); ++p) {
+        v = v * 10 + (text_[p] - '0');
         if (v > int64_t(INT32_MAX) + 1) {
             failed_ = true;
             return false;
         }
+    }
+    if (p == digits) {
+        failed_ = true;
+        return false;
     }
     if (negative)
         v = -v;
@@ -201,29 +182,25 @@ bool TextStream::readInt(int32_t& value) {
     return true;
 }
 
-// A decimal real with an optional sign, fraction and exponent; a value beyond the range of a float
-// fails, one too small for it becomes 0.
-bool TextStream::readFloat(float& value) {
-    skipSpace();
-    if (failed_)
-        return false;
+// What readFloat does not convert itself: std::from_chars to a double, then to float.
+bool TextStream::readFloatInGeneral(float& value) {
     std::size_t p = pos_;
     bool negative = false;
-    if (p < text_.size() && (text_[p] == '+' || text_[p] == '-'))
+    if (p < size_ && (text_[p] == '+' || text_[p] == '-'))
         negative = text_[p++] == '-';
     const std::size_t start = p;
     // A digit or a point must begin the number: from_chars alone would also take "inf" and "nan".
-    if (p >= text_.size() || !(isDigit(text_[p]) || text_[p] == '.')) {
+    if (p >= size_ || !(isDigit(text_[p]) || text_[p] == '.')) {
         failed_ = true;
         return false;
     }
     double d = 0.0;
-    const char* end = text_.data() + text_.size();
-    const auto result = std::from_chars(text_.data() + start, end, d);
-    p = std::size_t(result.ptr - text_.data());
+    const auto result = std::from_chars(text_ + start, text_ + size_, d);
+    p = std::size_t(result.ptr - text_);
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars reports underflow and overflow alike; a tiny value is only 0 to a float.
-        const std::size_t e = text_.find_first_of("eE", start);
+        const std::string_view text(text_, size_);
+        const std::size_t e = text.find_first_of("eE", start);
         if (!(e < p && text_[e + 1] == '-')) {
             failed_ = true;
             return false;

@@ -100,8 +100,8 @@ RenderTriangle productOf(const RenderTriangle& t) {
 } // namespace
 
 void clipNear(TriangleList& list, float n) {
-    std::vector<IndexedTriangle>& triangles = list.fileTriangles();
-    const std::vector<TriangleVertex>& vertices = list.vertices();
+    GrowingArray<IndexedTriangle>& triangles = list.fileTriangles();
+    const GrowingArray<TriangleVertex>& vertices = list.vertices();
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         IndexedTriangle& t = triangles[i];
         t.draw = 1;

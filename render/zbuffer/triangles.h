@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry.h"
+#include "growingarray.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +64,10 @@ public:
     RenderTriangle operator[](std::size_t i) const;
 
     std::size_t fileTriangleCount() const { return triangles_.size(); }
-    std::vector<TriangleVertex>& vertices() { return vertices_; }
-    const std::vector<TriangleVertex>& vertices() const { return vertices_; }
-    std::vector<IndexedTriangle>& fileTriangles() { return triangles_; }
-    const std::vector<IndexedTriangle>& fileTriangles() const { return triangles_; }
+    GrowingArray<TriangleVertex>& vertices() { return vertices_; }
+    const GrowingArray<TriangleVertex>& vertices() const { return vertices_; }
+    GrowingArray<IndexedTriangle>& fileTriangles() { return triangles_; }
+    const GrowingArray<IndexedTriangle>& fileTriangles() const { return triangles_; }
     const std::vector<RenderTriangle>& products() const { return products_; }
     // Triangle i of the file with its corners' world and view values.
     void assemble(std::size_t i, RenderTriangle& out) const;
@@ -75,8 +76,8 @@ public:
     void removeClipProducts() { products_.clear(); }
 
 private:
-    std::vector<TriangleVertex> vertices_;
-    std::vector<IndexedTriangle> triangles_;
+    GrowingArray<TriangleVertex> vertices_;
+    GrowingArray<IndexedTriangle> triangles_;
     std::vector<RenderTriangle> products_;
 };
 

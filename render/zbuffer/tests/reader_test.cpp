@@ -3,8 +3,11 @@
 #include "renderer.h"
 #include "zbuffer_testutil.h"
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -513,6 +516,56 @@ TEST(ZBufferTextStream, RealsAndWhereTheyEnd) {
         }
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(in.remaining(), c.left) << c.text;
+    }
+}
+
+// Every real gives the float that std::from_chars's double, rounded to float, gives, and ends
+// where from_chars ends: short decimals, the longest ones, those at the edges of exact doubles,
+// and the printed forms of many floats and doubles.
+TEST(ZBufferTextStream, RealsAsTheGeneralConversionGivesThem) {
+    std::vector<std::string> texts = {
+        "0",  "-0", "0.0", "-0.000", "007", "1.25", "0.300000012", "-5.99999988", "123456789",
+        "9007199254740992", "9007199254740993", "9007199254740993.5", "18446744073709551615",
+        "0.1000000000000000000001", "0.12345678901234567890", "1234567890123456789",
+        "12345678901234567890", "0.0000000000000000000001", "0.00000000000000000000001",
+        "3.4028234663852886e38", "340282346638528859811704183484516925440", "1.17549435e-38",
+        "1.4e-45", "0.99999999999999999", "16777217", "16777216.5", ".5", "5.", "2.5e1"};
+    uint64_t state = 88172645463325252u;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    char buffer[64];
+    for (int i = 0; i < 4000; ++i) {
+        const uint64_t r = next();
+        const double magnitude = std::ldexp(double(r >> 11) / double(uint64_t(1) << 53),
+                                            int(next() % 40) - 20);
+        const char* formats[] = {"%.9g", "%.17g", "%.6f", "%.3f", "%.12f", "%.0f", "%.20f"};
+        std::snprintf(buffer, sizeof buffer, formats[i % 7], i % 2 ? magnitude : -magnitude);
+        texts.push_back(buffer);
+        std::snprintf(buffer, sizeof buffer, "%.9g", double(float(magnitude)));
+        texts.push_back(buffer);
+        // Halfway between two floats, where a double one step off would round the other way.
+        const float low = float(std::ldexp(double(r >> 40), int(next() % 20) - 30));
+        const double halfway = (double(low) + double(std::nextafter(low, 2.0f * low + 1.0f))) / 2;
+        std::snprintf(buffer, sizeof buffer, "%.17g", halfway);
+        texts.push_back(buffer);
+    }
+    for (const std::string& text : texts) {
+        const std::string line = text + " x";
+        TextStream in{line};
+        float v = -7.0f;
+        ASSERT_TRUE(in.readFloat(v)) << text;
+        const bool negative = text[0] == '-';
+        const char* first = line.data() + (negative || text[0] == '+' ? 1 : 0);
+        double d = 0.0;
+        const auto result = std::from_chars(first, line.data() + line.size(), d);
+        ASSERT_EQ(result.ec, std::errc()) << text;
+        const float expected = float(negative ? -d : d);
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text;
+        EXPECT_EQ(in.remaining(), std::size_t(line.data() + line.size() - result.ptr)) << text;
     }
 }
 
