@@ -31,8 +31,8 @@ void ZDepthBuffer::release() {
 }
 
 void ImageBuffer::release() {
-    pixels_.clear();
-    pixels_.shrink_to_fit();
+    file_.clear();
+    file_.shrink_to_fit();
     depth_.release();
     width_ = height_ = stride_ = 0;
 }
@@ -48,16 +48,31 @@ int ImageBuffer::create(int32_t width, int32_t height, float nearDistance, float
     width_ = width;
     height_ = height;
     stride_ = int32_t((int64_t(width) * 3 + 3) & ~int64_t(3));
+    const std::size_t size = std::size_t(stride_) * std::size_t(height);
     try {
-        pixels_.assign(std::size_t(stride_) * std::size_t(height), 0);
+        file_.assign(kBmpHeaderSize + size, 0);
     } catch (const std::bad_alloc&) {
         release();
         return 0;
     }
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file_[at + i] = uint8_t(v >> (8 * i));
+    };
+    file_[0] = 'B';
+    file_[1] = 'M';
+    put32(2, uint32_t(size + kBmpHeaderSize));
+    put32(10, uint32_t(kBmpHeaderSize));
+    put32(14, 40);
+    put32(18, uint32_t(width_));
+    put32(22, uint32_t(height_));
+    file_[26] = 1;
+    file_[28] = 24;
+    uint8_t* const pixels = file_.data() + kBmpHeaderSize;
     for (int32_t x = 0; x < width; ++x)
-        std::memcpy(&pixels_[3 * std::size_t(x)], fill, 3);
+        std::memcpy(pixels + 3 * std::size_t(x), fill, 3);
     for (int32_t r = 1; r < height; ++r)
-        std::memcpy(&pixels_[std::size_t(r) * stride_], pixels_.data(), std::size_t(stride_));
+        std::memcpy(pixels + std::size_t(r) * stride_, pixels, std::size_t(stride_));
 
     // The picture, centred: an oversized one loses its margins, an undersized one leaves a border
     // of background colour (one pixel wider on the right or bottom when the difference is odd).
@@ -68,9 +83,9 @@ int ImageBuffer::create(int32_t width, int32_t height, float nearDistance, float
             const int srcX = std::max(-dx, 0), dstX = std::max(dx, 0), run = std::min(w, width);
             const int srcY = std::max(-dy, 0), dstY = std::max(dy, 0), rows = std::min(h, height);
             for (int i = 0; i < rows; ++i) {
-                uint8_t* dst =
-                    &pixels_[std::size_t(stride_) * std::size_t(height - (dstY + i) - 1) +
-                             3 * std::size_t(dstX)];
+                uint8_t* dst = pixels +
+                               std::size_t(stride_) * std::size_t(height - (dstY + i) - 1) +
+                               3 * std::size_t(dstX);
                 backdrop.pictureRow(srcX, srcY + i, run, dst);
             }
         }
@@ -84,30 +99,9 @@ int ImageBuffer::create(int32_t width, int32_t height, float nearDistance, float
 }
 
 int ImageBuffer::writeBmp(const std::string& path) const {
-    if (pixels_.empty() || path.empty())
+    if (file_.empty() || path.empty())
         return 0;
-    const std::size_t size = pixels_.size();
-    std::vector<uint8_t> file;
-    try {
-        file.assign(54 + size, 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    auto put32 = [&](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = uint8_t(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, uint32_t(size + 54));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width_));
-    put32(22, uint32_t(height_));
-    file[26] = 1;
-    file[28] = 24;
-    std::memcpy(file.data() + 54, pixels_.data(), size);
-    return qvpath::writeFileAtomically(path, file.data(), file.size()) ? 1 : 0;
+    return qvpath::writeFileAtomically(path, file_.data(), file_.size()) ? 1 : 0;
 }
 
 } // namespace zbuf

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,12 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     int32_t stride() const { return stride_; }
-    bool hasPixels() const { return !pixels_.empty(); }
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    bool hasPixels() const { return !file_.empty(); }
+    // The rows, bottom-up, as the BMP file holds them.
+    std::span<const uint8_t> pixels() const {
+        return file_.empty() ? std::span<const uint8_t>()
+                             : std::span<const uint8_t>(file_).subspan(kBmpHeaderSize);
+    }
     ZDepthBuffer& depthBuffer() { return depth_; }
 
     int depthTest(uint32_t x, uint32_t y, float z) const { return depth_.test(x, y, z); }
@@ -83,8 +88,8 @@ public:
     void writeTestedPixel(uint32_t x, uint32_t y, const ZVector& colour, float z, float opacity) {
         depth_.storeInside(x, y, z);
         ZVector c = backdrop_ ? backdrop_->applyFog(z, colour) : colour;
-        uint8_t* p =
-            &pixels_[std::size_t(stride_) * (std::size_t(height_) - y - 1) + 3 * std::size_t(x)];
+        uint8_t* p = &file_[kBmpHeaderSize + std::size_t(stride_) * (std::size_t(height_) - y - 1) +
+                            3 * std::size_t(x)];
         if (opacity < 1.0f) {
             const float keep = 1.0f - opacity;
             c.x = c.x * opacity + float(p[2]) * 0.003921569f * keep;
@@ -98,15 +103,20 @@ public:
 
     // Blue, green, red at column x of row y (0 = top); for tests and callers that read back.
     const uint8_t* pixelAt(int32_t x, int32_t y) const {
-        return &pixels_[std::size_t(stride_) * std::size_t(height_ - y - 1) + 3 * std::size_t(x)];
+        return &file_[kBmpHeaderSize + std::size_t(stride_) * std::size_t(height_ - y - 1) +
+                      3 * std::size_t(x)];
     }
 
     // 1 when the file was written (under a temporary name, renamed when complete), else 0.
     int writeBmp(const std::string& path) const;
 
 private:
+    static constexpr std::size_t kBmpHeaderSize = 54;
+
     int32_t width_ = 0, height_ = 0, stride_ = 0;
-    std::vector<uint8_t> pixels_;
+    // The whole BMP file: its header, written when the file is, and the rows drawn into, so that
+    // writing the picture needs no copy of it.
+    std::vector<uint8_t> file_;
     ZDepthBuffer depth_;
     const ZBackdrop* backdrop_ = nullptr;
 };

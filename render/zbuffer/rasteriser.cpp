@@ -36,10 +36,10 @@ void ZRasteriser::addVertex(float x, float y, float z, const ZVector& colour) {
     if (count_ == 3)
         count_ = 0;
     ZRasterVertex& v = input_[count_];
-    v = ZRasterVertex();
     v.x = x;
     v.y = y;
     v.z = z;
+    v.u = v.v = v.w = 0.0f;
     v.colour = colour;
     v.index = count_;
     ++count_;

@@ -11,7 +11,6 @@ namespace zbuf {
 
 struct ZRasterVertex {
     float x = 0, y = 0, z = 0;
-    ZVector normal;
     float u = 0, v = 0, w = 0;
     ZVector colour;
     int index = 0;

@@ -23,6 +23,19 @@ template <typename Stream> bool readVertex(Stream& in, bool withUv, FileVertex& 
         return in.readFloat(out.u) && in.readFloat(out.v);
     return true;
 }
+// The text form reads the six or eight numbers in one call.
+bool readVertex(TextStream& in, bool withUv, FileVertex& out) {
+    float f[8];
+    if (!in.readFloats(f, withUv ? 8 : 6))
+        return false;
+    out.position = ZVector(f[0], f[1], f[2]);
+    out.normal = ZVector(f[3], f[4], f[5]);
+    if (withUv) {
+        out.u = f[6];
+        out.v = f[7];
+    }
+    return true;
+}
 
 // The triangle of three vertices, appended unless two of its positions are equal.
 void appendTriangle(TriangleList& list, int32_t material, int32_t texture, const FileVertex* a,

@@ -13,6 +13,83 @@ namespace zbuf {
 
 // ---- Text ----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool isDigit(char c) {
+    return unsigned(c) - unsigned('0') <= 9u;
+}
+
+// The decimal digits from q on appended to `digits` (modulo 2^64), eight at a time where the
+// text allows; count grows by their number. Where they end.
+[[gnu::always_inline]] inline const char* readDigits(const char* q, const char* end, uint64_t& digits,
+                                                   int& count) {
+    while (end - q >= 8) {
+        uint64_t eight;
+        std::memcpy(&eight, q, 8);
+        // Each byte '0'..'9': high nibble 3, and adding 6 carries into no high nibble.
+        if (((eight & 0xF0F0F0F0F0F0F0F0u) |
+             (((eight + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) != 0x3333333333333333u)
+            break;
+        eight = (eight & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+        eight = (eight & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+        eight = (eight & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+        digits = digits * 100000000u + eight;
+        count += 8;
+        q += 8;
+    }
+    for (; q < end && isDigit(*q); ++q, ++count)
+        digits = digits * 10 + uint64_t(*q - '0');
+    return q;
+}
+
+// The real at p, when it has at most 19 digits and no exponent, its digits fit in a double's 53
+// bits and its fraction has at most 22 digits: one correctly rounded division of two exact
+// doubles then gives the very double the general conversion gives. Leading zeros are not counted
+// among the digits. Where it ends, or null for a real left to the general conversion.
+[[gnu::always_inline]] inline const char* readPlainReal(const char* p, const char* end,
+                                                      float& value) {
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    uint64_t digits = 0;
+    int significant = 0, fraction = 0;
+    const char* q = p;
+    while (q < end && *q == '0')
+        ++q;
+    bool any = q != p;
+    const char* from = q;
+    q = readDigits(q, end, digits, significant);
+    any = any || q != from;
+    if (q < end && *q == '.') {
+        ++q;
+        from = q;
+        if (significant == 0)
+            while (q < end && *q == '0')
+                ++q;
+        fraction = int(q - from);
+        int more = 0;
+        q = readDigits(q, end, digits, more);
+        significant += more;
+        fraction += more;
+        any = any || q != from;
+    }
+    if (!any || significant > 19 || fraction > 22 || digits > (uint64_t(1) << 53) ||
+        (q < end && (*q == 'e' || *q == 'E')))
+        return nullptr;
+    double d = double(digits);
+    if (fraction > 0)
+        d /= kPowersOfTen[fraction];
+    value = float(negative ? -d : d);
+    return q;
+}
+
+} // namespace
+
+
 bool TextStream::open(std::string_view cp932Path) {
     own_.clear();
     block_.reset();
@@ -159,7 +236,11 @@ bool TextStream::readInt(int32_t& value) {
     if (p < size_ && (text_[p] == '+' || text_[p] == '-'))
         negative = text_[p++] == '-';
     const std::size_t digits = p;
+    // Nine digits cannot leave int32; only a longer number is checked digit by digit.
     int64_t v = 0;
+    const std::size_t unchecked = std::min(size_, digits + 9);
+    for (; p < unchecked && isDigit(text_[p]); ++p)
+        v = v * 10 + (text_[p] - '0');
     for (; p < size_ && isDigit(text_[p]); ++p) {
         v = v * 10 + (text_[p] - '0');
         if (v > int64_t(INT32_MAX) + 1) {
@@ -179,6 +260,38 @@ bool TextStream::readInt(int32_t& value) {
     }
     value = int32_t(v);
     pos_ = p;
+    return true;
+}
+
+bool TextStream::readFloat(float& value) {
+    skipSpace();
+    if (failed_)
+        return false;
+    if (const char* end = readPlainReal(text_ + pos_, text_ + size_, value)) {
+        pos_ = std::size_t(end - text_);
+        return true;
+    }
+    return readFloatInGeneral(value);
+}
+
+bool TextStream::readFloats(float* values, int n) {
+    if (failed_)
+        return false;
+    const char* const end = text_ + size_;
+    const char* p = text_ + pos_;
+    for (int i = 0; i < n; ++i) {
+        while (p < end && isSpace(*p))
+            ++p;
+        const char* q = readPlainReal(p, end, values[i]);
+        if (!q) {
+            pos_ = std::size_t(p - text_);
+            if (!readFloatInGeneral(values[i]))
+                return false;
+            q = text_ + pos_;
+        }
+        p = q;
+    }
+    pos_ = std::size_t(p - text_);
     return true;
 }
 

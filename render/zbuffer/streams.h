@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,81 +69,18 @@ public:
     // A decimal real with an optional sign, fraction and exponent, converted as std::from_chars
     // converts it to a double and then to float; a value beyond the range of a float fails, one
     // too small for it becomes 0.
-    bool readFloat(float& value) {
-        skipSpace();
-        if (failed_)
-            return false;
-        const char* const end = text_ + size_;
-        const char* p = text_ + pos_;
-        const bool negative = p < end && *p == '-';
-        if (p < end && (*p == '+' || *p == '-'))
-            ++p;
-        // A number of at most 19 digits without exponent whose digits fit in a double's 53
-        // bits and whose fraction has at most 22 digits: one correctly rounded division of two
-        // exact doubles gives the very double the general conversion gives. Leading zeros are
-        // not counted among the digits.
-        uint64_t digits = 0;
-        int significant = 0, fraction = 0;
-        const char* q = p;
-        while (q < end && *q == '0')
-            ++q;
-        bool any = q != p;
-        const char* from = q;
-        q = readDigits(q, end, digits, significant);
-        any = any || q != from;
-        if (q < end && *q == '.') {
-            ++q;
-            from = q;
-            if (significant == 0)
-                while (q < end && *q == '0')
-                    ++q;
-            fraction = int(q - from);
-            int more = 0;
-            q = readDigits(q, end, digits, more);
-            significant += more;
-            fraction += more;
-            any = any || q != from;
-        }
-        if (!any || significant > 19 || fraction > 22 || digits > (uint64_t(1) << 53) ||
-            (q < end && (*q == 'e' || *q == 'E')))
-            return readFloatInGeneral(value);
-        double d = double(digits);
-        if (fraction > 0)
-            d /= kPowersOfTen[fraction];
-        value = float(negative ? -d : d);
-        pos_ = std::size_t(q - text_);
-        return true;
-    }
+    bool readFloat(float& value);
+    // n reals (readFloat n times); false at the first that fails.
+    bool readFloats(float* values, int n);
 
 private:
-    static bool isSpace(char c) { return c == ' ' || unsigned(c) - unsigned('\t') <= 4u; }
-    static bool isDigit(char c) { return unsigned(c) - unsigned('0') <= 9u; }
-    static constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    bool readFloatInGeneral(float& value);
-    // The decimal digits from q on appended to `digits` (modulo 2^64), eight at a time where
-    // the text allows; count grows by their number. Where they end.
-    static const char* readDigits(const char* q, const char* end, uint64_t& digits, int& count) {
-        while (end - q >= 8) {
-            uint64_t eight;
-            std::memcpy(&eight, q, 8);
-            // Each byte '0'..'9': high nibble 3, and adding 6 carries into no high nibble.
-            if (((eight & 0xF0F0F0F0F0F0F0F0u) |
-                 (((eight + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
-                0x3333333333333333u)
-                break;
-            eight = (eight & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
-            eight = (eight & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
-            eight = (eight & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
-            digits = digits * 100000000u + eight;
-            count += 8;
-            q += 8;
-        }
-        for (; q < end && isDigit(*q); ++q, ++count)
-            digits = digits * 10 + uint64_t(*q - '0');
-        return q;
+    // Blank, tab, line feed, vertical tab, form feed and carriage return; most characters are
+    // told apart by the first comparison.
+    static bool isSpace(char c) {
+        return static_cast<unsigned char>(c) <= ' ' &&
+               (c == ' ' || static_cast<unsigned char>(c) - unsigned('\t') <= 4u);
     }
+    bool readFloatInGeneral(float& value);
 
     std::string own_;                // the text given to the constructor
     std::unique_ptr<char[]> block_; // or the file's bytes, read once
