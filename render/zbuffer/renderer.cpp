@@ -6,14 +6,18 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace zbuf {
 
 namespace {
 
-// A corner's point on the near plane and its pixel, for the current view.
+// A corner's point on the near plane and its pixel for the current view, and its colour once
+// it has been lit.
 struct ScreenCorner {
     float x, y, column, row;
+    ZVector colour;
+    uint32_t lit;
 };
 
 } // namespace
@@ -62,7 +66,13 @@ int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int
     // so that a poller who sees 1 never reads the previous render's counters.
     setProgress(0, kNoTriangleTotal);
     status_.store(1);
+    // The spare block of the file read serves this call's drawing only.
+    struct SpareReleaser {
+        ZRenderer& renderer;
+        ~SpareReleaser() { renderer.releaseSpare(); }
+    } releaseAtEnd{*this};
     try {
+        releaseSpare();
         if (!scene)
             return kRenderUnreadable;
         const int32_t read = isBinaryName(scene) ? readBinary(scene) : readText(scene);
@@ -83,6 +93,7 @@ int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int
 
         status_.store(2);
         renderView(chosen);
+        releaseSpare();
 
         status_.store(3);
         const std::string path = bmp ? std::string(bmp) : defaultBmpPath();
@@ -122,15 +133,22 @@ void ZRenderer::renderView(RenderView& view) {
     // triangle drawn with it: a corner is shared only within one mesh, whose triangles have one
     // material and texture.
     const GrowingArray<TriangleVertex>& corners = triangles.vertices();
-    std::vector<ScreenCorner> screen(corners.size());
+    static_assert(std::is_trivially_destructible_v<ScreenCorner> &&
+                  alignof(ScreenCorner) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    std::vector<ScreenCorner> own;
+    void* storage = spare_.get();
+    if (!storage || spareSize_ / sizeof(ScreenCorner) < corners.size()) {
+        own.resize(corners.size());
+        storage = own.data();
+    }
+    ScreenCorner* const screen = static_cast<ScreenCorner*>(storage);
     for (std::size_t c = 0; c < corners.size(); ++c) {
         const ZVector p = projectToNear(corners[c].viewPos, n);
         PixelPosition pixel;
         pixelOf(view, p, pixel);
-        screen[c] = {p.x, p.y, pixel.column, pixel.row};
+        ::new (static_cast<void*>(screen + c))
+            ScreenCorner{p.x, p.y, pixel.column, pixel.row, ZVector(), 0};
     }
-    std::vector<ZVector> colours(corners.size());
-    std::vector<uint8_t> lit(corners.size(), 0);
     const std::size_t fileCount = triangles.fileTriangleCount();
     const std::size_t count = triangles.size();
     const uint32_t total = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(count);
@@ -180,13 +198,13 @@ void ZRenderer::renderView(RenderView& view) {
         if (const ZMaterial* mat =
                 ZLightList::litMaterial(t.material, t.texture, materials, textures)) {
             for (int k = 0; k < 3; ++k) {
-                const uint32_t c = file.vertex[k];
-                if (!lit[c]) {
-                    const TriangleVertex& v = corners[c];
-                    colours[c] = lights.vertexColour(v.viewPos, v.viewNormal, *mat);
-                    lit[c] = 1;
+                ScreenCorner& corner = screen[file.vertex[k]];
+                if (!corner.lit) {
+                    const TriangleVertex& v = corners[file.vertex[k]];
+                    corner.colour = lights.vertexColour(v.viewPos, v.viewNormal, *mat);
+                    corner.lit = 1;
                 }
-                t.vertexColour[k] = colours[c];
+                t.vertexColour[k] = corner.colour;
             }
             t.opacity = materials.material(t.material).opacity;
         } else {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,16 @@ private:
     // that sees these counters sees the status of drawing stored before them.
     void drawProgress(uint32_t drawn, uint32_t total) {
         progress_.store(uint64_t(total) << 32 | drawn, std::memory_order_release);
+    }
+
+    // The block the last text file was read into, kept until its view is drawn: every page of it
+    // is resident already, and drawing takes its per-corner values from it rather than from
+    // fresh memory whose every page would cost a fault.
+    std::unique_ptr<char[]> spare_;
+    std::size_t spareSize_ = 0;
+    void releaseSpare() {
+        spare_.reset();
+        spareSize_ = 0;
     }
 
     std::atomic<int32_t> status_{0};

@@ -156,6 +156,7 @@ int32_t ZRenderer::readText(std::string_view path) {
     readTrianglesText(in);
     in.rewind();
     backdrop.readBackdropText(in);
+    spare_ = in.releaseBlock(spareSize_);
     return 0;
 }
 

@@ -26,6 +26,16 @@ public:
     // False when the file cannot be opened or read.
     bool open(std::string_view cp932Path);
 
+    // The block the file was read into (null for a text given to the constructor) and its
+    // size; the stream is empty afterwards.
+    std::unique_ptr<char[]> releaseBlock(std::size_t& size) {
+        size = block_ ? size_ : 0;
+        text_ = nullptr;
+        size_ = 0;
+        rewind();
+        return std::move(block_);
+    }
+
     void rewind() {
         pos_ = 0;
         failed_ = false;
