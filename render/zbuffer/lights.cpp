@@ -111,6 +111,8 @@ void ZLightList::transformLights(const ZMatrix& m) {
             l.viewDirection =
                 (m.transformPoint(l.position + l.direction) - m.transformPoint(l.position))
                     .normalised();
+        l.unitViewDirection = l.viewDirection.normalised();
+        l.spotCosine = std::cos(float(l.spotAngle) * 0.017453292f);
     }
 }
 
@@ -141,13 +143,11 @@ ZVector ZLightList::vertexColour(const ZVector& p, const ZVector& normal,
         if (light.kind == 0) {
             l = (light.viewPosition - p).normalised();
         } else if (light.kind == 1) {
-            l = light.viewDirection.normalised();
+            l = light.unitViewDirection;
         } else {
             const ZVector r = (p - light.viewPosition).normalised();
             const float cosine = r.dot(light.viewDirection);
-            a = cosine >= std::cos(float(light.spotAngle) * 0.017453292f)
-                    ? powerOf(cosine, light.spotExponent)
-                    : 0.0f;
+            a = cosine >= light.spotCosine ? powerOf(cosine, light.spotExponent) : 0.0f;
             l = -r;
         }
         c.x += mat.ambient.x * light.ambient.x;

@@ -18,6 +18,10 @@ struct ZLight {
     int32_t kind = 1; // 0 point ("LOCAL"), 1 directional ("SUN"), 2 spot ("SPOT")
     ZVector colour, ambient, position, direction;
     ZVector viewPosition, viewDirection;
+    // What every corner's lighting takes from the light, worked out once by transformLights:
+    // the view direction made unit (sun), the cosine of the cone's half angle (spot).
+    ZVector unitViewDirection;
+    float spotCosine = 1.0f;
     int32_t spotExponent = 0;
     int32_t spotAngle = 0; // half angle of the cone, degrees
 };

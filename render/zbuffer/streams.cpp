@@ -95,6 +95,7 @@ bool TextStream::open(std::string_view cp932Path) {
     block_.reset();
     text_ = nullptr;
     size_ = 0;
+    hashesFound_ = false;
     rewind();
     FILE* file = qvpath::openFile(cp932Path, "rb");
     if (!file)
@@ -168,7 +169,7 @@ bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
     const std::string_view text(text_, size_);
     const std::size_t begin = pos_;
     for (std::size_t from = begin;;) {
-        const std::size_t hit = text.find(tag, from);
+        const std::size_t hit = find(tag, from);
         if (hit == std::string_view::npos) {
             pos_ = size_;
             failed_ = true;
@@ -191,6 +192,28 @@ bool TextStream::findWord(std::string_view tag, std::size_t maxLength) {
         }
         from = hit + 1;
     }
+}
+
+// The tags all start with '#', which a render file holds only a few dozen times, however many
+// numbers it has: the places of the '#' characters, found in one pass, let each search pass over
+// the numbers instead of reading them again.
+std::size_t TextStream::find(std::string_view tag, std::size_t from) {
+    const std::string_view text(text_, size_);
+    if (tag.empty() || tag[0] != '#')
+        return text.find(tag, from);
+    if (!hashesFound_) {
+        hashes_.clear();
+        for (const char* p = text_; (p = static_cast<const char*>(
+                                         std::memchr(p, '#', std::size_t(text_ + size_ - p))));
+             ++p)
+            hashes_.push_back(std::size_t(p - text_));
+        hashesFound_ = true;
+    }
+    for (auto at = std::lower_bound(hashes_.begin(), hashes_.end(), from); at != hashes_.end();
+         ++at)
+        if (text.compare(*at, tag.size(), tag) == 0)
+            return *at;
+    return std::string_view::npos;
 }
 
 bool TextStream::readLine(std::string& line) {

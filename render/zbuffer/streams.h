@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zbuf {
 
@@ -32,6 +33,7 @@ public:
         size = block_ ? size_ : 0;
         text_ = nullptr;
         size_ = 0;
+        hashesFound_ = false;
         rewind();
         return std::move(block_);
     }
@@ -91,6 +93,8 @@ private:
                (c == ' ' || static_cast<unsigned char>(c) - unsigned('\t') <= 4u);
     }
     bool readFloatInGeneral(float& value);
+    // text.find(tag, from).
+    std::size_t find(std::string_view tag, std::size_t from);
 
     std::string own_;                // the text given to the constructor
     std::unique_ptr<char[]> block_; // or the file's bytes, read once
@@ -98,6 +102,8 @@ private:
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
     bool failed_ = false;
+    std::vector<std::size_t> hashes_; // where the text holds '#', once asked for
+    bool hashesFound_ = false;
 };
 
 class BinaryStream {
