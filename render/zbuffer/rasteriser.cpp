@@ -22,10 +22,6 @@ struct EdgePoint {
     float u = 0, v = 0;
 };
 
-bool sameVertex(const ZRasterVertex& a, const ZRasterVertex& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 } // namespace
 
 ZRasteriser::ZRasteriser(float windowWidth, float windowHeight, float pixelWidth, float pixelHeight,
@@ -48,9 +44,12 @@ void ZRasteriser::addVertex(float x, float y, float z, const ZVector& colour) {
 }
 
 // Ascending y; vertices of equal y keep their input order. An insertion sort of the three
-// numbers, then one copy of each vertex: the order a stable sort gives, whatever the values are.
+// numbers: the order a stable sort gives, whatever the values are.
 void ZRasteriser::sortVertices() {
-    int order[3] = {0, 1, 2};
+    int* const order = order_;
+    order[0] = 0;
+    order[1] = 1;
+    order[2] = 2;
     for (int i = 1; i < 3; ++i) {
         const int moving = order[i];
         const float y = input_[moving].y;
@@ -63,10 +62,6 @@ void ZRasteriser::sortVertices() {
                 order[j] = order[j - 1];
         }
         order[j] = moving;
-    }
-    for (int k = 0; k < 3; ++k) {
-        sorted_[k] = input_[order[k]];
-        sorted_[k].w = 0.0f;
     }
 }
 
@@ -88,20 +83,24 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
         textureIndex = -1;
         return;
     }
-    ZRasterVertex s[3] = {sorted_[0], sorted_[1], sorted_[2]};
-    for (ZRasterVertex& v : s) {
-        v.x = std::trunc(v.x + 0.5f);
-        v.y = std::trunc(v.y + 0.5f);
-    }
-    if (sameVertex(s[0], s[1]) || sameVertex(s[1], s[2]) || sameVertex(s[0], s[2])) {
+    // The sorted vertices with their positions rounded to whole pixels (X, Y).
+    const ZRasterVertex* const s[3] = {&input_[order_[0]], &input_[order_[1]], &input_[order_[2]]};
+    const float X[3] = {std::trunc(s[0]->x + 0.5f), std::trunc(s[1]->x + 0.5f),
+                        std::trunc(s[2]->x + 0.5f)};
+    const float Y[3] = {std::trunc(s[0]->y + 0.5f), std::trunc(s[1]->y + 0.5f),
+                        std::trunc(s[2]->y + 0.5f)};
+    auto sameVertex = [&](int a, int b) {
+        return X[a] == X[b] && Y[a] == Y[b] && s[a]->z == s[b]->z;
+    };
+    if (sameVertex(0, 1) || sameVertex(1, 2) || sameVertex(0, 2)) {
         textureIndex = -1;
         return;
     }
 
     // A triangle whose rows all lie outside the clip rectangle, or that spans no row, draws
     // nothing: the bounds are those of the row loops below.
-    const float upperStart = std::max(s[0].y, ymin_), upperEnd = std::min(s[1].y, ymax_);
-    const float lowerStart = std::max(s[1].y, ymin_), lowerEnd = std::min(s[2].y, ymax_);
+    const float upperStart = std::max(Y[0], ymin_), upperEnd = std::min(Y[1], ymax_);
+    const float lowerStart = std::max(Y[1], ymin_), lowerEnd = std::min(Y[2], ymax_);
     if (!(upperStart < upperEnd) && !(lowerStart < lowerEnd)) {
         textureIndex = -1;
         return;
@@ -127,16 +126,16 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
     const float Tu[3] = {input_[0].u, input_[1].u, input_[2].u};
     const float Tv[3] = {input_[0].v, input_[1].v, input_[2].v};
 
-    const ZVector flat = (s[0].colour + s[1].colour + s[2].colour) * 0.33333334f;
+    const ZVector flat = (s[0]->colour + s[1]->colour + s[2]->colour) * 0.33333334f;
     const bool interpolateColour = shadingType != 0;
 
     trianglePlane(triangle);
     const ZVector n(triangle.plane[0], triangle.plane[1], triangle.plane[2]);
     const float d = triangle.plane[3];
 
-    const float minX = std::min({s[0].x, s[1].x, s[2].x});
-    const float maxX = std::max({s[0].x, s[1].x, s[2].x});
-    const bool small = (s[2].y - s[0].y) < 8.0f && (maxX - minX) < 8.0f;
+    const float minX = std::min({X[0], X[1], X[2]});
+    const float maxX = std::max({X[0], X[1], X[2]});
+    const bool small = (Y[2] - Y[0]) < 8.0f && (maxX - minX) < 8.0f;
     // A triangle without area in view space has no weights to give: it is textured linearly.
     const bool linearTexture = texture && (small || !(area > 0.0f));
     const bool rayTexture = texture && !linearTexture;
@@ -222,20 +221,20 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
     auto fillRows = [&](auto textured, auto gouraud) {
         // Upper half: rows y0 .. y1 - 1, edges S0-S1 and S0-S2.
         for (float y = upperStart; y < upperEnd; y += 1.0f) {
-            const float tA = (y - s[0].y) / (s[1].y - s[0].y);
-            const float tB = (y - s[0].y) / (s[2].y - s[0].y);
-            const float xA = s[1].y == s[0].y ? s[1].x : s[0].x + tA * (s[1].x - s[0].x);
-            const float xB = s[2].y == s[0].y ? s[2].x : s[0].x + tB * (s[2].x - s[0].x);
-            drawSpan(textured, gouraud, y, edgeAt(textured, gouraud, s[0], s[1], tA, xA),
-                     edgeAt(textured, gouraud, s[0], s[2], tB, xB));
+            const float tA = (y - Y[0]) / (Y[1] - Y[0]);
+            const float tB = (y - Y[0]) / (Y[2] - Y[0]);
+            const float xA = Y[1] == Y[0] ? X[1] : X[0] + tA * (X[1] - X[0]);
+            const float xB = Y[2] == Y[0] ? X[2] : X[0] + tB * (X[2] - X[0]);
+            drawSpan(textured, gouraud, y, edgeAt(textured, gouraud, *s[0], *s[1], tA, xA),
+                     edgeAt(textured, gouraud, *s[0], *s[2], tB, xB));
         }
         // Lower half: rows y1 .. y2 - 1, edges S2-S1 and S2-S0; row y2 is left to the neighbour.
         for (float y = lowerStart; y < lowerEnd; y += 1.0f) {
-            const float tA = (y - s[2].y) / (s[1].y - s[2].y);
-            const float tB = (y - s[2].y) / (s[0].y - s[2].y);
+            const float tA = (y - Y[2]) / (Y[1] - Y[2]);
+            const float tB = (y - Y[2]) / (Y[0] - Y[2]);
             drawSpan(textured, gouraud, y,
-                     edgeAt(textured, gouraud, s[2], s[1], tA, s[2].x + (s[1].x - s[2].x) * tA),
-                     edgeAt(textured, gouraud, s[2], s[0], tB, s[2].x + (s[0].x - s[2].x) * tB));
+                     edgeAt(textured, gouraud, *s[2], *s[1], tA, X[2] + (X[1] - X[2]) * tA),
+                     edgeAt(textured, gouraud, *s[2], *s[0], tB, X[2] + (X[0] - X[2]) * tB));
         }
     };
     using Yes = std::true_type;

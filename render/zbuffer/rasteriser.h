@@ -37,7 +37,7 @@ public:
     float opacity = 1.0f;
 
     int vertexCount() const { return count_; }
-    const ZRasterVertex& sorted(int i) const { return sorted_[i]; }
+    const ZRasterVertex& sorted(int i) const { return input_[order_[i]]; }
 
 private:
     void sortVertices();
@@ -46,7 +46,7 @@ private:
     float xmin_ = 0, ymin_ = 0, xmax_ = 0, ymax_ = 0;
     ZRasterVertex input_[3];
     int count_ = 0;
-    ZRasterVertex sorted_[3];
+    int order_[3] = {0, 1, 2}; // the input vertices by ascending y
 };
 
 } // namespace zbuf
