@@ -37,6 +37,14 @@ bool readVertex(TextStream& in, bool withUv, FileVertex& out) {
     return true;
 }
 
+// A triangle's three vertex numbers; the text form reads them in one call.
+template <typename Stream> bool readCornerNumbers(Stream& in, int32_t n[3]) {
+    return in.readInt(n[0]) && in.readInt(n[1]) && in.readInt(n[2]);
+}
+bool readCornerNumbers(TextStream& in, int32_t n[3]) {
+    return in.readInts(n, 3);
+}
+
 // The triangle of three vertices, appended unless two of its positions are equal.
 void appendTriangle(TriangleList& list, int32_t material, int32_t texture, const FileVertex* a,
                     const FileVertex* b, const FileVertex* c) {
@@ -97,7 +105,7 @@ bool readMeshBody(Stream& in, TriangleList& list, int32_t material, int32_t text
     }
     for (int32_t i = 0; i < triangleCount; ++i) {
         int32_t n[3];
-        if (!(in.readInt(n[0]) && in.readInt(n[1]) && in.readInt(n[2])))
+        if (!readCornerNumbers(in, n))
             return false;
         for (int32_t k : n)
             if (k < 1 || k > vertexCount) {

@@ -87,8 +87,35 @@ bool isDigit(char c) {
     return q;
 }
 
-} // namespace
+// An optional sign and decimal digits, as a stream reads an int: where they end, or null when
+// there are no digits or the value is outside int32.
+[[gnu::always_inline]] inline const char* readPlainInt(const char* p, const char* end,
+                                                     int32_t& value) {
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    const char* const digits = p;
+    // Nine digits cannot leave int32; only a longer number is checked digit by digit.
+    int64_t v = 0;
+    const char* const unchecked = end - p > 9 ? p + 9 : end;
+    for (; p < unchecked && isDigit(*p); ++p)
+        v = v * 10 + (*p - '0');
+    for (; p < end && isDigit(*p); ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > int64_t(INT32_MAX) + 1)
+            return nullptr;
+    }
+    if (p == digits)
+        return nullptr;
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN)
+        return nullptr;
+    value = int32_t(v);
+    return p;
+}
 
+} // namespace
 
 bool TextStream::open(std::string_view cp932Path) {
     own_.clear();
@@ -249,40 +276,36 @@ bool TextStream::readUntil(char endChar, std::string& out, std::size_t maxLength
     return true;
 }
 
-// An optional sign and decimal digits, as a stream reads an int; a value outside int32 fails.
 bool TextStream::readInt(int32_t& value) {
     skipSpace();
     if (failed_)
         return false;
-    std::size_t p = pos_;
-    bool negative = false;
-    if (p < size_ && (text_[p] == '+' || text_[p] == '-'))
-        negative = text_[p++] == '-';
-    const std::size_t digits = p;
-    // Nine digits cannot leave int32; only a longer number is checked digit by digit.
-    int64_t v = 0;
-    const std::size_t unchecked = std::min(size_, digits + 9);
-    for (; p < unchecked && isDigit(text_[p]); ++p)
-        v = v * 10 + (text_[p] - '0');
-    for (; p < size_ && isDigit(text_[p]); ++p) {
-        v = v * 10 + (text_[p] - '0');
-        if (v > int64_t(INT32_MAX) + 1) {
+    const char* const end = readPlainInt(text_ + pos_, text_ + size_, value);
+    if (!end) {
+        failed_ = true;
+        return false;
+    }
+    pos_ = std::size_t(end - text_);
+    return true;
+}
+
+bool TextStream::readInts(int32_t* values, int n) {
+    if (failed_)
+        return false;
+    const char* const end = text_ + size_;
+    const char* p = text_ + pos_;
+    for (int i = 0; i < n; ++i) {
+        while (p < end && isSpace(*p))
+            ++p;
+        const char* const q = readPlainInt(p, end, values[i]);
+        if (!q) {
+            pos_ = std::size_t(p - text_);
             failed_ = true;
             return false;
         }
+        p = q;
     }
-    if (p == digits) {
-        failed_ = true;
-        return false;
-    }
-    if (negative)
-        v = -v;
-    if (v > INT32_MAX || v < INT32_MIN) {
-        failed_ = true;
-        return false;
-    }
-    value = int32_t(v);
-    pos_ = p;
+    pos_ = std::size_t(p - text_);
     return true;
 }
 

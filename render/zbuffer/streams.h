@@ -78,6 +78,8 @@ public:
     // Characters up to the next `end` (taken, not stored), at most maxLength of them kept.
     bool readUntil(char end, std::string& out, std::size_t maxLength);
     bool readInt(int32_t& value);
+    // n integers (readInt n times); false at the first that fails.
+    bool readInts(int32_t* values, int n);
     // A decimal real with an optional sign, fraction and exponent, converted as std::from_chars
     // converts it to a double and then to float; a value beyond the range of a float fails, one
     // too small for it becomes 0.

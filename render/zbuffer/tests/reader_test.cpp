@@ -569,5 +569,46 @@ TEST(ZBufferTextStream, RealsAsTheGeneralConversionGivesThem) {
     }
 }
 
+// Reading several numbers in one call gives what reading them one by one gives: the values, the
+// failure and where the stream stands.
+template <class T, class Bulk, class One>
+void expectOneCallAsOneByOne(const char* text, Bulk readBulk, One readOne) {
+    T values[3] = {T(-1), T(-1), T(-1)}, oneByOne[3] = {T(-1), T(-1), T(-1)};
+    TextStream bulk{std::string(text)}, single{std::string(text)};
+    const bool ok = readBulk(bulk, values);
+    bool singleOk = true;
+    for (T& v : oneByOne)
+        singleOk = singleOk && readOne(single, v);
+    EXPECT_EQ(ok, singleOk) << text;
+    EXPECT_EQ(bulk.good(), single.good()) << text;
+    if (ok) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(values[i], oneByOne[i]) << text;
+        EXPECT_EQ(bulk.remaining(), single.remaining()) << text;
+    }
+}
+
+TEST(ZBufferTextStream, NumbersInOneCallAsOneByOne) {
+    const char* texts[] = {"5 -7 +3 x",
+                           "2147483647\r\n-2147483648 0",
+                           "1 2147483648 3",
+                           "00000000000000012 -0000000000009 7",
+                           "1 2 99999999999",
+                           "4 5",
+                           "1 - 2",
+                           "  \t8\n9\f10",
+                           "0.5 -1e3 .25 2.5E-3 x",
+                           "1.5 inf 2",
+                           "0.300000012 -5.99999988 1e-60 3"};
+    for (const char* text : texts) {
+        expectOneCallAsOneByOne<int32_t>(
+            text, [](TextStream& in, int32_t* v) { return in.readInts(v, 3); },
+            [](TextStream& in, int32_t& v) { return in.readInt(v); });
+        expectOneCallAsOneByOne<float>(
+            text, [](TextStream& in, float* v) { return in.readFloats(v, 3); },
+            [](TextStream& in, float& v) { return in.readFloat(v); });
+    }
+}
+
 } // namespace
 } // namespace zbuf
