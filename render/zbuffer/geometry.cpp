@@ -74,17 +74,6 @@ ZVector projectToNear(const ZVector& v, float nearDistance) {
     return ZLine(ZVector(0, 0, 0), v).pointAtZ(nearDistance);
 }
 
-int insideWindow(const RenderView& view, const ZVector p[3]) {
-    const float minX = std::min({p[0].x, p[1].x, p[2].x});
-    const float maxX = std::max({p[0].x, p[1].x, p[2].x});
-    const float minY = std::min({p[0].y, p[1].y, p[2].y});
-    const float maxY = std::max({p[0].y, p[1].y, p[2].y});
-    const float halfW = view.windowWidth / 2.0f, halfH = view.windowHeight / 2.0f;
-    if (minX > halfW || maxY < -halfH || maxX < -halfW || minY > halfH)
-        return 0;
-    return 1;
-}
-
 bool pixelOf(const RenderView& view, const ZVector& p, PixelPosition& out) {
     out.column = std::trunc((view.windowWidth * 0.5f + p.x) / view.pixelWidth + 0.5f);
     out.row = std::trunc((view.windowHeight * 0.5f + p.y) / view.pixelHeight + 0.5f);

@@ -2,6 +2,7 @@
 // projection onto the near plane and pixel positions.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -95,7 +96,16 @@ struct PixelPosition {
 
 ZVector projectToNear(const ZVector& viewPos, float nearDistance);
 // 0 when the three projected points lie wholly outside the view window, else 1.
-int insideWindow(const RenderView& view, const ZVector projected[3]);
+inline int insideWindow(const RenderView& view, const ZVector p[3]) {
+    const float minX = std::min({p[0].x, p[1].x, p[2].x});
+    const float maxX = std::max({p[0].x, p[1].x, p[2].x});
+    const float minY = std::min({p[0].y, p[1].y, p[2].y});
+    const float maxY = std::max({p[0].y, p[1].y, p[2].y});
+    const float halfW = view.windowWidth / 2.0f, halfH = view.windowHeight / 2.0f;
+    if (minX > halfW || maxY < -halfH || maxX < -halfW || minY > halfH)
+        return 0;
+    return 1;
+}
 // Column and row of a projected point; false when it is not a finite number (a damaged file),
 // so that the caller passes the triangle over.
 bool pixelOf(const RenderView& view, const ZVector& projected, PixelPosition& out);

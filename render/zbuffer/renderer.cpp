@@ -165,6 +165,14 @@ void ZRenderer::renderView(RenderView& view) {
         rasteriser.fillTriangle(t, image, textures);
     };
 
+    // The material a triangle is lit with and its opacity, kept while the material and texture
+    // stay those of the triangle before: a mesh's triangles share them.
+    struct {
+        bool known = false;
+        int32_t material = 0, texture = 0;
+        const ZMaterial* lit = nullptr;
+        float opacity = 1.0f;
+    } shading;
     RenderTriangle t;
     for (std::size_t i = 0; i < fileCount; ++i) {
         drawProgress(uint32_t(i + 1), total);
@@ -194,9 +202,15 @@ void ZRenderer::renderView(RenderView& view) {
             t.viewPos[k] = v.viewPos;
             t.texCoord[k] = v.texCoord;
         }
-        t.opacity = 1.0f;
-        if (const ZMaterial* mat =
-                ZLightList::litMaterial(t.material, t.texture, materials, textures)) {
+        if (!shading.known || shading.material != t.material || shading.texture != t.texture) {
+            shading.known = true;
+            shading.material = t.material;
+            shading.texture = t.texture;
+            shading.lit = ZLightList::litMaterial(t.material, t.texture, materials, textures);
+            shading.opacity = shading.lit ? materials.material(t.material).opacity : 1.0f;
+        }
+        t.opacity = shading.opacity;
+        if (const ZMaterial* mat = shading.lit) {
             for (int k = 0; k < 3; ++k) {
                 ScreenCorner& corner = screen[file.vertex[k]];
                 if (!corner.lit) {
@@ -206,7 +220,6 @@ void ZRenderer::renderView(RenderView& view) {
                 }
                 t.vertexColour[k] = corner.colour;
             }
-            t.opacity = materials.material(t.material).opacity;
         } else {
             for (int k = 0; k < 3; ++k)
                 t.vertexColour[k] = ZVector();
