@@ -46,10 +46,11 @@ bool isDigit(char c) {
     return q;
 }
 
-// The real at p, when it has at most 19 digits and no exponent, its digits fit in a double's 53
-// bits and its fraction has at most 22 digits: one correctly rounded division of two exact
-// doubles then gives the very double the general conversion gives. Leading zeros are not counted
-// among the digits. Where it ends, or null for a real left to the general conversion.
+// The real at p, when it has at most 19 digits that fit in a double's 53 bits and its value is
+// those digits times a power of ten from 10^-22 to 10^22: one correctly rounded division or
+// product of two exact doubles then gives the very double the general conversion gives. Leading
+// zeros are not counted among the digits. Where it ends, or null for a real left to the general
+// conversion.
 [[gnu::always_inline]] inline const char* readPlainReal(const char* p, const char* end,
                                                       float& value) {
     const bool negative = p < end && *p == '-';
@@ -77,12 +78,33 @@ bool isDigit(char c) {
         fraction += more;
         any = any || q != from;
     }
-    if (!any || significant > 19 || fraction > 22 || digits > (uint64_t(1) << 53) ||
-        (q < end && (*q == 'e' || *q == 'E')))
+    if (!any || significant > 19 || digits > (uint64_t(1) << 53))
+        return nullptr;
+    // An exponent is a letter e, a sign and digits; without digits the number ends before it.
+    int power = -fraction;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* r = q + 1;
+        const bool down = r < end && *r == '-';
+        if (r < end && (*r == '+' || *r == '-'))
+            ++r;
+        if (r < end && isDigit(*r)) {
+            int exponent = 0;
+            for (const char* first = r; r < end && isDigit(*r); ++r) {
+                if (r - first >= 4)
+                    return nullptr;
+                exponent = exponent * 10 + (*r - '0');
+            }
+            power += down ? -exponent : exponent;
+            q = r;
+        }
+    }
+    if (power < -22 || power > 22)
         return nullptr;
     double d = double(digits);
-    if (fraction > 0)
-        d /= kPowersOfTen[fraction];
+    if (power < 0)
+        d /= kPowersOfTen[-power];
+    else if (power > 0)
+        d *= kPowersOfTen[power];
     value = float(negative ? -d : d);
     return q;
 }

@@ -529,7 +529,9 @@ TEST(ZBufferTextStream, RealsAsTheGeneralConversionGivesThem) {
         "0.1000000000000000000001", "0.12345678901234567890", "1234567890123456789",
         "12345678901234567890", "0.0000000000000000000001", "0.00000000000000000000001",
         "3.4028234663852886e38", "340282346638528859811704183484516925440", "1.17549435e-38",
-        "1.4e-45", "0.99999999999999999", "16777217", "16777216.5", ".5", "5.", "2.5e1"};
+        "1.4e-45", "0.99999999999999999", "16777217", "16777216.5", ".5", "5.", "2.5e1", "1e",
+        "1e+", "1E-", "2E3", "1.5e-5", "-6.83796797e-09", "1e22", "1e23", "9007199254740993e-22",
+        "123456789e-30", "4.5e+0007", "3e00000000012", "0.000001e28", "7e-22x", "8.25e-2.5"};
     uint64_t state = 88172645463325252u;
     auto next = [&] {
         state ^= state << 13;
@@ -548,9 +550,11 @@ TEST(ZBufferTextStream, RealsAsTheGeneralConversionGivesThem) {
         std::snprintf(buffer, sizeof buffer, "%.9g", double(float(magnitude)));
         texts.push_back(buffer);
         // Halfway between two floats, where a double one step off would round the other way.
-        const float low = float(std::ldexp(double(r >> 40), int(next() % 20) - 30));
+        const float low = float(std::ldexp(double(r >> 40), int(next() % 80) - 40));
         const double halfway = (double(low) + double(std::nextafter(low, 2.0f * low + 1.0f))) / 2;
         std::snprintf(buffer, sizeof buffer, "%.17g", halfway);
+        texts.push_back(buffer);
+        std::snprintf(buffer, sizeof buffer, "%.16e", halfway);
         texts.push_back(buffer);
     }
     for (const std::string& text : texts) {
