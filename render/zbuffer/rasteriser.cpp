@@ -143,9 +143,13 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
 
     // The span of row y between the edge points A and B; kTextured and kColour (the shading
     // interpolates colours) are fixed for the triangle, so that each case has a loop of its own.
-    auto drawSpan = [&](auto textured, auto gouraud, float y, const EdgePoint& A,
-                        const EdgePoint& B) {
+    // Pixel writes are float and byte stores the compiler cannot tell from the edge points or
+    // from this rasteriser's members, so what every pixel reads is copied to locals first.
+    const float halfW = W_ / 2.0f, halfH = H_ / 2.0f, pixelW = sx_, pixelH = sy_, nearZ = near_;
+    auto drawSpan = [&](auto textured, auto gouraud, float y, const EdgePoint& edgeA,
+                        const EdgePoint& edgeB) {
         constexpr bool kTextured = decltype(textured)::value, kColour = decltype(gouraud)::value;
+        const EdgePoint A = edgeA, B = edgeB;
         float xs = std::trunc(std::min(A.x, B.x) + 1.0f);
         float xe = std::trunc(std::max(A.x, B.x));
         xs = std::max(xs, xmin_);
@@ -155,12 +159,12 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
         const int first = int(xs), last = int(xe);
         const uint32_t row = uint32_t(int(y));
         const float dx = B.x - A.x;
+        const float rayY = pixelH * float(row) - halfH;
         for (int x = first; x <= last; ++x) {
             const float t = (first == last || dx == 0.0f) ? 0.0f : (float(x) - A.x) / dx;
             const float z = A.z + (B.z - A.z) * t;
             if (kTextured && rayTexture) {
-                const ZVector D(sx_ * float(uint32_t(x)) - W_ / 2.0f, sy_ * float(row) - H_ / 2.0f,
-                                near_);
+                const ZVector D(pixelW * float(uint32_t(x)) - halfW, rayY, nearZ);
                 const float nd = n.dot(D);
                 if (nd != 0.0f)
                     q = D * (d / nd);
