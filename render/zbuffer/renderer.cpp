@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <new>
+#include <sys/mman.h>
 #include <type_traits>
+#include <unistd.h>
 
 namespace zbuf {
 
@@ -19,6 +21,16 @@ struct ScreenCorner {
     ZVector colour;
     uint32_t lit;
 };
+
+// The whole pages of a block beyond its first `used` bytes go back to the system, so that a
+// block kept for its resident pages adds no more to the process's size than is used of it.
+void dropPagesAfter(char* block, std::size_t size, std::size_t used) {
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(block) + used + page - 1) / page * page;
+    const uintptr_t to = (uintptr_t(block) + size) / page * page;
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 } // namespace
 
@@ -108,6 +120,10 @@ int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int
 // The render driver of one view.
 void ZRenderer::renderView(RenderView& view) {
     image.release();
+    // What the corners leave unused of the spare block goes back before the picture is made.
+    const std::size_t cornerBytes = triangles.vertices().size() * sizeof(ScreenCorner);
+    if (spare_ && spareSize_ >= cornerBytes)
+        dropPagesAfter(spare_.get(), spareSize_, cornerBytes);
     transformTriangles(triangles, view.viewMatrix);
     lights.transformLights(view.viewMatrix);
     backdrop.fogStart = view.nearDistance;
@@ -137,7 +153,7 @@ void ZRenderer::renderView(RenderView& view) {
                   alignof(ScreenCorner) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     std::vector<ScreenCorner> own;
     void* storage = spare_.get();
-    if (!storage || spareSize_ / sizeof(ScreenCorner) < corners.size()) {
+    if (!storage || spareSize_ < cornerBytes) {
         own.resize(corners.size());
         storage = own.data();
     }
