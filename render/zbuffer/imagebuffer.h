@@ -41,6 +41,8 @@ public:
     }
     void storeInside(uint32_t x, uint32_t y, float z) { cells_[std::size_t(y) * width_ + x] = z; }
     float cell(uint32_t x, uint32_t y) const { return cells_[std::size_t(y) * width_ + x]; }
+    // Row y's cells; null for a row outside.
+    float* row(uint32_t y) { return y < height_ ? cells_.data() + std::size_t(y) * width_ : nullptr; }
 
 private:
     uint32_t width_ = 0, height_ = 0;
@@ -57,6 +59,46 @@ inline uint8_t colourByte(float c) {
         return 255;
     return uint8_t(c * 255.0f);
 }
+
+// A pixel's colour over what the picture holds there, by opacity, stored as bytes.
+inline void blendPixel(uint8_t* p, ZVector c, float opacity) {
+    if (opacity < 1.0f) {
+        const float keep = 1.0f - opacity;
+        c.x = c.x * opacity + float(p[2]) * 0.003921569f * keep;
+        c.y = c.y * opacity + float(p[1]) * 0.003921569f * keep;
+        c.z = c.z * opacity + float(p[0]) * 0.003921569f * keep;
+    }
+    p[0] = colourByte(c.z);
+    p[1] = colourByte(c.y);
+    p[2] = colourByte(c.x);
+}
+
+// One row of a picture and its depths for a span's loop: the depth test and pixel writer of
+// ImageBuffer with the row's addresses and limits held as locals, which the pixel stores cannot
+// be taken to change.
+class ImageRow {
+public:
+    ImageRow(float* depths, uint8_t* pixels, uint32_t width, float nearLimit,
+             const ZBackdrop* fog)
+        : depths_(depths), pixels_(pixels), width_(width), nearLimit_(nearLimit), fog_(fog) {}
+
+    int test(uint32_t x, float z) const {
+        return depths_ && x < width_ && nearLimit_ < z && z < depths_[x];
+    }
+    // A pixel whose test has just passed.
+    void writeTested(uint32_t x, const ZVector& colour, float z, float opacity) const {
+        depths_[x] = z;
+        blendPixel(pixels_ + 3 * std::size_t(x), fog_ ? fog_->applyFog(z, colour) : colour,
+                   opacity);
+    }
+
+private:
+    float* depths_;
+    uint8_t* pixels_;
+    uint32_t width_;
+    float nearLimit_;
+    const ZBackdrop* fog_; // null without fog
+};
 
 class ImageBuffer {
 public:
@@ -87,18 +129,18 @@ public:
     // writePixel for a pixel whose depth test has just passed.
     void writeTestedPixel(uint32_t x, uint32_t y, const ZVector& colour, float z, float opacity) {
         depth_.storeInside(x, y, z);
-        ZVector c = backdrop_ ? backdrop_->applyFog(z, colour) : colour;
-        uint8_t* p = &file_[kBmpHeaderSize + std::size_t(stride_) * (std::size_t(height_) - y - 1) +
-                            3 * std::size_t(x)];
-        if (opacity < 1.0f) {
-            const float keep = 1.0f - opacity;
-            c.x = c.x * opacity + float(p[2]) * 0.003921569f * keep;
-            c.y = c.y * opacity + float(p[1]) * 0.003921569f * keep;
-            c.z = c.z * opacity + float(p[0]) * 0.003921569f * keep;
-        }
-        p[0] = colourByte(c.z);
-        p[1] = colourByte(c.y);
-        p[2] = colourByte(c.x);
+        blendPixel(&file_[kBmpHeaderSize + std::size_t(stride_) * (std::size_t(height_) - y - 1) +
+                          3 * std::size_t(x)],
+                   backdrop_ ? backdrop_->applyFog(z, colour) : colour, opacity);
+    }
+    // Row y (0 = top) for a span's loop; a row outside passes no test.
+    ImageRow row(uint32_t y) {
+        float* depths = depth_.row(y);
+        uint8_t* pixels = depths ? &file_[kBmpHeaderSize + std::size_t(stride_) *
+                                                               (std::size_t(height_) - y - 1)]
+                                 : nullptr;
+        const ZBackdrop* fog = backdrop_ && backdrop_->fogKind != 0 ? backdrop_ : nullptr;
+        return ImageRow(depths, pixels, depth_.width(), depth_.nearLimit(), fog);
     }
 
     // Blue, green, red at column x of row y (0 = top); for tests and callers that read back.

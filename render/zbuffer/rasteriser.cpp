@@ -160,6 +160,7 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
         const uint32_t row = uint32_t(int(y));
         const float dx = B.x - A.x;
         const float rayY = pixelH * float(row) - halfH;
+        const ImageRow pixels = image.row(row);
         for (int x = first; x <= last; ++x) {
             const float t = (first == last || dx == 0.0f) ? 0.0f : (float(x) - A.x) / dx;
             const float z = A.z + (B.z - A.z) * t;
@@ -169,7 +170,7 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
                 if (nd != 0.0f)
                     q = D * (d / nd);
             }
-            if (!image.depthTest(uint32_t(x), row, z))
+            if (!pixels.test(uint32_t(x), z))
                 continue;
             ZVector shade = flat;
             if constexpr (kColour)
@@ -198,13 +199,13 @@ void ZRasteriser::fillTriangle(RenderTriangle& triangle, ImageBuffer& image,
                     if (shaded && shadingType != 2)
                         colour =
                             ZVector(colour.x * shade.x, colour.y * shade.y, colour.z * shade.z);
-                    image.writeTestedPixel(uint32_t(x), row, colour, z, opacity);
+                    pixels.writeTested(uint32_t(x), colour, z, opacity);
                     continue;
                 }
                 if (!baseColour)
                     continue; // a hole: the depth buffer keeps its value
             }
-            image.writeTestedPixel(uint32_t(x), row, shade, z, opacity);
+            pixels.writeTested(uint32_t(x), shade, z, opacity);
         }
     };
 
