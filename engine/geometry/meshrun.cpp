@@ -4,6 +4,7 @@
 #include "geometry/mesh.h"
 #include "geometry/meshtexture.h"
 
+#include <memory>
 #include <new>
 
 namespace {
