@@ -9,6 +9,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <dlfcn.h>
+
 namespace {
 
 constexpr int32_t kViewCount = 4;
@@ -22,6 +25,7 @@ struct ViewContext {
     uint32_t stamp = 0; // new at every set-up of a context, 0 while none is set up
     bool bound = false;
     bool prepared = false;
+    DrawRangeElements drawRange = nullptr; // when the context offers it
 };
 
 ViewContext views[kViewCount];
@@ -58,6 +62,18 @@ void prepareContext(int32_t view) {
     }
 }
 
+// glDrawRangeElements (OpenGL 1.2) tells Mesa the index range, which it otherwise finds by
+// reading every index of every call; a context of version 1.1 keeps glDrawElements.
+DrawRangeElements lookUpDrawRange() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2 ||
+        (major == 1 && minor < 2) || major < 1)
+        return nullptr;
+    // The dispatching entry point of the GL library the engine links, valid in any context.
+    return reinterpret_cast<DrawRangeElements>(dlsym(RTLD_DEFAULT, "glDrawRangeElements"));
+}
+
 // A surface that could not be made current when it was bound (a window not yet created, say)
 // gets its set-up the first time it can.
 bool makeEntryCurrent(int32_t view) {
@@ -69,6 +85,7 @@ bool makeEntryCurrent(int32_t view) {
     if (!entry.prepared) {
         static uint32_t lastStamp = 0;
         prepareContext(view);
+        entry.drawRange = lookUpDrawRange();
         entry.prepared = true;
         entry.stamp = ++lastStamp == 0 ? ++lastStamp : lastStamp;
     }
@@ -103,6 +120,14 @@ void deleteContexts() {
         entry.prepared = false;
         entry.stamp = 0;
     }
+}
+
+DrawRangeElements currentDrawRange() {
+    const int32_t surface = qvgl::currentSurface();
+    for (const ViewContext& entry : views)
+        if (entry.bound && entry.prepared && entry.window == surface && surface != 0)
+            return entry.drawRange;
+    return nullptr;
 }
 
 int32_t viewWindow(int32_t view) {

@@ -35,6 +35,11 @@ int32_t viewWindow(int32_t view);
 // A number that names the set-up of the view's context: a state kept for one context is still
 // that context's while the number stays (0: no context set up).
 uint32_t viewContextStamp(int32_t view);
+// glDrawRangeElements of the current context when the view bound to it has it (OpenGL 1.2,
+// looked up when the context is set up), else null.
+using DrawRangeElements = void (*)(unsigned mode, unsigned start, unsigned end, int count,
+                                   unsigned type, const void* indices);
+DrawRangeElements currentDrawRange();
 // Makes the current view's (or view 3's) context current; false when the view has none or the
 // surface refuses.
 bool makeViewCurrent();
@@ -127,6 +132,9 @@ void makeGlMaterialList(int32_t slot, const GlMaterial& colour);
 void selectMaterial(int32_t slot, int32_t oneSided);
 // Called by a mesh before and after it draws textured faces.
 void switchTextureMaterial();
+// Whether switchTextureMaterial would change the material with the texture bound now (a
+// transparent or mixed texture outside the default material mode).
+bool textureMaterialSwitches();
 void setDefaultMaterialMode(int32_t on);
 int32_t getDefaultMaterialMode();
 // A new image with an OpenGL texture (view 3's context), or null when the file cannot be read.

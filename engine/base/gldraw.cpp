@@ -210,8 +210,12 @@ void drawIndexedTriangles(uint32_t indexCount, const uint16_t* triangles, uint16
     if (!triangles || indexCount < 3 || !vertices || vertexCount == 0)
         return;
     setArrays(vertices, normals, texCoords, colours);
-    glDrawElements(GL_TRIANGLES, GLsizei(indexCount - indexCount % 3), GL_UNSIGNED_SHORT,
-                   triangles);
+    const GLsizei count = GLsizei(indexCount - indexCount % 3);
+    // Every index is below the vertex count.
+    if (const DrawRangeElements drawRange = currentDrawRange())
+        drawRange(GL_TRIANGLES, 0, vertexCount - 1u, count, GL_UNSIGNED_SHORT, triangles);
+    else
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, triangles);
     endArrays(colours);
 }
 
@@ -335,6 +339,10 @@ void switchTextureMaterial() {
         setFaceCulling(state.lastOneSided);
         state.textureMaterialActive = 0;
     }
+}
+
+bool textureMaterialSwitches() {
+    return state.defaultMode != 1 && (state.textureTransparent || state.textureMix);
 }
 
 void bindTextureImage(int32_t on, Qvc_BmpImage* image, int32_t bit0, int32_t bit1, int32_t bit2) {

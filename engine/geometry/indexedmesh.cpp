@@ -47,6 +47,7 @@ Qvc_Mesh* Qvc_IndexedMesh::clone() const {
 // The list keeps one entry in reserve: it grows by the step when one free entry (or none) is
 // left.
 bool Qvc_IndexedMesh::roomForIndex() {
+    markChanged();
     if (indexCapacity_ - indexLength_ > 1)
         return true;
     if (indexCapacity_ > std::numeric_limits<int32_t>::max() - kIndexStep) {
@@ -67,6 +68,7 @@ bool Qvc_IndexedMesh::roomForIndex() {
 }
 
 int32_t Qvc_IndexedMesh::beginFace() {
+    markChanged();
     // Face counts are 16-bit.
     if (faceCount_ == std::numeric_limits<uint16_t>::max()) {
         setEngineError(kErrMemory);
@@ -84,6 +86,7 @@ int32_t Qvc_IndexedMesh::beginFace() {
 // An index before any face begins one, so that the list stays a list of faces; a face holds at
 // most 65,535 corners (its count entry is 16-bit).
 bool Qvc_IndexedMesh::roomForFaceIndex() {
+    markChanged();
     if (faceCount_ == 0 && beginFace() < 0)
         return false;
     if (faceList_[currentFaceStart_] == std::numeric_limits<uint16_t>::max()) {
@@ -94,6 +97,7 @@ bool Qvc_IndexedMesh::roomForFaceIndex() {
 }
 
 int32_t Qvc_IndexedMesh::addFaceIndex(uint16_t index) {
+    markChanged();
     if (!roomForFaceIndex())
         return kErrMemory;
     trianglesMade_ = false;
@@ -103,6 +107,7 @@ int32_t Qvc_IndexedMesh::addFaceIndex(uint16_t index) {
 }
 
 int32_t Qvc_IndexedMesh::addFace(const uint16_t* corners, uint16_t count) {
+    markChanged();
     // With room for the whole face and the entry kept in reserve, it is written in one go;
     // otherwise entry by entry, growing as those calls grow the list.
     if (faceCount_ < std::numeric_limits<uint16_t>::max() &&
@@ -124,6 +129,7 @@ int32_t Qvc_IndexedMesh::addFace(const uint16_t* corners, uint16_t count) {
 }
 
 int32_t Qvc_IndexedMesh::findOrAddVertex(const Vector3& position, const Vector3& normal) {
+    markChanged();
     for (uint16_t k = 0; k < vertexCount_; ++k)
         if (vectorsEqual(vertices_[k], position) && vectorsEqual(normals_[k], normal))
             return k;
@@ -132,6 +138,7 @@ int32_t Qvc_IndexedMesh::findOrAddVertex(const Vector3& position, const Vector3&
 
 int32_t Qvc_IndexedMesh::findOrAddVertexTex(const Vector3& position, const Vector3& texCoord,
                                             const Vector3& normal) {
+    markChanged();
     if (texCoords_) {
         const uint16_t n = std::min(vertexCount_, texCoordCapacity_);
         for (uint16_t k = 0; k < n; ++k)
@@ -143,12 +150,14 @@ int32_t Qvc_IndexedMesh::findOrAddVertexTex(const Vector3& position, const Vecto
 }
 
 int32_t Qvc_IndexedMesh::appendVertex(const Vector3& position, const Vector3& normal) {
+    markChanged();
     return Qvc_Mesh::addVertex(position, normal);
 }
 
 // Room for the index is made before the vertex is added, so that a failure adds nothing.
 int32_t Qvc_IndexedMesh::addVertexTex(const Vector3& position, const Vector3& texCoord,
                                       const Vector3& normal) {
+    markChanged();
     if (!roomForFaceIndex())
         return kErrMemory;
     const int32_t index = findOrAddVertexTex(position, texCoord, normal);
@@ -159,6 +168,7 @@ int32_t Qvc_IndexedMesh::addVertexTex(const Vector3& position, const Vector3& te
 }
 
 int32_t Qvc_IndexedMesh::addVertex(const Vector3& position, const Vector3& normal) {
+    markChanged();
     if (!roomForFaceIndex())
         return kErrMemory;
     const int32_t index = findOrAddVertex(position, normal);
@@ -169,6 +179,7 @@ int32_t Qvc_IndexedMesh::addVertex(const Vector3& position, const Vector3& norma
 }
 
 void Qvc_IndexedMesh::compact() {
+    markChanged();
     if (indexLength_ < indexCapacity_) {
         if (indexLength_ == 0) {
             delete[] faceList_;
@@ -212,6 +223,7 @@ int32_t Qvc_IndexedMesh::hitFaces(const Vector3& origin, const Vector3& directio
 }
 
 void Qvc_IndexedMesh::fixTexSeam(float period) {
+    markChanged();
     qvmesh::fixSeams([this](auto visit) { forEachIndexedFace(visit); }, texCoords_,
                      std::min(vertexCount_, texCoordCapacity_), period);
 }
@@ -225,8 +237,7 @@ const std::vector<uint16_t>* Qvc_IndexedMesh::drawTriangles() const {
 }
 
 void Qvc_IndexedMesh::drawWith(const float* colours) {
-    const bool textured =
-        drawState().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
+    const bool textured = drawsTexCoords();
     const auto* vertices = reinterpret_cast<const float*>(vertices_);
     const auto* normals = reinterpret_cast<const float*>(normals_);
     const auto* texCoords = textured ? reinterpret_cast<const float*>(texCoords_) : nullptr;

@@ -33,6 +33,10 @@ public:
     void draw() override;
     void drawColored() override;
     void fixTexSeam(float period) override;
+    // The faces as a GL_TRIANGLES list for drawing (base/glbackend.h appendFaceTriangles),
+    // made at the first draw after the faces or the vertex count changed and kept until then;
+    // null when memory runs out.
+    const std::vector<uint16_t>* drawTriangles() const override;
     int32_t indexCount() const override { return indexLength_; }
     uint16_t indexAt(int32_t position) const override;
 
@@ -60,10 +64,6 @@ private:
     bool roomForFaceIndex();
     template <class Visit> void forEachIndexedFace(Visit visit) const;
     void drawWith(const float* colours);
-    // The faces as a GL_TRIANGLES list for drawing (base/glbackend.h appendFaceTriangles),
-    // made at the first draw after the faces or the vertex count changed and kept until then;
-    // null when memory runs out.
-    const std::vector<uint16_t>* drawTriangles() const;
 
     int32_t indexCapacity_ = 0;
     uint16_t faceCount_ = 0;

@@ -2,6 +2,7 @@
 
 #include "base/mathutil.h"
 #include "geometry/meshalloc.h"
+#include "geometry/meshrun.h"
 #include "geometry/pointscale.h"
 #include "base/drawstate.h"
 #include "base/error.h"
@@ -11,6 +12,7 @@
 #include "base/glbackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -25,6 +27,9 @@ struct RayFrameBuffer {
     ~RayFrameBuffer() { delete[] points; }
 };
 RayFrameBuffer rayFrameBuffer;
+
+// The last draw stamp given to any mesh.
+std::atomic<uint64_t> lastDrawStamp{0};
 
 const char* defaultMeshName() {
     static const std::string name = qvtext::sj("面");
@@ -84,6 +89,7 @@ void Qvc_Mesh::setName(const char* text) {
 // ---- Growth -------------------------------------------------------------------------------
 
 bool Qvc_Mesh::reserve(uint32_t capacity) {
+    markChanged();
     if (capacity <= capacity_)
         return true;
     if (capacity > kMaxVertices) {
@@ -118,6 +124,7 @@ bool Qvc_Mesh::reserve(uint32_t capacity) {
 }
 
 bool Qvc_Mesh::roomForVertex() {
+    markChanged();
     if (vertexCount_ < capacity_)
         return true;
     // Counts and indexes are 16-bit: a mesh at 65,535 vertices takes no more.
@@ -146,6 +153,7 @@ bool Qvc_Mesh::roomForVertex() {
 // The coordinate array stays at least one step ahead of the vertex arrays, and is grown as
 // well when vertices were added without coordinates beyond its end.
 bool Qvc_Mesh::roomForTexCoord() {
+    markChanged();
     if (texCoords_ && vertexCount_ < capacity_ && vertexCount_ < texCoordCapacity_)
         return true;
     const uint32_t size = std::max<uint32_t>(grownCapacity(capacity_, kVertexStep),
@@ -163,6 +171,7 @@ bool Qvc_Mesh::roomForTexCoord() {
 }
 
 int32_t Qvc_Mesh::addVertex(const Vector3& position, const Vector3& normal) {
+    markChanged();
     if (!roomForVertex())
         return kErrMemory;
     vertices_[vertexCount_] = position;
@@ -181,6 +190,7 @@ int32_t Qvc_Mesh::addVertexTex(const Vector3& position, const Vector3& normal,
 }
 
 void Qvc_Mesh::compact() {
+    markChanged();
     if (vertexCount_ == 0) {
         delete[] vertices_;
         delete[] normals_;
@@ -234,6 +244,7 @@ int32_t Qvc_Mesh::calcBoundary() {
 // ---- Copying ------------------------------------------------------------------------------
 
 int32_t Qvc_Mesh::copyFrom(const Qvc_Mesh& other) {
+    markChanged();
     if (&other == this)
         return 0;
     // Everything the copy needs is allocated first, so that a failure leaves the mesh whole.
@@ -345,11 +356,30 @@ int32_t Qvc_Mesh::hitFaces(const Vector3&, const Vector3&, int32_t&, int32_t&, f
     return 0;
 }
 
+const std::vector<uint16_t>* Qvc_Mesh::drawTriangles() const {
+    return nullptr;
+}
+
+uint64_t Qvc_Mesh::drawStamp() const {
+    if (drawStamp_ == 0)
+        drawStamp_ = lastDrawStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    return drawStamp_;
+}
+
+bool Qvc_Mesh::drawsTexCoords() const {
+    return drawState().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
+}
+
+bool Qvc_Mesh::switchesTextureMaterial() const {
+    return drawState().textureMode == 1 && texCoords_;
+}
+
 const Vector3* Qvc_Mesh::rayFrame() {
     return rayFrameBuffer.points;
 }
 
 bool Qvc_Mesh::setVertexColours(const float* rgba) {
+    markChanged();
     if (!rgba) {
         delete[] colours_;
         colours_ = nullptr;
@@ -536,6 +566,7 @@ bool flipsV(int32_t method, int32_t reverse) {
 
 void Qvc_Mesh::calcTexCoords(int32_t texture, const Vector3& lo, const Vector3& hi,
                              const float* matrix) {
+    markChanged();
     const Qvc_TextureMapping* record = findTextureMapping(texture);
     if (!record)
         return;
@@ -586,6 +617,7 @@ void Qvc_Mesh::recalcTexCoords() {
 }
 
 void Qvc_Mesh::setTexture(int32_t texture) {
+    markChanged();
     if (texture_ != -1 && texture_ != texture)
         freeMeshTexture(texture_);
     texture_ = texture;
@@ -593,17 +625,19 @@ void Qvc_Mesh::setTexture(int32_t texture) {
 
 void Qvc_Mesh::applyTexture(int32_t, int32_t shapeTexture) const {
     applyMeshTexture(texture_ != -1 ? texture_ : shapeTexture);
-    if (drawState().textureMode == 1 && texCoords_)
+    if (switchesTextureMaterial())
         switchTextureMaterial();
 }
 
 void Qvc_Mesh::freeTexCoords() {
+    markChanged();
     delete[] texCoords_;
     texCoords_ = nullptr;
     texCoordCapacity_ = 0;
 }
 
 void Qvc_Mesh::adoptTexCoords(Vector3* coords, uint16_t count) {
+    markChanged();
     if (coords != texCoords_)
         delete[] texCoords_;
     texCoords_ = coords;
@@ -655,6 +689,7 @@ void Qvc_Mesh::backupTexture() {
 }
 
 void Qvc_Mesh::restoreTexture(int32_t flag) {
+    markChanged();
     if (flag == 1) {
         if (texture_ != -1)
             freeMeshTexture(texture_);
@@ -673,6 +708,7 @@ void Qvc_Mesh::restoreTexture(int32_t flag) {
 }
 
 void Qvc_Mesh::flipTexCoordV(int32_t texture) {
+    markChanged();
     const Qvc_TextureMapping* record = findTextureMapping(texture);
     if (!record || !texCoords_)
         return;
@@ -681,6 +717,7 @@ void Qvc_Mesh::flipTexCoordV(int32_t texture) {
 }
 
 void Qvc_Mesh::rotateTexCoords(int32_t texture) {
+    markChanged();
     const Qvc_TextureMapping* record = findTextureMapping(texture);
     if (!record || !texCoords_)
         return;
@@ -699,6 +736,7 @@ void Qvc_Mesh::rotateTexCoords(int32_t texture) {
 }
 
 void Qvc_Mesh::normalizeTexCoords() {
+    markChanged();
     const uint16_t n = texCoords_ ? std::min(vertexCount_, texCoordCapacity_) : 0;
     if (n == 0)
         return;
@@ -716,6 +754,7 @@ void Qvc_Mesh::normalizeTexCoords() {
 }
 
 void Qvc_Mesh::scaleVertices(const Vector3& centre, float factor) {
+    markChanged();
     if (vertices_)
         qvmesh::scalePointsAbout(reinterpret_cast<float*>(vertices_), vertexCount_, centre,
                                  factor);
@@ -740,6 +779,7 @@ int32_t Qvc_Mesh::readTexCoords(Qvc_FileStream& stream) {
 }
 
 int32_t Qvc_Mesh::readTexCoordsN(Qvc_FileStream& stream, uint16_t count) {
+    markChanged();
     // A count the file cannot hold comes from a damaged file.
     if (int64_t(count) * 12 > stream.remainingBytes())
         return setEngineError(kErrRead);

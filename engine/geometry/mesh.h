@@ -15,8 +15,11 @@
 #include "vendra.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class Qvc_FileStream;
+struct Qvc_MeshRun;
 
 // Texture-coordinate mapping methods of a texture record (method field).
 enum TextureMethod : int32_t {
@@ -91,6 +94,22 @@ public:
     // The texture-coordinate array (vertex count entries), or null.
     virtual const Vector3* texCoords() const;
     virtual Vector3 normalAt(int32_t index) const;
+
+    // ---- Drawing several meshes in one call (geometry/meshrun.h) ----------------------------
+
+    // The faces as the GL_TRIANGLES list that draw hands to OpenGL, kept from draw to draw;
+    // null when the class keeps none or memory ran out (draw then goes face by face).
+    virtual const std::vector<uint16_t>* drawTriangles() const;
+    // A number that stays while nothing that draw reads changes (vertices, normals, texture
+    // coordinates, faces, the texture record) and is never given to another mesh or to this
+    // one again after a change: a copy made of the mesh is current while the number is.
+    uint64_t drawStamp() const;
+    // Whether draw passes the texture coordinates (texture mode 1 and one for every vertex),
+    // and whether applyTexture switches the texture material (texture mode 1 and coordinates).
+    bool drawsTexCoords() const;
+    bool switchesTextureMaterial() const;
+    // The combined arrays of the meshes drawn after this one in one call, kept here.
+    std::unique_ptr<Qvc_MeshRun>& drawRun() const { return drawRun_; }
 
     // ---- Non-virtual operations -----------------------------------------------------------
 
@@ -175,6 +194,8 @@ public:
     bool reserve(uint32_t capacity);
 
 protected:
+    // Every change of what draw reads calls it (drawStamp).
+    void markChanged() { drawStamp_ = 0; }
     // Makes room for one more vertex, growing by the step; false (with -16 recorded) when it
     // cannot.
     bool roomForVertex();
@@ -196,6 +217,10 @@ protected:
     Vector3 boxMin_{0.0f, 0.0f, 0.0f};
     Vector3 boxMax_{0.0f, 0.0f, 0.0f};
     int32_t texture_ = -1;
+
+private:
+    mutable uint64_t drawStamp_ = 0; // 0: a new number is due
+    mutable std::unique_ptr<Qvc_MeshRun> drawRun_;
 };
 
 // The direction of the point (a, b) seen from (ca, cb), in degrees from 0 to under 360.

@@ -1,6 +1,7 @@
 #include "geometry/shapedef.h"
 
 #include "geometry/mesh.h"
+#include "geometry/meshrun.h"
 #include "geometry/outline.h"
 #include "geometry/xfilelines.h"
 #include "base/renderstream.h"
@@ -228,13 +229,7 @@ void Qvc_ShapeDef::drawMeshes(uint16_t count, Qvc_Mesh* const* meshes, int32_t s
     Qvc_Offset offset = placement;
     offset.location = scaleVector(placement.location, unitFactor);
     applyOffset(offset);
-    for (uint16_t i = 0; i < count; ++i) {
-        if (!meshes[i])
-            continue;
-        meshes[i]->applyTexture(0, shapeTexture);
-        meshes[i]->draw();
-        meshes[i]->applyTexture(1, shapeTexture);
-    }
+    drawMeshRuns(count, meshes, shapeTexture, false);
     popMatrix();
 }
 

@@ -44,6 +44,7 @@ Qvc_Mesh* Qvc_StripMesh::clone() const {
 // One entry is kept in reserve: the lengths grow by the step when one free entry (or none) is
 // left, never past the 16-bit limit; the last entry is still used when growth is refused.
 bool Qvc_StripMesh::roomForRun() {
+    markChanged();
     constexpr uint32_t kMax = std::numeric_limits<uint16_t>::max();
     if (runCapacity_ - runCount_ > 1)
         return true;
@@ -67,6 +68,7 @@ bool Qvc_StripMesh::roomForRun() {
 }
 
 int32_t Qvc_StripMesh::beginFace() {
+    markChanged();
     if (!roomForRun())
         return kErrMemory;
     runLengths_[runCount_++] = 0;
@@ -75,6 +77,7 @@ int32_t Qvc_StripMesh::beginFace() {
 }
 
 int32_t Qvc_StripMesh::addVertex(const Vector3& position, const Vector3& normal) {
+    markChanged();
     // A vertex before any run begins one; the vertex room is made before the run counts it.
     if ((runCount_ == 0 && beginFace() < 0) || !roomForVertex())
         return kErrMemory;
@@ -84,6 +87,7 @@ int32_t Qvc_StripMesh::addVertex(const Vector3& position, const Vector3& normal)
 }
 
 void Qvc_StripMesh::compact() {
+    markChanged();
     if (runCount_ < runCapacity_) {
         if (runCount_ == 0) {
             delete[] runLengths_;
@@ -146,6 +150,7 @@ int32_t Qvc_StripMesh::hitFaces(const Vector3& origin, const Vector3& direction,
 }
 
 void Qvc_StripMesh::fixTexSeam(float period) {
+    markChanged();
     qvmesh::fixSeams([this](auto visit) { forEachRun(visit); }, texCoords_,
                      std::min(vertexCount_, texCoordCapacity_), period);
 }
@@ -171,8 +176,7 @@ const std::vector<uint16_t>* Qvc_StripMesh::drawTriangles() const {
 }
 
 void Qvc_StripMesh::drawWith(const float* colours) {
-    const bool textured =
-        drawState().textureMode == 1 && texCoords_ && texCoordCapacity_ >= vertexCount_;
+    const bool textured = drawsTexCoords();
     const auto* vertices = reinterpret_cast<const float*>(vertices_);
     const auto* normals = reinterpret_cast<const float*>(normals_);
     const auto* texCoords = reinterpret_cast<const float*>(texCoords_);

@@ -30,6 +30,9 @@ public:
     void draw() override;
     void drawColored() override;
     void fixTexSeam(float period) override;
+    // The runs as a GL_TRIANGLES list, cut as GL cuts a polygon (appendFaceTriangles), made at
+    // the first draw after the runs or the vertex count changed: one draw call for the mesh.
+    const std::vector<uint16_t>* drawTriangles() const override;
     int32_t indexCount() const override;
     uint16_t indexAt(int32_t position) const override;
 
@@ -41,9 +44,6 @@ private:
     bool roomForRun();
     void drawWith(const float* colours);
     template <class Visit> void forEachRun(Visit visit) const;
-    // The runs as a GL_TRIANGLES list, cut as GL cuts a polygon (appendFaceTriangles), made at
-    // the first draw after the runs or the vertex count changed: one draw call for the mesh.
-    const std::vector<uint16_t>* drawTriangles() const;
 
     uint16_t runCapacity_ = 0;
     uint16_t runCount_ = 0;

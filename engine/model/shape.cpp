@@ -16,6 +16,7 @@
 #include "geometry/handles.h"
 #include "base/mathutil.h"
 #include "geometry/mesh.h"
+#include "geometry/meshrun.h"
 #include "geometry/outline.h"
 #include "geometry/shapefactory.h"
 #include "base/vrmlstream.h"
@@ -532,12 +533,7 @@ void Qvc_Shape::draw(int32_t defaultMaterial) {
             primitive->drawMeshes(meshCount, meshes, texture);
             return;
         }
-        for (uint16_t i = 0; i < meshCount; ++i) {
-            ::applyTexture(texture);
-            meshes[i]->applyTexture(0, texture);
-            meshes[i]->draw();
-            meshes[i]->applyTexture(1, texture);
-        }
+        drawMeshRuns(meshCount, meshes, texture, true);
         return;
     }
     if (info.currentView == 3)

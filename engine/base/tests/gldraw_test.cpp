@@ -5,6 +5,8 @@
 #include "base/glbackend.h"
 
 #include "geometry/indexedmesh.h"
+#include "geometry/meshrun.h"
+#include "geometry/stripmesh.h"
 #include "model/drawinfo.h"
 
 #include "gl/surface.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -262,6 +265,81 @@ TEST_F(GlDraw, IndexedMeshRedrawsFacesAddedAfterItsLastDraw) {
     copy->draw();
     EXPECT_TRUE(readPixels() == original);
     delete copy;
+}
+
+// ---- Meshes drawn together ------------------------------------------------------------------
+
+// What the meshes draw in as few calls as drawMeshRuns makes of them, and mesh by mesh.
+std::pair<Pixels, Pixels> bothWays(std::vector<Qvc_Mesh*>& meshes) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawMeshRuns(uint16_t(meshes.size()), meshes.data(), -1, false);
+    Pixels together = readPixels();
+    setMeshRunsEnabled(false);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawMeshRuns(uint16_t(meshes.size()), meshes.data(), -1, false);
+    Pixels alone = readPixels();
+    setMeshRunsEnabled(true);
+    return {std::move(together), std::move(alone)};
+}
+
+// Quads side by side in strip and indexed meshes: their combined copy follows vertices moved in
+// place, faces and vertices added, and a mesh put in the place of another, at the next draw.
+TEST_F(GlDraw, MeshesDrawnTogetherFollowEveryChangeOfTheirMeshes) {
+    const Vector3 up{0.0f, 0.0f, 1.0f};
+    auto stripQuad = [&](float x0, float y0, float x1, float y1) {
+        auto mesh = std::make_unique<Qvc_StripMesh>(4, 1);
+        EXPECT_GE(mesh->beginFace(), 0);
+        for (Vector3 p : {Vector3{x0, y0, 0.0f}, Vector3{x1, y0, 0.0f}, Vector3{x1, y1, 0.0f},
+                          Vector3{x0, y1, 0.0f}})
+            EXPECT_GE(mesh->addVertex(p, up), 0);
+        return mesh;
+    };
+    auto indexed = std::make_unique<Qvc_IndexedMesh>(4, 5);
+    auto indexedQuad = [&](float x0, float y0, float x1, float y1) {
+        ASSERT_GE(indexed->beginFace(), 0);
+        for (Vector3 p : {Vector3{x0, y0, 0.0f}, Vector3{x1, y0, 0.0f}, Vector3{x1, y1, 0.0f},
+                          Vector3{x0, y1, 0.0f}})
+            ASSERT_GE(indexed->addVertex(p, up), 0);
+    };
+    std::unique_ptr<Qvc_StripMesh> left = stripQuad(2.0f, 2.0f, 20.0f, 20.0f);
+    std::unique_ptr<Qvc_StripMesh> right = stripQuad(22.0f, 2.0f, 40.0f, 20.0f);
+    indexedQuad(42.0f, 2.0f, 60.0f, 20.0f);
+    std::vector<Qvc_Mesh*> meshes = {left.get(), right.get(), indexed.get()};
+    glColor3f(1.0f, 1.0f, 1.0f);
+
+    auto [first, firstAlone] = bothWays(meshes);
+    EXPECT_TRUE(first == firstAlone);
+    EXPECT_TRUE(lit(first, 10, 10) && lit(first, 30, 10) && lit(first, 50, 10));
+    EXPECT_FALSE(lit(first, 30, 40));
+
+    // Vertices moved where they are: the right quad doubles its coordinates, to 44 … 80 and
+    // 4 … 40.
+    EXPECT_FALSE(lit(first, 50, 30));
+    right->scaleVertices({22.0f, 2.0f, 0.0f}, 2.0f);
+    auto [scaled, scaledAlone] = bothWays(meshes);
+    EXPECT_TRUE(scaled == scaledAlone);
+    EXPECT_TRUE(lit(scaled, 50, 30));
+    EXPECT_FALSE(lit(scaled, 30, 10));
+
+    // A face and its vertices added to the indexed mesh.
+    indexedQuad(42.0f, 40.0f, 60.0f, 60.0f);
+    auto [grown, grownAlone] = bothWays(meshes);
+    EXPECT_TRUE(grown == grownAlone);
+    EXPECT_TRUE(lit(grown, 50, 50));
+
+    // A new mesh in the place of the left one (often at the very address the old one had).
+    left.reset();
+    left = stripQuad(2.0f, 40.0f, 20.0f, 60.0f);
+    meshes[0] = left.get();
+    auto [replaced, replacedAlone] = bothWays(meshes);
+    EXPECT_TRUE(replaced == replacedAlone);
+    EXPECT_FALSE(lit(replaced, 10, 10));
+    EXPECT_TRUE(lit(replaced, 10, 50));
+
+    // Drawn again unchanged: the kept copy gives the same pixels.
+    auto [again, againAlone] = bothWays(meshes);
+    EXPECT_TRUE(again == replaced);
+    EXPECT_TRUE(againAlone == replaced);
 }
 
 // ---- Outline strips in one call ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "view/drawpass.h"
 #include "base/glbackend.h"
+#include "geometry/meshrun.h"
 
 #include "model/action.h"
 #include "model/clock.h"
@@ -24,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -803,4 +806,140 @@ TEST_F(DrawPass, FramesMakeContextsCurrentOnlyWhenTheyChange) {
     EXPECT_EQ(front.makeCurrentCalls, frontCalls + 1);
     EXPECT_EQ(perspective.swapCalls, 2);
     Qvi_TerminateDraw();
+}
+
+// ---- Meshes drawn together ------------------------------------------------------------------
+
+namespace {
+
+// The perspective frame drawn with each shape's meshes gathered into as few calls as their
+// state allows, and again with every mesh drawn by itself: they must be equal to the byte.
+golden::Image expectSameBothWays(const char* what) {
+    EXPECT_EQ(Qvi_Draw(3), 0) << what;
+    const golden::Image together = readFrame(3);
+    setMeshRunsEnabled(false);
+    EXPECT_EQ(Qvi_Draw(3), 0) << what;
+    const golden::Image alone = readFrame(3);
+    setMeshRunsEnabled(true);
+    EXPECT_TRUE(together.rgba == alone.rgba) << what;
+    return together;
+}
+
+int distinctColours(const golden::Image& frame) {
+    std::vector<uint32_t> seen;
+    for (std::size_t k = 0; k < frame.rgba.size(); k += 4)
+        seen.push_back(uint32_t(frame.rgba[k]) | uint32_t(frame.rgba[k + 1]) << 8 |
+                       uint32_t(frame.rgba[k + 2]) << 16);
+    std::sort(seen.begin(), seen.end());
+    return int(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+} // namespace
+
+// Boxes (six meshes each), a cylinder and a sphere, plain, with decal, mixed and transparent
+// pictures and with pictures of single faces, drawn as they are, selected, without textures, in
+// the hidden style, and after their meshes, pictures and faces changed behind the kept copies.
+TEST_F(DrawPass, MeshesDrawnTogetherMakeThePixelsOfOneCallEach) {
+    ASSERT_EQ(Qvi_SetGridMode(0), 0);
+    setCamera({2.9f, -3.9f, 2.8f}, {-2.9f, 3.9f, -2.8f}, 40.0f);
+    qvtest::TempDir dir;
+    const std::string checker = writeCheckerBmp(dir);
+    auto texture = [&](int32_t switches) {
+        QvBasicString name = qvAllocBasicString(checker.c_str(), uint32_t(checker.size()));
+        const int32_t t = Qvi_CreateTexture(&name);
+        qvFreeBasicString(name);
+        EXPECT_GE(t, 0);
+        EXPECT_EQ(Qvi_SetTextureInfo(t, 0, 0, 1.0f, 1.0f, switches, 0, 0.0f), 0);
+        return t;
+    };
+    const struct Item {
+        int32_t type;
+        Vector3 at;
+        int32_t switches; // -1: no picture
+    } items[] = {
+        {2, {-1.2f, -0.6f, 0.0f}, -1},
+        {2, {-0.4f, -0.6f, 0.0f}, 0},
+        {2, {0.4f, -0.6f, 0.0f}, TEXTURE_MIX},
+        {2, {1.2f, -0.6f, 0.0f}, TEXTURE_BLACK_TRANSPARENT},
+        {3, {-0.9f, 0.6f, 0.0f}, TEXTURE_MIX | TEXTURE_BLACK_TRANSPARENT},
+        {1, {0.0f, 0.6f, 0.0f}, TEXTURE_MIX},
+        {2, {0.9f, 0.6f, 0.0f}, -1},
+    };
+    const int32_t colours[3] = {colour(0.9f, 0.5f, 0.1f), colour(0.2f, 0.4f, 1.0f),
+                                colour(0.3f, 0.8f, 0.3f)};
+    int32_t shapes[std::size(items)] = {};
+    for (std::size_t k = 0; k < std::size(items); ++k) {
+        shapes[k] = addShape(items[k].type, items[k].at, {0.45f, 0.45f, 0.45f});
+        const int32_t m = getParts(0)->modelIndex;
+        ASSERT_EQ(Qvi_SetShapeColor(m, shapes[k], colours[k % 3]), 0);
+        if (items[k].switches >= 0) {
+            ASSERT_EQ(Qvi_SetShapeTexture(m, shapes[k], texture(items[k].switches)), 0);
+            ASSERT_EQ(Qvi_CalcShapeTexture(m, shapes[k]), 0);
+        }
+    }
+    const int32_t m = getParts(0)->modelIndex;
+    // Two faces of the last box carry pictures of their own: the top a mixed one, the right face
+    // a decal one; the other four have none.
+    ASSERT_EQ(Qvi_SetPrimitiveTexture(m, shapes[6], 0, texture(TEXTURE_MIX)), 0);
+    ASSERT_EQ(Qvi_CalcPrimitiveTexture(m, shapes[6], 0), 0);
+    ASSERT_EQ(Qvi_SetPrimitiveTexture(m, shapes[6], 3, texture(0)), 0);
+    ASSERT_EQ(Qvi_CalcPrimitiveTexture(m, shapes[6], 3), 0);
+
+    const golden::Image built = expectSameBothWays("as built");
+    int reds = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint8_t* p = built.pixel(x, y);
+            reds += p[0] > 150 && p[1] < 60 && p[2] < 60;
+        }
+    EXPECT_GT(reds, 20);
+    EXPECT_GT(distinctColours(built), 30);
+
+    ASSERT_EQ(Qvi_SelectShape(m, shapes[2]), 0);
+    expectSameBothWays("a mixed box selected");
+    ASSERT_EQ(Qvi_SelectShape(m, shapes[6]), 0);
+    expectSameBothWays("the box with pictures on its faces selected");
+    ASSERT_EQ(Qvi_SelectShape(m, -1), 0);
+
+    ASSERT_EQ(Qvi_SetTextureMode(0), 0);
+    const golden::Image plain = expectSameBothWays("textures off");
+    EXPECT_FALSE(plain.rgba == built.rgba);
+    ASSERT_EQ(Qvi_SetTextureMode(1), 0);
+
+    getParts(0)->setEffectiveDisplay(0);
+    ASSERT_EQ(Qvi_SetPartsDispMode(1), 0);
+    expectSameBothWays("hidden style");
+    ASSERT_EQ(Qvi_SetPartsDispMode(0), 0);
+    getParts(0)->setEffectiveDisplay(1);
+
+    // Each change after the kept copies were made reaches the frame.
+    golden::Image before = expectSameBothWays("drawn again");
+    Vector3 at{-1.1f, -0.5f, 0.1f}, turn{0.0f, 0.0f, 20.0f}, size{0.5f, 0.7f, 0.6f};
+    ASSERT_EQ(Qvi_SetShapeOffset(m, shapes[0], &at, &turn, &size), 0);
+    golden::Image after = expectSameBothWays("a plain box moved");
+    EXPECT_FALSE(after.rgba == before.rgba);
+
+    before = after;
+    const int32_t decal = Qvi_GetShapeTexture(m, shapes[1]);
+    ASSERT_EQ(Qvi_SetTextureInfo(decal, 3, 0, 2.0f, 3.0f, 0, 1, 90.0f), 0);
+    ASSERT_EQ(Qvi_CalcShapeTexture(m, shapes[1]), 0);
+    after = expectSameBothWays("a decal box mapped anew");
+    EXPECT_FALSE(after.rgba == before.rgba);
+
+    before = after;
+    ASSERT_EQ(Qvi_RemovePrimitiveTexture(m, shapes[6], 0), 0);
+    after = expectSameBothWays("the top face's picture removed");
+    EXPECT_FALSE(after.rgba == before.rgba);
+
+    before = after;
+    const int32_t face = Qvi_GetPrimitiveTexture(m, shapes[6], 3);
+    ASSERT_EQ(Qvi_SetTextureInfo(face, 0, 1, 3.0f, 2.0f, 0, 0, 90.0f), 0);
+    ASSERT_EQ(Qvi_CalcPrimitiveTexture(m, shapes[6], 3), 0);
+    after = expectSameBothWays("the right face mapped anew");
+    EXPECT_FALSE(after.rgba == before.rgba);
+
+    before = after;
+    ASSERT_EQ(Qvi_RemoveShapeTexture(m, shapes[2]), 0);
+    after = expectSameBothWays("a mixed box's picture removed");
+    EXPECT_FALSE(after.rgba == before.rgba);
 }
