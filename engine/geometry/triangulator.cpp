@@ -192,6 +192,20 @@ bool leavesOutside(const CornerWedge& w, double dx, double dy, double ld) {
     return fromE < limit && toF < limit; // concave: outside only between f and e
 }
 
+// leavesOutside for a direction of squared length d2 without its square root: true only where
+// leavesOutside is true (the tolerance is taken a relative 1e-9 larger, far above the rounding of
+// either), so that it may pass a few that leavesOutside then catches.
+bool clearlyLeavesOutside(const CornerWedge& w, double dx, double dy, double d2) {
+    if (w.kind == 0) {
+        return false;
+    }
+    const double bound2 = kWedgeTolerance * kWedgeTolerance * (1.0 + 1e-9) * d2;
+    const double fromE = cross2(w.ex, w.ey, dx, dy), toF = cross2(dx, dy, w.fx, w.fy);
+    const bool eOut = fromE < 0.0 && fromE * fromE > bound2;
+    const bool fOut = toF < 0.0 && toF * toF > bound2;
+    return w.kind > 0 ? eOut || fOut : eOut && fOut;
+}
+
 // Whether every direction the corner keeps inside now it kept inside before, with a margin far
 // above the tolerance of leavesOutside: a cut that only narrows a corner lets no candidate in
 // through it. One side of the corner stays as it was, bit for bit; the other must have moved
@@ -674,6 +688,13 @@ public:
         const int32_t c = columnOf(p.u), r = rowOf(p.v);
         const bool onOutline = anyIn(c, c, r, r, [&](int32_t from, int32_t to) {
             const TriPoint a = at[from], b = at[to];
+            // Only a side whose widened box holds p can subtend nearly a half turn from it.
+            const double widen =
+                kNearSide * (std::fabs(double(b.u) - a.u) + std::fabs(double(b.v) - a.v));
+            if (p.u < std::min(a.u, b.u) - widen || p.u > std::max(a.u, b.u) + widen ||
+                p.v < std::min(a.v, b.v) - widen || p.v > std::max(a.v, b.v) + widen) {
+                return false;
+            }
             const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
             if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
                 return true;
@@ -1290,9 +1311,9 @@ struct TriChain {
             }
             const double d2 = length2(a, at[j]);
             const double du = double(at[j].u) - a.u, dv = double(at[j].v) - a.v;
-            const double ld = std::sqrt(d2);
-            if ((side == CellSide::kInside || !leavesOutside(w, du, dv, ld)) &&
-                !leavesOutside(wedgeOf(j), -du, -dv, ld)) {
+            // The search tries a candidate only once it keeps both corners inside, as
+            // leavesOutside tells; most of the others leave v's corner outside.
+            if (side == CellSide::kInside || !clearlyLeavesOutside(w, du, dv, d2)) {
                 near.push_back(Near{d2, j});
                 std::push_heap(near.begin(), near.end(), FartherNear());
             }
@@ -1327,14 +1348,9 @@ struct TriChain {
         }
         return wedges[v];
     }
-    // A candidate that leaves a corner outside at either end waits in no heap: only a change of
-    // that corner can let it pass, and a cut gathers the candidates of the corners it changes.
-    bool leavesCorner(double d2, int32_t i, int32_t j) {
-        const double du = double(at[j].u) - at[i].u;
-        const double dv = double(at[j].v) - at[i].v;
-        const double ld = std::sqrt(d2);
-        return leavesOutside(wedgeOf(i), du, dv, ld) || leavesOutside(wedgeOf(j), -du, -dv, ld);
-    }
+    // A candidate that leaves the corner at its marked end outside waits in no heap (one that
+    // leaves only its far corner outside is dropped when taken): only a change of that corner
+    // can let it pass, and a cut gathers the candidates of the corners it changes.
     // The ends of the last cut as they were before it: their corners and concave marks. A
     // candidate waits in the heap (or has been tried) when it kept its corners inside as they
     // were; a cut changes the corners at its ends only.
