@@ -823,9 +823,12 @@ private:
 // widens sides) meets the same sides, has its midpoint inside or outside alike and the same
 // corners at its ends: it fails again where it failed, and the search of the second part goes
 // on from where that of the piece stopped. Only candidates near the first part are gathered
-// again. The candidates wait in one heap by length; equal lengths are ordered by the
-// enumeration order of the piece at hand when they come out, so that the diagonal chosen is
-// always the one the search of the piece alone would choose.
+// again. Each marked corner gathers its own candidates, nearest first, only as far as the
+// shortest candidate taken so far reaches: a long first cut needs every corner to look that far,
+// but no corner looks farther than the cut. The candidates come out by length from the corners
+// and from one heap of those waiting again; equal lengths are ordered by the enumeration order of
+// the piece at hand when they come out, so that the diagonal chosen is always the one the search
+// of the piece alone would choose.
 
 } // namespace
 
@@ -1167,14 +1170,15 @@ struct TriChain {
         for (int32_t d = d0; d <= d1; ++d) {
             const int32_t c0 = std::max(c - d, 0), c1 = std::min(c + d, columns - 1);
             const int32_t r0 = std::max(r - d + 1, 0), r1 = std::min(r + d - 1, rows - 1);
-            for (const int32_t row : {r - d, r + d}) {
-                if (row >= 0 && row < rows && (d > 0 || row == r - d)) {
-                    run(rowStart, rowCells, row, c0, c1,
-                        [&](int32_t col) { visit(row, col, d); });
+            // The rows above and below, whole, then the columns left and right between them;
+            // ring 0 is the cell itself.
+            for (int32_t side = 0; side < (d > 0 ? 2 : 1); ++side) {
+                const int32_t row = side == 0 ? r - d : r + d;
+                if (row >= 0 && row < rows) {
+                    run(rowStart, rowCells, row, c0, c1, [&](int32_t col) { visit(row, col, d); });
                 }
-            }
-            for (const int32_t col : {c - d, c + d}) {
-                if (d > 0 && col >= 0 && col < columns && (col == c - d || d > 0)) {
+                const int32_t col = side == 0 ? c - d : c + d;
+                if (d > 0 && col >= 0 && col < columns) {
                     run(columnStart, columnCells, col, r0, r1,
                         [&](int32_t row) { visit(row, col, d); });
                 }
