@@ -885,6 +885,8 @@ struct TriChain {
     struct LaterCorner {
         bool operator()(const Corner& a, const Corner& b) const { return a.key > b.key; }
     };
+    // Room for a corner's first rings at once.
+    static constexpr size_t kNearRoom = 64;
     std::vector<int32_t> rings;
     std::vector<double> reach2;
     std::vector<std::vector<Near>> nearOf;
@@ -1226,6 +1228,7 @@ struct TriChain {
         rings[v] = 0;
         reach2[v] = -1.0;
         nearOf[v].clear();
+        nearOf[v].reserve(kNearRoom);
         Corner next;
         if (nextOf(v, next)) {
             corners.push_back(next);
