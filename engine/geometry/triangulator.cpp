@@ -886,7 +886,7 @@ struct TriChain {
         bool operator()(const Corner& a, const Corner& b) const { return a.key > b.key; }
     };
     // Room for a corner's first rings at once.
-    static constexpr size_t kNearRoom = 64;
+    static constexpr size_t kNearRoom = 32;
     std::vector<int32_t> rings;
     std::vector<double> reach2;
     std::vector<std::vector<Near>> nearOf;
