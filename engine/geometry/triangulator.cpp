@@ -192,6 +192,20 @@ bool leavesOutside(const CornerWedge& w, double dx, double dy, double ld) {
     return fromE < limit && toF < limit; // concave: outside only between f and e
 }
 
+// leavesOutside for a direction of squared length d2 without its square root: true only where
+// leavesOutside is true (the tolerance is taken a relative 1e-9 larger, far above the rounding of
+// either), so that it may pass a few that leavesOutside then catches.
+bool clearlyLeavesOutside(const CornerWedge& w, double dx, double dy, double d2) {
+    if (w.kind == 0) {
+        return false;
+    }
+    const double bound2 = kWedgeTolerance * kWedgeTolerance * (1.0 + 1e-9) * d2;
+    const double fromE = cross2(w.ex, w.ey, dx, dy), toF = cross2(dx, dy, w.fx, w.fy);
+    const bool eOut = fromE < 0.0 && fromE * fromE > bound2;
+    const bool fOut = toF < 0.0 && toF * toF > bound2;
+    return w.kind > 0 ? eOut || fOut : eOut && fOut;
+}
+
 // Whether every direction the corner keeps inside now it kept inside before, with a margin far
 // above the tolerance of leavesOutside: a cut that only narrows a corner lets no candidate in
 // through it. One side of the corner stays as it was, bit for bit; the other must have moved
@@ -674,6 +688,13 @@ public:
         const int32_t c = columnOf(p.u), r = rowOf(p.v);
         const bool onOutline = anyIn(c, c, r, r, [&](int32_t from, int32_t to) {
             const TriPoint a = at[from], b = at[to];
+            // Only a side whose widened box holds p can subtend nearly a half turn from it.
+            const double widen =
+                kNearSide * (std::fabs(double(b.u) - a.u) + std::fabs(double(b.v) - a.v));
+            if (p.u < std::min(a.u, b.u) - widen || p.u > std::max(a.u, b.u) + widen ||
+                p.v < std::min(a.v, b.v) - widen || p.v > std::max(a.v, b.v) + widen) {
+                return false;
+            }
             const float au = a.u - p.u, av = a.v - p.v, bu = b.u - p.u, bv = b.v - p.v;
             if ((au == 0.0f && av == 0.0f) || (bu == 0.0f && bv == 0.0f)) {
                 return true;
@@ -802,9 +823,12 @@ private:
 // widens sides) meets the same sides, has its midpoint inside or outside alike and the same
 // corners at its ends: it fails again where it failed, and the search of the second part goes
 // on from where that of the piece stopped. Only candidates near the first part are gathered
-// again. The candidates wait in one heap by length; equal lengths are ordered by the
-// enumeration order of the piece at hand when they come out, so that the diagonal chosen is
-// always the one the search of the piece alone would choose.
+// again. Each marked corner gathers its own candidates, nearest first, only as far as the
+// shortest candidate taken so far reaches: a long first cut needs every corner to look that far,
+// but no corner looks farther than the cut. The candidates come out by length from the corners
+// and from one heap of those waiting again; equal lengths are ordered by the enumeration order of
+// the piece at hand when they come out, so that the diagonal chosen is always the one the search
+// of the piece alone would choose.
 
 } // namespace
 
@@ -827,13 +851,48 @@ struct TriChain {
     std::vector<int32_t> previous, next, position;
     std::vector<CornerWedge> wedges;
     std::vector<Waiting> heap;
-    // The bands gathered so far reach to2; the grid's cells are at least that long.
-    double to2 = -1.0, radius = 0.0, baseCell = 0.0, all2 = 0.0;
+    double baseCell = 0.0;
     double uMin = 0.0, vMin = 0.0, width = 0.0, height = 0.0;
-    double gridCell = 0.0;
+    // The piece's vertices in the cells of a uniform grid over its box.
+    double gridCell = 0.0, gridMargin = 0.0, cornerSlack = 0.0;
     int32_t columns = 0, rows = 0;
-    std::vector<int32_t> cellStart;
+    // Each cell's live vertices from cellStart to cellEnd: a vertex cut away leaves its cell the
+    // next time the cell is read.
+    std::vector<int32_t> cellStart, cellEnd;
     std::vector<uint16_t> cellVertex;
+    // The columns of the cells that hold vertices in each row from rowStart, the rows of those
+    // in each column from columnStart.
+    std::vector<int32_t> rowStart, rowCells, columnStart, columnCells;
+    // Each marked corner gathers its candidates nearest cells first, as the search needs them:
+    // rings[v] squares of cells around v's cell have been gathered (0: none), which holds every
+    // candidate from v no longer than reach2[v], the distance to the cells beyond. What a
+    // corner gathered waits in its own heap; the corners wait in one heap by the sooner of their
+    // shortest candidate that is sure to be their shortest and their reach (the next ring is
+    // due), so that every candidate as short as the one taken waits and a corner cut away takes
+    // its candidates with it.
+    struct Near {
+        double length2;
+        int32_t j;
+    };
+    struct FartherNear {
+        bool operator()(const Near& a, const Near& b) const { return a.length2 > b.length2; }
+    };
+    struct Corner {
+        double key;
+        int32_t v;
+        bool due; // the next ring is due at key, else its shortest candidate has that length
+    };
+    struct LaterCorner {
+        bool operator()(const Corner& a, const Corner& b) const { return a.key > b.key; }
+    };
+    // Room for a corner's first rings at once.
+    static constexpr size_t kNearRoom = 32;
+    std::vector<int32_t> rings;
+    std::vector<double> reach2;
+    std::vector<std::vector<Near>> nearOf;
+    int32_t widestRing = 0;
+    std::vector<Corner> corners;
+    bool gathered = false; // the corners of the piece wait
     // The box of the first part of the last cut, widened.
     double boxU0 = 0, boxU1 = 0, boxV0 = 0, boxV1 = 0;
     bool regather = false;
@@ -904,7 +963,8 @@ struct TriChain {
         for (std::vector<int32_t>& cell : failedCells) {
             cell.clear();
         }
-        to2 = -1.0;
+        corners.clear();
+        gathered = false;
     }
     void startFailed() {
         failed.clear();
@@ -1026,23 +1086,266 @@ struct TriChain {
     int32_t rowOf(double v) const {
         return std::clamp(int32_t((v - vMin) / gridCell), 0, rows - 1);
     }
-    void buildGrid(double cell) {
+    // The vertices of the piece that starts the chain: no other vertex joins it later.
+    void buildGrid(const uint16_t* list, int32_t n, double cell) {
         gridCell = cell;
         columns = int32_t(width / cell) + 1;
         rows = int32_t(height / cell) + 1;
+        // Far above the rounding of a vertex's cell and of the cells' edges.
+        gridMargin = 1e-9 * (std::fabs(uMin) + std::fabs(vMin) + width + height + cell);
+        cornerSlack = 1e-12 * (std::fabs(uMin) + std::fabs(vMin) + width + height);
         const size_t cells = size_t(columns) * rows;
         cellStart.assign(cells + 1, 0);
-        cellVertex.resize(at.size());
-        for (size_t v = 0; v < at.size(); ++v) {
-            ++cellStart[size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u) + 1];
+        cellVertex.resize(size_t(n));
+        auto cellAt = [&](int32_t v) {
+            return size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u);
+        };
+        for (int32_t p = 0; p < n; ++p) {
+            ++cellStart[cellAt(list[p]) + 1];
         }
         for (size_t c = 0; c < cells; ++c) {
             cellStart[c + 1] += cellStart[c];
         }
-        std::vector<int32_t> fill(cellStart.begin(), cellStart.end() - 1);
-        for (size_t v = 0; v < at.size(); ++v) {
-            cellVertex[fill[size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u)]++] = uint16_t(v);
+        cellEnd.assign(cellStart.begin(), cellStart.end() - 1);
+        for (int32_t p = 0; p < n; ++p) {
+            cellVertex[cellEnd[cellAt(list[p])]++] = list[p];
         }
+        // An outline leaves most cells empty: the cells that hold vertices, row by row and
+        // column by column.
+        rowStart.assign(size_t(rows) + 1, 0);
+        columnStart.assign(size_t(columns) + 1, 0);
+        for (int32_t row = 0; row < rows; ++row) {
+            for (int32_t col = 0; col < columns; ++col) {
+                if (cellEnd[size_t(row) * columns + col] > cellStart[size_t(row) * columns + col]) {
+                    ++rowStart[size_t(row) + 1];
+                    ++columnStart[size_t(col) + 1];
+                }
+            }
+        }
+        for (int32_t row = 0; row < rows; ++row) {
+            rowStart[size_t(row) + 1] += rowStart[size_t(row)];
+        }
+        for (int32_t col = 0; col < columns; ++col) {
+            columnStart[size_t(col) + 1] += columnStart[size_t(col)];
+        }
+        rowCells.resize(size_t(rowStart[size_t(rows)]));
+        columnCells.resize(rowCells.size());
+        std::vector<int32_t> rowFill(rowStart.begin(), rowStart.end() - 1);
+        std::vector<int32_t> columnFill(columnStart.begin(), columnStart.end() - 1);
+        for (int32_t row = 0; row < rows; ++row) {
+            for (int32_t col = 0; col < columns; ++col) {
+                if (cellEnd[size_t(row) * columns + col] > cellStart[size_t(row) * columns + col]) {
+                    rowCells[size_t(rowFill[size_t(row)]++)] = col;
+                    columnCells[size_t(columnFill[size_t(col)]++)] = row;
+                }
+            }
+        }
+    }
+    // Calls each(x, d) for every live vertex x of the cells d rings of cells around (c, r), d
+    // from d0 to d1, but those of the cells that skip(row, column) passes by.
+    template <class Skip, class Each>
+    void eachInRings(int32_t c, int32_t r, int32_t d0, int32_t d1, Skip skip, Each each) {
+        auto visit = [&](int32_t row, int32_t col, int32_t d) {
+            const size_t cell = size_t(row) * columns + col;
+            if (cellEnd[cell] == cellStart[cell] || skip(row, col)) {
+                return;
+            }
+            for (int32_t e = cellStart[cell]; e < cellEnd[cell];) {
+                const int32_t x = cellVertex[e];
+                if (!alive[x]) {
+                    cellVertex[e] = cellVertex[--cellEnd[cell]];
+                    continue;
+                }
+                each(x, d);
+                ++e;
+            }
+        };
+        // The held cells of a run of a row (or a column) from lo to hi.
+        auto run = [&](const std::vector<int32_t>& start, const std::vector<int32_t>& held,
+                       int32_t line, int32_t lo, int32_t hi, auto cellAt) {
+            const auto first = held.begin() + start[size_t(line)];
+            const auto last = held.begin() + start[size_t(line) + 1];
+            for (auto at = std::lower_bound(first, last, lo); at != last && *at <= hi; ++at) {
+                cellAt(*at);
+            }
+        };
+        for (int32_t d = d0; d <= d1; ++d) {
+            const int32_t c0 = std::max(c - d, 0), c1 = std::min(c + d, columns - 1);
+            const int32_t r0 = std::max(r - d + 1, 0), r1 = std::min(r + d - 1, rows - 1);
+            // The rows above and below, whole, then the columns left and right between them;
+            // ring 0 is the cell itself.
+            for (int32_t side = 0; side < (d > 0 ? 2 : 1); ++side) {
+                const int32_t row = side == 0 ? r - d : r + d;
+                if (row >= 0 && row < rows) {
+                    run(rowStart, rowCells, row, c0, c1, [&](int32_t col) { visit(row, col, d); });
+                }
+                const int32_t col = side == 0 ? c - d : c + d;
+                if (d > 0 && col >= 0 && col < columns) {
+                    run(columnStart, columnCells, col, r0, r1,
+                        [&](int32_t row) { visit(row, col, d); });
+                }
+            }
+        }
+    }
+    // How the directions from a into the cell (widened by the grid's margin) meet the corner w,
+    // as leavesOutside tells for each vertex in it: the cross products are linear in the
+    // direction, so that their extremes lie at the cell's corners, and the tolerance is taken at
+    // the cell's farthest corner, with margins far above their rounding.
+    enum class CellSide { kMixed, kOutside, kInside };
+    CellSide cellSide(const CornerWedge& w, TriPoint a, int32_t row, int32_t col) const {
+        if (w.kind == 0) {
+            return CellSide::kInside;
+        }
+        const double u0 = uMin + col * gridCell - gridMargin - a.u;
+        const double v0 = vMin + row * gridCell - gridMargin - a.v;
+        const double u1 = uMin + (col + 1) * gridCell + gridMargin - a.u;
+        const double v1 = vMin + (row + 1) * gridCell + gridMargin - a.v;
+        double eHigh = -std::numeric_limits<double>::infinity(), fHigh = eHigh;
+        double eLow = std::numeric_limits<double>::infinity(), fLow = eLow, far2 = 0.0;
+        for (const double du : {u0, u1}) {
+            for (const double dv : {v0, v1}) {
+                const double fromE = cross2(w.ex, w.ey, du, dv);
+                const double toF = cross2(du, dv, w.fx, w.fy);
+                eHigh = std::max(eHigh, fromE);
+                eLow = std::min(eLow, fromE);
+                fHigh = std::max(fHigh, toF);
+                fLow = std::min(fLow, toF);
+                far2 = std::max(far2, du * du + dv * dv);
+            }
+        }
+        const double slack = 1e-9 * std::sqrt(far2) + cornerSlack;
+        const double limit = -kWedgeTolerance * std::sqrt(far2) - slack;
+        const bool eOut = eHigh < limit, fOut = fHigh < limit;
+        const bool eIn = eLow > slack, fIn = fLow > slack;
+        if (w.kind > 0) { // convex: inside only between e and f
+            return eOut || fOut ? CellSide::kOutside
+                                : (eIn && fIn ? CellSide::kInside : CellSide::kMixed);
+        }
+        return eOut && fOut ? CellSide::kOutside
+                            : (eIn || fIn ? CellSide::kInside : CellSide::kMixed);
+    }
+    void addCorner(int32_t v) {
+        rings[v] = 0;
+        reach2[v] = -1.0;
+        nearOf[v].clear();
+        nearOf[v].reserve(kNearRoom);
+        Corner next;
+        if (nextOf(v, next)) {
+            corners.push_back(next);
+            std::push_heap(corners.begin(), corners.end(), LaterCorner());
+        }
+    }
+    // What the corner waits for now (its candidates to a vertex cut away are dropped); false
+    // for a corner that gathered everything and has nothing left.
+    bool nextOf(int32_t v, Corner& next) {
+        std::vector<Near>& near = nearOf[v];
+        while (!near.empty() && !alive[near.front().j]) {
+            std::pop_heap(near.begin(), near.end(), FartherNear());
+            near.pop_back();
+        }
+        if (!near.empty() && near.front().length2 <= reach2[v]) {
+            next = Corner{near.front().length2, v, false};
+        } else if (reach2[v] < std::numeric_limits<double>::infinity()) {
+            next = Corner{reach2[v], v, true};
+        } else {
+            return false;
+        }
+        return true;
+    }
+    // The corner at the top of the heap of corners goes on to what it waits for next: it sinks
+    // to its place, or leaves the heap.
+    void requeueTop(int32_t v) {
+        Corner next;
+        if (!nextOf(v, next)) {
+            dropTop();
+            return;
+        }
+        const size_t count = corners.size();
+        size_t at = 0;
+        for (;;) {
+            size_t child = 2 * at + 1;
+            if (child >= count) {
+                break;
+            }
+            if (child + 1 < count && corners[child + 1].key < corners[child].key) {
+                ++child;
+            }
+            if (!(corners[child].key < next.key)) {
+                break;
+            }
+            corners[at] = corners[child];
+            at = child;
+        }
+        corners[at] = next;
+    }
+    void dropTop() {
+        std::pop_heap(corners.begin(), corners.end(), LaterCorner());
+        corners.pop_back();
+    }
+    // The corner at the top of the heap of corners takes its next step: its next ring of cells,
+    // or its shortest candidate into the group.
+    void stepTop(std::vector<Waiting>& group) {
+        const Corner top = corners.front();
+        if (!alive[top.v]) {
+            nearOf[top.v].clear();
+            dropTop();
+            return;
+        }
+        if (top.due) {
+            gatherRing(top.v);
+        } else {
+            std::vector<Near>& near = nearOf[top.v];
+            std::pop_heap(near.begin(), near.end(), FartherNear());
+            group.push_back(Waiting{near.back().length2, uint16_t(top.v), uint16_t(near.back().j)});
+            near.pop_back();
+        }
+        requeueTop(top.v);
+    }
+    // The next ring of cells around the marked vertex v, and its reach.
+    void gatherRing(int32_t v) {
+        const TriPoint a = at[v];
+        const int32_t c = columnOf(a.u), r = rowOf(a.v), k = rings[v];
+        std::vector<Near>& near = nearOf[v];
+        const CornerWedge& w = wedgeOf(v);
+        CellSide side = CellSide::kMixed;
+        auto outside = [&](int32_t row, int32_t col) {
+            side = cellSide(w, a, row, col);
+            return side == CellSide::kOutside;
+        };
+        eachInRings(c, r, k, k, outside, [&](int32_t j, int32_t) {
+            if (j == v) {
+                return;
+            }
+            const double d2 = length2(a, at[j]);
+            const double du = double(at[j].u) - a.u, dv = double(at[j].v) - a.v;
+            // The search tries a candidate only once it keeps both corners inside, as
+            // leavesOutside tells; most of the others leave v's corner outside.
+            if (side == CellSide::kInside || !clearlyLeavesOutside(w, du, dv, d2)) {
+                near.push_back(Near{d2, j});
+                std::push_heap(near.begin(), near.end(), FartherNear());
+            }
+        });
+        rings[v] = k + 1;
+        widestRing = std::max(widestRing, k + 1);
+        // A vertex of a cell not gathered lies beyond an edge of the square inside the grid.
+        double reach = std::numeric_limits<double>::infinity();
+        if (c - k > 0) {
+            reach = std::min(reach, a.u - (uMin + (c - k) * gridCell));
+        }
+        if (c + k < columns - 1) {
+            reach = std::min(reach, uMin + (c + k + 1) * gridCell - a.u);
+        }
+        if (r - k > 0) {
+            reach = std::min(reach, a.v - (vMin + (r - k) * gridCell));
+        }
+        if (r + k < rows - 1) {
+            reach = std::min(reach, vMin + (r + k + 1) * gridCell - a.v);
+        }
+        if (reach < std::numeric_limits<double>::infinity()) {
+            reach -= gridMargin;
+            reach = reach > 0.0 ? reach * reach : -1.0;
+        }
+        reach2[v] = reach;
     }
     const CornerWedge& wedgeOf(int32_t v) {
         if (!wedgeKnown[v]) {
@@ -1052,19 +1355,9 @@ struct TriChain {
         }
         return wedges[v];
     }
-    // A candidate that leaves a corner outside at either end waits in no heap: only a change of
-    // that corner can let it pass, and a cut gathers the candidates of the corners it changes.
-    bool leavesCorner(double d2, int32_t i, int32_t j) {
-        const double du = double(at[j].u) - at[i].u;
-        const double dv = double(at[j].v) - at[i].v;
-        const double ld = std::sqrt(d2);
-        return leavesOutside(wedgeOf(i), du, dv, ld) || leavesOutside(wedgeOf(j), -du, -dv, ld);
-    }
-    void pushInside(double d2, int32_t i, int32_t j) {
-        if (!leavesCorner(d2, i, j)) {
-            push(d2, i, j);
-        }
-    }
+    // A candidate that leaves the corner at its marked end outside waits in no heap (one that
+    // leaves only its far corner outside is dropped when taken): only a change of that corner
+    // can let it pass, and a cut gathers the candidates of the corners it changes.
     // The ends of the last cut as they were before it: their corners and concave marks. A
     // candidate waits in the heap (or has been tried) when it kept its corners inside as they
     // were; a cut changes the corners at its ends only.
@@ -1078,8 +1371,8 @@ struct TriChain {
         ends[0] = CutEnd{a, markedAt(a), wedgeOf(a)};
         ends[1] = CutEnd{b, markedAt(b), wedgeOf(b)};
     }
-    // The candidates up to to2 with the end at one end that now keep their corners inside and
-    // did not before (every one, for an end marked by the cut).
+    // The candidates gathered with the end at one end that now keep their corners inside and
+    // did not before; an end marked by the cut gathers its own as every corner does.
     void gatherAround(const CutEnd& end, int32_t other) {
         const int32_t v = end.v;
         if (v < 0 || !alive[v]) {
@@ -1107,36 +1400,32 @@ struct TriChain {
         };
         const bool markedNow = markedAt(v);
         const bool fresh = markedNow && !end.marked;
-        // A corner the cut only narrowed lets nothing in: only a newly marked end has
-        // candidates of its own to gather.
-        const bool narrowed = cornerOnlyNarrowed(end.before, now);
-        if (narrowed && !fresh) {
+        if (fresh) {
+            addCorner(v);
+        }
+        // A corner the cut only narrowed lets nothing in.
+        if (cornerOnlyNarrowed(end.before, now)) {
             return;
         }
-        const double reach = std::sqrt(to2);
-        const int32_t c0 = columnOf(b.u - reach), c1 = columnOf(b.u + reach);
-        const int32_t r0 = rowOf(b.v - reach), r1 = rowOf(b.v + reach);
-        for (int32_t r = r0; r <= r1; ++r) {
-            for (int32_t c = c0; c <= c1; ++c) {
-                const size_t cell = size_t(r) * columns + c;
-                for (int32_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
-                    const int32_t x = cellVertex[e];
-                    if (x == v || x == other || !alive[x]) {
-                        continue;
-                    }
-                    const double d2 = length2(b, at[x]);
-                    if (!(d2 <= to2)) {
-                        continue;
-                    }
-                    if (markedNow) {
-                        entering(v, x, d2, fresh);
-                    }
-                    if (!narrowed && markedAt(x)) {
-                        entering(x, v, length2(at[x], b), false);
-                    }
-                }
-            }
+        // (v, x) has been gathered when x's cell lies within v's rings, (x, v) when v's lies
+        // within x's.
+        const int32_t own = markedNow && !fresh ? rings[v] : 0;
+        const int32_t reach = std::max(own, widestRing) - 1;
+        if (reach < 0) {
+            return;
         }
+        auto none = [](int32_t, int32_t) { return false; };
+        eachInRings(columnOf(b.u), rowOf(b.v), 0, reach, none, [&](int32_t x, int32_t d) {
+            if (x == v || x == other) {
+                return;
+            }
+            if (d < own) {
+                entering(v, x, length2(b, at[x]), false);
+            }
+            if (markedAt(x) && d < rings[x]) {
+                entering(x, v, length2(at[x], b), false);
+            }
+        });
     }
     // The ends of a cut become neighbours; the first part's box (from u0 to u1, v0 to v1) is
     // widened as the side grid widens sides.
@@ -1155,83 +1444,20 @@ struct TriChain {
         pending = true;
         regather = true;
     }
-    // A band's candidates come all at once: they are sorted into a run, and only those added
-    // while the run is being taken go through the heap; the two are taken together by length.
-    std::vector<Waiting> run;
-    size_t runAt = 0;
-    bool gatheringBand = false;
     void push(double d2, int32_t i, int32_t j) {
-        if (gatheringBand) {
-            run.push_back(Waiting{d2, uint16_t(i), uint16_t(j)});
-            return;
-        }
         heap.push_back(Waiting{d2, uint16_t(i), uint16_t(j)});
         std::push_heap(heap.begin(), heap.end(), After());
     }
-    bool nothingWaits() const { return runAt == run.size() && heap.empty(); }
+    bool nothingWaits() const { return heap.empty(); }
     // The shortest length waiting; nothingWaits() must be false.
-    double shortestWaiting() const {
-        if (runAt == run.size()) {
-            return heap.front().length2;
-        }
-        return heap.empty() ? run[runAt].length2
-                            : std::min(run[runAt].length2, heap.front().length2);
-    }
+    double shortestWaiting() const { return heap.front().length2; }
     Waiting takeShortest() {
-        if (runAt < run.size() && (heap.empty() || run[runAt].length2 <= heap.front().length2)) {
-            return run[runAt++];
-        }
         std::pop_heap(heap.begin(), heap.end(), After());
         const Waiting w = heap.back();
         heap.pop_back();
         return w;
     }
-    void forgetWaiting() {
-        heap.clear();
-        run.clear();
-        runAt = 0;
-    }
-    // Whether every point of the cell lies clearly within sqrt(from2) of a (gathered by an
-    // earlier band) or beyond sqrt(reach2), with a margin for rounding.
-    bool cellOutsideBand(int32_t r, int32_t c, TriPoint a, double from2, double reach2) const {
-        const double u0 = uMin + c * gridCell, v0 = vMin + r * gridCell;
-        const double du = std::max({0.0, u0 - a.u, a.u - (u0 + gridCell)});
-        const double dv = std::max({0.0, v0 - a.v, a.v - (v0 + gridCell)});
-        if ((du * du + dv * dv) * (1.0 - 1e-6) > reach2 + 1e-30) {
-            return true;
-        }
-        const double fu = std::max(std::fabs(u0 - a.u), std::fabs(u0 + gridCell - a.u));
-        const double fv = std::max(std::fabs(v0 - a.v), std::fabs(v0 + gridCell - a.v));
-        return (fu * fu + fv * fv) * (1.0 + 1e-6) < from2;
-    }
-    // Every alive j near the marked vertex i with from2 < length² <= reach2 whose candidate
-    // keeps its corners inside.
-    void gatherFrom(int32_t i, double from2, double reach2) {
-        const TriPoint a = at[i];
-        const double reach = std::sqrt(reach2);
-        const int32_t c0 = columnOf(a.u - reach), c1 = columnOf(a.u + reach);
-        const int32_t r0 = rowOf(a.v - reach), r1 = rowOf(a.v + reach);
-        for (int32_t r = r0; r <= r1; ++r) {
-            for (int32_t c = c0; c <= c1; ++c) {
-                if (cellOutsideBand(r, c, a, from2, reach2)) {
-                    continue;
-                }
-                const size_t cell = size_t(r) * columns + c;
-                for (int32_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
-                    const int32_t j = cellVertex[e];
-                    if (j == i || !alive[j]) {
-                        continue;
-                    }
-                    const TriPoint b = at[j];
-                    const double d2 = length2(a, b);
-                    if (!(d2 > from2 && d2 <= reach2)) {
-                        continue;
-                    }
-                    pushInside(d2, i, j);
-                }
-            }
-        }
-    }
+    void forgetWaiting() { heap.clear(); }
 };
 
 namespace {
@@ -1246,6 +1472,9 @@ constexpr int32_t kFailedForGood = -3; // its midpoint lies outside, as it will 
 // First parts from this size on are searched as chains of their own.
 constexpr int32_t kChainedPiece = 32;
 constexpr int32_t kFullTestsBeforeIndex = 4;
+// The cells the corners gather from, in cells of a chain's failed-candidate grid (about four
+// vertices a cell on average).
+constexpr double kCornerCells = 1.5;
 
 } // namespace
 
@@ -2027,6 +2256,9 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
         c.next.assign(vertexCount_, -1);
         c.position.assign(vertexCount_, -1);
         c.wedges.resize(vertexCount_);
+        c.rings.assign(vertexCount_, 0);
+        c.reach2.resize(vertexCount_);
+        c.nearOf.resize(vertexCount_);
         c.forgetWaiting();
 
     } catch (const std::bad_alloc&) {
@@ -2048,8 +2280,7 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
     c.width = uMax - uMin;
     c.height = vMax - vMin;
     const double extent = std::max(c.width, c.height);
-    c.all2 = c.width * c.width + c.height * c.height;
-    if (!(extent > 0.0) || !std::isfinite(c.all2)) {
+    if (!(extent > 0.0) || !std::isfinite(c.width * c.width + c.height * c.height)) {
         return false;
     }
     for (int32_t p = 0; p < n; ++p) {
@@ -2058,10 +2289,11 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
         c.previous[list[p]] = list[(p + n - 1) % n];
     }
     c.baseCell = extent / std::ceil(2.0 * std::sqrt(double(n)));
-    c.radius = c.baseCell / 2.002;
-    c.to2 = -1.0;
+    c.corners.clear();
+    c.widestRing = 0;
+    c.gathered = false;
     try {
-        c.buildGrid(c.baseCell);
+        c.buildGrid(list, n, c.baseCell * kCornerCells);
         c.startFailed();
     } catch (const std::bad_alloc&) {
         return false;
@@ -2116,11 +2348,6 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
                 each(int32_t(list[marked[m]]));
             }
         },
-        [&](auto each) {
-            for (int32_t p = 0; p < n; ++p) {
-                each(int32_t(list[p]));
-            }
-        },
         [&](int32_t, int32_t, int32_t pi, int32_t pj) {
             return passes(pi, pj) ? kPassed : kFailedNearCut;
         },
@@ -2134,19 +2361,25 @@ int32_t Qvc_Triangulator::chainSearch(const uint16_t* list, int32_t n, const Tri
 
 // The search of a chain piece from where the last one stopped: 1 with the vertices of the
 // diagonal (i the marked end), 0 when no candidate passes, -2 when memory ran out (the piece is
-// then searched on its own). position(v) is v's entry in the piece, eachMarked and eachEntry
-// call their function on the piece's marked vertices and on all of them, passes(i, j, pi, pj)
-// tests a candidate by its vertices and their positions.
-template <class Position, class EachMarked, class EachEntry, class Passes>
+// then searched on its own). position(v) is v's entry in the piece, eachMarked calls its
+// function on the piece's marked vertices, passes(i, j, pi, pj) tests a candidate by its
+// vertices and their positions.
+template <class Position, class EachMarked, class Passes>
 int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
-                                   EachMarked eachMarked, EachEntry eachEntry, Passes passes,
-                                   int32_t& bestI, int32_t& bestJ) {
+                                   EachMarked eachMarked, Passes passes, int32_t& bestI,
+                                   int32_t& bestJ) {
     TriChain& c = *chain_;
     try {
-        // Candidates near the part cut off, whatever their length so far.
-        if (continued && c.regather && c.to2 >= 0.0) {
-            // A cut changes the corners at its ends only (the only corners that can become
-            // concave), and the sides near it.
+        if (!c.gathered) {
+            // Every marked corner of the piece gathers from its own cell on.
+            c.corners.clear();
+            c.widestRing = 0;
+            eachMarked([&](int32_t i) { c.addCorner(i); });
+            c.gathered = true;
+        } else if (continued && c.regather) {
+            // Candidates near the part cut off, whatever their length so far. A cut changes
+            // the corners at its ends only (the only corners that can become concave), and the
+            // sides near it.
             c.retryNearCut();
             c.gatherAround(c.ends[0], c.ends[1].v);
             c.gatherAround(c.ends[1], c.ends[0].v);
@@ -2155,51 +2388,32 @@ int32_t Qvc_Triangulator::chainRun(int32_t n, bool continued, Position position,
         std::vector<TriChain::Waiting> group;
         std::vector<std::pair<uint32_t, size_t>> ordered;
         for (;;) {
-            if (c.nothingWaits()) {
-                // The next band, for every marked entry of the piece.
-                if (c.to2 >= c.all2) {
-                    return 0;
+            // The shortest candidate waiting, once the corners whose gathering falls short of it
+            // have gathered their next rings of cells.
+            double length = std::numeric_limits<double>::infinity();
+            for (;;) {
+                const double first = c.nothingWaits() ? length : c.shortestWaiting();
+                if (c.corners.empty()) {
+                    length = first;
+                    break;
                 }
-                const double from2 = c.to2;
-                double to2 = c.radius * c.radius;
-                if (to2 >= c.all2) {
-                    to2 = std::numeric_limits<double>::infinity();
+                const TriChain::Corner& top = c.corners.front();
+                if (c.alive[top.v] && (!top.due || top.key > first)) {
+                    length = std::min(first, top.key);
+                    break;
                 }
-                // Cells of half the band's reach: the band's ring is gathered from a few cells
-                // more, and those wholly inside or outside it are passed by.
-                const double cell = std::max(c.baseCell, c.radius * 0.5005);
-                if (cell > c.gridCell && std::isfinite(to2)) {
-                    c.buildGrid(cell);
-                }
-                c.run.clear();
-                c.runAt = 0;
-                c.gatheringBand = true;
-                eachMarked([&](int32_t i) {
-                    if (std::isfinite(to2)) {
-                        c.gatherFrom(i, from2, to2);
-                    } else {
-                        eachEntry([&](int32_t j) {
-                            const double d2 = length2(c.at[i], c.at[j]);
-                            if (j != i && d2 > from2) {
-                                c.push(d2, i, j);
-                            }
-                        });
-                    }
-                });
-                c.gatheringBand = false;
-                std::sort(c.run.begin(), c.run.end(),
-                          [](const TriChain::Waiting& a, const TriChain::Waiting& b) {
-                              return a.length2 < b.length2;
-                          });
-                c.to2 = to2;
-                c.radius *= 2.0;
-                continue;
+                c.stepTop(group); // a ring, or a corner cut away leaves
             }
-            // The candidates of the shortest length, in the enumeration order of this piece.
+            if (!(length < std::numeric_limits<double>::infinity())) {
+                return 0;
+            }
+            // The candidates of that length, in the enumeration order of this piece.
             group.clear();
-            const double length = c.shortestWaiting();
             while (!c.nothingWaits() && c.shortestWaiting() == length) {
                 group.push_back(c.takeShortest());
+            }
+            while (!c.corners.empty() && c.corners.front().key <= length) {
+                c.stepTop(group);
             }
             ordered.clear();
             for (size_t g = 0; g < group.size(); ++g) {
@@ -2519,7 +2733,7 @@ Qvc_Triangulator::RingStep Qvc_Triangulator::ringStep(uint16_t*& first, uint16_t
     };
     int32_t vi = -1, vj = -1;
     const int32_t found = chainRun(
-        n, true, [&](int32_t v) { return c.positionOf(v); }, eachMarked, eachEntry, passes, vi, vj);
+        n, true, [&](int32_t v) { return c.positionOf(v); }, eachMarked, passes, vi, vj);
     if (found == -2) {
         return RingStep::kList;
     }

@@ -186,9 +186,9 @@ private:
     int32_t chainSearch(const uint16_t* list, int32_t n, const TriPoint* points,
                         const uint16_t* marked, int32_t markedCount, Passes passes, int32_t& bestI,
                         int32_t& bestJ);
-    template <class Position, class EachMarked, class EachEntry, class Passes>
+    template <class Position, class EachMarked, class Passes>
     int32_t chainRun(int32_t n, bool continued, Position position, EachMarked eachMarked,
-                     EachEntry eachEntry, Passes passes, int32_t& bestI, int32_t& bestJ);
+                     Passes passes, int32_t& bestI, int32_t& bestJ);
     bool startChain(const uint16_t* list, int32_t n, const TriPoint* points);
     // Whether the cut continues the chain.
     bool noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);

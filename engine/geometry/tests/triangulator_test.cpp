@@ -376,6 +376,31 @@ Outline benchmarkOutline(int points, bool wavy) {
     return o;
 }
 
+// A circle of radius 100 with deep waves, in single precision: the first cut of each long
+// piece reaches across a wave.
+Outline wavyOutline(int points, int waves, double amplitude) {
+    Outline o;
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * 3.14159265358979 * i / points;
+        const double r = 100.0 * (1.0 + amplitude * std::sin(waves * a));
+        o.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+    }
+    return o;
+}
+
+// Three turns of a band 12 wide winding out from radius 10: every cut across it is long and the
+// band's far turns lie close by.
+Outline spiralBand(int points) {
+    Outline inner, outer;
+    for (int i = 0; i < points / 2; ++i) {
+        const double a = 6 * 3.14159265358979 * i / (points / 2), r = 10 + 8 * a;
+        inner.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+        outer.push_back({float((r + 12) * std::cos(a)), float((r + 12) * std::sin(a))});
+    }
+    inner.insert(inner.end(), outer.rbegin(), outer.rend());
+    return inner;
+}
+
 struct PinnedCase {
     const char* name;
     std::vector<Result> (*run)();
@@ -430,6 +455,17 @@ const PinnedCase kPinnedCases[] = {
          return starsAndWaves(10000, {0, 5});
      },
      0xb8354a25a3fad0e1ull},
+    // Pinned with the search that gathered every corner's candidates in bands.
+    {"DeepWavesAndSpiralBand",
+     [] {
+         return std::vector<Result>{
+             triangulateOutline(wavyOutline(3000, 9, 0.3), kPlanes[0]),
+             triangulateOutline(wavyOutline(3000, 9, 0.3), kPlanes[5]),
+             triangulateOutline(reversed(wavyOutline(2000, 7, 0.5)), kPlanes[2]),
+             triangulateOutline(spiralBand(1000), kPlanes[0]),
+         };
+     },
+     0x7bd65d875545f53dull},
 };
 
 void PrintTo(const PinnedCase& c, std::ostream* out) {
