@@ -44,6 +44,50 @@ constexpr size_t kPointsPerItem = 64, kItemsPerThread = 64;
 
 } // namespace
 
+// ---- The order of the points ----------------------------------------------------------------
+
+void PassOrder::addRow(int32_t W, int32_t y, int32_t x, int32_t dx) {
+    if (x >= W)
+        return;
+    rows_.push_back({y, x, dx});
+    starts_.push_back(starts_.back() + size_t((W - 1 - x) / dx) + 1);
+}
+
+PassOrder PassOrder::progressive(int32_t W, int32_t H, int32_t step, int32_t x0, int32_t y0) {
+    PassOrder order;
+    if (W <= 0 || step <= 0)
+        return order;
+    for (int32_t y = y0; y < H; y += step) {
+        const int32_t x = y == y0 ? x0 : 0;
+        // Of a row on a multiple of twice the step, the earlier passes traced the columns on
+        // such multiples: from one of them every other column of the step is left, from an odd
+        // multiple of the step every other one from there, and off the step's grid all.
+        if (step == 16 || y % (2 * step) != 0 || x % step != 0)
+            order.addRow(W, y, x, step);
+        else
+            order.addRow(W, y, x % (2 * step) == 0 ? x + step : x, 2 * step);
+    }
+    return order;
+}
+
+PassOrder PassOrder::sequential(int32_t W, int32_t H, int32_t x0, int32_t y0) {
+    PassOrder order;
+    for (int32_t y = std::min(y0, H - 1); y >= 0; --y)
+        order.addRow(W, y, y == y0 ? x0 : 0, 1);
+    return order;
+}
+
+size_t PassOrder::rowOf(size_t k) const {
+    return size_t(std::upper_bound(starts_.begin(), starts_.end(), k) - starts_.begin()) - 1;
+}
+
+lustrelrender::Point PassOrder::at(size_t k) const {
+    const size_t r = rowOf(k);
+    return {rows_[r].x + int32_t(k - starts_[r]) * rows_[r].dx, rows_[r].y};
+}
+
+// ---- The worker -------------------------------------------------------------------------------
+
 int RenderWorker::threads = 0;
 
 void RenderWorker::StartWorker(CRenderDoc* doc) {
@@ -204,49 +248,35 @@ void RenderWorker::traceRuns() {
         }
     }
     const size_t runLength = kPointsPerItem * kItemsPerThread * size_t(pool->threads());
-    const size_t stride = rowSize(W);
-    uint8_t* bits = in.image.data();
     oneMore_ = false;
 
     // Traces the points of the order in runs on the pool; after each run the worker alone reads
     // the request word, so a pause takes effect at the end of a run.
-    std::vector<lustrelrender::Point> order;
-    auto traceOrder = [&](int32_t step) {
+    auto traceOrder = [&](const PassOrder& order, int32_t step) {
         for (size_t k = 0; k < order.size();) {
             const size_t n = std::min(order.size() - k, oneMore_ ? size_t(1) : runLength);
-            const lustrelrender::Point* run = order.data() + k;
             pool->run(int32_t((n + kPointsPerItem - 1) / kPointsPerItem),
                       [&](int32_t item, LustrelTraceState* state) {
                           WorkerSampler sampler{{state}, request_, kExit};
-                          const size_t end = std::min(n, (size_t(item) + 1) * kPointsPerItem);
-                          for (size_t i = size_t(item) * kPointsPerItem; i < end; ++i) {
-                              const int32_t x = run[i].x, y = run[i].y;
+                          const size_t from = k + size_t(item) * kPointsPerItem;
+                          order.each(from, std::min(k + n, from + kPointsPerItem),
+                                     [&](int32_t x, int32_t y) {
+                              if (request_.load(std::memory_order_relaxed) & kExit)
+                                  return;
                               sampler.screenY(plane.screenY(y));
                               sampler.screenX(plane.screenX(x));
                               uint8_t px[3];
                               lustrelrender::tracePixel(plane, sampler, x, y, px);
                               if (request_.load(std::memory_order_relaxed) & kExit)
                                   return;
-                              // Blocks of one step never overlap: each thread owns its bytes.
-                              const int32_t yEnd = std::min(y + step, H);
-                              const int32_t xEnd = std::min(x + step, W);
-                              for (int32_t yy = y; yy < yEnd; ++yy) {
-                                  uint8_t* row = bits + size_t(yy) * stride;
-                                  for (int32_t xx = x; xx < xEnd; ++xx)
-                                      for (int c = 0; c < 3; ++c)
-                                          storeByte(row[xx * 3 + c], px[c]);
-                                  // Set only when clear: threads tracing one row would
-                                  // otherwise fight over the flags' cache line.
-                                  std::atomic<uint8_t>& dirty = doc_->dirtyRows[yy];
-                                  if (!dirty.load(std::memory_order_relaxed))
-                                      dirty.store(1, std::memory_order_release);
-                              }
-                          }
+                              fillBlock(x, y, step, px);
+                          });
                       });
             if (request_.load(std::memory_order_relaxed) & kExit)
                 return false;
             k += n;
-            if (!controlRun(run[n - 1].x, run[n - 1].y, step, n))
+            const lustrelrender::Point last = order.at(k - 1);
+            if (!controlRun(last.x, last.y, step, n))
                 return false;
         }
         return true;
@@ -260,26 +290,53 @@ void RenderWorker::traceRuns() {
         // pass stores that pass's last point, which resumes that pass, not the next.
         for (int32_t step = fresh ? 16 : in.resume.step; step >= 1; step /= 2) {
             doc_->step = step;
-            order.clear();
-            for (int32_t y = first ? y0 : 0; y < H; y += step)
-                for (int32_t x = (first && y == y0) ? x0 : 0; x < W; x += step)
-                    if (step == 16 || x % (2 * step) != 0 || y % (2 * step) != 0)
-                        order.push_back({x, y});
-            if (!traceOrder(step))
+            if (!traceOrder(PassOrder::progressive(W, H, step, first ? x0 : 0, first ? y0 : 0),
+                            step))
                 return;
             first = false;
-            uint8_t* copy = in.displayCopy.data();
-            for (size_t i = 0; copy && i < in.image.size(); ++i)
-                storeByte(copy[i], bits[i]);
+            copyForDisplay(*pool);
         }
         in.resume.step = 1;
         doc_->step = 1;
     } else {
-        for (int32_t y = y0; y >= 0; --y)
-            for (int32_t x = (y == y0) ? x0 : 0; x < W; ++x)
-                order.push_back({x, y});
-        traceOrder(1);
+        traceOrder(PassOrder::sequential(W, H, x0, y0), 1);
     }
+}
+
+// The traced colour into the whole block of the step at (x, y), cut at the picture's edges.
+// Blocks of one pass never overlap: each thread owns the bytes it writes.
+void RenderWorker::fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t px[3]) {
+    CInfo& in = doc_->info;
+    const size_t stride = rowSize(in.width);
+    const int32_t yEnd = std::min(y + step, in.height), xEnd = std::min(x + step, in.width);
+    for (int32_t yy = y; yy < yEnd; ++yy) {
+        uint8_t* row = in.image.data() + size_t(yy) * stride;
+        for (int32_t xx = x; xx < xEnd; ++xx)
+            for (int c = 0; c < 3; ++c)
+                storeByte(row[xx * 3 + c], px[c]);
+        // Set only when clear: threads tracing one row would otherwise fight over the flags'
+        // cache line.
+        std::atomic<uint8_t>& dirty = doc_->dirtyRows[yy];
+        if (!dirty.load(std::memory_order_relaxed))
+            dirty.store(1, std::memory_order_release);
+    }
+}
+
+// The image bits of a finished pass into the display copy, in slices over the pool: the pool's
+// threads are idle between passes, and the copy is a whole picture.
+void RenderWorker::copyForDisplay(lustrelrender::RowPool& pool) {
+    CInfo& in = doc_->info;
+    uint8_t* copy = in.displayCopy.data();
+    if (!copy || in.displayCopy.size() < in.image.size())
+        return;
+    constexpr size_t kSlice = 64 * 1024;
+    const size_t bytes = in.image.size();
+    const uint8_t* bits = in.image.data();
+    pool.run(int32_t((bytes + kSlice - 1) / kSlice), [&](int32_t slice, LustrelTraceState*) {
+        const size_t end = std::min(bytes, (size_t(slice) + 1) * kSlice);
+        for (size_t i = size_t(slice) * kSlice; i < end; ++i)
+            storeByte(copy[i], bits[i]);
+    });
 }
 
 } // namespace glimmoth

@@ -6,15 +6,54 @@
 #pragma once
 
 #include "renderdoc.h"
+#include "renderloop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace glimmoth {
+
+// The points of one pass of the worker's order, found by their place in it: each row of the pass
+// holds evenly spaced points, so a run of the order is walked without listing its points first.
+class PassOrder {
+public:
+    // A progressive pass of the step (16, 8, 4, 2 or 1) over a W x H picture, from row y0 and,
+    // in that row, column x0: rows y0, y0 + step, ..., columns x0, x0 + step, ... in the first
+    // row and 0, step, ... in the others, without the points an earlier pass traced.
+    static PassOrder progressive(int32_t W, int32_t H, int32_t step, int32_t x0, int32_t y0);
+    // Rows from y0 down to 0, each from left to right, the first from column x0.
+    static PassOrder sequential(int32_t W, int32_t H, int32_t x0, int32_t y0);
+
+    size_t size() const { return starts_.empty() ? 0 : starts_.back(); }
+    lustrelrender::Point at(size_t k) const;
+    // Calls visit(x, y) for the points from..to-1 of the order, in order.
+    template <typename Visit> void each(size_t from, size_t to, Visit&& visit) const {
+        if (from >= to)
+            return;
+        size_t r = rowOf(from);
+        for (size_t k = from; k < to; ++r) {
+            const Row& row = rows_[r];
+            const size_t end = std::min(to, starts_[r + 1]);
+            for (int32_t x = row.x + int32_t(k - starts_[r]) * row.dx; k < end; ++k, x += row.dx)
+                visit(x, row.y);
+        }
+    }
+
+private:
+    struct Row {
+        int32_t y, x, dx; // the row, its first column and the columns' spacing
+    };
+    void addRow(int32_t W, int32_t y, int32_t x, int32_t dx);
+    size_t rowOf(size_t k) const;
+    std::vector<Row> rows_;
+    std::vector<size_t> starts_{0}; // the place of each row's first point; the size last
+};
 
 class RenderWorker {
 public:
@@ -43,6 +82,8 @@ private:
     void markEveryRow();
     bool controlRun(int32_t x, int32_t y, int32_t step, size_t points);
     void storeResume(int32_t x, int32_t y, int32_t step);
+    void fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t px[3]);
+    void copyForDisplay(lustrelrender::RowPool& pool);
 
     CRenderDoc* doc_ = nullptr;
     std::thread thread_;
