@@ -36,10 +36,9 @@ struct WorkerSampler {
     }
 };
 
-// Points a pool thread takes at a time, and the pool's items in one run of the worker. Every
-// run wakes the pool's threads and waits for the last of them, which on a busy machine costs
-// far more than a few points: a run is some thousands of points a thread (a few milliseconds
-// without anti-aliasing), and a pause waits for the end of one.
+// Points a pool thread takes at a time, and the length of a run in them. A run is some thousands
+// of points a thread (a few milliseconds without anti-aliasing): a pause waits for the end of
+// one.
 constexpr size_t kPointsPerItem = 64, kItemsPerThread = 64;
 
 } // namespace
@@ -152,9 +151,9 @@ void RenderWorker::storeResume(int32_t x, int32_t y, int32_t step) {
     r.step = step;
 }
 
-// After every run of traced points, (x, y) the last: false when the worker is to end.
-bool RenderWorker::controlRun(int32_t x, int32_t y, int32_t step, size_t points) {
-    doc_->info.done.fetch_add(int32_t(points), std::memory_order_relaxed);
+// After the runs of traced points the pool stopped at, (x, y) the last: false when the worker
+// is to end.
+bool RenderWorker::controlRun(int32_t x, int32_t y, int32_t step) {
     oneMore_ = false;
     uint32_t r = request_.load(std::memory_order_acquire);
     if (r & kExit)
@@ -250,33 +249,52 @@ void RenderWorker::traceRuns() {
     const size_t runLength = kPointsPerItem * kItemsPerThread * size_t(pool->threads());
     oneMore_ = false;
 
-    // Traces the points of the order in runs on the pool; after each run the worker alone reads
-    // the request word, so a pause takes effect at the end of a run.
+    // Traces the points of the order in runs on the pool. The thread that finds a run handed
+    // out reads the request word: with nothing asked for, the next run is handed out at once,
+    // while the last points of this one are still traced; otherwise the pool stops at the end of
+    // the run and the worker alone acts on the request. So a pause takes effect at the end of a
+    // run, and the pool waits for its slowest thread only at the end of a pass or a pause.
     auto traceOrder = [&](const PassOrder& order, int32_t step) {
-        for (size_t k = 0; k < order.size();) {
-            const size_t n = std::min(order.size() - k, oneMore_ ? size_t(1) : runLength);
-            pool->run(int32_t((n + kPointsPerItem - 1) / kPointsPerItem),
-                      [&](int32_t item, LustrelTraceState* state) {
-                          WorkerSampler sampler{{state}, request_, kExit};
-                          const size_t from = k + size_t(item) * kPointsPerItem;
-                          order.each(from, std::min(k + n, from + kPointsPerItem),
-                                     [&](int32_t x, int32_t y) {
-                              if (request_.load(std::memory_order_relaxed) & kExit)
-                                  return;
-                              sampler.screenY(plane.screenY(y));
-                              sampler.screenX(plane.screenX(x));
-                              uint8_t px[3];
-                              lustrelrender::tracePixel(plane, sampler, x, y, px);
-                              if (request_.load(std::memory_order_relaxed) & kExit)
-                                  return;
-                              fillBlock(x, y, step, px);
-                          });
-                      });
+        const size_t size = order.size();
+        for (size_t k = 0; k < size;) {
+            std::atomic<size_t> next{k};
+            std::atomic<size_t> end{std::min(size, k + (oneMore_ ? size_t(1) : runLength))};
+            const bool single = oneMore_;
+            pool->run(pool->threads(), [&](int32_t, LustrelTraceState* state) {
+                WorkerSampler sampler{{state}, request_, kExit};
+                for (;;) {
+                    size_t from = next.load(std::memory_order_relaxed);
+                    size_t to = end.load(std::memory_order_acquire);
+                    if (from >= to) {
+                        if (to >= size || single || request_.load(std::memory_order_acquire))
+                            return;
+                        end.compare_exchange_strong(to, std::min(size, to + runLength),
+                                                    std::memory_order_acq_rel);
+                        continue;
+                    }
+                    const size_t last = std::min(to, from + kPointsPerItem);
+                    if (!next.compare_exchange_weak(from, last, std::memory_order_relaxed))
+                        continue;
+                    order.each(from, last, [&](int32_t x, int32_t y) {
+                        if (request_.load(std::memory_order_relaxed) & kExit)
+                            return;
+                        sampler.screenY(plane.screenY(y));
+                        sampler.screenX(plane.screenX(x));
+                        uint8_t px[3];
+                        lustrelrender::tracePixel(plane, sampler, x, y, px);
+                        if (request_.load(std::memory_order_relaxed) & kExit)
+                            return;
+                        fillBlock(x, y, step, px);
+                    });
+                    if (!(request_.load(std::memory_order_relaxed) & kExit))
+                        in.done.fetch_add(int32_t(last - from), std::memory_order_relaxed);
+                }
+            });
             if (request_.load(std::memory_order_relaxed) & kExit)
                 return false;
-            k += n;
+            k = end.load(std::memory_order_relaxed);
             const lustrelrender::Point last = order.at(k - 1);
-            if (!controlRun(last.x, last.y, step, n))
+            if (!controlRun(last.x, last.y, step))
                 return false;
         }
         return true;

@@ -1,8 +1,9 @@
 // The render worker: one thread that runs the z-buffer render once, or traces the ray tracer's
 // picture progressively (blocks of 16, 8, 4, 2, 1) or row by row. It is the control: it hands
-// runs of points of its order to a pool of tracing threads and after every run reads one request
-// word: exit wins, then stop, then run. It never touches a widget: it marks the rows it changed,
-// which the view's timer repaints.
+// runs of points of its order to a pool of tracing threads; at the end of every run one request
+// word is read (exit wins, then stop, then run), and the pool goes on into the next run only when
+// nothing is asked for. It never touches a widget: it marks the rows it changed, which the
+// view's timer repaints.
 #pragma once
 
 #include "renderdoc.h"
@@ -80,7 +81,7 @@ private:
     void trace();
     void traceRuns();
     void markEveryRow();
-    bool controlRun(int32_t x, int32_t y, int32_t step, size_t points);
+    bool controlRun(int32_t x, int32_t y, int32_t step);
     void storeResume(int32_t x, int32_t y, int32_t step);
     void fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t px[3]);
     void copyForDisplay(lustrelrender::RowPool& pool);

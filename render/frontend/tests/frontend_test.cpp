@@ -11,6 +11,7 @@
 #include "paths/paths.h"
 #include "printpreviewdlg.h"
 #include "renderview.h"
+#include "renderworker.h"
 #include "runtime/runtime.h"
 #include "texturepathdlg.h"
 
@@ -555,6 +556,65 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
     frame.ResumeRender();
     ASSERT_TRUE(waitUntil([&] { return completed(answers); })) << answers.all().toStdString();
     EXPECT_TRUE(frame.doc().info.image == expected);
+}
+
+// Pauses in the middle of passes on several threads: the stored point closes a run, every point
+// of the order up to it is traced and one more after it, and the picture resumed from there is
+// the uninterrupted one.
+TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
+    qvtest::TempDir dir;
+    const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
+    const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
+    ASSERT_FALSE(expected.empty());
+    struct Threads {
+        ~Threads() { glimmoth::RenderWorker::threads = 0; }
+    } restore;
+    glimmoth::RenderWorker::threads = 3;
+    glimmoth::CRenderDoc doc;
+    FormatAll();
+    ASSERT_EQ(InitOne(scene.c_str()), 0);
+    doc.LoadSettingsFromTracer();
+    doc.info.renderFilePath = scene;
+    ASSERT_EQ(doc.info.order, 0);
+    ASSERT_EQ(doc.ApplySettingsToTracer(), 0);
+    ASSERT_GT(doc.PrepareTracing(), 0);
+    doc.freshStart = 1;
+    doc.info.total = kBigW * kBigH;
+    glimmoth::RenderWorker worker;
+    worker.StartWorker(&doc);
+    // The points of the passes before the stored one, and of that pass up to its point.
+    auto placeOfResume = [&] {
+        const glimmoth::ResumeState& r = doc.info.resume;
+        int64_t before = 0;
+        for (int32_t step = 16; step > r.step; step /= 2)
+            before += int64_t(glimmoth::PassOrder::progressive(kBigW, kBigH, step, 0, 0).size());
+        const glimmoth::PassOrder pass = glimmoth::PassOrder::progressive(kBigW, kBigH, r.step, 0, 0);
+        for (size_t k = 0; k < pass.size(); ++k) {
+            const lustrelrender::Point p = pass.at(k);
+            if (p.x == r.x && p.y == r.y)
+                return before + int64_t(k) + 1;
+        }
+        return int64_t(-1);
+    };
+    int pauses = 0;
+    for (const int32_t after : {30000, 150000, 250000}) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(waitUntil([&] { return doc.info.done.load() >= after || worker.finished(); }));
+        worker.PauseWorker();
+        if (worker.finished())
+            break;
+        ++pauses;
+        const int64_t place = placeOfResume();
+        ASSERT_GT(place, 0) << "the stored point is not one of its pass";
+        EXPECT_EQ(doc.info.done.load(), place + 1);
+        worker.ResumeWorker();
+    }
+    EXPECT_GT(pauses, 0) << "the run ended before any pause";
+    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    worker.EndWorker();
+    EXPECT_EQ(doc.info.done.load(), kBigW * kBigH);
+    EXPECT_TRUE(doc.info.image == expected);
+    FreeObjects();
 }
 
 // ---- The picture and the panes while a run goes on ---------------------------------------
