@@ -254,14 +254,23 @@ void RenderWorker::traceRuns() {
     // while the last points of this one are still traced; otherwise the pool stops at the end of
     // the run and the worker alone acts on the request. So a pause takes effect at the end of a
     // run, and the pool waits for its slowest thread only at the end of a pass or a pause.
-    auto traceOrder = [&](const PassOrder& order, int32_t step) {
+    // The display copy of a finished pass is made at the start of the next one, in slices of
+    // rows that the pool's threads take before they trace: a point writes its block only when
+    // the slices of its rows are copied, so the copy holds the finished pass and the pool does
+    // not wait for it.
+    DisplaySlices slices(in.displayCopy.size() >= in.image.size() ? H : 0);
+    auto traceOrder = [&](const PassOrder& order, int32_t step, bool copyFirst) {
         const size_t size = order.size();
         for (size_t k = 0; k < size;) {
             std::atomic<size_t> next{k};
             std::atomic<size_t> end{std::min(size, k + (oneMore_ ? size_t(1) : runLength))};
-            const bool single = oneMore_;
+            const bool single = oneMore_, copying = copyFirst && k == 0 && slices.count > 0;
+            if (copying)
+                slices.reset();
             pool->run(pool->threads(), [&](int32_t, LustrelTraceState* state) {
                 WorkerSampler sampler{{state}, request_, kExit};
+                if (copying)
+                    copySlices(slices);
                 for (;;) {
                     size_t from = next.load(std::memory_order_relaxed);
                     size_t to = end.load(std::memory_order_acquire);
@@ -284,6 +293,8 @@ void RenderWorker::traceRuns() {
                         lustrelrender::tracePixel(plane, sampler, x, y, px);
                         if (request_.load(std::memory_order_relaxed) & kExit)
                             return;
+                        if (copying)
+                            slices.waitForRows(y, std::min(y + step, H));
                         fillBlock(x, y, step, px);
                     });
                     if (!(request_.load(std::memory_order_relaxed) & kExit))
@@ -309,15 +320,19 @@ void RenderWorker::traceRuns() {
         for (int32_t step = fresh ? 16 : in.resume.step; step >= 1; step /= 2) {
             doc_->step = step;
             if (!traceOrder(PassOrder::progressive(W, H, step, first ? x0 : 0, first ? y0 : 0),
-                            step))
+                            step, !first))
                 return;
             first = false;
-            copyForDisplay(*pool);
+        }
+        // The last pass's copy: no pass follows to make it.
+        if (slices.count > 0) {
+            slices.reset();
+            pool->run(pool->threads(), [&](int32_t, LustrelTraceState*) { copySlices(slices); });
         }
         in.resume.step = 1;
         doc_->step = 1;
     } else {
-        traceOrder(PassOrder::sequential(W, H, x0, y0), 1);
+        traceOrder(PassOrder::sequential(W, H, x0, y0), 1, false);
     }
 }
 
@@ -340,21 +355,17 @@ void RenderWorker::fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t p
     }
 }
 
-// The image bits of a finished pass into the display copy, in slices over the pool: the pool's
-// threads are idle between passes, and the copy is a whole picture.
-void RenderWorker::copyForDisplay(lustrelrender::RowPool& pool) {
+// Takes slices of the display copy until none is left, copying each from the image bits.
+void RenderWorker::copySlices(DisplaySlices& slices) {
     CInfo& in = doc_->info;
-    uint8_t* copy = in.displayCopy.data();
-    if (!copy || in.displayCopy.size() < in.image.size())
-        return;
-    constexpr size_t kSlice = 64 * 1024;
-    const size_t bytes = in.image.size();
-    const uint8_t* bits = in.image.data();
-    pool.run(int32_t((bytes + kSlice - 1) / kSlice), [&](int32_t slice, LustrelTraceState*) {
-        const size_t end = std::min(bytes, (size_t(slice) + 1) * kSlice);
-        for (size_t i = size_t(slice) * kSlice; i < end; ++i)
-            storeByte(copy[i], bits[i]);
-    });
+    const size_t stride = rowSize(in.width);
+    for (int32_t k; (k = slices.next.fetch_add(1, std::memory_order_relaxed)) < slices.count;) {
+        const size_t from = size_t(k) * DisplaySlices::kRows * stride;
+        const size_t to = std::min(in.image.size(), from + DisplaySlices::kRows * stride);
+        for (size_t i = from; i < to; ++i)
+            storeByte(in.displayCopy[i], in.image[i]);
+        slices.done[size_t(k)].store(1, std::memory_order_release);
+    }
 }
 
 } // namespace glimmoth

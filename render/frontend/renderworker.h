@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,6 +57,29 @@ private:
     std::vector<size_t> starts_{0}; // the place of each row's first point; the size last
 };
 
+// The display copy of a pass in slices of rows, taken by the pool's threads one at a time.
+struct DisplaySlices {
+    static constexpr int32_t kRows = 8;
+    explicit DisplaySlices(int32_t height)
+        : count((std::max(height, 0) + kRows - 1) / kRows),
+          done(new std::atomic<uint8_t>[size_t(count)]) {}
+    void reset() {
+        next.store(0, std::memory_order_relaxed);
+        for (int32_t k = 0; k < count; ++k)
+            done[size_t(k)].store(0, std::memory_order_relaxed);
+    }
+    // Returns when the slices of rows y0..y1-1 are copied; they were all taken before the
+    // caller began tracing, so this waits at most for a slice being copied.
+    void waitForRows(int32_t y0, int32_t y1) const {
+        for (int32_t k = y0 / kRows; k <= (y1 - 1) / kRows; ++k)
+            while (!done[size_t(k)].load(std::memory_order_acquire))
+                std::this_thread::yield();
+    }
+    const int32_t count;
+    std::atomic<int32_t> next{0};
+    std::unique_ptr<std::atomic<uint8_t>[]> done;
+};
+
 class RenderWorker {
 public:
     ~RenderWorker() { EndWorker(); }
@@ -84,7 +108,7 @@ private:
     bool controlRun(int32_t x, int32_t y, int32_t step);
     void storeResume(int32_t x, int32_t y, int32_t step);
     void fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t px[3]);
-    void copyForDisplay(lustrelrender::RowPool& pool);
+    void copySlices(DisplaySlices& slices);
 
     CRenderDoc* doc_ = nullptr;
     std::thread thread_;

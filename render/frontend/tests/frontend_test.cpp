@@ -539,6 +539,21 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
         EXPECT_EQ(doc.info.resume.y, 112);
         EXPECT_EQ(doc.info.resume.step, 16);
         EXPECT_EQ(doc.step.load(), 8);
+        // The display copy holds the finished pass: the image but for the block of step 8 of
+        // the one more point, (8, 0), which it still shows in the colour of the block of 16.
+        const size_t stride = glimmoth::rowSize(128);
+        const std::vector<uint8_t>& image = doc.info.image;
+        const std::vector<uint8_t>& copy = doc.info.displayCopy;
+        ASSERT_EQ(copy.size(), image.size());
+        size_t differing = 0;
+        for (int32_t y = 0; y < 128; ++y)
+            for (int32_t x = 0; x < 128; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t at = size_t(y) * stride + size_t(x) * 3 + size_t(c);
+                    const bool moreBlock = x >= 8 && x < 16 && y < 8;
+                    differing += copy[at] != (moreBlock ? image[size_t(c)] : image[at]);
+                }
+        EXPECT_EQ(differing, 0u);
         const std::vector<uint8_t> bytes = glimmoth::writeQzr(doc.info);
         ASSERT_TRUE(qvpath::writeFileAtomically(qzr, bytes.data(), bytes.size()));
         worker.ResumeWorker();
