@@ -72,6 +72,15 @@ void inNextDialog(std::function<void(Dialog*)> act) {
     timer->start();
 }
 
+// The tracing threads of the front-end's runs for one test; every core again afterwards. Runs
+// that are paused on purpose take few, so that on a machine busy with other tests they are
+// still going when the pause comes.
+struct PoolThreads {
+    explicit PoolThreads(int threads = 0) { glimmoth::RenderWorker::threads = threads; }
+    ~PoolThreads() { glimmoth::RenderWorker::threads = 0; }
+};
+constexpr int kPausedRunThreads = 2;
+
 bool completed(const Answers& a) {
     return a.saw(QStringLiteral("レンダリングが完了しました。"));
 }
@@ -350,9 +359,7 @@ TEST(FrontEnd, RunsGiveLustrelRendersPicture) {
         {"text, progressive, 4-sample pattern", false, 1, 3, 2, {"--anti", "3", "4"}, 1},
         {"text, sequential, 4-sample pattern, 3 threads", false, 0, 3, 2, {"--anti", "3", "4"}, 3},
     };
-    struct Threads {
-        ~Threads() { glimmoth::RenderWorker::threads = 0; }
-    } restore;
+    PoolThreads restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.messages.clear();
@@ -429,6 +436,7 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
         bool binary;
         int order;
     } cases[] = {{"text, progressive", false, 1}, {"binary, sequential", true, 0}};
+    PoolThreads restore(kPausedRunThreads);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.messages.clear();
@@ -513,10 +521,7 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
     const std::string scene = writeFixture(dir.path(), false, 128, 128);
     const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
     ASSERT_FALSE(expected.empty());
-    struct Threads {
-        ~Threads() { glimmoth::RenderWorker::threads = 0; }
-    } restore;
-    glimmoth::RenderWorker::threads = 1;
+    PoolThreads restore(1);
     const std::string qzr = dir.file("pass.qzr");
     {
         glimmoth::CRenderDoc doc;
@@ -581,10 +586,7 @@ TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
     const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
     const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
     ASSERT_FALSE(expected.empty());
-    struct Threads {
-        ~Threads() { glimmoth::RenderWorker::threads = 0; }
-    } restore;
-    glimmoth::RenderWorker::threads = 3;
+    PoolThreads restore(3);
     glimmoth::CRenderDoc doc;
     FormatAll();
     ASSERT_EQ(InitOne(scene.c_str()), 0);
@@ -637,6 +639,7 @@ TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
 TEST(FrontEnd, ViewAndPanesFollowTheRun) {
     Answers answers;
     qvtest::TempDir dir;
+    PoolThreads restore(kPausedRunThreads);
     const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
     CMainFrame frame;
     frame.show();
@@ -937,6 +940,7 @@ TEST(FrontEnd, PreviewPrinterSetUpChangesThePage) {
 TEST(FrontEnd, DamagedOrStaleFilesAreRefused) {
     Answers answers;
     qvtest::TempDir dir;
+    PoolThreads restore(kPausedRunThreads);
     const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
     // A paused run's file to damage.
     std::vector<uint8_t> good;
