@@ -36,13 +36,56 @@ struct WorkerSampler {
     }
 };
 
-// Points a pool thread takes at a time, and the pool's items in one run of the worker. Every
-// run wakes the pool's threads and waits for the last of them, which on a busy machine costs
-// far more than a few points: a run is some thousands of points a thread (a few milliseconds
-// without anti-aliasing), and a pause waits for the end of one.
+// Points a pool thread takes at a time, and the length of a run in them. A run is some thousands
+// of points a thread (a few milliseconds without anti-aliasing): a pause waits for the end of
+// one.
 constexpr size_t kPointsPerItem = 64, kItemsPerThread = 64;
 
 } // namespace
+
+// ---- The order of the points ----------------------------------------------------------------
+
+void PassOrder::addRow(int32_t W, int32_t y, int32_t x, int32_t dx) {
+    if (x >= W)
+        return;
+    rows_.push_back({y, x, dx});
+    starts_.push_back(starts_.back() + size_t((W - 1 - x) / dx) + 1);
+}
+
+PassOrder PassOrder::progressive(int32_t W, int32_t H, int32_t step, int32_t x0, int32_t y0) {
+    PassOrder order;
+    if (W <= 0 || step <= 0)
+        return order;
+    for (int32_t y = y0; y < H; y += step) {
+        const int32_t x = y == y0 ? x0 : 0;
+        // Of a row on a multiple of twice the step, the earlier passes traced the columns on
+        // such multiples: from one of them every other column of the step is left, from an odd
+        // multiple of the step every other one from there, and off the step's grid all.
+        if (step == 16 || y % (2 * step) != 0 || x % step != 0)
+            order.addRow(W, y, x, step);
+        else
+            order.addRow(W, y, x % (2 * step) == 0 ? x + step : x, 2 * step);
+    }
+    return order;
+}
+
+PassOrder PassOrder::sequential(int32_t W, int32_t H, int32_t x0, int32_t y0) {
+    PassOrder order;
+    for (int32_t y = std::min(y0, H - 1); y >= 0; --y)
+        order.addRow(W, y, y == y0 ? x0 : 0, 1);
+    return order;
+}
+
+size_t PassOrder::rowOf(size_t k) const {
+    return size_t(std::upper_bound(starts_.begin(), starts_.end(), k) - starts_.begin()) - 1;
+}
+
+lustrelrender::Point PassOrder::at(size_t k) const {
+    const size_t r = rowOf(k);
+    return {rows_[r].x + int32_t(k - starts_[r]) * rows_[r].dx, rows_[r].y};
+}
+
+// ---- The worker -------------------------------------------------------------------------------
 
 int RenderWorker::threads = 0;
 
@@ -108,9 +151,9 @@ void RenderWorker::storeResume(int32_t x, int32_t y, int32_t step) {
     r.step = step;
 }
 
-// After every run of traced points, (x, y) the last: false when the worker is to end.
-bool RenderWorker::controlRun(int32_t x, int32_t y, int32_t step, size_t points) {
-    doc_->info.done.fetch_add(int32_t(points), std::memory_order_relaxed);
+// After the runs of traced points the pool stopped at, (x, y) the last: false when the worker
+// is to end.
+bool RenderWorker::controlRun(int32_t x, int32_t y, int32_t step) {
     oneMore_ = false;
     uint32_t r = request_.load(std::memory_order_acquire);
     if (r & kExit)
@@ -204,49 +247,65 @@ void RenderWorker::traceRuns() {
         }
     }
     const size_t runLength = kPointsPerItem * kItemsPerThread * size_t(pool->threads());
-    const size_t stride = rowSize(W);
-    uint8_t* bits = in.image.data();
     oneMore_ = false;
 
-    // Traces the points of the order in runs on the pool; after each run the worker alone reads
-    // the request word, so a pause takes effect at the end of a run.
-    std::vector<lustrelrender::Point> order;
-    auto traceOrder = [&](int32_t step) {
-        for (size_t k = 0; k < order.size();) {
-            const size_t n = std::min(order.size() - k, oneMore_ ? size_t(1) : runLength);
-            const lustrelrender::Point* run = order.data() + k;
-            pool->run(int32_t((n + kPointsPerItem - 1) / kPointsPerItem),
-                      [&](int32_t item, LustrelTraceState* state) {
-                          WorkerSampler sampler{{state}, request_, kExit};
-                          const size_t end = std::min(n, (size_t(item) + 1) * kPointsPerItem);
-                          for (size_t i = size_t(item) * kPointsPerItem; i < end; ++i) {
-                              const int32_t x = run[i].x, y = run[i].y;
-                              sampler.screenY(plane.screenY(y));
-                              sampler.screenX(plane.screenX(x));
-                              uint8_t px[3];
-                              lustrelrender::tracePixel(plane, sampler, x, y, px);
-                              if (request_.load(std::memory_order_relaxed) & kExit)
-                                  return;
-                              // Blocks of one step never overlap: each thread owns its bytes.
-                              const int32_t yEnd = std::min(y + step, H);
-                              const int32_t xEnd = std::min(x + step, W);
-                              for (int32_t yy = y; yy < yEnd; ++yy) {
-                                  uint8_t* row = bits + size_t(yy) * stride;
-                                  for (int32_t xx = x; xx < xEnd; ++xx)
-                                      for (int c = 0; c < 3; ++c)
-                                          storeByte(row[xx * 3 + c], px[c]);
-                                  // Set only when clear: threads tracing one row would
-                                  // otherwise fight over the flags' cache line.
-                                  std::atomic<uint8_t>& dirty = doc_->dirtyRows[yy];
-                                  if (!dirty.load(std::memory_order_relaxed))
-                                      dirty.store(1, std::memory_order_release);
-                              }
-                          }
-                      });
+    // Traces the points of the order in runs on the pool. The thread that finds a run handed
+    // out reads the request word: with nothing asked for, the next run is handed out at once,
+    // while the last points of this one are still traced; otherwise the pool stops at the end of
+    // the run and the worker alone acts on the request. So a pause takes effect at the end of a
+    // run, and the pool waits for its slowest thread only at the end of a pass or a pause.
+    // The display copy of a finished pass is made at the start of the next one, in slices of
+    // rows that the pool's threads take before they trace: a point writes its block only when
+    // the slices of its rows are copied, so the copy holds the finished pass and the pool does
+    // not wait for it.
+    DisplaySlices slices(in.displayCopy.size() >= in.image.size() ? H : 0);
+    auto traceOrder = [&](const PassOrder& order, int32_t step, bool copyFirst) {
+        const size_t size = order.size();
+        for (size_t k = 0; k < size;) {
+            std::atomic<size_t> next{k};
+            std::atomic<size_t> end{std::min(size, k + (oneMore_ ? size_t(1) : runLength))};
+            const bool single = oneMore_, copying = copyFirst && k == 0 && slices.count > 0;
+            if (copying)
+                slices.reset();
+            pool->run(pool->threads(), [&](int32_t, LustrelTraceState* state) {
+                WorkerSampler sampler{{state}, request_, kExit};
+                if (copying)
+                    copySlices(slices);
+                for (;;) {
+                    size_t from = next.load(std::memory_order_relaxed);
+                    size_t to = end.load(std::memory_order_acquire);
+                    if (from >= to) {
+                        if (to >= size || single || request_.load(std::memory_order_acquire))
+                            return;
+                        end.compare_exchange_strong(to, std::min(size, to + runLength),
+                                                    std::memory_order_acq_rel);
+                        continue;
+                    }
+                    const size_t last = std::min(to, from + kPointsPerItem);
+                    if (!next.compare_exchange_weak(from, last, std::memory_order_relaxed))
+                        continue;
+                    order.each(from, last, [&](int32_t x, int32_t y) {
+                        if (request_.load(std::memory_order_relaxed) & kExit)
+                            return;
+                        sampler.screenY(plane.screenY(y));
+                        sampler.screenX(plane.screenX(x));
+                        uint8_t px[3];
+                        lustrelrender::tracePixel(plane, sampler, x, y, px);
+                        if (request_.load(std::memory_order_relaxed) & kExit)
+                            return;
+                        if (copying)
+                            slices.waitForRows(y, std::min(y + step, H));
+                        fillBlock(x, y, step, px);
+                    });
+                    if (!(request_.load(std::memory_order_relaxed) & kExit))
+                        in.done.fetch_add(int32_t(last - from), std::memory_order_relaxed);
+                }
+            });
             if (request_.load(std::memory_order_relaxed) & kExit)
                 return false;
-            k += n;
-            if (!controlRun(run[n - 1].x, run[n - 1].y, step, n))
+            k = end.load(std::memory_order_relaxed);
+            const lustrelrender::Point last = order.at(k - 1);
+            if (!controlRun(last.x, last.y, step))
                 return false;
         }
         return true;
@@ -260,25 +319,52 @@ void RenderWorker::traceRuns() {
         // pass stores that pass's last point, which resumes that pass, not the next.
         for (int32_t step = fresh ? 16 : in.resume.step; step >= 1; step /= 2) {
             doc_->step = step;
-            order.clear();
-            for (int32_t y = first ? y0 : 0; y < H; y += step)
-                for (int32_t x = (first && y == y0) ? x0 : 0; x < W; x += step)
-                    if (step == 16 || x % (2 * step) != 0 || y % (2 * step) != 0)
-                        order.push_back({x, y});
-            if (!traceOrder(step))
+            if (!traceOrder(PassOrder::progressive(W, H, step, first ? x0 : 0, first ? y0 : 0),
+                            step, !first))
                 return;
             first = false;
-            uint8_t* copy = in.displayCopy.data();
-            for (size_t i = 0; copy && i < in.image.size(); ++i)
-                storeByte(copy[i], bits[i]);
+        }
+        // The last pass's copy: no pass follows to make it.
+        if (slices.count > 0) {
+            slices.reset();
+            pool->run(pool->threads(), [&](int32_t, LustrelTraceState*) { copySlices(slices); });
         }
         in.resume.step = 1;
         doc_->step = 1;
     } else {
-        for (int32_t y = y0; y >= 0; --y)
-            for (int32_t x = (y == y0) ? x0 : 0; x < W; ++x)
-                order.push_back({x, y});
-        traceOrder(1);
+        traceOrder(PassOrder::sequential(W, H, x0, y0), 1, false);
+    }
+}
+
+// The traced colour into the whole block of the step at (x, y), cut at the picture's edges.
+// Blocks of one pass never overlap: each thread owns the bytes it writes.
+void RenderWorker::fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t px[3]) {
+    CInfo& in = doc_->info;
+    const size_t stride = rowSize(in.width);
+    const int32_t yEnd = std::min(y + step, in.height), xEnd = std::min(x + step, in.width);
+    for (int32_t yy = y; yy < yEnd; ++yy) {
+        uint8_t* row = in.image.data() + size_t(yy) * stride;
+        for (int32_t xx = x; xx < xEnd; ++xx)
+            for (int c = 0; c < 3; ++c)
+                storeByte(row[xx * 3 + c], px[c]);
+        // Set only when clear: threads tracing one row would otherwise fight over the flags'
+        // cache line.
+        std::atomic<uint8_t>& dirty = doc_->dirtyRows[yy];
+        if (!dirty.load(std::memory_order_relaxed))
+            dirty.store(1, std::memory_order_release);
+    }
+}
+
+// Takes slices of the display copy until none is left, copying each from the image bits.
+void RenderWorker::copySlices(DisplaySlices& slices) {
+    CInfo& in = doc_->info;
+    const size_t stride = rowSize(in.width);
+    for (int32_t k; (k = slices.next.fetch_add(1, std::memory_order_relaxed)) < slices.count;) {
+        const size_t from = size_t(k) * DisplaySlices::kRows * stride;
+        const size_t to = std::min(in.image.size(), from + DisplaySlices::kRows * stride);
+        for (size_t i = from; i < to; ++i)
+            storeByte(in.displayCopy[i], in.image[i]);
+        slices.done[size_t(k)].store(1, std::memory_order_release);
     }
 }
 

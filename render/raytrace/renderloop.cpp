@@ -1,6 +1,7 @@
 #include "renderloop.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -8,17 +9,40 @@
 namespace lustrelrender {
 
 // One run at a time: the workers wait for a new generation, then take items from the counter
-// until it passes the count; the last one out wakes the caller.
+// until it passes the count; the last one out wakes the caller. Runs often follow each other
+// within microseconds (a caller that checks something between short runs), so both sides look
+// at the counters for a short while before they sleep: a wake through the kernel costs more
+// than such a gap, and the threads would start a run one by one.
 struct RowPool::Shared {
     std::mutex mutex;
     std::condition_variable wake, done;
-    uint64_t generation = 0;
-    bool stopping = false;
+    std::atomic<uint64_t> generation{0};
+    std::atomic<bool> stopping{false};
     const std::function<void(int32_t, LustrelTraceState*)>* work = nullptr;
     int32_t count = 0;
     std::atomic<int32_t> next{0};
-    int32_t busy = 0; // workers still in the current run
+    std::atomic<int32_t> busy{0}; // workers still in the current run
 };
+
+namespace {
+
+// Spins until ready() holds or about the given time has passed; true when it holds.
+template <typename Ready> bool spinFor(std::chrono::microseconds limit, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (uint32_t k = 1;; ++k) {
+        if (ready())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
+
+constexpr std::chrono::microseconds kSpin{50};
+
+} // namespace
 
 RowPool::RowPool(int threads) : shared_(std::make_unique<Shared>()) {
     if (threads <= 0)
@@ -45,7 +69,7 @@ RowPool::~RowPool() {
 void RowPool::stop() {
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->stopping = true;
+        shared_->stopping.store(true, std::memory_order_release);
     }
     shared_->wake.notify_all();
     for (std::thread& t : workers_)
@@ -59,20 +83,26 @@ void RowPool::stop() {
 void RowPool::serve(size_t thread) {
     Shared& sh = *shared_;
     uint64_t seen = 0;
+    auto ready = [&] {
+        return sh.stopping.load(std::memory_order_acquire) ||
+               sh.generation.load(std::memory_order_acquire) != seen;
+    };
     for (;;) {
-        std::unique_lock lock(sh.mutex);
-        sh.wake.wait(lock, [&] { return sh.stopping || sh.generation != seen; });
-        if (sh.stopping)
+        if (!spinFor(kSpin, ready)) {
+            std::unique_lock lock(sh.mutex);
+            sh.wake.wait(lock, ready);
+        }
+        if (sh.stopping.load(std::memory_order_acquire))
             return;
-        seen = sh.generation;
+        seen = sh.generation.load(std::memory_order_acquire);
         const auto* work = sh.work;
         const int32_t count = sh.count;
-        lock.unlock();
         for (int32_t i; (i = sh.next.fetch_add(1, std::memory_order_relaxed)) < count;)
             (*work)(i, states_[thread]);
-        lock.lock();
-        if (--sh.busy == 0)
+        if (sh.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard lock(sh.mutex);
             sh.done.notify_all();
+        }
     }
 }
 
@@ -81,18 +111,22 @@ void RowPool::run(int32_t count, const std::function<void(int32_t, LustrelTraceS
         return;
     Shared& sh = *shared_;
     {
+        // The run's fields before the generation that publishes them.
         std::lock_guard lock(sh.mutex);
         sh.work = &work;
         sh.count = count;
         sh.next.store(0, std::memory_order_relaxed);
-        sh.busy = int32_t(workers_.size());
-        ++sh.generation;
+        sh.busy.store(int32_t(workers_.size()), std::memory_order_relaxed);
+        sh.generation.fetch_add(1, std::memory_order_release);
     }
     sh.wake.notify_all();
     for (int32_t i; (i = sh.next.fetch_add(1, std::memory_order_relaxed)) < count;)
         work(i, states_[0]);
-    std::unique_lock lock(sh.mutex);
-    sh.done.wait(lock, [&] { return sh.busy == 0; });
+    auto finished = [&] { return sh.busy.load(std::memory_order_acquire) == 0; };
+    if (!spinFor(kSpin, finished)) {
+        std::unique_lock lock(sh.mutex);
+        sh.done.wait(lock, finished);
+    }
     sh.work = nullptr;
 }
 

@@ -2,7 +2,8 @@
 // (its worker and tracing pool, the picture and the panes updating on the frame's timer) in both
 // orders, and by lustrel-render with as many threads, in interleaved runs; prints the medians
 // side by side and the front-end's share over lustrel-render.
-//   frontend_bench [runs [threads ...]]   (default 5 runs; 1 thread and one per core;
+//   frontend_bench [runs [threads ...]]   (default 6 runs, best a multiple of 3; 1 thread and
+//                                          one per core;
 //                                          QT_QPA_PLATFORM defaults to offscreen)
 #include "mainframe.h"
 #include "renderview.h"
@@ -98,7 +99,7 @@ double toolRun(const std::string& tool, const std::string& path, int threads) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
     QApplication app(argc, argv);
     roomscene::Room room;
     const std::string tool = toolPath();
@@ -110,11 +111,24 @@ int main(int argc, char** argv) {
 
     for (const int threads : threadCounts) {
         glimmoth::RenderWorker::threads = threads;
+        // The process's first run pays for what Qt and the libraries set up once; and whatever
+        // runs right after lustrel-render starts on caches the other process filled, so each
+        // round begins with the next of the three in turn.
+        frontEndRun(room.path, 0);
         std::vector<double> progressive, sequential, driver;
         for (int i = 0; i < runs; ++i) {
-            progressive.push_back(frontEndRun(room.path, 1));
-            sequential.push_back(frontEndRun(room.path, 0));
-            driver.push_back(toolRun(tool, room.path, threads));
+            for (int k = 0; k < 3; ++k) {
+                switch ((i + k) % 3) {
+                case 0:
+                    progressive.push_back(frontEndRun(room.path, 1));
+                    break;
+                case 1:
+                    sequential.push_back(frontEndRun(room.path, 0));
+                    break;
+                default:
+                    driver.push_back(toolRun(tool, room.path, threads));
+                }
+            }
             std::printf("%d threads, run %d: front-end progressive %.3f s, sequential %.3f s, "
                         "lustrel-render %.3f s\n",
                         threads, i + 1, progressive.back(), sequential.back(), driver.back());

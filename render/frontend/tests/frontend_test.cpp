@@ -11,6 +11,7 @@
 #include "paths/paths.h"
 #include "printpreviewdlg.h"
 #include "renderview.h"
+#include "renderworker.h"
 #include "runtime/runtime.h"
 #include "texturepathdlg.h"
 
@@ -70,6 +71,15 @@ void inNextDialog(std::function<void(Dialog*)> act) {
     });
     timer->start();
 }
+
+// The tracing threads of the front-end's runs for one test; every core again afterwards. Runs
+// that are paused on purpose take few, so that on a machine busy with other tests they are
+// still going when the pause comes.
+struct PoolThreads {
+    explicit PoolThreads(int threads = 0) { glimmoth::RenderWorker::threads = threads; }
+    ~PoolThreads() { glimmoth::RenderWorker::threads = 0; }
+};
+constexpr int kPausedRunThreads = 2;
 
 bool completed(const Answers& a) {
     return a.saw(QStringLiteral("レンダリングが完了しました。"));
@@ -349,9 +359,7 @@ TEST(FrontEnd, RunsGiveLustrelRendersPicture) {
         {"text, progressive, 4-sample pattern", false, 1, 3, 2, {"--anti", "3", "4"}, 1},
         {"text, sequential, 4-sample pattern, 3 threads", false, 0, 3, 2, {"--anti", "3", "4"}, 3},
     };
-    struct Threads {
-        ~Threads() { glimmoth::RenderWorker::threads = 0; }
-    } restore;
+    PoolThreads restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.messages.clear();
@@ -428,6 +436,7 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
         bool binary;
         int order;
     } cases[] = {{"text, progressive", false, 1}, {"binary, sequential", true, 0}};
+    PoolThreads restore(kPausedRunThreads);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.messages.clear();
@@ -512,10 +521,7 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
     const std::string scene = writeFixture(dir.path(), false, 128, 128);
     const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
     ASSERT_FALSE(expected.empty());
-    struct Threads {
-        ~Threads() { glimmoth::RenderWorker::threads = 0; }
-    } restore;
-    glimmoth::RenderWorker::threads = 1;
+    PoolThreads restore(1);
     const std::string qzr = dir.file("pass.qzr");
     {
         glimmoth::CRenderDoc doc;
@@ -538,6 +544,21 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
         EXPECT_EQ(doc.info.resume.y, 112);
         EXPECT_EQ(doc.info.resume.step, 16);
         EXPECT_EQ(doc.step.load(), 8);
+        // The display copy holds the finished pass: the image but for the block of step 8 of
+        // the one more point, (8, 0), which it still shows in the colour of the block of 16.
+        const size_t stride = glimmoth::rowSize(128);
+        const std::vector<uint8_t>& image = doc.info.image;
+        const std::vector<uint8_t>& copy = doc.info.displayCopy;
+        ASSERT_EQ(copy.size(), image.size());
+        size_t differing = 0;
+        for (int32_t y = 0; y < 128; ++y)
+            for (int32_t x = 0; x < 128; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t at = size_t(y) * stride + size_t(x) * 3 + size_t(c);
+                    const bool moreBlock = x >= 8 && x < 16 && y < 8;
+                    differing += copy[at] != (moreBlock ? image[size_t(c)] : image[at]);
+                }
+        EXPECT_EQ(differing, 0u);
         const std::vector<uint8_t> bytes = glimmoth::writeQzr(doc.info);
         ASSERT_TRUE(qvpath::writeFileAtomically(qzr, bytes.data(), bytes.size()));
         worker.ResumeWorker();
@@ -557,11 +578,68 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
     EXPECT_TRUE(frame.doc().info.image == expected);
 }
 
+// Pauses in the middle of passes on several threads: the stored point closes a run, every point
+// of the order up to it is traced and one more after it, and the picture resumed from there is
+// the uninterrupted one.
+TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
+    qvtest::TempDir dir;
+    const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
+    const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
+    ASSERT_FALSE(expected.empty());
+    PoolThreads restore(3);
+    glimmoth::CRenderDoc doc;
+    FormatAll();
+    ASSERT_EQ(InitOne(scene.c_str()), 0);
+    doc.LoadSettingsFromTracer();
+    doc.info.renderFilePath = scene;
+    ASSERT_EQ(doc.info.order, 0);
+    ASSERT_EQ(doc.ApplySettingsToTracer(), 0);
+    ASSERT_GT(doc.PrepareTracing(), 0);
+    doc.freshStart = 1;
+    doc.info.total = kBigW * kBigH;
+    glimmoth::RenderWorker worker;
+    worker.StartWorker(&doc);
+    // The points of the passes before the stored one, and of that pass up to its point.
+    auto placeOfResume = [&] {
+        const glimmoth::ResumeState& r = doc.info.resume;
+        int64_t before = 0;
+        for (int32_t step = 16; step > r.step; step /= 2)
+            before += int64_t(glimmoth::PassOrder::progressive(kBigW, kBigH, step, 0, 0).size());
+        const glimmoth::PassOrder pass = glimmoth::PassOrder::progressive(kBigW, kBigH, r.step, 0, 0);
+        for (size_t k = 0; k < pass.size(); ++k) {
+            const lustrelrender::Point p = pass.at(k);
+            if (p.x == r.x && p.y == r.y)
+                return before + int64_t(k) + 1;
+        }
+        return int64_t(-1);
+    };
+    int pauses = 0;
+    for (const int32_t after : {30000, 150000, 250000}) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(waitUntil([&] { return doc.info.done.load() >= after || worker.finished(); }));
+        worker.PauseWorker();
+        if (worker.finished())
+            break;
+        ++pauses;
+        const int64_t place = placeOfResume();
+        ASSERT_GT(place, 0) << "the stored point is not one of its pass";
+        EXPECT_EQ(doc.info.done.load(), place + 1);
+        worker.ResumeWorker();
+    }
+    EXPECT_GT(pauses, 0) << "the run ended before any pause";
+    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    worker.EndWorker();
+    EXPECT_EQ(doc.info.done.load(), kBigW * kBigH);
+    EXPECT_TRUE(doc.info.image == expected);
+    FreeObjects();
+}
+
 // ---- The picture and the panes while a run goes on ---------------------------------------
 
 TEST(FrontEnd, ViewAndPanesFollowTheRun) {
     Answers answers;
     qvtest::TempDir dir;
+    PoolThreads restore(kPausedRunThreads);
     const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
     CMainFrame frame;
     frame.show();
@@ -862,6 +940,7 @@ TEST(FrontEnd, PreviewPrinterSetUpChangesThePage) {
 TEST(FrontEnd, DamagedOrStaleFilesAreRefused) {
     Answers answers;
     qvtest::TempDir dir;
+    PoolThreads restore(kPausedRunThreads);
     const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
     // A paused run's file to damage.
     std::vector<uint8_t> good;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -82,5 +84,20 @@ TEST(raytraceRenderLoop, PoolRunsEveryItemOnceAndIsUsedAgain) {
             EXPECT_EQ(seen[size_t(i)].load(), 1) << i;
         EXPECT_EQ(seen[size_t(count)].load(), 0);
         EXPECT_EQ(states.load(), count);
+    }
+    // Runs straight after each other, while the threads still look for work, and runs after a
+    // rest long enough for them to sleep: each item once, every run complete on return.
+    for (const int rest : {0, 2000}) {
+        SCOPED_TRACE(rest);
+        for (int round = 0; round < (rest ? 20 : 2000); ++round) {
+            const int32_t count = 1 + round % 9;
+            std::vector<std::atomic<int>> seen(static_cast<size_t>(count));
+            pool.run(count,
+                     [&](int32_t i, LustrelTraceState*) { seen[size_t(i)].fetch_add(1); });
+            for (int32_t i = 0; i < count; ++i)
+                ASSERT_EQ(seen[size_t(i)].load(), 1) << "round " << round << ", item " << i;
+            if (rest)
+                std::this_thread::sleep_for(std::chrono::microseconds(rest));
+        }
     }
 }
