@@ -1159,21 +1159,28 @@ struct TriChain {
     void eachInRings(int32_t c, int32_t r, int32_t d0, int32_t d1, Skip skip, Each each) {
         auto visit = [&](int32_t row, int32_t col, int32_t d) {
             const size_t cell = size_t(row) * columns + col;
-            if (cellEnd[cell] == cellStart[cell] || skip(row, col)) {
+            int32_t end = cellEnd[cell];
+            if (end == cellStart[cell] || skip(row, col)) {
                 return;
             }
-            for (int32_t e = cellStart[cell]; e < cellEnd[cell];) {
-                const int32_t x = cellVertex[e];
-                if (!alive[x]) {
-                    const int32_t last = --cellEnd[cell];
-                    cellVertex[size_t(e)] = cellVertex[size_t(last)];
-                    cellU[size_t(e)] = cellU[size_t(last)];
-                    cellV[size_t(e)] = cellV[size_t(last)];
+            // each() leaves the cells and the live marks as they are.
+            uint16_t* const vertex = cellVertex.data();
+            double* const u = cellU.data();
+            double* const v = cellV.data();
+            const uint8_t* const live = alive.data();
+            for (int32_t e = cellStart[cell]; e < end;) {
+                const int32_t x = vertex[e];
+                if (!live[x]) {
+                    --end;
+                    vertex[e] = vertex[end];
+                    u[e] = u[end];
+                    v[e] = v[end];
                     continue;
                 }
                 each(x, d, e);
                 ++e;
             }
+            cellEnd[cell] = end;
         };
         // The held cells of a run of a row (or a column) from lo to hi.
         auto run = [&](const std::vector<int32_t>& start, const std::vector<int32_t>& held,
@@ -1328,11 +1335,13 @@ struct TriChain {
             side = cellSide(w, a, row, col);
             return side == CellSide::kOutside;
         };
+        const double* const cu = cellU.data();
+        const double* const cv = cellV.data();
         eachInRings(c, r, k, k, outside, [&](int32_t j, int32_t, int32_t e) {
             if (k == 0 && j == v) {
                 return;
             }
-            const double du = cellU[size_t(e)] - a.u, dv = cellV[size_t(e)] - a.v;
+            const double du = cu[e] - a.u, dv = cv[e] - a.v;
             const double d2 = du * du + dv * dv;
             // The search tries a candidate only once it keeps both corners inside, as
             // leavesOutside tells; most of the others leave v's corner outside.
