@@ -860,6 +860,8 @@ struct TriChain {
     // next time the cell is read.
     std::vector<int32_t> cellStart, cellEnd;
     std::vector<uint16_t> cellVertex;
+    // Each entry's coordinates beside it, so that a ring's walk reads its cells in order.
+    std::vector<double> cellU, cellV;
     // The columns of the cells that hold vertices in each row from rowStart, the rows of those
     // in each column from columnStart.
     std::vector<int32_t> rowStart, rowCells, columnStart, columnCells;
@@ -874,8 +876,11 @@ struct TriChain {
         double length2;
         int32_t j;
     };
-    struct FartherNear {
-        bool operator()(const Near& a, const Near& b) const { return a.length2 > b.length2; }
+    // A corner's candidates lie by length from nearHead[v] on (those before it have been taken
+    // or dropped): a ring's come mostly beyond those gathered before, so that they are sorted
+    // and merged in from the end, and taking the shortest is a step.
+    struct ShorterNear {
+        bool operator()(const Near& a, const Near& b) const { return a.length2 < b.length2; }
     };
     struct Corner {
         double key;
@@ -890,6 +895,8 @@ struct TriChain {
     std::vector<int32_t> rings;
     std::vector<double> reach2;
     std::vector<std::vector<Near>> nearOf;
+    std::vector<int32_t> nearHead;
+    std::vector<Near> ringNear; // the ring being gathered
     int32_t widestRing = 0;
     std::vector<Corner> corners;
     bool gathered = false; // the corners of the piece wait
@@ -1097,6 +1104,8 @@ struct TriChain {
         const size_t cells = size_t(columns) * rows;
         cellStart.assign(cells + 1, 0);
         cellVertex.resize(size_t(n));
+        cellU.resize(size_t(n));
+        cellV.resize(size_t(n));
         auto cellAt = [&](int32_t v) {
             return size_t(rowOf(at[v].v)) * columns + columnOf(at[v].u);
         };
@@ -1108,7 +1117,10 @@ struct TriChain {
         }
         cellEnd.assign(cellStart.begin(), cellStart.end() - 1);
         for (int32_t p = 0; p < n; ++p) {
-            cellVertex[cellEnd[cellAt(list[p])]++] = list[p];
+            const int32_t e = cellEnd[cellAt(list[p])]++;
+            cellVertex[size_t(e)] = list[p];
+            cellU[size_t(e)] = at[list[p]].u;
+            cellV[size_t(e)] = at[list[p]].v;
         }
         // An outline leaves most cells empty: the cells that hold vertices, row by row and
         // column by column.
@@ -1141,24 +1153,34 @@ struct TriChain {
             }
         }
     }
-    // Calls each(x, d) for every live vertex x of the cells d rings of cells around (c, r), d
-    // from d0 to d1, but those of the cells that skip(row, column) passes by.
+    // Calls each(x, d, e) for every live vertex x (entry e) of the cells d rings of cells around
+    // (c, r), d from d0 to d1, but those of the cells that skip(row, column) passes by.
     template <class Skip, class Each>
     void eachInRings(int32_t c, int32_t r, int32_t d0, int32_t d1, Skip skip, Each each) {
         auto visit = [&](int32_t row, int32_t col, int32_t d) {
             const size_t cell = size_t(row) * columns + col;
-            if (cellEnd[cell] == cellStart[cell] || skip(row, col)) {
+            int32_t end = cellEnd[cell];
+            if (end == cellStart[cell] || skip(row, col)) {
                 return;
             }
-            for (int32_t e = cellStart[cell]; e < cellEnd[cell];) {
-                const int32_t x = cellVertex[e];
-                if (!alive[x]) {
-                    cellVertex[e] = cellVertex[--cellEnd[cell]];
+            // each() leaves the cells and the live marks as they are.
+            uint16_t* const vertex = cellVertex.data();
+            double* const u = cellU.data();
+            double* const v = cellV.data();
+            const uint8_t* const live = alive.data();
+            for (int32_t e = cellStart[cell]; e < end;) {
+                const int32_t x = vertex[e];
+                if (!live[x]) {
+                    --end;
+                    vertex[e] = vertex[end];
+                    u[e] = u[end];
+                    v[e] = v[end];
                     continue;
                 }
-                each(x, d);
+                each(x, d, e);
                 ++e;
             }
+            cellEnd[cell] = end;
         };
         // The held cells of a run of a row (or a column) from lo to hi.
         auto run = [&](const std::vector<int32_t>& start, const std::vector<int32_t>& held,
@@ -1229,6 +1251,7 @@ struct TriChain {
         reach2[v] = -1.0;
         nearOf[v].clear();
         nearOf[v].reserve(kNearRoom);
+        nearHead[v] = 0;
         Corner next;
         if (nextOf(v, next)) {
             corners.push_back(next);
@@ -1238,13 +1261,14 @@ struct TriChain {
     // What the corner waits for now (its candidates to a vertex cut away are dropped); false
     // for a corner that gathered everything and has nothing left.
     bool nextOf(int32_t v, Corner& next) {
-        std::vector<Near>& near = nearOf[v];
-        while (!near.empty() && !alive[near.front().j]) {
-            std::pop_heap(near.begin(), near.end(), FartherNear());
-            near.pop_back();
+        const std::vector<Near>& near = nearOf[v];
+        size_t head = size_t(nearHead[v]);
+        while (head < near.size() && !alive[near[head].j]) {
+            ++head;
         }
-        if (!near.empty() && near.front().length2 <= reach2[v]) {
-            next = Corner{near.front().length2, v, false};
+        nearHead[v] = int32_t(head);
+        if (head < near.size() && near[head].length2 <= reach2[v]) {
+            next = Corner{near[head].length2, v, false};
         } else if (reach2[v] < std::numeric_limits<double>::infinity()) {
             next = Corner{reach2[v], v, true};
         } else {
@@ -1288,16 +1312,15 @@ struct TriChain {
         const Corner top = corners.front();
         if (!alive[top.v]) {
             nearOf[top.v].clear();
+            nearHead[top.v] = 0;
             dropTop();
             return;
         }
         if (top.due) {
             gatherRing(top.v);
         } else {
-            std::vector<Near>& near = nearOf[top.v];
-            std::pop_heap(near.begin(), near.end(), FartherNear());
-            group.push_back(Waiting{near.back().length2, uint16_t(top.v), uint16_t(near.back().j)});
-            near.pop_back();
+            const Near taken = nearOf[top.v][size_t(nearHead[top.v]++)];
+            group.push_back(Waiting{taken.length2, uint16_t(top.v), uint16_t(taken.j)});
         }
         requeueTop(top.v);
     }
@@ -1305,26 +1328,31 @@ struct TriChain {
     void gatherRing(int32_t v) {
         const TriPoint a = at[v];
         const int32_t c = columnOf(a.u), r = rowOf(a.v), k = rings[v];
-        std::vector<Near>& near = nearOf[v];
         const CornerWedge& w = wedgeOf(v);
+        ringNear.clear();
         CellSide side = CellSide::kMixed;
         auto outside = [&](int32_t row, int32_t col) {
             side = cellSide(w, a, row, col);
             return side == CellSide::kOutside;
         };
-        eachInRings(c, r, k, k, outside, [&](int32_t j, int32_t) {
-            if (j == v) {
+        const double* const cu = cellU.data();
+        const double* const cv = cellV.data();
+        // The walk's own values held in the closure, not read again after every store.
+        eachInRings(c, r, k, k, outside,
+                    [&, cu, cv, au = double(a.u), av = double(a.v), own = k == 0 ? v : -1](
+                        int32_t j, int32_t, int32_t e) {
+            if (j == own) {
                 return;
             }
-            const double d2 = length2(a, at[j]);
-            const double du = double(at[j].u) - a.u, dv = double(at[j].v) - a.v;
+            const double du = cu[e] - au, dv = cv[e] - av;
+            const double d2 = du * du + dv * dv;
             // The search tries a candidate only once it keeps both corners inside, as
             // leavesOutside tells; most of the others leave v's corner outside.
             if (side == CellSide::kInside || !clearlyLeavesOutside(w, du, dv, d2)) {
-                near.push_back(Near{d2, j});
-                std::push_heap(near.begin(), near.end(), FartherNear());
+                ringNear.push_back(Near{d2, j});
             }
         });
+        mergeNear(v);
         rings[v] = k + 1;
         widestRing = std::max(widestRing, k + 1);
         // A vertex of a cell not gathered lies beyond an edge of the square inside the grid.
@@ -1346,6 +1374,31 @@ struct TriChain {
             reach = reach > 0.0 ? reach * reach : -1.0;
         }
         reach2[v] = reach;
+    }
+    // The ring just gathered into v's candidates, by length.
+    void mergeNear(int32_t v) {
+        if (ringNear.empty()) {
+            return;
+        }
+        std::vector<Near>& near = nearOf[v];
+        size_t head = size_t(nearHead[v]);
+        if (head > 0 && 2 * head >= near.size()) {
+            near.erase(near.begin(), near.begin() + std::ptrdiff_t(head));
+            head = 0;
+            nearHead[v] = 0;
+        }
+        std::sort(ringNear.begin(), ringNear.end(), ShorterNear());
+        const size_t old = near.size();
+        near.resize(old + ringNear.size());
+        // From the end: the longest of both goes last.
+        size_t a = old, b = ringNear.size(), out = near.size();
+        while (b > 0) {
+            if (a > head && ringNear[b - 1].length2 < near[a - 1].length2) {
+                near[--out] = near[--a];
+            } else {
+                near[--out] = ringNear[--b];
+            }
+        }
     }
     const CornerWedge& wedgeOf(int32_t v) {
         if (!wedgeKnown[v]) {
@@ -1415,7 +1468,7 @@ struct TriChain {
             return;
         }
         auto none = [](int32_t, int32_t) { return false; };
-        eachInRings(columnOf(b.u), rowOf(b.v), 0, reach, none, [&](int32_t x, int32_t d) {
+        eachInRings(columnOf(b.u), rowOf(b.v), 0, reach, none, [&](int32_t x, int32_t d, int32_t) {
             if (x == v || x == other) {
                 return;
             }
@@ -2259,6 +2312,7 @@ bool Qvc_Triangulator::startChain(const uint16_t* list, int32_t n, const TriPoin
         c.rings.assign(vertexCount_, 0);
         c.reach2.resize(vertexCount_);
         c.nearOf.resize(vertexCount_);
+        c.nearHead.assign(vertexCount_, 0);
         c.forgetWaiting();
 
     } catch (const std::bad_alloc&) {
