@@ -47,6 +47,10 @@ LUSTREL_API int32_t GetErrorWord(void) {
     return state().errorWord;
 }
 
+LUSTREL_API int32_t GetCutLine(void) {
+    return state().cutLine;
+}
+
 LUSTREL_API int32_t SetTextureFiles(const char* path) {
     return loadTextureFiles(state(), path);
 }

@@ -86,6 +86,11 @@ enum {
  * earlier one); kept until FormatAll. InitTwo returns nothing, so read it after InitTwo. */
 LUSTREL_API int32_t GetErrorWord(void);
 
+/* A text render file that ends before its "#POLYGON-END" was cut short: InitOne reads what it
+ * holds (and returns 0 when that gives a view), and this gives the 1-based line on which the
+ * file ends. 0 when the last file read was complete or binary; kept until FormatAll. */
+LUSTREL_API int32_t GetCutLine(void);
+
 /* ---- Loading and tracing ---------------------------------------------------------------- */
 
 /* Loads a render file (".qza" text or ".qzb" binary, case ignored); returns the error word. */

@@ -2,6 +2,7 @@
 
 #include "antialias.h"
 #include "defaultmaterial.h"
+#include "renderfilecut.h"
 #include "sceneread.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void setDefaults(RayState& s) {
     s.lineSamples = 5;
     s.fogKind = 0;
     s.textureCount = 0;
+    s.cutLine = 0;
     s.scene.clear();
     s.grid.clear(); // its triangles were the old scene's
     s.imageRecord.reset();
@@ -82,6 +84,7 @@ void formatAll(RayState& s) {
     s.lineSamples = 0;
     s.screenX = s.screenY = 0;
     s.errorWord = 0;
+    s.cutLine = 0;
     s.textureCount = 0;
 }
 
@@ -130,9 +133,12 @@ int32_t initOne(RayState& s, const char* path) {
         s.fail(LUSTREL_ERR_MEMORY);
         return s.errorWord;
     }
-    if (text)
+    if (text) {
+        // What was read is traced (the reading of each section goes on as far as it can); the
+        // caller is told that the scene may lack the part of the file that is missing.
+        s.cutLine = qvrender::textCutLine(data);
         readTextScene(s, data);
-    else
+    } else
         readBinaryScene(s, data);
     // Tags or a header that promise views none of which could be read: a file without views.
     if (s.views.empty())

@@ -40,6 +40,7 @@ struct RayState {
     float fogDensity = 0;
     float screenX = 0, screenY = 0;
     int32_t errorWord = 0;
+    int32_t cutLine = 0; // text form: the line where a file without its end record stops
 
     std::vector<ViewPos> views;
     size_t viewSlots = 0; // views counted by InitOne; the readers take no more

@@ -44,6 +44,7 @@ struct Loaded {
     int32_t error = 0; // InitOne's result, then the error word after InitTwo
     ViewPos view{};    // the chosen view
     int32_t width = 0, height = 0;
+    int32_t cutLine = 0; // GetCutLine: the line where a text file cut short ends, else 0
 };
 
 // Steps 1 to 6 of a render: returns the chosen view and size, or InitOne's error.
@@ -54,6 +55,7 @@ inline Loaded loadScene(const std::string& path, const Options& o) {
     FreeObjects();
     FormatAll();
     out.error = InitOne(path.c_str());
+    out.cutLine = GetCutLine();
     out.read = out.error == 0 && GetViewCnt() > 0 && GetPVP();
     if (!out.read)
         return out;

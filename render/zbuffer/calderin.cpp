@@ -64,6 +64,9 @@ uint32_t zGetDrawnTriangleNum(void) {
 uint32_t zGetTriangleSum(void) {
     return renderer().triangleTotal();
 }
+int32_t zGetCutLine(void) {
+    return renderer().cutLine();
+}
 
 int32_t Qvi_SaveImageByZBuffer(char* const* scene, char* const* bmp, int32_t width, int32_t height,
                                int32_t view, int32_t red, int32_t green, int32_t blue,

@@ -45,6 +45,10 @@ CALDERIN_API double zGetPercentage(void);
 CALDERIN_API uint32_t zGetDrawnTriangleNum(void);
 /* 2147483647 before a render has started drawing. */
 CALDERIN_API uint32_t zGetTriangleSum(void);
+/* A text render file that ends before its "#POLYGON-END" was cut short: zMain draws what it
+ * holds, and this gives the 1-based line on which the file ends. 0 when the last file read was
+ * complete or binary. */
+CALDERIN_API int32_t zGetCutLine(void);
 
 /* zMain with the three strings passed by reference (the modeller's Basic strings); a null
  * reference or a null string counts as a null string. */

@@ -77,6 +77,7 @@ int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int
     // The counters describe this call from its start: reset before the status says "reading",
     // so that a poller who sees 1 never reads the previous render's counters.
     setProgress(0, kNoTriangleTotal);
+    cutLine_.store(0);
     status_.store(1);
     // The spare block of the file read serves this call's drawing only.
     struct SpareReleaser {

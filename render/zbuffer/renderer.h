@@ -44,6 +44,9 @@ public:
     // The status and the counters are stored in sequential order: a reading of the status, the
     // counters and the status again that sees 1 twice saw the counters of this render's reading.
     int32_t status() const { return status_.load(); }
+    // The line on which the last text file read ends when it lacks its "#POLYGON-END" (it was
+    // cut short and only what it holds is drawn); 0 for a complete or a binary file.
+    int32_t cutLine() const { return cutLine_.load(); }
     uint32_t trianglesDrawn() const { return uint32_t(progress_.load()); }
     uint32_t triangleTotal() const { return uint32_t(progress_.load() >> 32); }
     // drawn / total x 100 from one consistent reading of both; 100 for a view with no triangles.
@@ -96,6 +99,7 @@ private:
     }
 
     std::atomic<int32_t> status_{0};
+    std::atomic<int32_t> cutLine_{0};
     std::atomic<int32_t> unpack_{1};
     std::atomic<uint64_t> progress_;
 };

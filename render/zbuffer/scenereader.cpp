@@ -2,6 +2,7 @@
 // its tag, and the binary form record by record after its archived pictures.
 #include "common/unpackfolder.h"
 #include "lha/lha.h"
+#include "common/renderfilecut.h"
 #include "renderer.h"
 
 #include <cstring>
@@ -153,6 +154,7 @@ int32_t ZRenderer::readText(std::string_view path) {
     TextStream in;
     if (!in.open(path))
         return kRenderUnreadable;
+    cutLine_.store(qvrender::textCutLine(in.text()));
     readViewsText(in);
     in.rewind();
     lights.readLightsText(in);

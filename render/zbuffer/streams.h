@@ -45,6 +45,7 @@ public:
     bool good() const { return !failed_; }
     bool atEnd() const { return pos_ >= size_; }
     std::size_t remaining() const { return pos_ < size_ ? size_ - pos_ : 0; }
+    std::string_view text() const { return {text_, size_}; }
     void fail() { failed_ = true; }
 
     void skipSpace() {

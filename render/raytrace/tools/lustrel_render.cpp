@@ -27,7 +27,9 @@ void usage() {
                          "  --bg R G B        background colour, 0..255\n"
                          "  --picture PATH    background picture (BMP); \"\" for none\n"
                          "  --threads N       tracing threads (default: one per core)\n"
-                         "  --quiet           no timing line\n");
+                         "  --quiet           no timing line\n"
+                         "exit: 0 done, 1 usage, 2 unreadable scene, 3 picture not written,\n"
+                         "      4 picture written from a text render file that was cut short\n");
 }
 
 bool toInt(const char* s, int32_t& v) {
@@ -178,6 +180,14 @@ int main(int argc, char** argv) {
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: %dx%d in %.2f s\n", files[1].c_str(), img.width, img.height, s);
+    }
+    // The picture shows what the file holds; a scene cut short is not a complete render.
+    if (loaded.cutLine != 0) {
+        std::fprintf(stderr,
+                     "lustrel-render: %s: line %d: the file ends before #POLYGON-END (it was cut "
+                     "short); %s shows only what was read\n",
+                     files[0].c_str(), loaded.cutLine, files[1].c_str());
+        return 4;
     }
     return 0;
 }
