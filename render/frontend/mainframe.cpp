@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -119,8 +120,35 @@ void putFileHeader(std::vector<uint8_t>& out, uint32_t fileSize, uint32_t offset
     put32(offset);
 }
 
-const char* kFileFilter = "ﾃﾞｰﾀﾌｧｲﾙ (*.qzb),中間結果ﾌｧｲﾙ (*.qzr)|*.qzb;*.qzr|"
-                          "ﾃﾞｰﾀﾌｧｲﾙ (*.qzb)|*.qzb|中間結果ﾌｧｲﾙ (*.qzr)|*.qzr||";
+// The text form of the render file is opened as well as the binary one.
+const char* kFileFilter = "ﾃﾞｰﾀﾌｧｲﾙ (*.qza;*.qzb),中間結果ﾌｧｲﾙ (*.qzr)|*.qza;*.qzb;*.qzr|"
+                          "ﾃﾞｰﾀﾌｧｲﾙ (*.qza;*.qzb)|*.qza;*.qzb|中間結果ﾌｧｲﾙ (*.qzr)|*.qzr|"
+                          "すべてのﾌｧｲﾙ　(*.*)|*.*||";
+
+// The print button's picture: a printer with a sheet in it and a printed sheet coming out.
+// The style has no printer among its pictures, and a blank page reads as a disabled button;
+// the disabled look is made from this one by the style.
+QIcon printerIcon() {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor outline(40, 40, 40);
+    p.setPen(QPen(outline, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9.5, 3.5, 13, 9)); // the sheet waiting at the back
+    p.setBrush(QColor(120, 124, 132));
+    p.drawRoundedRect(QRectF(3.5, 11.5, 25, 11), 2, 2); // the body
+    p.setBrush(QColor(70, 190, 90));
+    p.drawEllipse(QRectF(23, 14, 3, 3)); // the lamp
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8.5, 18.5, 15, 10)); // the printed sheet
+    p.setPen(QPen(QColor(40, 70, 160), 1.5));
+    for (const qreal y : {22.0, 25.0})
+        p.drawLine(QPointF(11, y), QPointF(21, y));
+    p.end();
+    return QIcon(picture);
+}
 
 } // namespace
 
@@ -222,7 +250,7 @@ void CMainFrame::buildMenus() {
         {kCmdSaveIntermediate, QStyle::SP_DialogSaveButton},
         {kCmdSaveImage, QStyle::SP_DriveFDIcon},
         {0, QStyle::SP_CustomBase},
-        {kCmdPrint, QStyle::SP_FileIcon},
+        {kCmdPrint, QStyle::SP_CustomBase}, // drawn here
         {kCmdPrintPreview, QStyle::SP_FileDialogContentsView},
         {0, QStyle::SP_CustomBase},
         {kCmdStart, QStyle::SP_MediaPlay},
@@ -233,7 +261,8 @@ void CMainFrame::buildMenus() {
             bar->addSeparator();
             continue;
         }
-        actions_[command]->setIcon(style()->standardIcon(icon));
+        actions_[command]->setIcon(command == kCmdPrint ? printerIcon()
+                                                        : style()->standardIcon(icon));
         bar->addAction(actions_[command]);
     }
 }
@@ -262,6 +291,22 @@ void CMainFrame::buildStatusBar() {
 
 void CMainFrame::setPane(int i, const QString& text) {
     panes_[size_t(i)]->setText(text);
+}
+
+// A text render file cut short is drawn as far as it was read; pane 0 says so wherever it would
+// call the scene ready or its picture complete.
+QString CMainFrame::readyText() const {
+    if (!cutLine_)
+        return kReady;
+    return QStringLiteral("ファイルが %1 行目で途切れています。読めた部分だけを描きます。")
+        .arg(cutLine_);
+}
+
+QString CMainFrame::doneText() const {
+    if (!cutLine_)
+        return kDone;
+    return QStringLiteral("完了。ただしファイルが %1 行目で途切れていたため、読めた部分だけを描きました。")
+        .arg(cutLine_);
 }
 
 void CMainFrame::ClearStatusPanes() {
@@ -355,6 +400,7 @@ void CMainFrame::resetTracking() {
     view_->OnUpdate();
     doc_.sceneLoaded = 0;
     doc_.unsavedKind = 0;
+    cutLine_ = 0;
 }
 
 void CMainFrame::dropScene() {
@@ -389,7 +435,13 @@ void CMainFrame::OpenRenderFile() {
     setPane(0, kReading);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
+        bool waiting = true;
+        void now() {
+            if (waiting)
+                QApplication::restoreOverrideCursor();
+            waiting = false;
+        }
+        ~Restore() { now(); }
     } restore;
 
     if (doc_.sceneLoaded || doc_.buffersAllocated() || !doc_.zPicture.empty())
@@ -429,8 +481,11 @@ void CMainFrame::OpenRenderFile() {
         doc_.freshStart = 1;
         renderState_ = kStateReady;
         doc_.sceneLoaded = 1;
+        cutLine_ = GetCutLine();
         setTitle();
         updateCommands();
+        // The file is read: the conditions dialog waits for the user under the normal pointer.
+        restore.now();
         StartRender();
     }
     view_->update();
@@ -457,6 +512,7 @@ bool CMainFrame::openIntermediate(const std::vector<uint8_t>& file) {
     const int32_t result = InitOne(doc_.info.renderFilePath.c_str());
     if (result != 0)
         return failed(errorText(ErrorList::B, result, doc_.info.renderFilePath));
+    cutLine_ = GetCutLine();
     if (!qzrAgrees(file, end, doc_.info, {GetNumTexture(), GetViewCnt()}))
         return failed(kUnreadable);
     // Pictures unpacked by the process that saved the file are now in this process's folder.
@@ -483,6 +539,7 @@ bool CMainFrame::openIntermediate(const std::vector<uint8_t>& file) {
     view_->StartWorker();
     view_->PauseWorker();
     view_->takeChangedRows();
+    setPane(0, readyText());
     return true;
 }
 
@@ -509,6 +566,7 @@ bool CMainFrame::reloadScene() {
     doc_.freshStart = 1;
     renderState_ = kStateReady;
     doc_.sceneLoaded = 1;
+    cutLine_ = GetCutLine();
     return true;
 }
 
@@ -531,7 +589,7 @@ void CMainFrame::StartRender() {
             return;
         }
     }
-    setPane(0, kReady);
+    setPane(0, readyText());
     updateCommands();
     CRenderCondDlg dialog(this, &doc_);
     if (dialog.exec() != CRenderCondDlg::kStart)
@@ -584,6 +642,9 @@ void CMainFrame::PauseRender() {
     renderState_ = kStatePaused;
     view_->PauseWorker();
     view_->takeChangedRows();
+    setPane(0, readyText());
+    // The worker has stopped: the count is what the run traced and keeps.
+    ShowProgress();
     updateCommands();
 }
 
@@ -655,7 +716,7 @@ void CMainFrame::ShowProgress() {
     doc_.zPhase = kZIdle;
     if (minimised_)
         setWindowTitle(QStringLiteral("100% - ") + fileTitle());
-    setPane(0, kDone);
+    setPane(0, doneText());
     if (tracer) {
         // The worker is past its last point; joining it makes every byte it wrote ours to read.
         view_->EndWorker();
@@ -688,13 +749,15 @@ void CMainFrame::finishZRun() {
     if (!pictured)
         doc_.zPicture.Free();
     view_->takeZPicture();
+    // What the z-buffer's own reading found, when it drew a picture from it.
+    cutLine_ = doc_.zResult == 0 ? zGetCutLine() : 0;
     if (pictured) {
         // The library drew every triangle; a view without triangles is complete as well.
         in.total = std::max(int32_t(std::min<uint32_t>(zGetTriangleSum(), INT32_MAX)), 1);
         in.done = in.total;
         ShowProgress();
     }
-    setPane(0, kDone);
+    setPane(0, doneText());
     doc_.zPhase = kZIdle;
     updateCommands();
 }
@@ -853,10 +916,7 @@ void CMainFrame::changeEvent(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (renderState() == kStateRendering) {
-        view_->PauseWorker();
-        renderState_ = kStatePaused;
-    }
+    PauseRender();
     const int answer = QuerySave();
     if (answer == 2 || saveCancelled_) {
         saveCancelled_ = 0;

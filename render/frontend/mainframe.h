@@ -100,6 +100,8 @@ private:
     void onTimer101();
     void setPane(int i, const QString& text);
     void ClearStatusPanes();
+    QString readyText() const;
+    QString doneText() const;
     void BeginProgress();
     void dropScene();
     bool reloadScene();
@@ -125,6 +127,7 @@ private:
     int32_t saveCancelled_ = 0;
     int32_t minimised_ = 0;
     bool zRunning_ = false;
+    int32_t cutLine_ = 0; // the line where the loaded text render file was cut short, else 0
 };
 
 } // namespace glimmoth

@@ -215,8 +215,7 @@ CRenderCondDlg::CRenderCondDlg(QWidget* parent, CRenderDoc* doc)
     // ---- Opening ----
     filling_ = true;
     for (int32_t i = 0; i < GetViewCnt() && GetPVP(); ++i)
-        view_->addItem(QString::fromStdString(std::string(GetPVP()[i].name,
-                                                          strnlen(GetPVP()[i].name, 256))));
+        view_->addItem(fromCp932(std::string(GetPVP()[i].name, strnlen(GetPVP()[i].name, 256))));
     view_->setCurrentIndex(in_.viewNumber);
     unit_->setCurrentIndex(in_.sizeUnit);
     resolution_->setText(QString::number(in_.resolution));

@@ -29,12 +29,18 @@ void showError(QWidget* parent, const QString& text) {
     showMessage(parent, text, QStringLiteral("ERROR"), QMessageBox::Warning);
 }
 
+// Qt takes the patterns from the parentheses that end an entry; the label before them is what
+// the dialog shows (the dialogs hide the patterns, which the labels name already). "*.*" is
+// every file, also one without a dot in its name.
 QString qtFilter(const QString& mfc) {
     const QStringList parts = mfc.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -43,9 +49,12 @@ QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
                     const QString& filter, const QString& defaultName) {
     if (uiHooks().fileName)
         return uiHooks().fileName(parent, kind, title, filter, defaultName);
+    const QFileDialog::Options labelsOnly = QFileDialog::HideNameFilterDetails;
     if (kind == FileDialog::Open)
-        return QFileDialog::getOpenFileName(parent, title, defaultName, qtFilter(filter));
-    return QFileDialog::getSaveFileName(parent, title, defaultName, qtFilter(filter));
+        return QFileDialog::getOpenFileName(parent, title, defaultName, qtFilter(filter), nullptr,
+                                            labelsOnly);
+    return QFileDialog::getSaveFileName(parent, title, defaultName, qtFilter(filter), nullptr,
+                                        labelsOnly);
 }
 
 QString askFolder(QWidget* parent, const QString& title) {

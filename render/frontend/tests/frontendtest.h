@@ -199,13 +199,17 @@ inline Scene fixtureScene(const std::string& texture, const std::string& backIma
     return s;
 }
 
-// A render file of the fixture in a folder: "scene.qza" (pictures beside it) or "scene.qzb".
+// A render file of the fixture in a folder: "scene.qza" (pictures beside it) or "scene.qzb";
+// `change` alters the scene before it is written.
 inline std::string writeFixture(const std::string& folder, bool binary, int w = 48, int h = 32,
-                                const std::string& extra = {}) {
+                                const std::string& extra = {},
+                                const std::function<void(Scene&)>& change = {}) {
     const std::vector<uint8_t> tex = checkerBmp(8, 4), sky = skyBmp();
     if (binary) {
         Scene s = fixtureScene("checker.bmp", "sky.bmp", w, h);
         s.extraSections = extra;
+        if (change)
+            change(s);
         const std::string path = folder + "/scene.qzb";
         qvtest::writeFile(path, s.binary({{"checker.bmp", storedLzh("checker.bmp", tex)},
                                           {"sky.bmp", storedLzh("sky.bmp", sky)}}));
@@ -215,6 +219,8 @@ inline std::string writeFixture(const std::string& folder, bool binary, int w = 
     qvtest::writeFile(folder + "/sky.bmp", sky);
     Scene s = fixtureScene(folder + "/checker.bmp", folder + "/sky.bmp", w, h);
     s.extraSections = extra;
+    if (change)
+        change(s);
     const std::string path = folder + "/scene.qza";
     qvtest::writeText(path, s.text());
     return path;
