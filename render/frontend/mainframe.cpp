@@ -276,6 +276,8 @@ void CMainFrame::buildStatusBar() {
         QLabel* label = new QLabel(this);
         label->setObjectName(QStringLiteral("pane%1").arg(i));
         if (i == 0) {
+            // A long message is cut at the pane's edge rather than squeezing the other panes.
+            label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
             label->setFrameShape(QFrame::NoFrame);
             statusBar()->addPermanentWidget(label, 1);
         } else {
@@ -298,15 +300,14 @@ void CMainFrame::setPane(int i, const QString& text) {
 QString CMainFrame::readyText() const {
     if (!cutLine_)
         return kReady;
-    return QStringLiteral("ファイルが %1 行目で途切れています。読めた部分だけを描きます。")
+    return QStringLiteral("ファイルが %1 行目で途切れています。読めた所までを描きます。")
         .arg(cutLine_);
 }
 
 QString CMainFrame::doneText() const {
     if (!cutLine_)
         return kDone;
-    return QStringLiteral("完了。ただしファイルが %1 行目で途切れていたため、読めた部分だけを描きました。")
-        .arg(cutLine_);
+    return QStringLiteral("完了。ただしファイルは %1 行目で途切れています。").arg(cutLine_);
 }
 
 void CMainFrame::ClearStatusPanes() {

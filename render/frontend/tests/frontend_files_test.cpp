@@ -231,9 +231,7 @@ TEST(FrontEndFiles, TextFileCutShortIsDrawnAsReadAndReported) {
     ASSERT_FALSE(wholePicture.empty()) << "the whole file renders with exit 0";
     EXPECT_FALSE(traced == wholePicture) << "the cut file lost nothing";
 
-    const QString warning =
-        QStringLiteral("完了。ただしファイルが %1 行目で途切れていたため、読めた部分だけを描きました。")
-            .arg(line);
+    const QString warning = QStringLiteral("完了。ただしファイルは %1 行目で途切れています。").arg(line);
     for (const bool zbuffer : {false, true}) {
         SCOPED_TRACE(zbuffer ? "z-buffer" : "ray tracer");
         answers.messages.clear();
