@@ -159,11 +159,12 @@ TEST(FrontEndFiles, ConditionsDialogAfterLoadingNamesTheViewsUnderTheNormalPoint
 TEST(FrontEndFiles, PausedRunShowsWhatItTraced) {
     Answers answers;
     qvtest::TempDir dir;
-    glimmoth::RenderWorker::threads = 2; // still going when the pause comes
+    // Few threads and 16 samples a point: the run is still going when the pause comes.
+    glimmoth::RenderWorker::threads = 2;
     struct RestoreThreads {
         ~RestoreThreads() { glimmoth::RenderWorker::threads = 0; }
     } restore;
-    const std::string scene = writeFixture(dir.path(), false, 800, 600);
+    const std::string scene = writeFixture(dir.path(), false, 800, 600, "#ANTI-LEVEL 1 4\r\n");
     CMainFrame frame;
     frame.show();
     answerConditions();
