@@ -24,6 +24,8 @@ packages=(
     nodejs
     # Japanese texts in the user interface; desktop entries and file types
     fonts-ipafont-gothic desktop-file-utils shared-mime-info
+    # Qt's own texts (standard buttons, file, print and colour dialogs) in Japanese
+    qt6-translations-l10n
     # opens a walk-through's linked files with the desktop's application
     xdg-utils
 )
