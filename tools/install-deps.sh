@@ -11,7 +11,7 @@ packages=(
     # OpenGL through GLVND and Mesa (llvmpipe), GLU, headless EGL
     libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     # platform layers
-    libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev
+    libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev libjpeg-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
     # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers
