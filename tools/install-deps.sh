@@ -11,7 +11,7 @@ packages=(
     # OpenGL through GLVND and Mesa (llvmpipe), GLU, headless EGL
     libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     # platform layers
-    libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev
+    libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev libjpeg-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
     # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers
@@ -24,6 +24,8 @@ packages=(
     nodejs
     # Japanese texts in the user interface; desktop entries and file types
     fonts-ipafont-gothic desktop-file-utils shared-mime-info
+    # Qt's own texts (standard buttons, file, print and colour dialogs) in Japanese
+    qt6-translations-l10n
     # opens a walk-through's linked files with the desktop's application
     xdg-utils
 )

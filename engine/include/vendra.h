@@ -88,10 +88,18 @@ QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length);
 QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba);
 QV_API void qvClearFrame(void);
 
-/* The compression choice when recording starts. The film writer stores uncompressed frames
- * only, so that is the one choice to offer; the hook answers 1 to record, 0 when the user
+/* The compression choice when recording starts: the host asks the user and fills `choice`
+ * (codec QV_VIDEO_UNCOMPRESSED, or QV_VIDEO_MJPEG with a JPEG quality of 1 to 100, both filled
+ * in beforehand with uncompressed frames at quality 75); it answers 1 to record, 0 when the user
  * cancels (Qvi_InitAVIRecording then gives 1). Without a hook uncompressed frames are taken. */
-typedef int32_t (*QvCompressionHook)(int32_t width, int32_t height, int32_t bitCount, void* user);
+#define QV_VIDEO_UNCOMPRESSED 0
+#define QV_VIDEO_MJPEG 1
+typedef struct {
+    int32_t codec;
+    int32_t quality;
+} QvVideoCompression;
+typedef int32_t (*QvCompressionHook)(int32_t width, int32_t height, int32_t bitCount,
+                                     QvVideoCompression* choice, void* user);
 QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user);
 
 /* ---- Drawing surfaces (platform/gl) --------------------------------------------------- */

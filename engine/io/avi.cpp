@@ -1,7 +1,7 @@
 // Film recording: one film at a time, written frame by frame from the frames a host puts into
 // the frame hand-over. The first frame, already there when recording starts, fixes the frame
-// size and pixel format. The writer stores uncompressed frames only, so the compression choice
-// offers that one: a host's compression hook may still let the user cancel.
+// size and pixel format. A host's compression hook asks the user how the frames are stored
+// (as they are, or as Motion JPEG) and may let the user cancel.
 #include "avi/avi.h"
 #include "base/apiguard.h"
 #include "io/framehandover.h"
@@ -54,10 +54,24 @@ QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int
     (void)window; // the hand-over needs no window; the clipboard once did
     Recording& r = recording();
     const char* path = basicText(fileName);
-    if (r.writer || rate < 1 || path[0] == '\0')
+    if (r.writer || r.cancelled || rate < 1 || path[0] == '\0')
         return setEngineError(kErrAviStart);
     const std::shared_ptr<const HandoverFrame> frame = currentFrame();
     if (!frame)
+        return setEngineError(kErrAviStart);
+
+    // The choice comes first: it decides how the film is laid out. A cancelled choice records
+    // nothing, and the routines answer as for a started film until it is terminated.
+    QvVideoCompression chosen{QV_VIDEO_UNCOMPRESSED, 75};
+    const CompressionHook& choice = compressionHook();
+    if (choice.hook &&
+        choice.hook(frame->width, frame->height, int32_t(frame->bitCount), &chosen, choice.user) ==
+            0) {
+        r.cancelled = true;
+        clearEngineError();
+        return 1;
+    }
+    if (chosen.codec != QV_VIDEO_UNCOMPRESSED && chosen.codec != QV_VIDEO_MJPEG)
         return setEngineError(kErrAviStart);
 
     qvavi::StreamFormat format;
@@ -66,6 +80,10 @@ QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int
     format.rate = uint32_t(rate);
     format.bitmapInfo = frame->format;
     format.frameBytes = uint32_t(frame->bits.size());
+    if (chosen.codec == QV_VIDEO_MJPEG) {
+        format.compression = qvavi::Compression::MotionJpeg;
+        format.quality = chosen.quality;
+    }
     auto writer = std::make_unique<qvavi::Writer>();
     if (!writer->open(path, format))
         return setEngineError(kErrAviStart);
@@ -73,15 +91,6 @@ QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int
     r.layout = *frame;
     r.layout.bits.clear();
     r.nextFrame = 0;
-    r.cancelled = false;
-
-    const CompressionHook& choice = compressionHook();
-    if (choice.hook &&
-        choice.hook(frame->width, frame->height, int32_t(frame->bitCount), choice.user) == 0) {
-        r.cancelled = true;
-        clearEngineError();
-        return 1;
-    }
     clearEngineError();
     return 0;
 } QV_GUARD

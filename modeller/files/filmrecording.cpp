@@ -2,6 +2,7 @@
 
 #include "exportcommands.h"
 #include "filehelpers.h"
+#include "filmcompression.h"
 
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
@@ -56,11 +57,6 @@ protected:
         }
     }
 };
-
-// The film writer offers uncompressed frames only: there is nothing to ask.
-int32_t uncompressed(int32_t, int32_t, int32_t, void*) {
-    return 1;
-}
 
 // The perspective view's frame as the engine's frame hand-over takes it (bottom row first).
 bool putViewFrame() {
@@ -184,7 +180,7 @@ void AVIOutputMenu_Click(MainWindow& window) {
     const QString target = choices.path;
     const QString work = QFileInfo(target).absolutePath() + QStringLiteral("/~tlravi.avi");
     removeQuietly(work);
-    qvSetCompressionHook(&uncompressed, nullptr);
+    qvSetCompressionHook(&askFilmCompression, nullptr);
     Qvb_RedrawView(3);
     bool recorded = false;
     EngineString workName(work);

@@ -11,6 +11,7 @@
 #include "common/qvregistclass.h"
 
 #include "vendra.h"
+#include "qtlanguage.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,6 +24,7 @@ QString handOverPathOf(const QString& filePath) {
 
 int runModeller(int argc, char** argv) {
     QApplication app(argc, argv);
+    qvInstallQtTranslation(app);
     const Edition& edition = currentEdition();
     const QString program = QString::fromLatin1(edition.programName);
     QApplication::setApplicationName(program);

@@ -238,13 +238,18 @@ private:
 };
 
 // Answers the next modal dialog with the given steps once it shows; false when none showed.
+// With a name, only a dialog of that object name is answered, so that several can wait for the
+// dialogs one command opens in turn.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    explicit DialogAnswer(std::function<void(QWidget*)> answer, QString name = {})
+        : answer_(std::move(answer)) {
         timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, name] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || qobject_cast<QDialog*>(modal) == nullptr || !modal->isVisible())
+                return;
+            if (!name.isEmpty() && modal->objectName() != name)
                 return;
             timer_.stop();
             seen = modal->objectName();

@@ -1,5 +1,7 @@
 #include "avi/avi.h"
 
+#include "avi/jpegframe.h"
+
 #include "paths/paths.h"
 
 #include <atomic>
@@ -39,9 +41,37 @@ void putTag(std::vector<uint8_t>& out, const char* tag) {
         out.push_back(uint8_t(tag[i]));
 }
 
+bool motionJpeg(const StreamFormat& f) {
+    return f.compression == Compression::MotionJpeg;
+}
+
+// The frames' chunk id: device-independent bitmaps as they are, or compressed ones.
+const char* chunkId(const StreamFormat& f) {
+    return motionJpeg(f) ? "00dc" : "00db";
+}
+
+// The stream's format chunk: the frames' own bitmap format, or for Motion JPEG an information
+// header naming the compression, with the size of the decoded 24-bit picture.
+std::vector<uint8_t> streamFormatBytes(const StreamFormat& f) {
+    if (!motionJpeg(f))
+        return f.bitmapInfo;
+    std::vector<uint8_t> b;
+    put32(b, 40);
+    put32(b, uint32_t(f.width));
+    put32(b, uint32_t(f.height));
+    put16(b, 1);  // planes
+    put16(b, 24); // bits per pixel of the decoded picture
+    putTag(b, "MJPG");
+    put32(b, uint32_t(f.width) * uint32_t(f.height) * 3);
+    for (int i = 0; i < 4; ++i)
+        put32(b, 0); // resolutions, colours used and important
+    return b;
+}
+
 // Everything before the first frame, with every count still 0.
 std::vector<uint8_t> headerBytes(const StreamFormat& f) {
-    const uint32_t formatBytes = uint32_t(f.bitmapInfo.size());
+    const std::vector<uint8_t> streamFormat = streamFormatBytes(f);
+    const uint32_t formatBytes = uint32_t(streamFormat.size());
     const uint32_t formatPadded = formatBytes + (formatBytes & 1);
     const uint32_t maxBytesPerSecond =
         uint64_t(f.frameBytes) * f.rate > UINT32_MAX ? UINT32_MAX : f.frameBytes * f.rate;
@@ -75,7 +105,10 @@ std::vector<uint8_t> headerBytes(const StreamFormat& f) {
     putTag(h, "strh");
     put32(h, kStreamHeaderBytes);
     putTag(h, "vids");
-    put32(h, 0); // no handler: uncompressed frames
+    if (motionJpeg(f))
+        putTag(h, "MJPG");
+    else
+        put32(h, 0); // no handler: uncompressed frames
     put32(h, 0); // flags
     put16(h, 0); // priority
     put16(h, 0); // language
@@ -93,7 +126,7 @@ std::vector<uint8_t> headerBytes(const StreamFormat& f) {
     put16(h, uint32_t(f.height));
     putTag(h, "strf");
     put32(h, formatBytes);
-    h.insert(h.end(), f.bitmapInfo.begin(), f.bitmapInfo.end());
+    h.insert(h.end(), streamFormat.begin(), streamFormat.end());
     if (formatBytes & 1)
         h.push_back(0);
 
@@ -145,7 +178,9 @@ bool Writer::open(std::string_view path, const StreamFormat& format, uint64_t ma
         return false;
     if (format.width < 1 || format.height < 1 || format.width > 0xFFFF || format.height > 0xFFFF ||
         format.rate == 0 || format.bitmapInfo.size() < 40 || format.bitmapInfo.size() > 0x10000 ||
-        format.frameBytes == 0 || maxFileBytes > kMaxFileBytes)
+        format.frameBytes == 0 || maxFileBytes > kMaxFileBytes ||
+        (format.compression == Compression::MotionJpeg &&
+         (format.quality < 1 || format.quality > 100)))
         return false;
     targetPath_ = qvpath::toFileSystem(path);
     if (targetPath_.empty())
@@ -181,10 +216,19 @@ uint64_t Writer::projectedSize(uint64_t extraChunkBytes, uint64_t extraEntries) 
            kIndexEntryBytes * (uint64_t(index_.size()) + extraEntries);
 }
 
+// The most one frame can take: its bytes as they are, or as a JPEG picture, which stays below the
+// 24-bit picture's size plus the JPEG headers and tables.
+uint64_t Writer::frameBound() const {
+    if (!motionJpeg(format_))
+        return format_.frameBytes;
+    return uint64_t(format_.width) * uint64_t(format_.height) * 3 + 4096;
+}
+
 bool Writer::roomFor(uint64_t emptyFrames) const {
     if (!file_ || failed_)
         return false;
-    const uint64_t frame = kChunkHeader + format_.frameBytes + (format_.frameBytes & 1);
+    const uint64_t bound = frameBound();
+    const uint64_t frame = kChunkHeader + bound + (bound & 1);
     return projectedSize(emptyFrames * kChunkHeader + frame, emptyFrames + 1) <= maxFileBytes_;
 }
 
@@ -194,7 +238,8 @@ bool Writer::appendChunk(const void* bits, uint32_t length, uint32_t flags) {
     const uint64_t chunk = kChunkHeader + uint64_t(length) + (length & 1);
     if (projectedSize(chunk, 1) > maxFileBytes_)
         return false;
-    uint8_t head[8] = {'0', '0', 'd', 'b'};
+    uint8_t head[8];
+    std::memcpy(head, chunkId(format_), 4);
     for (int i = 0; i < 4; ++i)
         head[4 + i] = uint8_t(length >> (8 * i));
     const uint8_t pad = 0;
@@ -212,9 +257,15 @@ bool Writer::appendChunk(const void* bits, uint32_t length, uint32_t flags) {
 }
 
 bool Writer::writeFrame(const void* bits, std::size_t length) {
-    if (!bits || length != format_.frameBytes)
+    if (!bits || length != format_.frameBytes || !file_ || failed_)
         return false;
-    return appendChunk(bits, uint32_t(length), kKeyFrame);
+    if (!motionJpeg(format_))
+        return appendChunk(bits, uint32_t(length), kKeyFrame);
+    std::vector<uint8_t> jpeg;
+    if (!encodeJpegFrame(format_.bitmapInfo, static_cast<const uint8_t*>(bits), format_.quality,
+                         jpeg))
+        return false;
+    return appendChunk(jpeg.data(), uint32_t(jpeg.size()), kKeyFrame);
 }
 
 bool Writer::writeEmptyFrame() {
@@ -238,7 +289,7 @@ bool Writer::finish() {
         putTag(idx, "idx1");
         put32(idx, uint32_t(kIndexEntryBytes * index_.size()));
         for (const IndexEntry& e : index_) {
-            putTag(idx, "00db");
+            putTag(idx, chunkId(format_));
             put32(idx, e.flags);
             put32(idx, e.offset);
             put32(idx, e.length);

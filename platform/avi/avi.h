@@ -1,5 +1,6 @@
-// A RIFF AVI 1.0 writer of one uncompressed video stream, in place of the Windows AVI file
-// services. Frames are device-independent bitmap rows ('00db' chunks, every one a key frame);
+// A RIFF AVI 1.0 writer of one video stream, in place of the Windows AVI file services. Frames
+// are device-independent bitmap rows, stored as they are ('00db' chunks) or each compressed to a
+// JPEG picture (Motion JPEG, '00dc' chunks); every frame is a key frame;
 // the file carries the 'hdrl' list (main header 'avih', one 'strl' with 'strh' and the bitmap
 // format 'strf'), the 'movi' list and the 'idx1' index, so that common players read it.
 //
@@ -20,13 +21,19 @@ namespace qvavi {
 // RIFF sizes are 32-bit; AVI 1.0 readers take offsets as signed, so a film stays below 2 GiB.
 constexpr uint64_t kMaxFileBytes = 0x7FFFFFFFu;
 
+// How the frames are stored: as they come, or each as a JPEG picture (players and ffprobe read
+// both; Motion JPEG takes a small part of the space).
+enum class Compression { None, MotionJpeg };
+
 struct StreamFormat {
     int32_t width = 0;  // frame rectangle (0, 0, width, height)
     int32_t height = 0; // the rows are stored bottom row first
     uint32_t rate = 0;  // frames per second; the scale is 1
     // The stream's format ('strf'): a 40-byte bitmap information header and its colour table.
     std::vector<uint8_t> bitmapInfo;
-    uint32_t frameBytes = 0; // bytes of one frame, also the suggested buffer size
+    uint32_t frameBytes = 0; // bytes of one frame as given to writeFrame
+    Compression compression = Compression::None;
+    int32_t quality = 75; // JPEG quality 1 to 100, for Motion JPEG
 };
 
 class Writer {
@@ -65,6 +72,7 @@ private:
         uint32_t length;
     };
     bool appendChunk(const void* bits, uint32_t length, uint32_t flags);
+    uint64_t frameBound() const;
     uint64_t projectedSize(uint64_t extraChunkBytes, uint64_t extraEntries) const;
     bool patch(long offset, uint32_t value);
 

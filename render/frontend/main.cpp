@@ -4,6 +4,7 @@
 #include "renderworker.h"
 
 #include "runtime/runtime.h"
+#include "qtlanguage.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     if (!mark.held())
         return 0;
     QApplication app(argc, argv);
+    qvInstallQtTranslation(app);
     QApplication::setApplicationName(QStringLiteral("Render"));
     QString path;
     const QStringList args = QApplication::arguments();

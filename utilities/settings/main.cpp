@@ -7,6 +7,7 @@
 #include "loader/loader.h"
 #include "paths/paths.h"
 #include "text/cp932.h"
+#include "qtlanguage.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int32_t showLibraryBox(const char* text, const char* title, int32_t, void*) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    qvInstallQtTranslation(app);
     if (!fennickAvailable()) {
         wizardui::showNotice(nullptr, QString::fromUtf8(kSettingsTitle),
                              QString::fromUtf8("必要なファイルが見つかりません。"),

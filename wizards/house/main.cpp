@@ -3,6 +3,7 @@
 #include "houseforms.h"
 
 #include "common/notice.h"
+#include "qtlanguage.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     const std::string script = argc > 1 ? wizardui::argumentPath(argv[1]) : std::string();
     const std::string parameter = argc > 2 ? wizardui::argumentPath(argv[2]) : std::string();
     QApplication app(argc, argv);
+    qvInstallQtTranslation(app);
     QApplication::setApplicationName(QString::fromUtf8(kHouseTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     HouseWizard wizard(script, parameter, [] { QApplication::quit(); });

@@ -8,6 +8,7 @@
 #include "loader/loader.h"
 #include "registry/registry.h"
 #include "text/cp932.h"
+#include "qtlanguage.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+
+    qvInstallQtTranslation(app);
     if (registration.hosts().empty()) {
         wizardui::showNotice(nullptr, QString::fromUtf8("確認メッセージ"), noHostText());
         return 1;

@@ -94,16 +94,21 @@ int32_t recordBox(const char*, const char*, int32_t, void* user) {
 
 struct Choice {
     int32_t answer = 1;
+    QvVideoCompression compression{QV_VIDEO_UNCOMPRESSED, 75};
     int calls = 0;
     int32_t width = 0, height = 0, bits = 0;
+    QvVideoCompression offered{-1, -1};
 };
 
-int32_t chooseCompression(int32_t width, int32_t height, int32_t bits, void* user) {
+int32_t chooseCompression(int32_t width, int32_t height, int32_t bits, QvVideoCompression* choice,
+                          void* user) {
     Choice* c = static_cast<Choice*>(user);
     ++c->calls;
     c->width = width;
     c->height = height;
     c->bits = bits;
+    c->offered = *choice;
+    *choice = c->compression;
     return c->answer;
 }
 
@@ -230,6 +235,47 @@ TEST_F(AviRecording, CancelledCompressionChoiceWritesNothing) {
     EXPECT_EQ(Qvi_WriteAVIFrame(0, 0), 0);
     EXPECT_EQ(Qvi_TerminateAVIRecording(), 0);
     EXPECT_EQ(probe(path).get("nb_read_frames"), "1");
+}
+
+// The user's choice decides how the frames are stored: uncompressed rows, or Motion JPEG at the
+// chosen quality; a codec the writer does not know starts nothing.
+TEST_F(AviRecording, CompressionChoiceDecidesTheStoredFrames) {
+    struct Case {
+        QvVideoCompression choice;
+        int32_t started;
+        const char* codec;
+    } cases[] = {
+        {{QV_VIDEO_UNCOMPRESSED, 75}, 0, "rawvideo"},
+        {{QV_VIDEO_MJPEG, 80}, 0, "mjpeg"},
+        {{QV_VIDEO_MJPEG, 0}, -2800, nullptr},
+        {{7, 75}, -2800, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice.codec) + "/" + std::to_string(c.choice.quality));
+        Choice choice;
+        choice.compression = c.choice;
+        qvSetCompressionHook(chooseCompression, &choice);
+        Dib d;
+        d.width = 32;
+        d.height = 24;
+        d.bits = 24;
+        ASSERT_EQ(put(d), 0);
+        ASSERT_EQ(start(10), c.started);
+        EXPECT_EQ(choice.offered.codec, QV_VIDEO_UNCOMPRESSED);
+        EXPECT_EQ(choice.offered.quality, 75);
+        if (c.started == 0) {
+            EXPECT_EQ(Qvi_WriteAVIFrame(0, 0), 0);
+            EXPECT_EQ(Qvi_WriteAVIFrame(0, 1), 0);
+        }
+        EXPECT_EQ(Qvi_TerminateAVIRecording(), 0);
+        if (!c.codec) {
+            EXPECT_TRUE(files().empty());
+            continue;
+        }
+        EXPECT_EQ(probe(path).get("codec_name"), c.codec);
+        EXPECT_EQ(probe(path).get("nb_read_frames"), "2");
+        fs::remove(path);
+    }
 }
 
 TEST_F(AviRecording, TerminateWithoutStartGivesZero) {

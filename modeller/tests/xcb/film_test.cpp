@@ -13,12 +13,14 @@
 #include "splitctrl.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -28,6 +30,7 @@ namespace {
 
 struct FilmInfo {
     int frames = -1, width = 0, height = 0;
+    QString codec;
 };
 
 FilmInfo probe(const QString& path) {
@@ -36,15 +39,16 @@ FilmInfo probe(const QString& path) {
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
                    QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                    QStringLiteral("-show_entries"),
-                   QStringLiteral("stream=width,height,nb_read_frames"), QStringLiteral("-of"),
+                   QStringLiteral("stream=codec_name,width,height,nb_read_frames"),
+                   QStringLiteral("-of"),
                    QStringLiteral("csv=p=0"), path});
     if (!ffprobe.waitForFinished(60000))
         return {};
     const QStringList fields =
         QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().split(u',');
-    if (fields.size() != 3)
+    if (fields.size() != 4)
         return {};
-    return {fields[2].toInt(), fields[0].toInt(), fields[1].toInt()};
+    return {fields[3].toInt(), fields[1].toInt(), fields[2].toInt(), fields[0]};
 }
 
 class FilmTest : public OutputWindowTest {
@@ -84,10 +88,13 @@ TEST_F(FilmTest, FilmsHoldEveryFrameOrStopAtEscAndTheWindowComesBack) {
         bool escape;
         int frames;
         QSize size;
+        int compressor; // row of the compression choice: 0 uncompressed, 1 Motion JPEG
+        const char* codec;
     };
     const Case cases[] = {
-        {"whole walk", 0, false, 151, area},
-        {"escape in frame 0", 1, true, 1, {320, 200}},
+        {"whole walk", 0, false, 151, area, 0, "rawvideo"},
+        {"escape in frame 0", 1, true, 1, {320, 200}, 1, "mjpeg"},
+        {"whole walk in Motion JPEG", 1, false, 151, {320, 200}, 1, "mjpeg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,15 +133,25 @@ TEST_F(FilmTest, FilmsHoldEveryFrameOrStopAtEscAndTheWindowComesBack) {
                 ->setChecked(true);
             okWith(form, film);
         });
+        DialogAnswer compression(
+            [&](QWidget* form) {
+                child<QComboBox>(form, QStringLiteral("CompressorCombo"))
+                    ->setCurrentIndex(c.compressor);
+                child<QSlider>(form, QStringLiteral("QualitySlider"))->setValue(60);
+                child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
+            },
+            QStringLiteral("FilmCompressionForm"));
         BoxRecorder boxes;
         window_->menuClick(QStringLiteral("AVIOutputMenu"));
         ASSERT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+        ASSERT_EQ(compression.seen, QStringLiteral("FilmCompressionForm"));
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ビデオ出力が終了しました。"));
         EXPECT_EQ(recordedArea, c.size);
         const FilmInfo info = probe(film);
         EXPECT_EQ(info.frames, c.frames);
         EXPECT_EQ(QSize(info.width, info.height), c.size);
+        EXPECT_EQ(info.codec, QString::fromLatin1(c.codec));
         EXPECT_FALSE(QFileInfo(work).exists());
 
         // Everything as it was.
@@ -169,6 +186,29 @@ TEST_F(FilmTest, AnOverwriteDeclinedKeepsTheOldFilmAndAHiddenViewRefuses) {
     ASSERT_EQ(refusal.boxes.size(), 1u);
     EXPECT_EQ(refusal.boxes[0].text,
               QStringLiteral("パース図が表示されていないのでビデオ出力できません。"));
+}
+
+// Cancelling the compression choice records nothing, says nothing more and gives the window back.
+TEST_F(FilmTest, ACancelledCompressionChoiceRecordsNothing) {
+    const QString film = root_ + QStringLiteral("/cancelled.avi");
+    const QRect geometry = window_->geometry();
+    DialogAnswer answer(
+        [&](QWidget* form) {
+            child<QRadioButton>(form, QStringLiteral("AVISizeOption1"))->setChecked(true);
+            okWith(form, film);
+        },
+        QStringLiteral("Etc_FileForm"));
+    DialogAnswer compression(
+        [&](QWidget* form) { child<QPushButton>(form, QStringLiteral("CancelCmd"))->click(); },
+        QStringLiteral("FilmCompressionForm"));
+    BoxRecorder boxes;
+    window_->menuClick(QStringLiteral("AVIOutputMenu"));
+    ASSERT_EQ(compression.seen, QStringLiteral("FilmCompressionForm"));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(film));
+    EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/~tlravi.avi")));
+    EXPECT_TRUE(waitUntil([&] { return window_->geometry() == geometry; }, 3000));
+    EXPECT_EQ(InteractionMode, 0);
 }
 
 } // namespace

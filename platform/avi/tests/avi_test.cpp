@@ -401,4 +401,78 @@ TEST_F(AviWriter, FilmWithoutFramesIsStillReadable) {
     }
 }
 
+// Motion JPEG: every depth the recorder takes, compressed frame by frame, read back by the
+// independent reader as an MJPG stream of the same size, rate and frame count, and decoded to
+// the colours that went in (within JPEG's loss), the top of the picture where it was.
+TEST_F(AviWriter, MotionJpegFramesOfEveryDepthDecodeToTheirColours) {
+    if (!hasTool("ffprobe") || !hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe or ffmpeg is not installed";
+    struct JpegCase {
+        uint16_t bits;
+        uint8_t topByte, bottomByte;           // what every byte of a row holds
+        uint8_t topGrey, bottomGrey;           // the grey the reader must decode
+    };
+    // Bitmaps 16 x 16 whose top half and bottom half differ, so that a picture upside down shows;
+    // palette frames index the grey table of the format, 16-bit ones hold 0x7FFF/0x0000.
+    const JpegCase cases[] = {
+        {24, 200, 40, 200, 40},   {32, 200, 40, 200, 40}, {8, 255, 0, 255, 0},
+        {4, 0xFF, 0x00, 255, 0},  {1, 0xFF, 0x00, 255, 0}, {16, 0xFF, 0x00, 255, 0},
+    };
+    for (const JpegCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits");
+        qvavi::StreamFormat f = format(16, 16, c.bits, 12);
+        f.compression = qvavi::Compression::MotionJpeg;
+        f.quality = 90;
+        const std::size_t rowBytes = f.frameBytes / 16;
+        std::vector<uint8_t> frame(f.frameBytes);
+        for (std::size_t row = 0; row < 16; ++row) // stored bottom row first
+            std::memset(frame.data() + row * rowBytes, row < 8 ? c.bottomByte : c.topByte,
+                        rowBytes);
+        if (c.bits == 16) // the high bit of each pixel is unused
+            for (std::size_t i = 1; i < frame.size(); i += 2)
+                frame[i] &= 0x7F;
+        {
+            qvavi::Writer w;
+            ASSERT_TRUE(w.open(path, f));
+            for (int n = 0; n < 3; ++n)
+                ASSERT_TRUE(w.writeFrame(frame.data(), frame.size()));
+            ASSERT_TRUE(w.writeEmptyFrame());
+            ASSERT_TRUE(w.finish());
+        }
+        const ParsedAvi p = parseAvi(qvtest::readFile(path));
+        ASSERT_EQ(p.index.size(), 4u);
+        EXPECT_EQ(p.index[0].id, "00dc");
+        EXPECT_LT(p.index[0].length, f.frameBytes * 3 + 4096);
+        EXPECT_EQ(tag(p.strh, 4), "MJPG");
+        EXPECT_EQ(tag(p.strf, 16), "MJPG");
+        const Probe pr = probe(path);
+        EXPECT_EQ(pr.status, 0);
+        EXPECT_EQ(pr.codec, "mjpeg");
+        EXPECT_EQ(pr.width, "16");
+        EXPECT_EQ(pr.height, "16");
+        EXPECT_EQ(pr.frameRate, "12/1");
+        const qvchild::Output decoded = qvchild::run(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo",
+             "-pix_fmt", "rgb24", "-"});
+        ASSERT_EQ(decoded.status, 0);
+        ASSERT_EQ(decoded.out.size(), 16u * 16u * 3u);
+        // Row 2 of the decoded picture lies in its top half, row 13 in its bottom half.
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(uint8_t(decoded.out[(2 * 16 + 8) * 3 + channel]), c.topGrey, 12);
+            EXPECT_NEAR(uint8_t(decoded.out[(13 * 16 + 8) * 3 + channel]), c.bottomGrey, 12);
+        }
+    }
+}
+
+TEST_F(AviWriter, MotionJpegRefusesAQualityOutsideOneToHundred) {
+    for (int32_t quality : {0, 101, -5}) {
+        qvavi::StreamFormat f = format(4, 4, 24, 15);
+        f.compression = qvavi::Compression::MotionJpeg;
+        f.quality = quality;
+        qvavi::Writer w;
+        EXPECT_FALSE(w.open(path, f)) << quality;
+    }
+    EXPECT_TRUE(strayFiles().empty());
+}
+
 } // namespace
