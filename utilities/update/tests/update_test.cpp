@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -105,6 +107,30 @@ TEST_F(Updater, StopRunsNothing) {
     form.Button2->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(fs::exists(folder.file("started")));
+}
+
+} // namespace
+
+namespace {
+
+// Lines of the memo that its width breaks into more than one.
+QStringList brokenLines(QPlainTextEdit* memo) {
+    QStringList broken;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+        if (b.layout() && b.layout()->lineCount() > 1)
+            broken << b.text();
+    return broken;
+}
+
+TEST_F(Updater, TheWindowShowsTheBuiltInTextAndEveryCaptionWhole) {
+    TForm1 form{QString()};
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(brokenLines(form.Memo1), QStringList());
+    EXPECT_EQ(form.Memo1->document()->blockCount(), 2);
+    EXPECT_EQ(wizardtest::cutTexts(&form), QStringList());
+    EXPECT_GE(form.width(), 381);
+    EXPECT_GE(form.height(), 391);
 }
 
 } // namespace
