@@ -86,6 +86,7 @@ TEST_F(Updater, RunsTheExtractorOfTheCurrentFolderByItsPathAndWaits) {
     EXPECT_EQ(qvtest::readText(folder.file("started")),
               folder.file("decomp") + "|0|" + folder.path() + "\n");
     EXPECT_EQ(form.extractorResult(), 7);
+    EXPECT_EQ(form.exitCode(), 7);
     EXPECT_FALSE(fs::exists(elsewhere.file("ran")));
 }
 
@@ -98,6 +99,7 @@ TEST_F(Updater, AMissingExtractorGivesAMessageAndNoneOnThePathRuns) {
     EXPECT_TRUE(boxes.texts[0].contains(u("が見つかりません。")));
     EXPECT_FALSE(fs::exists(elsewhere.file("ran")));
     EXPECT_EQ(form.extractorResult(), -1);
+    EXPECT_EQ(form.exitCode(), 1);
 }
 
 TEST_F(Updater, StopRunsNothing) {
@@ -107,6 +109,7 @@ TEST_F(Updater, StopRunsNothing) {
     form.Button2->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(fs::exists(folder.file("started")));
+    EXPECT_EQ(form.exitCode(), 0);
 }
 
 } // namespace
