@@ -17,7 +17,6 @@ namespace {
 
 int32_t gLastError = 0;
 constexpr int32_t kMessageLevel = 2; // ERR and WRN are shown, INF is not
-constexpr const char* kBoxTitle = "Vendrax.dll";
 ProgramFolderLookup gProgramFolder = nullptr;
 
 } // namespace
@@ -40,7 +39,7 @@ int32_t setEngineError(int32_t code) {
         return code;
     const EngineMessage message = lookupEngineMessage(code);
     if (message.severity > 3 - kMessageLevel)
-        qvmsgbox::show(message.text, kBoxTitle, QV_MB_OK | QV_MB_TASKMODAL);
+        qvmsgbox::show(message.text, kEngineBoxTitle, QV_MB_OK | QV_MB_TASKMODAL);
     return code;
 }
 
@@ -133,7 +132,7 @@ void printMessage(int32_t level, const char* format, ...) {
     const std::string_view whole(formatted, std::strlen(formatted));
     const std::string text(whole.substr(0, qvtext::cutAtBoundary(whole, 255)));
     if (level == 0 || level == 1)
-        qvmsgbox::show(text.c_str(), kBoxTitle, QV_MB_OK);
+        qvmsgbox::show(text.c_str(), kEngineBoxTitle, QV_MB_OK);
 }
 
 // ---- Texts and Basic strings -----------------------------------------------------------------

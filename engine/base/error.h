@@ -40,7 +40,10 @@ struct EngineMessage {
 };
 EngineMessage lookupEngineMessage(int32_t code);
 
-// Formats into 256 bytes and, for level 0 or 1, shows it in a box titled "Vendrax.dll".
+// The title of the engine's message boxes: the engine library as it is named on this system.
+constexpr const char* kEngineBoxTitle = "libvendra.so";
+
+// Formats into 256 bytes and, for level 0 or 1, shows it in a box titled kEngineBoxTitle.
 void printMessage(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // At most size-1 bytes of a C string, always terminated, never cutting a CP932 character; a null

@@ -211,11 +211,15 @@ private:
         return 0;
     }
 
+    // Each corner is built from its own codes (1k, 2k, 3k for corner k), whatever order the
+    // writer put them in; the corners enter in their numbered order once the face has ended.
+    // A corner that none of its codes named is left out; a coordinate not given is 0.
     int32_t readFace() {
         EntityRecord* record = newRecord(kKindFace);
         ++entitiesRead;
         float corner[4][3] = {};
-        int32_t coordinates = 0, vertices = 0, flags = 0;
+        bool given[4] = {};
+        int32_t flags = 0;
         for (;;) {
             if (!pairs_.next())
                 return kErrDxfRead;
@@ -227,15 +231,14 @@ private:
             } else if ((code >= 10 && code <= 13) || (code >= 20 && code <= 23) ||
                        (code >= 30 && code <= 33)) {
                 corner[code % 10][code / 10 - 1] = coordinate();
-                if (++coordinates % 3 == 0 && vertices < 4) {
-                    const float* p = corner[vertices++];
-                    if (record->shape->addVertex(p[0], p[1], p[2]) < 0)
-                        return memoryFailure();
-                }
+                given[code % 10] = true;
             } else if (code == 70) {
                 flags = pairs_.integer;
             }
         }
+        for (int32_t k = 0; k < 4; ++k)
+            if (given[k] && record->shape->addVertex(corner[k][0], corner[k][1], corner[k][2]) < 0)
+                return memoryFailure();
         static constexpr int32_t kHiddenBits[4] = {1, 2, 4, 8};
         for (int32_t k = 0; k < 4; ++k) {
             const int32_t value = (flags & kHiddenBits[k]) ? -(k + 1) : k + 1;

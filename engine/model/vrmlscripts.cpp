@@ -5,6 +5,7 @@
 // each file that needs them.
 #include "base/vrmlstream.h"
 #include "base/cnumber.h"
+#include "base/error.h"
 
 #include "model/action.h"
 #include "model/anchor.h"
@@ -129,7 +130,7 @@ bool Qvc_VrmlStream::ensurePrototype(int32_t kind) {
         // One message per file and script: every part that moves would repeat it otherwise.
         prototypeFailed_[k] = 1;
         static const std::string text = qvtext::sj("ファイルオープンできません。");
-        qvmsgbox::show((text + path).c_str(), "Vendrax.dll", QV_MB_OK);
+        qvmsgbox::show((text + path).c_str(), kEngineBoxTitle, QV_MB_OK);
         return false;
     }
     // Line by line; comment lines (the prototype file's own header) are left out.

@@ -102,7 +102,8 @@ void fennickReportError(int32_t code) {
             if (const char* blank = std::strpbrk(slash, " \t"))
                 std::sscanf(blank, "%255s %255s", severity, message);
         if (3 - kMessageLevel < severityOf(severity))
-            qvmsgbox::show(message, "Vendrax.dll", QV_MB_OK | QV_MB_TASKMODAL);
+            // Titled with this library as it is named on this system.
+            qvmsgbox::show(message, "libfennick.so", QV_MB_OK | QV_MB_TASKMODAL);
         break;
     }
     std::fclose(file);

@@ -1,6 +1,7 @@
 #include "fennickform.h"
 
 #include "common/notice.h"
+#include "common/windowsize.h"
 #include "common/qvregistclass.h"
 
 #include <QCheckBox>
@@ -33,8 +34,6 @@ FennickForm::FennickForm(QvRegistClass& settings, QString libraryFolder, QWidget
     : QDialog(parent), settings_(settings), libraryFolder_(std::move(libraryFolder)) {
     settings_.setProductCode(kProductCode);
     setWindowTitle(tr8(kSettingsTitle));
-    // 5655 x 2730 twips inside, at 15 twips a pixel; the note on the missing build adds a line.
-    setFixedSize(377, 220);
     Label1 = new QLabel(tr8("３Ｄグラフィックライブラリの切り替え"), this);
     Option1 = new QRadioButton(tr8("３ＤＲ"), this);
     Label3 = wrapped("（出荷時の設定です。OpenGLに対応していないボードをお使いの場合、および、お使"
@@ -46,9 +45,9 @@ FennickForm::FennickForm(QvRegistClass& settings, QString libraryFolder, QWidget
     Label3->setEnabled(false);
     NoteLabel = wrapped("このシステムでは３ＤＲ版のライブラリは提供されていません。", this);
     Option2 = new QRadioButton(tr8("OpenGL"), this);
-    Label2 = wrapped("（OpenGL対応ボードをお使いの場合）", this);
+    Label2 = new QLabel(tr8("（OpenGL対応ボードをお使いの場合）"), this);
     Check1 = new QCheckBox(this);
-    Label4 = wrapped("テクスチャをRGBカラーに変換して使用する。", this);
+    Label4 = new QLabel(tr8("テクスチャをRGBカラーに変換して使用する。"), this);
     const QString explanation =
         tr8("OpenGLボードの中にはインデックスカラーのビットマップをテクスチャとして使えないものが"
             "あります。そのようなボードをお使いの際に、この設定をご使用ください。");
@@ -68,6 +67,10 @@ FennickForm::FennickForm(QvRegistClass& settings, QString libraryFolder, QWidget
     grid->addWidget(Label4, 4, 1, 1, 2);
     grid->addWidget(OKCmd, 5, 1);
     grid->addWidget(CancelCmd, 5, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    // 5655 x 2730 twips inside, at 15 twips a pixel, or larger where the texts need it.
+    wizardui::fitToTexts(this, QSize(377, 182));
 
     Option2->setChecked(true);
     CurrentMode = kOpenGl;

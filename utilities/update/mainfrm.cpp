@@ -1,6 +1,7 @@
 #include "mainfrm.h"
 
 #include "common/notice.h"
+#include "common/windowsize.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QString tr8(const char* utf8) {
@@ -19,7 +23,6 @@ QString tr8(const char* utf8) {
 
 TForm1::TForm1(const QString& messageFile, QWidget* parent)
     : QDialog(parent), messageFile_(messageFile) {
-    setFixedSize(381, 391);
     QFont font(tr8("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
@@ -27,7 +30,17 @@ TForm1::TForm1(const QString& messageFile, QWidget* parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setPlainText(tr8("カレントフォルダにメッセージファイル \"update.txt\"が見つかり\nません。"));
+    const QString builtIn =
+        tr8("カレントフォルダにメッセージファイル \"update.txt\"が見つかり\nません。");
+    Memo1->setPlainText(builtIn);
+    // Wide enough for each line of the built-in text at the window's font, with the frame, the
+    // document's margins and the scroll bar beside it.
+    int widest = 0;
+    for (const QString& line : builtIn.split('\n'))
+        widest = std::max(widest, Memo1->fontMetrics().horizontalAdvance(line));
+    Memo1->setMinimumWidth(widest + 2 * Memo1->frameWidth() +
+                           2 * int(Memo1->document()->documentMargin()) +
+                           Memo1->verticalScrollBar()->sizeHint().width() + 4);
     Button1 = new QPushButton(tr8("アップデート実行"), this);
     Button1->setDefault(true);
     Button2 = new QPushButton(tr8("アップデート中止"), this);
@@ -39,6 +52,7 @@ TForm1::TForm1(const QString& messageFile, QWidget* parent)
     layout->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    wizardui::fitToTexts(this, QSize(381, 391));
     FormCreate();
 }
 
@@ -69,13 +83,21 @@ QString TForm1::extractorPath() {
 }
 
 void TForm1::Button1Click() {
+    running_ = true;
     close();
-    // The extractor of this folder, by its absolute path: no shell, no search along PATH.
+    const int code = runExtractor();
+    running_ = false;
+    end(code);
+}
+
+// The extractor of this folder, by its absolute path: no shell, no search along PATH. Its exit
+// code; 1 (after a message) when it is missing, cannot be started or does not end by itself.
+int TForm1::runExtractor() {
     const QString program = extractorPath();
     if (!QFileInfo(program).isFile()) {
         wizardui::showNotice(this, windowTitle(),
                              tr8("%1 が見つかりません。").arg(program), QMessageBox::Critical);
-        return;
+        return 1;
     }
     QProcess extractor;
     extractor.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -83,12 +105,28 @@ void TForm1::Button1Click() {
     if (!extractor.waitForStarted(-1)) {
         wizardui::showNotice(this, windowTitle(),
                              tr8("%1 を実行できません。").arg(program), QMessageBox::Critical);
-        return;
+        return 1;
     }
     extractor.waitForFinished(-1);
     extractorResult_ = extractor.exitStatus() == QProcess::NormalExit ? extractor.exitCode() : -1;
+    return extractorResult_ >= 0 ? extractorResult_ : 1;
 }
 
 void TForm1::Button2Click() {
     close();
+    end(0);
+}
+
+void TForm1::reject() {
+    QDialog::reject();
+    if (!running_)
+        end(0);
+}
+
+void TForm1::end(int code) {
+    if (exitCode_ >= 0)
+        return;
+    exitCode_ = code;
+    if (endHandler_)
+        endHandler_(code);
 }

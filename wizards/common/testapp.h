@@ -6,6 +6,12 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <ostream>
+
+// Texts in test failures as they read.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace wizardtest {
 
@@ -31,5 +37,80 @@ public:
     QList<wizardui::Notice> notices;
     QStringList texts;
 };
+
+} // namespace wizardtest
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+namespace wizardtest {
+
+// The texts of a shown window that its widgets cut: a label whose text needs more room than it
+// has (a word-wrapped one: more lines than its height holds), a button or box whose caption is
+// wider than the button, or any of them reaching out of its window. Each entry names the text.
+inline QStringList cutTexts(QWidget* window) {
+    QStringList cut;
+    const QRect inside = window->rect();
+    auto outside = [&](QWidget* w) {
+        return !inside.contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty())
+            continue;
+        const QSize room = label->contentsRect().size();
+        const QSize hint = label->sizeHint() - QSize(label->width() - room.width(),
+                                                     label->height() - room.height());
+        const bool fits = label->wordWrap()
+                              ? label->heightForWidth(label->width()) <= label->height() &&
+                                    label->minimumSizeHint().width() <= label->width()
+                              : hint.width() <= room.width() && hint.height() <= room.height();
+        if (!fits || outside(label))
+            cut << label->text();
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty())
+            continue;
+        int needed = button->sizeHint().width();
+        if (qobject_cast<QPushButton*>(button)) {
+            // A push button's hint has a least width of its own; the caption is what counts.
+            QString caption = button->text();
+            caption.remove('&');
+            needed = button->fontMetrics().horizontalAdvance(caption) +
+                     2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        }
+        if (needed > button->width() || outside(button))
+            cut << button->text();
+    }
+    return cut;
+}
+
+} // namespace wizardtest
+
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+
+namespace wizardtest {
+
+// The number of different colours in a picture: 0 for none, 1 for an empty frame.
+inline int colourCount(const QPixmap& pixmap) {
+    if (pixmap.isNull())
+        return 0;
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The picture a label shows, empty when it shows none.
+inline QPixmap shownPicture(const QLabel* label) {
+    return label ? label->pixmap() : QPixmap();
+}
 
 } // namespace wizardtest

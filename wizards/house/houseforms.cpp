@@ -1,6 +1,7 @@
 #include "houseforms.h"
 
 #include "common/notice.h"
+#include "common/pictures.h"
 #include "paths/paths.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,13 +90,14 @@ StepForm::StepForm(HouseWizard& wizard, int step, QWidget* parent)
     : QDialog(parent), wizard_(wizard) {
     setFixedSize(kFormWidth, kFormHeight);
     setWindowTitle(tr8("家を作る準備 ステップ%1/4").arg(step));
-    auto* picture = new QLabel(this);
-    picture->setFixedWidth(120);
-    picture->setFrameShape(QFrame::Panel);
-    picture->setPixmap(windowIcon().pixmap(96, 96));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/harthwick.png")));
+    Picture = new QLabel(this);
+    Picture->setFixedWidth(120);
+    Picture->setFrameShape(QFrame::Panel);
+    Picture->setAlignment(Qt::AlignCenter);
     body_ = new QWidget(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(picture);
+    top->addWidget(Picture);
     top->addWidget(body_, 1);
     CancelCmd = new QPushButton(tr8("ｷｬﾝｾﾙ"), this);
     BeforeCmd = new QPushButton(tr8("< 戻る"), this);
@@ -108,6 +111,9 @@ StepForm::StepForm(HouseWizard& wizard, int step, QWidget* parent)
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
     BeforeCmd->setEnabled(step > 1);
+    // The step's picture fills the frame as the layout has sized it.
+    layout->activate();
+    Picture->setPixmap(wizardui::houseStepPicture(step, Picture->contentsRect().size()));
     connect(CancelCmd, &QPushButton::clicked, this, [this] { wizard_.cancel(); });
     connect(BeforeCmd, &QPushButton::clicked, this, [this, step] { wizard_.go(step - 1); });
     connect(NextCmd, &QPushButton::clicked, this, [this, step] {

@@ -27,6 +27,7 @@ public:
     QPushButton* CancelCmd;
     QPushButton* BeforeCmd;
     QPushButton* NextCmd; // "完了" (FinishCmd) on the last step
+    QLabel* Picture;      // the step's picture on the left
 
     // Closing a step's window, or Escape, ends the wizard as Cancel does.
     void reject() override;

@@ -1,6 +1,7 @@
 #include "baseform.h"
 
 #include "common/notice.h"
+#include "common/windowsize.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,6 @@ TBaseForm::TBaseForm(WizardRegistration& registration, bool allMarked, QWidget* 
     QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
-    setFixedSize(237, 176);
     CheckListBox1 = new QListWidget(this);
     for (const SAppList& host : registration.hosts()) {
         auto* item = new QListWidgetItem(wizardui::fromCp932(host.productName), CheckListBox1);
@@ -45,6 +45,8 @@ TBaseForm::TBaseForm(WizardRegistration& registration, bool allMarked, QWidget* 
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addLayout(buttons);
+    // 237 x 176 pixels inside, or larger where the texts need it.
+    wizardui::fitToTexts(this, QSize(237, 176));
     connect(BitBtn1, &QPushButton::clicked, this, &TBaseForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TBaseForm::BitBtn2Click);
 }

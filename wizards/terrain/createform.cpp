@@ -1,6 +1,8 @@
 #include "createform.h"
 
 #include "common/notice.h"
+#include "common/pictures.h"
+#include "common/windowsize.h"
 #include "model/registry.h"
 #include "paths/paths.h"
 #include "text/cp932.h"
@@ -11,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -181,11 +184,18 @@ void ColorBar::mousePressEvent(QMouseEvent* e) {
     form_->ColorBarClick(int(e->position().y()));
 }
 
+namespace {
+// The terrain wizard's icon, the one the wizard list shows, built into the program.
+QIcon terrainIcon() {
+    return QIcon(QStringLiteral(":/pictures/glenmarrow.png"));
+}
+} // namespace
+
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr8("ﾊﾞｰｼﾞｮﾝ情報"));
     auto* layout = new QVBoxLayout(this);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(windowIcon().pixmap(32, 32));
+    ProgramIcon = new QLabel(this);
+    ProgramIcon->setPixmap(terrainIcon().pixmap(48, 48));
     auto* product = new QLabel(tr8(kTerrainTitle), this);
     QFont bold = product->font();
     bold.setBold(true);
@@ -193,7 +203,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     product->setFont(bold);
     auto* ok = new QPushButton("OK", this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(icon);
+    layout->addWidget(ProgramIcon);
     layout->addWidget(product);
     layout->addWidget(new QLabel("Version 1.02", this));
     layout->addWidget(new QLabel(QString(), this));
@@ -204,10 +214,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
 TCreateForm::TCreateForm(std::string script, std::string parameter, QWidget* parent)
     : QDialog(parent), scriptPath(std::move(script)), parameterPath(std::move(parameter)) {
-    setFixedSize(506, 418);
     QFont font(tr8("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
+    setWindowIcon(terrainIcon());
     NextCmd = new QPushButton(this);
     NextCmd->setDefault(true);
     PrevCmd = new QPushButton(tr8("＜戻る"), this);
@@ -234,6 +244,8 @@ TCreateForm::TCreateForm(std::string script, std::string parameter, QWidget* par
     connect(PrevCmd, &QPushButton::clicked, this, &TCreateForm::PrevCmdClick);
     connect(CancelCmd, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TCreateForm::HelpBtnClick);
+    // 506 x 418 pixels, or larger where the texts of either step need it.
+    wizardui::fitToTexts(this, QSize(506, 418));
 
     readHelpFolder();
     if (!(scriptPath.empty() && parameterPath.empty()) && ReadParameterFile()) {
@@ -258,6 +270,8 @@ void TCreateForm::buildStepOne(QWidget* page) {
     instruction->setWordWrap(true);
     grid->addWidget(instruction, 0, 0, 1, 4);
     Edit1 = new QLineEdit(tr8("エレベーショングリッド１"), page);
+    // The default name shows whole.
+    Edit1->setMinimumWidth(Edit1->fontMetrics().horizontalAdvance(Edit1->text()) + 12);
     Edit2 = numberField("100", false, page);
     Edit3 = numberField("100", false, page);
     Edit4 = numberField("0", true, page);
@@ -298,6 +312,11 @@ void TCreateForm::buildStepOne(QWidget* page) {
     grid->addWidget(new QLabel(tr8("メッシュ数："), page), row, 0);
     grid->addWidget(XMeshLabel, row++, 1);
     grid->addWidget(YMeshLabel, row++, 1);
+    Image1 = new QLabel(page);
+    Image1->setPixmap(wizardui::terrainPicture(QSize(150, 150)));
+    Image1->setAlignment(Qt::AlignCenter);
+    grid->addWidget(Image1, 1, 4, row - 1, 1, Qt::AlignTop);
+    grid->setRowStretch(row, 1);
 
     // The part name holds at most 255 bytes of CP932.
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -323,28 +342,37 @@ void TCreateForm::buildStepOne(QWidget* page) {
 }
 
 void TCreateForm::buildStepTwo(QWidget* page) {
-    // Placed as the form was drawn: the plan box, the colour bar beside it and a narrow column
-    // of commands on the right.
+    // As the form was drawn: the plan box, the colour bar beside it and a column of commands on
+    // the right, each as wide as its texts need.
     ScrollBox1 = new QScrollArea(page);
-    ScrollBox1->setGeometry(0, 0, 327, 327);
+    ScrollBox1->setFixedSize(327, 327);
     PlanHost = new QWidget;
     PaintBox1 = new PlanView(this, PlanHost);
     ScrollBox1->setWidget(PlanHost);
-    (new QLabel(tr8("Y  ↑"), page))->setGeometry(0, 330, 60, 16);
-    (new QLabel(tr8("(0,0)  →X"), page))->setGeometry(60, 330, 120, 16);
-    (new QLabel(tr8("高度色"), page))->setGeometry(332, 0, 40, 14);
+    auto* axes = new QHBoxLayout;
+    axes->addWidget(new QLabel(tr8("Y  ↑"), page));
+    axes->addSpacing(12);
+    axes->addWidget(new QLabel(tr8("(0,0)  →X"), page));
+    axes->addStretch();
+    auto* plan = new QVBoxLayout;
+    plan->addWidget(ScrollBox1);
+    plan->addLayout(axes);
+    plan->addStretch();
     ColorBarPB = new ColorBar(this, page);
-    ColorBarPB->move(334, 16);
+    auto* bar = new QVBoxLayout;
+    bar->addWidget(new QLabel(tr8("高度色"), page));
+    bar->addWidget(ColorBarPB);
+    bar->addStretch();
 
-    const int x = 370;
-    const int w = 120;
     QFont small = font();
     small.setPixelSize(10);
+    auto* commands = new QGridLayout;
+    commands->setSpacing(1);
     auto button = [&](const char* text, const char* hint, int col, int row, int span) {
         auto* b = new QPushButton(tr8(text), page);
         b->setToolTip(tr8(hint));
         b->setFont(small);
-        b->setGeometry(x + col * (w / 2), row * 23, span * (w / 2), 22);
+        commands->addWidget(b, row, col, 1, span);
         return b;
     };
     ZoomInCmd = button("拡大", "拡大", 0, 0, 1);
@@ -359,47 +387,75 @@ void TCreateForm::buildStepTwo(QWidget* page) {
     VersionCmd = button("バージョン情報", "バージョン情報", 0, 4, 2);
 
     auto* mode = new QGroupBox(tr8("高度変更の範囲"), page);
-    mode->setGeometry(x, 118, w, 92);
     PointModeCmd = new QRadioButton(tr8("指定した点のみ"), mode);
-    PointModeCmd->setGeometry(6, 16, w - 8, 18);
     RangeModeCmd = new QRadioButton(tr8("範囲円内連動"), mode);
-    RangeModeCmd->setGeometry(6, 36, w - 8, 18);
     RangeModeCmd->setChecked(true);
     RangeLabel = new QLabel(tr8("範囲円半径："), mode);
-    RangeLabel->setGeometry(6, 60, 64, 20);
     RangeEdit = numberField("15", true, mode);
-    RangeEdit->setGeometry(68, 60, 32, 20);
+    RangeEdit->setFixedWidth(RangeEdit->fontMetrics().horizontalAdvance("00000") + 8);
     UpDown2 = new QSpinBox(mode);
     UpDown2->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    UpDown2->setGeometry(100, 60, 16, 20);
+    UpDown2->setFixedWidth(16);
+    auto* radius = new QHBoxLayout;
+    radius->setSpacing(0);
+    radius->addWidget(RangeLabel);
+    radius->addWidget(RangeEdit);
+    radius->addWidget(UpDown2);
+    radius->addStretch();
+    auto* modeLayout = new QVBoxLayout(mode);
+    modeLayout->setContentsMargins(6, 4, 6, 4);
+    modeLayout->setSpacing(2);
+    modeLayout->addWidget(PointModeCmd);
+    modeLayout->addWidget(RangeModeCmd);
+    modeLayout->addLayout(radius);
 
     auto* set = new QGroupBox(tr8("高度設定"), page);
-    set->setGeometry(x, 214, w, 130);
-    auto place = [&](QWidget* widget, int left, int top, int width) {
-        widget->setGeometry(left, top, width, 18);
-        return widget;
-    };
-    place(new QLabel(tr8("選択メッシュ点（X,Y)"), set), 6, 16, w - 8);
     PXLabel = new QLabel(tr8("なし"), set);
     PYLabel = new QLabel(tr8("なし"), set);
-    place(new QLabel("(", set), 6, 34, 8);
-    place(PXLabel, 14, 34, 40);
-    place(new QLabel(",", set), 56, 34, 8);
-    place(PYLabel, 64, 34, 40);
-    place(new QLabel(")", set), 106, 34, 8);
-    place(new QLabel(tr8("選択位置(X,Y)"), set), 6, 52, w - 8);
     XLabel = new QLabel(set);
     YLabel = new QLabel(set);
-    place(XLabel, 14, 70, 48);
-    place(YLabel, 64, 70, 48);
-    place(new QLabel(tr8("高さ"), set), 6, 90, 28);
+    // Room for the longest texts they take: a point number, "なし", "全て" or "複数", and a
+    // position with its unit.
+    const int number = set->fontMetrics().horizontalAdvance(tr8("00000"));
+    for (QLabel* l : {PXLabel, PYLabel})
+        l->setMinimumWidth(std::max(number, set->fontMetrics().horizontalAdvance(tr8("なし"))));
+    for (QLabel* l : {XLabel, YLabel})
+        l->setMinimumWidth(set->fontMetrics().horizontalAdvance(tr8("000000inch")));
+    auto row = [&](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(2);
+        for (QWidget* w : widgets)
+            line->addWidget(w);
+        line->addStretch();
+        return line;
+    };
     HeightEdit = numberField("0", true, set);
-    HeightEdit->setGeometry(34, 88, 40, 20);
+    HeightEdit->setFixedWidth(HeightEdit->fontMetrics().horizontalAdvance("000000") + 8);
     UpDown1 = new QSpinBox(set);
-    UpDown1->setGeometry(74, 88, 16, 20);
+    UpDown1->setFixedWidth(16);
     SetHeightCmd = new QPushButton(tr8("セット"), set);
-    SetHeightCmd->setGeometry(34, 108, 56, 20);
     SetHeightCmd->setEnabled(false);
+    auto* setLayout = new QVBoxLayout(set);
+    setLayout->setContentsMargins(6, 4, 6, 4);
+    setLayout->setSpacing(2);
+    setLayout->addWidget(new QLabel(tr8("選択メッシュ点（X,Y)"), set));
+    setLayout->addLayout(row({new QLabel("(", set), PXLabel, new QLabel(",", set), PYLabel,
+                              new QLabel(")", set)}));
+    setLayout->addWidget(new QLabel(tr8("選択位置(X,Y)"), set));
+    setLayout->addLayout(row({XLabel, YLabel}));
+    setLayout->addLayout(row({new QLabel(tr8("高さ"), set), HeightEdit, UpDown1}));
+    setLayout->addLayout(row({SetHeightCmd}));
+
+    auto* column = new QVBoxLayout;
+    column->addLayout(commands);
+    column->addWidget(mode);
+    column->addWidget(set);
+    column->addStretch();
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addLayout(plan);
+    pageLayout->addLayout(bar);
+    pageLayout->addLayout(column);
 
     connect(ZoomInCmd, &QPushButton::clicked, this, &TCreateForm::ZoomIn);
     connect(ZoomOutCmd, &QPushButton::clicked, this, &TCreateForm::ZoomOut);

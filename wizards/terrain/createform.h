@@ -57,6 +57,8 @@ private:
 class TAboutBox : public QDialog {
 public:
     explicit TAboutBox(QWidget* parent);
+
+    QLabel* ProgramIcon; // the program's icon
 };
 
 class TCreateForm : public QDialog {
@@ -113,6 +115,7 @@ public:
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit9, *Edit5, *Edit6;
     QComboBox* ComboBox2;
     QLabel *XMeshLabel, *YMeshLabel;
+    QLabel* Image1; // the picture of step 1
     QLabel* UnitLabels[6];
     QScrollArea* ScrollBox1;
     QWidget* PlanHost;

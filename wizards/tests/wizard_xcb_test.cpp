@@ -1,106 +1,16 @@
 // The staged wizard programs run as the modeller runs them: a child process on a real X display
 // with the script and parameter paths (holding blanks) as its two arguments, driven by keys.
-#include "qvtest.h"
+#include "stagedprogram.h"
 
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a program with its arguments and waits; its exit code, -1 when it did not end normally.
-int runAndWait(const std::vector<std::string>& argv, pid_t* started = nullptr, bool wait = true) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return -1;
-    if (started)
-        *started = pid;
-    if (!wait)
-        return 0;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
-// A staged program in its window: keys go to it, and it is waited for.
-class Program {
-public:
-    Program(const std::string& name, const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{qvtest::stageDir() + "/bin/" + name};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        runAndWait(argv, &pid_, false);
-        // Asked again until the window is there: a search fails outright when another window
-        // goes away while it looks.
-        for (int i = 0; i < 100 && window_.empty(); ++i) {
-            window_ = output("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
-                             " 2>/dev/null | head -1");
-            while (!window_.empty() && window_.back() == '\n')
-                window_.pop_back();
-            if (window_.empty())
-                usleep(200000);
-        }
-    }
-    ~Program() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool shown() const { return !window_.empty(); }
-    void keys(const std::string& keys) {
-        runAndWait({"timeout", "10", "xdotool", "windowfocus", "--sync", window_});
-        for (std::size_t start = 0; start < keys.size();) {
-            const std::size_t blank = keys.find(' ', start);
-            const std::string key = keys.substr(start, blank - start);
-            runAndWait({"timeout", "10", "xdotool", "key", "--clearmodifiers", key});
-            usleep(300000);
-            start = blank == std::string::npos ? keys.size() : blank + 1;
-        }
-    }
-    // The exit code once it ended by itself within the time; -1 otherwise.
-    int waitForEnd(int seconds = 20) {
-        for (int i = 0; i < seconds * 10; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(100000);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string window_;
-    bool ended_ = false;
-};
+using Program = qvtest::StagedProgram;
 
 class WizardPrograms : public ::testing::Test {
 protected:

@@ -413,7 +413,7 @@ TEST_F(VrmlWorld, MissingPrototypeIsReportedOnceAndTheSaveGoesOn) {
     giveAction(boxPart(), 3, {0, 1});
     ASSERT_EQ(save(), 0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, "Vendrax.dll");
+    EXPECT_EQ(boxes.boxes[0].title, "libvendra.so");
     EXPECT_EQ(boxes.boxes[0].text.rfind(qvtext::sj("ファイルオープンできません。"), 0), 0u);
     EXPECT_NE(boxes.boxes[0].text.find("PLN_Action1.wrl"), std::string::npos);
     EXPECT_EQ(occurrences(readText(world()), "PLN_Action1 {"), 0);

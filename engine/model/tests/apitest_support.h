@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 namespace apitest {
@@ -36,6 +37,25 @@ private:
         ++*static_cast<int*>(user);
         return QV_IDOK;
     }
+};
+
+// Basic strings passed by reference, kept (at stable addresses) until the keeper goes.
+class BasicStrings {
+public:
+    BasicStrings() = default;
+    BasicStrings(const BasicStrings&) = delete;
+    BasicStrings& operator=(const BasicStrings&) = delete;
+    ~BasicStrings() {
+        for (QvBasicString s : strings_)
+            qvFreeBasicString(s);
+    }
+    QvBasicString* operator()(const std::string& s) {
+        strings_.push_back(basic(s));
+        return &strings_.back();
+    }
+
+private:
+    std::deque<QvBasicString> strings_;
 };
 
 } // namespace apitest

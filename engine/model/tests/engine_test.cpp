@@ -136,7 +136,7 @@ TEST_F(ErrorReporting, StagedMessageFileGivesTaskModalBoxesForErrors) {
     EXPECT_EQ(setEngineError(kErrMemory), kErrMemory);
     EXPECT_EQ(engineLastError(), kErrMemory);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].title, "Vendrax.dll");
+    EXPECT_EQ(recorder.boxes[0].title, "libvendra.so");
     EXPECT_EQ(recorder.boxes[0].style, QV_MB_OK | QV_MB_TASKMODAL);
     EXPECT_EQ(recorder.boxes[0].text, qvtext::sj("メモリが不足しています。"));
 }
@@ -188,7 +188,7 @@ TEST_F(ErrorReporting, SeverityDecidesWhetherABoxIsShown) {
         ASSERT_EQ(recorder.boxes.size(), c.shown ? 1u : 0u);
         if (c.shown) {
             EXPECT_EQ(recorder.boxes[0].text, c.text);
-            EXPECT_EQ(recorder.boxes[0].title, "Vendrax.dll");
+            EXPECT_EQ(recorder.boxes[0].title, "libvendra.so");
             EXPECT_EQ(recorder.boxes[0].style, QV_MB_OK | QV_MB_TASKMODAL);
         }
     }
@@ -284,7 +284,7 @@ TEST_F(ErrorReporting, PrintMessageShowsLevelsZeroAndOne) {
     ASSERT_EQ(recorder.boxes.size(), 2u);
     EXPECT_EQ(recorder.boxes[0].text, "level 0 x");
     EXPECT_EQ(recorder.boxes[1].text, "level 1 x");
-    EXPECT_EQ(recorder.boxes[0].title, "Vendrax.dll");
+    EXPECT_EQ(recorder.boxes[0].title, "libvendra.so");
     EXPECT_EQ(recorder.boxes[0].style, QV_MB_OK);
 }
 

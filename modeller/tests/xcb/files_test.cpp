@@ -652,6 +652,31 @@ TEST_F(FilesTest, DxfDrawingComesInAsANewPartCentredInTheViews) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The engine's own message, as the modeller's box shows it: titled with the engine library of
+// this system.
+TEST_F(FilesTest, DxfDrawingWithoutFacesBringsTheEngineMessage) {
+    // The engine's boxes reach the modeller's own, as they do from the program's start.
+    struct EngineBoxes {
+        EngineBoxes() { installEngineMessageBoxes(); }
+        ~EngineBoxes() { qvSetMessageBoxHook(nullptr, nullptr); }
+    } engineBoxes;
+    BoxRecorder boxes;
+    const QString drawing = file("lines.dxf");
+    qvtest::writeText(drawing.toStdString(), "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nplan\n"
+                                             "10\n0\n20\n0\n11\n5\n21\n5\n0\nENDSEC\n0\nEOF\n");
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            child<QLineEdit>(form, "Filename")->setText(drawing);
+            click(form, "OKCmd");
+        });
+        window_->item(QStringLiteral("ReadDxfMenu"))->trigger();
+    }
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("libvendra.so"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("DXFファイルに変換できる図形がありません。"));
+}
+
 // A file of a later format: the question, Cancel keeps the scene, OK goes on to the load.
 TEST_F(FilesTest, FileOfALaterFormatBringsTheQuestionFirst) {
     smallScene();

@@ -30,10 +30,10 @@ TEST(MessageBox, HookReceivesTheBoxAndGivesTheAnswer) {
     Seen seen;
     qvSetMessageBoxHook(answerNo, &seen);
     const std::string text = qvtext::sj("メモリが不足しています。");
-    EXPECT_EQ(qvmsgbox::show(text.c_str(), "Vendrax.dll", QV_MB_YESNO | QV_MB_TASKMODAL), QV_IDNO);
+    EXPECT_EQ(qvmsgbox::show(text.c_str(), "libvendra.so", QV_MB_YESNO | QV_MB_TASKMODAL), QV_IDNO);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.text, text); // CP932, as given
-    EXPECT_EQ(seen.title, "Vendrax.dll");
+    EXPECT_EQ(seen.title, "libvendra.so");
     EXPECT_EQ(seen.style, QV_MB_YESNO | QV_MB_TASKMODAL);
     qvSetMessageBoxHook(nullptr, nullptr);
 }

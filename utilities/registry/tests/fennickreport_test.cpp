@@ -60,7 +60,7 @@ TEST_F(FennickReport, TheMachineRootsMessageFileGivesTheText) {
     Qvi_RegSetDefaultRoot(0);
     fennickReportError(-16);
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].title, "Vendrax.dll");
+    EXPECT_EQ(boxes()[0].title, "libfennick.so");
     EXPECT_EQ(boxes()[0].text, "メモリが不足しています。");
     EXPECT_EQ(boxes()[0].style, QV_MB_OK | QV_MB_TASKMODAL);
     // A warning is shown too.

@@ -116,3 +116,18 @@ TEST_F(SettingsUtility, UnexpectedErrorsAreReportedWithTheirNumber) {
 }
 
 } // namespace
+
+// The window is as large as its texts need: none of them is cut, and the check box's caption
+// stands on one line, not broken before its last characters.
+TEST_F(SettingsUtility, TheWindowShowsEveryTextWhole) {
+    QvRegistClass settings;
+    FennickForm form(settings, libraryFolder());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wizardtest::cutTexts(&form), QStringList());
+    // The short captions stand on one line each.
+    for (QLabel* caption : {form.Label2, form.Label4})
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()),
+                  caption->contentsRect().width())
+            << caption->text().toStdString();
+}

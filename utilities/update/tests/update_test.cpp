@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -84,6 +86,7 @@ TEST_F(Updater, RunsTheExtractorOfTheCurrentFolderByItsPathAndWaits) {
     EXPECT_EQ(qvtest::readText(folder.file("started")),
               folder.file("decomp") + "|0|" + folder.path() + "\n");
     EXPECT_EQ(form.extractorResult(), 7);
+    EXPECT_EQ(form.exitCode(), 7);
     EXPECT_FALSE(fs::exists(elsewhere.file("ran")));
 }
 
@@ -96,6 +99,7 @@ TEST_F(Updater, AMissingExtractorGivesAMessageAndNoneOnThePathRuns) {
     EXPECT_TRUE(boxes.texts[0].contains(u("が見つかりません。")));
     EXPECT_FALSE(fs::exists(elsewhere.file("ran")));
     EXPECT_EQ(form.extractorResult(), -1);
+    EXPECT_EQ(form.exitCode(), 1);
 }
 
 TEST_F(Updater, StopRunsNothing) {
@@ -105,6 +109,31 @@ TEST_F(Updater, StopRunsNothing) {
     form.Button2->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(fs::exists(folder.file("started")));
+    EXPECT_EQ(form.exitCode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Lines of the memo that its width breaks into more than one.
+QStringList brokenLines(QPlainTextEdit* memo) {
+    QStringList broken;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+        if (b.layout() && b.layout()->lineCount() > 1)
+            broken << b.text();
+    return broken;
+}
+
+TEST_F(Updater, TheWindowShowsTheBuiltInTextAndEveryCaptionWhole) {
+    TForm1 form{QString()};
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(brokenLines(form.Memo1), QStringList());
+    EXPECT_EQ(form.Memo1->document()->blockCount(), 2);
+    EXPECT_EQ(wizardtest::cutTexts(&form), QStringList());
+    EXPECT_GE(form.width(), 381);
+    EXPECT_GE(form.height(), 391);
 }
 
 } // namespace

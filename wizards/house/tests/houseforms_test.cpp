@@ -461,3 +461,30 @@ TEST_F(HouseWizardTest, TheParameterReaderTakesOnlyTheWrittenFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Every step shows its own picture on the left, and all its texts whole.
+TEST_F(HouseWizardTest, EveryStepShowsItsPictureAndEveryTextWhole) {
+    auto w = start();
+    QList<QImage> pictures;
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        StepForm* f = w->current();
+        ASSERT_NE(f, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(wizardtest::cutTexts(f), QStringList());
+        const QPixmap picture = wizardtest::shownPicture(f->Picture);
+        EXPECT_TRUE(f->Picture->isVisible());
+        EXPECT_GT(wizardtest::colourCount(picture), 20);
+        EXPECT_GE(picture.width(), f->Picture->contentsRect().width() - 2);
+        for (const QImage& earlier : pictures)
+            EXPECT_NE(picture.toImage(), earlier);
+        pictures << picture.toImage();
+        if (step < 4)
+            w->go(step + 1);
+    }
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+} // namespace

@@ -230,3 +230,17 @@ TEST_F(Pinnowal, TheStagedRootListsBothWizards) {
 }
 
 } // namespace
+
+// The dialog is as large as its texts need: none of them is cut.
+TEST_F(Pinnowal, TheDialogShowsEveryTextWhole) {
+    machineRoot(host("Ostrada", "Marlowen PRO", true, install.path()));
+    const qvtest::ScopedEnv env("QV_REGISTRY_DIR", dir.path().c_str());
+    WizardRegistration r(qvtest::stageDir() + "/bin");
+    r.ScanApplications();
+    TBaseForm form(r, false);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wizardtest::cutTexts(&form), QStringList());
+    EXPECT_GE(form.width(), 237);
+    EXPECT_GE(form.height(), 176);
+}

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -545,6 +546,40 @@ TEST_F(TerrainForm, HelpIsLookedForInTheRegisteredHelpFolder) {
                                 "PRO\\Directories]\n\"HelpDir\"=\"/opt/marlowen/help\"\n");
     EXPECT_EQ(open()->helpPage(), "/opt/marlowen/help/chap/appen01.htm");
     std::remove(userRoot.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Both steps and the version box show all their texts whole; step 1 shows its picture and the
+// version box the program's icon, the one staged for the wizard list.
+TEST_F(TerrainForm, EveryTextWholeAndThePicturesShown) {
+    auto f = open(false);
+    QApplication::processEvents();
+    EXPECT_EQ(wizardtest::cutTexts(f.get()), QStringList());
+    EXPECT_TRUE(f->Image1->isVisible());
+    EXPECT_GT(wizardtest::colourCount(wizardtest::shownPicture(f->Image1)), 20);
+
+    stepOne(*f, "100", "100", "5", "5");
+    ASSERT_EQ(f->PageControl1->currentIndex(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(wizardtest::cutTexts(f.get()), QStringList());
+    // The plan box keeps its size, so that the plan fits it as drawn.
+    EXPECT_EQ(f->ScrollBox1->size(), QSize(327, 327));
+
+    f->AboutBox->show();
+    QApplication::processEvents();
+    EXPECT_EQ(wizardtest::cutTexts(f->AboutBox), QStringList());
+    const QImage staged(QString::fromStdString(qvtest::stageDir() +
+                                               "/share/quorvel/WIZARD/GLENMARROW/glenmarrow.png"));
+    ASSERT_FALSE(staged.isNull());
+    const QPixmap icon = wizardtest::shownPicture(f->AboutBox->ProgramIcon);
+    EXPECT_TRUE(f->AboutBox->ProgramIcon->isVisible());
+    EXPECT_EQ(icon.toImage().convertToFormat(QImage::Format_ARGB32),
+              staged.convertToFormat(QImage::Format_ARGB32));
+    f->AboutBox->hide();
+    EXPECT_TRUE(notices.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+// A staged program of the suite run as a child process on a real X display (the test run's, or
+// an Xvfb of its own), driven by keys through xdotool as a user at the keyboard drives it.
+#pragma once
+
+#include "qvtest.h"
+
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace qvtest {
+
+// Runs a program with its arguments and waits; its exit code, -1 when it did not end normally.
+inline int runAndWait(const std::vector<std::string>& argv, pid_t* started = nullptr,
+                      bool wait = true) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    if (started)
+        *started = pid;
+    if (!wait)
+        return 0;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+inline std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+// A staged program in its window: keys go to its newest shown window, and it is waited for.
+class StagedProgram {
+public:
+    StagedProgram(const std::string& name, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{stageDir() + "/bin/" + name};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        runAndWait(argv, &pid_, false);
+        findWindow();
+        // A window just mapped may not take keys yet on a busy machine.
+        if (shown())
+            usleep(500000);
+    }
+    ~StagedProgram() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool shown() const { return !window_.empty(); }
+    // Keys, separated by blanks, each into the program's newest shown window (a box that
+    // opened after a key takes the next one).
+    void keys(const std::string& keys) {
+        for (std::size_t start = 0; start < keys.size();) {
+            const std::size_t blank = keys.find(' ', start);
+            const std::string key = keys.substr(start, blank - start);
+            start = blank == std::string::npos ? keys.size() : blank + 1;
+            findWindow();
+            if (window_.empty())
+                return;
+            runAndWait({"timeout", "10", "xdotool", "windowfocus", "--sync", window_});
+            runAndWait({"timeout", "10", "xdotool", "key", "--clearmodifiers", key});
+            usleep(300000);
+        }
+    }
+    // The exit code once it ended by itself within the time; -1 otherwise.
+    int waitForEnd(int seconds = 20) {
+        for (int i = 0; i < seconds * 10 && !ended(); ++i)
+            usleep(100000);
+        return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    // Asked again until a window is there: a search fails outright when another window goes
+    // away while it looks.
+    void findWindow() {
+        window_.clear();
+        for (int i = 0; i < 100 && window_.empty(); ++i) {
+            if (ended())
+                break;
+            window_ = commandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+                                    " 2>/dev/null | tail -1");
+            while (!window_.empty() && window_.back() == '\n')
+                window_.pop_back();
+            if (window_.empty())
+                usleep(200000);
+        }
+    }
+
+    // True once the program has ended (its status is kept).
+    bool ended() {
+        if (!ended_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_)
+            ended_ = true;
+        return ended_;
+    }
+
+    pid_t pid_ = -1;
+    std::string window_;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+} // namespace qvtest
