@@ -8,6 +8,7 @@
 #include "mainwindow/handover.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "shapes/createsettings.h"
 
 #include "splitctrl.h"
 #include <QDialog>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -362,6 +364,17 @@ TEST_F(FirstStartTest, StoredValuesOutsideTheirRangesReadAsTheDefaults) {
         MainWindow window;
         EXPECT_EQ(Qvi_GetGridMode(), engine) << stored;
     }
+    // Wall and floor sizes of 0 or less (as a wizard once left them) are no sizes to build
+    // with: the defaults of 0.1 m, 2.7 m and 0.1 m, in millimetres.
+    writeUserLong("Environment", "Unit", 0);
+    writeUserText(QStringLiteral("Environment"), "WallDefaultThickness", QStringLiteral("0"));
+    writeUserText(QStringLiteral("Environment"), "WallDefaultHeight", QStringLiteral("-2"));
+    writeUserText(QStringLiteral("Environment"), "FloorDefaultHeight", QStringLiteral("0"));
+    endRunNormally();
+    MainWindow window;
+    EXPECT_FLOAT_EQ(CreateSettings.wallDefaultThickness, 100);
+    EXPECT_FLOAT_EQ(CreateSettings.wallDefaultHeight, 2700);
+    EXPECT_FLOAT_EQ(CreateSettings.floorDefaultHeight, 100);
 }
 
 TEST_F(FirstStartTest, UnitSetsTheLengthFormat) {
