@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -873,6 +875,25 @@ TEST_F(MainWindowTest, ReadPartsEntryNamesTheEditionsFileKind) {
             entry = action;
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), QString::fromUtf8(currentEdition().readPartsCaption));
+}
+
+// A submenu always offers something to choose: none is left without entries.
+TEST_F(MainWindowTest, NoSubmenuOfTheMenuBarIsEmpty) {
+    MainWindow window;
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+        int entries = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++entries;
+            if (action->menu())
+                walk(action->menu(), path + QStringLiteral(" > ") + action->text());
+        }
+        EXPECT_GT(entries, 0) << path.toStdString();
+    };
+    for (QAction* top : window.menuBar()->actions())
+        if (top->menu())
+            walk(top->menu(), top->text());
 }
 
 TEST_F(LayoutTest, ToolWindowsFollowTheMinimisedWindow) {
