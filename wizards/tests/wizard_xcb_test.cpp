@@ -1,9 +1,10 @@
 // The staged wizard programs run as the modeller runs them: a child process on a real X display
 // with the script and parameter paths (holding blanks) as its two arguments, driven by keys.
 #include "qvtest.h"
+#include "xkeys.h"
 
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -37,34 +38,14 @@ int runAndWait(const std::vector<std::string>& argv, pid_t* started = nullptr, b
     return WEXITSTATUS(status);
 }
 
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
-// A staged program in its window: keys go to it, and it is waited for.
+// A staged program in its windows: keys go to the newest of them, and it is waited for.
 class Program {
 public:
     Program(const std::string& name, const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{qvtest::stageDir() + "/bin/" + name};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         runAndWait(argv, &pid_, false);
-        // Asked again until the window is there: a search fails outright when another window
-        // goes away while it looks.
-        for (int i = 0; i < 100 && window_.empty(); ++i) {
-            window_ = output("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
-                             " 2>/dev/null | head -1");
-            while (!window_.empty() && window_.back() == '\n')
-                window_.pop_back();
-            if (window_.empty())
-                usleep(200000);
-        }
+        shown_ = !qvtest::visibleWindowOf(pid_).empty();
     }
     ~Program() {
         if (pid_ > 0 && !ended_) {
@@ -72,17 +53,8 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    bool shown() const { return !window_.empty(); }
-    void keys(const std::string& keys) {
-        runAndWait({"timeout", "10", "xdotool", "windowfocus", "--sync", window_});
-        for (std::size_t start = 0; start < keys.size();) {
-            const std::size_t blank = keys.find(' ', start);
-            const std::string key = keys.substr(start, blank - start);
-            runAndWait({"timeout", "10", "xdotool", "key", "--clearmodifiers", key});
-            usleep(300000);
-            start = blank == std::string::npos ? keys.size() : blank + 1;
-        }
-    }
+    bool shown() const { return shown_; }
+    void keys(const std::string& keys) { qvtest::sendKeys(pid_, keys); }
     // The exit code once it ended by itself within the time; -1 otherwise.
     int waitForEnd(int seconds = 20) {
         for (int i = 0; i < seconds * 10; ++i) {
@@ -98,7 +70,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    std::string window_;
+    bool shown_ = false;
     bool ended_ = false;
 };
 
@@ -153,6 +125,66 @@ TEST_F(WizardPrograms, CancelledWizardsWriteNothing) {
     const std::string user = qvtest::readText(qvtest::registryDir() + "/user.reg");
     EXPECT_NE(user.find("\"LandSizeX\"=\"15\""), std::string::npos);
     EXPECT_NE(user.find("\"1stFloorDefaultHeight\"=\"600\""), std::string::npos);
+}
+
+// The sizes of a written house script: "THCK" wall thickness, storey height and floor
+// thickness, "GINT" the grid, each a little-endian single.
+std::vector<float> houseSizes(const std::string& script) {
+    std::vector<float> sizes;
+    for (const auto& [tag, count] : {std::pair{"THCK", 3}, std::pair{"GINT", 1}}) {
+        const std::size_t at = script.find(tag);
+        for (int k = 0; k < count; ++k) {
+            float value = -1;
+            if (at != std::string::npos && at + 8 + 4 * k <= script.size())
+                std::memcpy(&value, script.data() + at + 4 + 4 * k, 4);
+            sizes.push_back(value);
+        }
+    }
+    return sizes;
+}
+
+// Started by the first edition, the house wizard offers the sizes that edition keeps, and the
+// modeller's own defaults where it keeps none; Return takes it through its steps to 完了.
+TEST_F(WizardPrograms, TheHouseWizardOffersTheSizesOfTheEditionThatStartsIt) {
+    const std::string firstEdition =
+        "[HKEY_CURRENT_USER\\SoftWare\\Pellinor\\Tolvane PRO\\Environment]\n"
+        "\"GridInterval\"=\"91\"\n\"Unit\"=dword:00000001\n\"WallDefaultThickness\"=\"0.15\"\n"
+        "\"FloorDefaultHeight\"=\"0.2\"\n\"WallDefaultHeight\"=\"2.6\"\n";
+    const struct {
+        const char* what;
+        std::string stored;
+        std::vector<float> sizes; // wall, storey, floor, grid (mm)
+    } cases[] = {{"sizes of the first edition", firstEdition, {150, 2600, 200, 910}},
+                 {"no modeller ran", "", {100, 2700, 100, 1000}}};
+    const qvtest::ScopedEnv host("QV_HOST_PRODUCT", "7019");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::writeText(qvtest::registryDir() + "/user.reg", "REGEDIT4\n\n" + c.stored);
+        fs::remove(script());
+        Program wizard("harthwick", {script(), parameters()});
+        ASSERT_TRUE(wizard.shown());
+        wizard.keys("Return Return Return Return"); // Next three times, then 完了
+        EXPECT_EQ(wizard.waitForEnd(), 0);
+        EXPECT_EQ(houseSizes(qvtest::readText(script())), c.sizes);
+    }
+}
+
+// Started by hand, without the two paths, a finished wizard says in a box that its result goes
+// nowhere, and ends once the box is answered; nothing is written.
+TEST_F(WizardPrograms, AWizardFinishedWithoutPathsSaysSoAndEnds) {
+    const struct {
+        const char* name;
+        const char* toFinish;
+    } wizards[] = {{"glenmarrow", "Return Return"}, {"harthwick", "Return Return Return Return"}};
+    for (const auto& w : wizards) {
+        SCOPED_TRACE(w.name);
+        Program wizard(w.name, {});
+        ASSERT_TRUE(wizard.shown());
+        wizard.keys(w.toFinish);
+        EXPECT_EQ(wizard.waitForEnd(1), -1); // the box waits for its answer
+        wizard.keys("Return");
+        EXPECT_EQ(wizard.waitForEnd(), 0);
+    }
 }
 
 // Without a switch the registration program shows its dialog; without any host, its box.
