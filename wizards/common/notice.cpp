@@ -30,8 +30,8 @@ QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, co
 
 void noticeStartedWithoutModeller(QWidget* parent, const QString& title) {
     showNotice(parent, title,
-               QString::fromUtf8("このウィザードはモデラーから起動されていないため、作成したデータ"
-                                 "はどこにも保存されません。\n"
+               QString::fromUtf8("このウィザードはモデラーから起動されていないため、\n"
+                                 "作成したデータはどこにも保存されません。\n"
                                  "モデラーの[ファイル]－[新規作成]からウィザードを選んでください。"),
                QMessageBox::Information);
 }
