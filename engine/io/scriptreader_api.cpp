@@ -1049,8 +1049,9 @@ private:
             const std::string name = readString();
             const Vector3 eye = readLengthVector();
             Vector3 direction = readVector();
-            const float fieldOfView = readReal() * float(M_PI / 180.0);
-            const float bank = readReal() * float(M_PI / 180.0);
+            // Degrees, as the view routines take them.
+            const float fieldOfView = readReal();
+            const float bank = readReal();
             const float distance = readLength();
             const int32_t row = k == 0 ? 0 : 1;
             const int32_t index = k == 0 ? 0 : Qvi_CreateView(1);

@@ -68,6 +68,11 @@ bool Qvb_RunProgramAndWait(const QString& program, const QStringList& arguments)
     const QString folder = productSettings().ProgramDir();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         process.setWorkingDirectory(folder);
+    // The program learns which edition started it: a wizard offers that edition's settings.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QV_HOST_PRODUCT"),
+                       QString::number(currentEdition().productCode));
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     QEventLoop loop;

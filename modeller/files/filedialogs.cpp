@@ -433,9 +433,19 @@ void FileSelectForm::setSizeOption(int option) {
     DispImage();
 }
 
+void FileSelectForm::setPanelKinds(const QStringList& rows, int32_t storedRow) {
+    {
+        const QSignalBlocker block(combo1_);
+        combo1_->clear();
+        combo1_->addItems(rows);
+        combo1_->setCurrentIndex(storedRow >= 0 && storedRow < combo1_->count() ? storedRow : 0);
+    }
+}
+
 void FileSelectForm::setKindRow(int row) {
     combo1_->setCurrentIndex(row);
-    storeComboIndex(mode_ == 1 ? "ModelComboIndex" : "ImageComboIndex", row);
+    if (!embedded_)
+        storeComboIndex(mode_ == 1 ? "ModelComboIndex" : "ImageComboIndex", row);
     ++redrawHold_;
     SearchFile();
     ScrollSet();

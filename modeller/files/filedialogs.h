@@ -79,6 +79,9 @@ public:
     void ScrollSet();
     void setSizeOption(int option);
     void setKindRow(int row);
+    // The kind list of the start panel's open tab, set before its folder is: its own rows, the
+    // stored row chosen (row 0 when it names none); a choice made there is never stored.
+    void setPanelKinds(const QStringList& rows, int32_t storedRow);
     void scrollTo(int value);
     // The selected file's name and thumbnail size; empty and 0 without a selection.
     QString selectedName() const;

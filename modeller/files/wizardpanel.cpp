@@ -148,6 +148,15 @@ void Wiz_OpenForm::showTab(int tab) {
         }
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = InstallFolder.isEmpty() ? QDir::homePath() : InstallFolder;
+        int32_t kindRow = 0;
+        {
+            RegKeyHandle environment("Environment");
+            Qvb_GetRegLong(environment.handle(), "WizardComboIndex", kindRow, 0);
+        }
+        browser_->setPanelKinds({QStringLiteral("すべてのデータ(*.hsd;*.qzm)"),
+                                 QStringLiteral("Marlowenデータ(*.hsd)"),
+                                 QStringLiteral("Tolvaneデータ(*.qzm)")},
+                                kindRow);
         browser_->setFolder(folder);
     }
     pages_->setCurrentIndex(tab - 1);

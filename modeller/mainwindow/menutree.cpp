@@ -249,8 +249,6 @@ const MenuRow kMenuRows[] = {
     {"ToolMenu", "LightMenu", -1, "光源設定(&L)...", nullptr, 0},
     {"ToolMenu", "separator81", -1, "-", nullptr, kSeparator},
     {"ToolMenu", "MeasureMenu", -1, "メジャーモード(&M)", nullptr, kCheck},
-    {"ToolMenu", "separator82", -1, "-", nullptr, kSeparator},
-    {"ToolMenu", "WizardMenu", -1, "ウィザード(&W)", nullptr, kSubmenu},
 
     {nullptr, "EnvironmentMenu", -1, "環境設定(&O)", nullptr, kTopLevel},
     {"EnvironmentMenu", "EnvMenu", -1, "一般設定(&E)...", nullptr, 0},

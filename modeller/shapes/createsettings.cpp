@@ -25,6 +25,13 @@ float readNumber(int32_t key, const char* name, const char* fallback) {
     return ok ? value : QString::fromLatin1(fallback).toFloat();
 }
 
+// A size to build walls and floors with: one stored not above 0 (as a wizard once left them)
+// reads as the default.
+float readSize(int32_t key, const char* name, const char* fallback) {
+    const float value = readNumber(key, name, fallback);
+    return value > 0 ? value : QString::fromLatin1(fallback).toFloat();
+}
+
 void writeText(int32_t key, const char* name, const QString& text) {
     EngineString valueName{std::string_view(name)};
     EngineString value(text);
@@ -105,11 +112,11 @@ void Mdl_LoadCreateDefaults() {
     s.createMethod = 1;
     s.defaultHeightMode = readShort(key, "ModelDefaultHeightSW", 4);
     s.modelDefaultHeight = readNumber(key, "ModelDefaultHeight", "1.0");
-    s.wallDefaultHeight = readNumber(key, "WallDefaultHeight", "2.7");
-    s.wallDefaultThickness = readNumber(key, "WallDefaultThickness", "0.1");
+    s.wallDefaultHeight = readSize(key, "WallDefaultHeight", "2.7");
+    s.wallDefaultThickness = readSize(key, "WallDefaultThickness", "0.1");
     s.useDefaultOnPerse[0] = readShort(key, "UseDefaultOnPerse0", 1);
     s.useDefaultOnPerse[1] = readShort(key, "UseDefaultOnPerse1", 1);
-    s.floorDefaultHeight = readNumber(key, "FloorDefaultHeight", "0.1");
+    s.floorDefaultHeight = readSize(key, "FloorDefaultHeight", "0.1");
     const double factor = currentUnitFactor();
     s.modelDefaultHeight = float(s.modelDefaultHeight / factor);
     s.wallDefaultHeight = float(s.wallDefaultHeight / factor);

@@ -8,12 +8,15 @@
 #include "mainwindow/handover.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "shapes/createsettings.h"
 
 #include "splitctrl.h"
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -362,6 +366,17 @@ TEST_F(FirstStartTest, StoredValuesOutsideTheirRangesReadAsTheDefaults) {
         MainWindow window;
         EXPECT_EQ(Qvi_GetGridMode(), engine) << stored;
     }
+    // Wall and floor sizes of 0 or less (as a wizard once left them) are no sizes to build
+    // with: the defaults of 0.1 m, 2.7 m and 0.1 m, in millimetres.
+    writeUserLong("Environment", "Unit", 0);
+    writeUserText(QStringLiteral("Environment"), "WallDefaultThickness", QStringLiteral("0"));
+    writeUserText(QStringLiteral("Environment"), "WallDefaultHeight", QStringLiteral("-2"));
+    writeUserText(QStringLiteral("Environment"), "FloorDefaultHeight", QStringLiteral("0"));
+    endRunNormally();
+    MainWindow window;
+    EXPECT_FLOAT_EQ(CreateSettings.wallDefaultThickness, 100);
+    EXPECT_FLOAT_EQ(CreateSettings.wallDefaultHeight, 2700);
+    EXPECT_FLOAT_EQ(CreateSettings.floorDefaultHeight, 100);
 }
 
 TEST_F(FirstStartTest, UnitSetsTheLengthFormat) {
@@ -860,6 +875,25 @@ TEST_F(MainWindowTest, ReadPartsEntryNamesTheEditionsFileKind) {
             entry = action;
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), QString::fromUtf8(currentEdition().readPartsCaption));
+}
+
+// A submenu always offers something to choose: none is left without entries.
+TEST_F(MainWindowTest, NoSubmenuOfTheMenuBarIsEmpty) {
+    MainWindow window;
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+        int entries = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++entries;
+            if (action->menu())
+                walk(action->menu(), path + QStringLiteral(" > ") + action->text());
+        }
+        EXPECT_GT(entries, 0) << path.toStdString();
+    };
+    for (QAction* top : window.menuBar()->actions())
+        if (top->menu())
+            walk(top->menu(), top->text());
 }
 
 TEST_F(LayoutTest, ToolWindowsFollowTheMinimisedWindow) {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "qvtest.h"
+#include "xkeys.h"
 
 #include <csignal>
-#include <cstdio>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -36,17 +36,6 @@ inline int runAndWait(const std::vector<std::string>& argv, pid_t* started = nul
     return WEXITSTATUS(status);
 }
 
-inline std::string commandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
 // A staged program in its window: keys go to its newest shown window, and it is waited for.
 class StagedProgram {
 public:
@@ -74,11 +63,8 @@ public:
             const std::string key = keys.substr(start, blank - start);
             start = blank == std::string::npos ? keys.size() : blank + 1;
             findWindow();
-            if (window_.empty())
+            if (window_.empty() || !sendKeys(pid_, key))
                 return;
-            runAndWait({"timeout", "10", "xdotool", "windowfocus", "--sync", window_});
-            runAndWait({"timeout", "10", "xdotool", "key", "--clearmodifiers", key});
-            usleep(300000);
         }
     }
     // The exit code once it ended by itself within the time; -1 otherwise.
@@ -93,13 +79,8 @@ private:
     // away while it looks.
     void findWindow() {
         window_.clear();
-        for (int i = 0; i < 100 && window_.empty(); ++i) {
-            if (ended())
-                break;
-            window_ = commandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
-                                    " 2>/dev/null | tail -1");
-            while (!window_.empty() && window_.back() == '\n')
-                window_.pop_back();
+        for (int i = 0; i < 100 && window_.empty() && !ended(); ++i) {
+            window_ = visibleWindowOf(pid_, 0);
             if (window_.empty())
                 usleep(200000);
         }

@@ -28,6 +28,14 @@ QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, co
     return QMessageBox::StandardButton(box.exec());
 }
 
+void noticeStartedWithoutModeller(QWidget* parent, const QString& title) {
+    showNotice(parent, title,
+               QString::fromUtf8("このウィザードはモデラーから起動されていないため、\n"
+                                 "作成したデータはどこにも保存されません。\n"
+                                 "モデラーの[ファイル]－[新規作成]からウィザードを選んでください。"),
+               QMessageBox::Information);
+}
+
 QString fromCp932(const std::string& bytes) {
     return QString::fromStdString(qvtext::toUtf8(bytes));
 }

@@ -23,6 +23,10 @@ QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, co
                                        QMessageBox::Icon icon = QMessageBox::Information,
                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
+// Finishing a wizard started by hand, without the two paths the modeller gives it: the box
+// that says that its result goes nowhere and where to start it from.
+void noticeStartedWithoutModeller(QWidget* parent, const QString& title);
+
 // Text of the CP932 bytes and back (characters that do not convert become '?').
 QString fromCp932(const std::string& bytes);
 std::string toCp932(const QString& text);

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <string_view>
 
 const char* const kHouseTitle = "家を作る準備";
 
@@ -28,6 +29,12 @@ namespace {
 
 constexpr int32_t kProductCode = 7115;
 constexpr int32_t kUserRoot = 1;
+// The modeller's own defaults (mm), offered where it has stored no size above 0: a modeller
+// that never ran has stored none.
+constexpr float kDefaultGridInterval = 1000;
+constexpr float kDefaultWallThickness = 100;
+constexpr float kDefaultFloorThickness = 100;
+constexpr float kDefaultWallHeight = 2700;
 // 6780 x 5955 twips at 15 twips a pixel.
 constexpr int kFormWidth = 452;
 constexpr int kFormHeight = 397;
@@ -43,6 +50,14 @@ float numberOf(const std::string& text) {
 
 float numberOf(const QString& text) {
     return numberOf(text.toStdString());
+}
+
+// The edition of the modeller that started the wizard, which it names in the environment of
+// the programs it runs: the sizes and the window to centre on are that edition's. The wizard's
+// own answers stay with the second edition's settings.
+int32_t hostProductCode() {
+    const char* code = std::getenv("QV_HOST_PRODUCT");
+    return code && std::string_view(code) == "7019" ? 7019 : kProductCode;
 }
 
 bool isNumeric(const QString& text) {
@@ -114,6 +129,10 @@ StepForm::StepForm(HouseWizard& wizard, int step, QWidget* parent)
     // The step's picture fills the frame as the layout has sized it.
     layout->activate();
     Picture->setPixmap(wizardui::houseStepPicture(step, Picture->contentsRect().size()));
+    // Enter goes on to the next step, and on the last one finishes, as in any wizard; the
+    // focus starts on that button, never on Cancel.
+    NextCmd->setDefault(true);
+    NextCmd->setFocus();
     connect(CancelCmd, &QPushButton::clicked, this, [this] { wizard_.cancel(); });
     connect(BeforeCmd, &QPushButton::clicked, this, [this, step] { wizard_.go(step - 1); });
     connect(NextCmd, &QPushButton::clicked, this, [this, step] {
@@ -289,20 +308,11 @@ void HouseWizard::start() {
 }
 
 void HouseWizard::readRegistry() {
+    readModellerValues(hostProductCode());
     registry.setProductCode(kProductCode);
     registry.setDefaultRoot(kUserRoot);
     environment_ = registry.openKey("Environment");
     const int32_t key = environment_;
-
-    const auto top = registry.getLong(key, "MainWindowTop");
-    const auto left = registry.getLong(key, "MainWindowLeft");
-    const auto width = registry.getLong(key, "MainWindowWidth");
-    const auto height = registry.getLong(key, "MainWindowHeight");
-    if (top && left && width && height) {
-        position = QPoint(*left + (*width - kFormWidth) / 2, *top + (*height - kFormHeight) / 2);
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        position = screen->availableGeometry().center() - QPoint(kFormWidth / 2, kFormHeight / 2);
-    }
 
     if (registry.missing(key, "HouseType"))
         registry.setLong(key, "HouseType", 0);
@@ -328,17 +338,51 @@ void HouseWizard::readRegistry() {
     v.depth = numberOf(text("HouseSizeY"));
     v.guide = registry.getLong(key, "MakeHouse").value_or(0) != 0 ? 1 : 0;
     v.foundationHeight = numberOf(text("1stFloorDefaultHeight"));
-    const float grid = numberOf(text("GridInterval"));
-    switch (registry.getLong(key, "Unit").value_or(-1)) {
-    case 0: v.gridInterval = grid; break;
-    case 1: v.gridInterval = grid * 10; break;
-    case 2: v.gridInterval = grid * 1000; break;
-    case 3: v.gridInterval = grid * 25.4f; break;
-    default: v.gridInterval = 0; break;
+}
+
+void HouseWizard::readModellerValues(int32_t productCode) {
+    registry.setProductCode(productCode);
+    registry.setDefaultRoot(kUserRoot);
+    const int32_t key = registry.openKey("Environment");
+
+    const auto top = registry.getLong(key, "MainWindowTop");
+    const auto left = registry.getLong(key, "MainWindowLeft");
+    const auto width = registry.getLong(key, "MainWindowWidth");
+    const auto height = registry.getLong(key, "MainWindowHeight");
+    if (top && left && width && height) {
+        position = QPoint(*left + (*width - kFormWidth) / 2, *top + (*height - kFormHeight) / 2);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        position = screen->availableGeometry().center() - QPoint(kFormWidth / 2, kFormHeight / 2);
     }
-    v.wallThickness = numberOf(text("WallDefaultThickness")) * 1000;
-    v.floorThickness = numberOf(text("FloorDefaultHeight")) * 1000;
-    v.ceilingHeight = numberOf(text("WallDefaultHeight")) * 1000 - 2 * v.floorThickness;
+
+    auto text = [&](const char* name) { return registry.getString(key, name).value_or(""); };
+    auto above0 = [](float value, float fallback) { return value > 0 ? value : fallback; };
+    house::HouseValues& v = values;
+    // The grid is kept in the modeller's length unit, millimetres when it has stored none.
+    float millimetresPerUnit = 0;
+    switch (registry.getLong(key, "Unit").value_or(0)) {
+    case 0: millimetresPerUnit = 1; break;
+    case 1: millimetresPerUnit = 10; break;
+    case 2: millimetresPerUnit = 1000; break;
+    case 3: millimetresPerUnit = 25.4f; break;
+    default: break;
+    }
+    v.gridInterval =
+        above0(numberOf(text("GridInterval")) * millimetresPerUnit, kDefaultGridInterval);
+    v.wallThickness =
+        above0(numberOf(text("WallDefaultThickness")) * 1000, kDefaultWallThickness);
+    v.floorThickness =
+        above0(numberOf(text("FloorDefaultHeight")) * 1000, kDefaultFloorThickness);
+    v.ceilingHeight =
+        above0(numberOf(text("WallDefaultHeight")) * 1000, kDefaultWallHeight) -
+        2 * v.floorThickness;
+    // Floors as thick as the walls are high leave no room: the modeller's own storey instead.
+    if (v.ceilingHeight <= 0) {
+        v.floorThickness = kDefaultFloorThickness;
+        v.ceilingHeight = kDefaultWallHeight - 2 * kDefaultFloorThickness;
+    }
+    if (key)
+        registry.closeKey(key);
 }
 
 std::unique_ptr<StepForm> HouseWizard::make(int step) {
@@ -383,7 +427,9 @@ void HouseWizard::cancel() {
 void HouseWizard::finish() {
     if (ended_)
         return;
-    if (!scriptPath.empty() && !parameterPath.empty()) {
+    if (scriptPath.empty() || parameterPath.empty()) {
+        wizardui::noticeStartedWithoutModeller(current_.get(), tr8(kHouseTitle));
+    } else {
         const bool written =
             wizardui::writeWhole(scriptPath, house::wizardScript(values)) &&
             wizardui::writeWhole(parameterPath, house::parameterFile());

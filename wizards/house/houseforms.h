@@ -105,6 +105,8 @@ public:
 
 private:
     void readRegistry();
+    // The sizes the modeller of that edition keeps, and its window's place.
+    void readModellerValues(int32_t productCode);
     std::unique_ptr<StepForm> make(int step);
 
     std::function<void()> onEnd_;

@@ -934,8 +934,10 @@ void TCreateForm::PrevCmdClick() {
 // ---- Files --------------------------------------------------------------------------------
 
 void TCreateForm::WriteParameterFile() {
-    if (scriptPath.empty() || parameterPath.empty())
+    if (scriptPath.empty() || parameterPath.empty()) {
+        wizardui::noticeStartedWithoutModeller(this, tr8(kTerrainTitle));
         return;
+    }
     WriteShapeScript();
     params.name = wizardui::toCp932(Edit1->text());
     const std::vector<uint8_t> bytes = terrain::formatParameters(params);

@@ -301,6 +301,48 @@ TEST_F(ScriptReaderTest, EveryRecordKindInBothForms) {
     }
 }
 
+// The record gives its angles in degrees, as the views answer them: the current camera from the
+// first view, a registered viewpoint from the second.
+TEST_F(ScriptReaderTest, AViewRecordKeepsItsAnglesInDegrees) {
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        drawInfo().lengthUnit = 1;
+        Script s(text, 2);
+        s.tag("SHAP");
+        s.tag("PART").str("room").vec(0, 0, 0).vec(0, 0, 0).vec(1, 1, 1).i16(0).i16(0);
+        s.tag("VIEW").real(0).real(0).i16(2);
+        s.str("current").vec(20, -20, 15).vec(-0.5f, 0.5f, -0.7071f).real(40).real(0).real(28);
+        s.str("side").vec(0, -9, 1).vec(0, 1, 0).real(55).real(10).real(9);
+        s.tag("EXIT");
+        ASSERT_EQ(load(s), 0) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+        const struct {
+            int32_t row;
+            const char* name; // the current camera keeps its own name
+            float fieldOfView, bank, distance;
+        } views[] = {{0, nullptr, 40, 0, 2800}, {1, "side", 55, 10, 900}};
+        for (const auto& v : views) {
+            SCOPED_TRACE(v.row);
+            Vector3 eye{}, direction{};
+            float fieldOfView = 0, bank = 0, distance = 0;
+            bool found = false;
+            for (int32_t index = 0; !found; ++index) {
+                QvBasicString name = nullptr;
+                const int32_t result = Qvi_GetView(v.row, index, &eye, &direction, &fieldOfView,
+                                                   &bank, &distance, &name);
+                found = result == 0 && (!v.name || (name && std::strcmp(name, v.name) == 0));
+                qvFreeBasicString(name);
+                if (result != 0)
+                    break;
+            }
+            ASSERT_TRUE(found);
+            EXPECT_NEAR(fieldOfView, v.fieldOfView, 1e-3f);
+            EXPECT_NEAR(bank, v.bank, 1e-3f);
+            EXPECT_NEAR(distance, v.distance, 1e-2f); // metres in the script, centimetres now
+        }
+    }
+}
+
 TEST_F(ScriptReaderTest, WizardScriptsFillTheGivenPart) {
     const int32_t target = createChildParts(0);
     Script s(false, 2);

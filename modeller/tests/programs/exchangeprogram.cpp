@@ -3,7 +3,8 @@
 // nothing, as QV_TEST_EXCHANGE_MODE says ("script", "broken", "none", "crash"; "door" writes a
 // part holding a door leaf 0.9 m wide and 2 m high, centred on the part's origin; a plug-in
 // also "moved", a script placing its shape elsewhere, and "large", a good script with a
-// parameter file of 70,000 bytes). It logs its arguments and working folder to
+// parameter file of 70,000 bytes); QV_TEST_EXCHANGE_HOUSE "1" adds a wizard house's sizes and
+// grid, "zero" sizes of 0. It logs its arguments and working folder to
 // QV_TEST_EXCHANGE_LOG, rewrites the parameter file, and can
 // first hand a start over to the running modeller (QV_TEST_HANDOVER_SOCKET) and linger
 // (QV_TEST_EXCHANGE_SLEEP_MS).
@@ -44,6 +45,7 @@ void handOver(const std::string& socketPath) {
 
 const char* const kWizardScript = "1\n\nSHAP\nPART 4 room 0 0 0 0 0 0 1 1 1 0 0\nEXIT\n";
 const char* const kHouseRecords = "\nTHCK 0.12 2.4 0.2\nGINT 0.5\n";
+const char* const kZeroHouseRecords = "\nTHCK 0 0 0\n";
 const char* const kPluginScript =
     "1\n\nSHAP\nPART 3 plg 0 0 0 0 0 0 1 1 1 1\n"
     "POLY 3 tri 0 0 0 0 0 0 1 1 1 -1 -1 3 0 0 0 1 0 0 0 1 0 0 1 3 0 1 2 0\nEXIT\n";
@@ -93,9 +95,10 @@ int main(int argc, char** argv) {
         script << (mode == "moved" ? kMovedPluginScript : kPluginScript);
     else {
         const char* body = mode == "door" ? kDoorScript : kWizardScript;
-        script << (env("QV_TEST_EXCHANGE_HOUSE") == "1"
-                       ? std::string("1\n") + kHouseRecords + (body + 2)
-                       : std::string(body));
+        const std::string house = env("QV_TEST_EXCHANGE_HOUSE");
+        const char* records = house == "1" ? kHouseRecords : house == "zero" ? kZeroHouseRecords
+                                                                             : nullptr;
+        script << (records ? std::string("1\n") + records + (body + 2) : std::string(body));
     }
     return 0;
 }

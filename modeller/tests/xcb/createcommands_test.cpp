@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -489,19 +490,21 @@ TEST_F(CreateCommandsTest, ReEditingAWizardPart) {
 TEST_F(CreateCommandsTest, AWizardHouseBecomesTheCreationDefaults) {
     struct Case {
         const char* what;
-        bool house;
+        const char* house;     // the house records of the script: "1" sizes, "zero" sizes of 0
         int32_t unit;
         const char* thickness; // WallDefaultThickness afterwards
         float grid;            // the engine's grid interval afterwards
     };
+    // Sizes of 0 are no sizes to build with: the defaults stay, and are stored as they are.
     const Case cases[] = {
-        {"house in cm", true, 1, "0.12", 50.0f},
-        {"no house records", false, 1, "0.1", 250.0f},
+        {"house in cm", "1", 1, "0.12", 50.0f},
+        {"no house records", "0", 1, "0.1", 250.0f},
+        {"house of zeros", "zero", 1, "0.1", 250.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qvtest::ScopedEnv mode("QV_TEST_EXCHANGE_MODE", "script");
-        qvtest::ScopedEnv house("QV_TEST_EXCHANGE_HOUSE", c.house ? "1" : "0");
+        qvtest::ScopedEnv house("QV_TEST_EXCHANGE_HOUSE", c.house);
         ASSERT_EQ(Qvi_SetUnit(c.unit), 0);
         CreateSettings.wallDefaultThickness = 10; // 0.1 m in cm
         CreateSettings.wallDefaultHeight = 270;
@@ -514,13 +517,15 @@ TEST_F(CreateCommandsTest, AWizardHouseBecomesTheCreationDefaults) {
         ASSERT_EQ(InteractionMode, 2);
         EXPECT_EQ(readString(1, "Environment", "WallDefaultThickness"),
                   QString::fromLatin1(c.thickness));
-        if (c.house) {
+        if (std::string_view(c.house) == "1") {
             EXPECT_FLOAT_EQ(CreateSettings.wallDefaultThickness, 12.0f);
             EXPECT_EQ(readString(1, "Environment", "WallDefaultHeight"), QStringLiteral("2.4"));
             EXPECT_EQ(readString(1, "Environment", "FloorDefaultHeight"), QStringLiteral("0.2"));
             EXPECT_EQ(readString(1, "Environment", "GridInterval"), QStringLiteral("50"));
         } else {
+            EXPECT_FLOAT_EQ(CreateSettings.wallDefaultThickness, 10.0f);
             EXPECT_EQ(readString(1, "Environment", "WallDefaultHeight"), QStringLiteral("2.7"));
+            EXPECT_EQ(readString(1, "Environment", "FloorDefaultHeight"), QStringLiteral("0.1"));
         }
         float grid = 0;
         Qvi_GetGridInterval(&grid);

@@ -4,6 +4,8 @@
 // a fixture wizard program.
 #include "modellertest.h"
 
+#include "bmpfixture.h"
+
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
@@ -573,6 +575,66 @@ TEST_F(FilesTest, StartPanelListsTheWizardsAndItsChoiceDrivesTheNewCommand) {
     key(Qt::Key_N);
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The open tab's kind list has rows of its own and starts from WizardComboIndex (created as 0);
+// a row chosen there lists its files and is stored nowhere, neither there nor as the scene
+// browser's row.
+TEST_F(FilesTest, TheOpenTabsKindListStartsFromItsOwnStoredRow) {
+    BoxRecorder boxes;
+    // Thumbnails alone: the list shows them whether or not a scene follows.
+    for (const char* name : {"a.hsd", "b.qzm"})
+        qvtest::writeBmp24(file(name).toStdString(), 8, 8,
+                           [](int32_t, int32_t) { return qvtest::Rgb{200, 200, 200}; });
+    writeUserText(QStringLiteral("Directories"), "LastQzmPath", folder_ + QLatin1Char('/'));
+    writeUserLong("Environment", "ModelComboIndex", 1);
+    const QStringList rows = {QStringLiteral("すべてのデータ(*.hsd;*.qzm)"),
+                              QStringLiteral("Marlowenデータ(*.hsd)"),
+                              QStringLiteral("Tolvaneデータ(*.qzm)")};
+    const struct {
+        const char* what;
+        int32_t stored; // -1: no value yet
+        int row;
+        QStringList listed;
+    } cases[] = {{"no value", -1, 0, {QStringLiteral("a.hsd"), QStringLiteral("b.qzm")}},
+                 {"Tolvane row", 2, 2, {QStringLiteral("b.qzm")}},
+                 {"beyond the rows", 7, 0, {QStringLiteral("a.hsd"), QStringLiteral("b.qzm")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored >= 0)
+            writeUserLong("Environment", "WizardComboIndex", c.stored);
+        Wiz_OpenForm::Wiz_SetTabIndex(2);
+        WizardMenuShow = 1;
+        DialogAnswer answer([&](QWidget* form) {
+            auto* kinds = child<QComboBox>(form, "Combo1");
+            auto* browser = form->findChild<FileSelectForm*>(QStringLiteral("PagePicture1"));
+            ASSERT_NE(browser, nullptr);
+            QStringList shown;
+            for (int i = 0; i < kinds->count(); ++i)
+                shown << kinds->itemText(i);
+            EXPECT_EQ(shown, rows);
+            EXPECT_EQ(kinds->currentIndex(), c.row);
+            auto names = [browser] {
+                QStringList listed;
+                for (const ThumbnailEntry& entry : browser->entries())
+                    listed << entry.name;
+                return listed;
+            };
+            EXPECT_EQ(names(), c.listed);
+            kinds->setCurrentIndex(1);
+            emit kinds->activated(1);
+            EXPECT_EQ(names(), QStringList{QStringLiteral("a.hsd")});
+            click(form, "CancelCommand");
+        });
+        key(Qt::Key_N);
+        EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+        int32_t stored = -1, modelRow = -1;
+        EXPECT_TRUE(readLong(1, "Environment", "WizardComboIndex", &stored));
+        EXPECT_EQ(stored, c.stored >= 0 ? c.stored : 0);
+        EXPECT_TRUE(readLong(1, "Environment", "ModelComboIndex", &modelRow));
+        EXPECT_EQ(modelRow, 1);
+    }
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
 }
 
 TEST(WizardTabIndex, StoredValuesOutsideTheTabsAreClamped) {

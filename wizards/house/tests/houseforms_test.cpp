@@ -27,10 +27,11 @@ QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// The user root's Environment of the second edition, read and written through the engine.
+// The user root's Environment of an edition (the second unless named), read and written
+// through the engine.
 struct Environment {
-    Environment() {
-        Qvi_RegSetProductCode(7115);
+    explicit Environment(int32_t productCode = 7115) {
+        Qvi_RegSetProductCode(productCode);
         Qvi_RegSetDefaultRoot(1);
         QvBasicString name = qvAllocBasicString("Environment", 11);
         key = Qvi_RegOpenKey(&name);
@@ -92,8 +93,8 @@ protected:
 
     // The values the modeller keeps in Environment: grid 910 mm, walls 0.15 m thick and 2.6 m
     // high, floors 0.2 m.
-    static void modellerValues() {
-        Environment env;
+    static void modellerValues(int32_t productCode = 7115) {
+        Environment env(productCode);
         env.setString("GridInterval", "910");
         env.setLong("Unit", 0);
         env.setString("WallDefaultThickness", "0.15");
@@ -237,6 +238,70 @@ TEST_F(HouseWizardTest, AFlatDisablesTheSiteAndTheFoundation) {
                                   u("　200mm"), u("床から天井までの高さ："), u("　2200mm"),
                                   u("壁の高さ："), u("　2600mm")};
     EXPECT_EQ(form<Form4>(*w)->ResultText->toPlainText().split('\n'), expected);
+}
+
+// The sizes offered are those of the modeller that started the wizard, as it names its edition;
+// a size it has not stored, or stored not above 0, is the modeller's own default.
+TEST_F(HouseWizardTest, TheSizesOfferedAreTheCallingModellersOwn) {
+    const struct {
+        const char* what;
+        const char* host; // the edition named by the modeller, none when started by hand
+        int32_t storedBy; // the edition whose settings hold the sizes, 0 none
+        float grid, wall, floor, ceiling;
+    } cases[] = {
+        {"second edition", "7115", 7115, 910, 150, 200, 2200},
+        {"started by hand", nullptr, 7115, 910, 150, 200, 2200},
+        {"first edition", "7019", 7019, 910, 150, 200, 2200},
+        {"first edition, second's sizes", "7019", 7115, 1000, 100, 100, 2500},
+        {"no modeller ran", "7019", 0, 1000, 100, 100, 2500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((qvtest::registryDir() + "/user.reg").c_str());
+        if (c.storedBy)
+            modellerValues(c.storedBy);
+        const qvtest::ScopedEnv host("QV_HOST_PRODUCT", c.host);
+        auto w = start();
+        EXPECT_FLOAT_EQ(w->values.gridInterval, c.grid);
+        EXPECT_FLOAT_EQ(w->values.wallThickness, c.wall);
+        EXPECT_FLOAT_EQ(w->values.floorThickness, c.floor);
+        EXPECT_FLOAT_EQ(w->values.ceilingHeight, c.ceiling);
+        w->cancel();
+    }
+    // Zeros and nonsense stored by the modeller: its defaults again, in millimetres whatever
+    // the unit of the grid.
+    std::remove((qvtest::registryDir() + "/user.reg").c_str());
+    {
+        Environment env(7019);
+        env.setString("GridInterval", "0");
+        env.setLong("Unit", 1);
+        env.setString("WallDefaultThickness", "0");
+        env.setString("FloorDefaultHeight", "-0.1");
+        env.setString("WallDefaultHeight", "abc");
+    }
+    const qvtest::ScopedEnv host("QV_HOST_PRODUCT", "7019");
+    auto w = start();
+    EXPECT_FLOAT_EQ(w->values.gridInterval, 1000);
+    EXPECT_FLOAT_EQ(w->values.wallThickness, 100);
+    EXPECT_FLOAT_EQ(w->values.floorThickness, 100);
+    EXPECT_FLOAT_EQ(w->values.ceilingHeight, 2500);
+    // The wizard's own answers stay with the second edition's settings.
+    EXPECT_EQ(Environment(7115).getString("LandSizeX"), "15");
+    EXPECT_FALSE(Environment(7019).has("LandSizeX"));
+}
+
+// Started by hand, the wizard has nowhere to leave its house: finishing says so and writes
+// nothing.
+TEST_F(HouseWizardTest, FinishingWithoutTheModellersPathsSaysWhy) {
+    HouseWizard w("", "", [this] { ++ends; });
+    w.start();
+    for (int step = 1; step < 4; ++step)
+        w.current()->NextCmd->click();
+    form<Form4>(w)->FinishCmd->click();
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("モデラーから起動されていない"))) << notices[0].toStdString();
+    EXPECT_TRUE(qvtest::readFile(dir.file("house script.qzs")).empty());
 }
 
 TEST_F(HouseWizardTest, AStoredTypeOutsideTheFourReadsAsTheThreeStoreyHouse) {

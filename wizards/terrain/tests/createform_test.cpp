@@ -437,6 +437,8 @@ TEST_F(TerrainForm, CancelAndMissingPathsWriteNothing) {
         f->CancelCmd->click();
         EXPECT_EQ(f->result(), QDialog::Rejected);
     }
+    EXPECT_TRUE(notices.empty());
+    // Finished without the modeller's paths: nothing is written, and the user is told why.
     {
         auto f = std::make_unique<TCreateForm>(script(), "");
         f->NextCmdClick();
@@ -444,6 +446,8 @@ TEST_F(TerrainForm, CancelAndMissingPathsWriteNothing) {
     }
     EXPECT_FALSE(qvtest::readFile(script()).size());
     EXPECT_FALSE(qvtest::readFile(parameters()).size());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u("モデラーから起動されていない"))) << notices[0].toStdString();
 }
 
 TEST_F(TerrainForm, ReopensAtStepTwoFromAWrittenParameterFile) {
