@@ -10,10 +10,14 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
+#include "walk/viewdialogs.h"
+#include "walk/viwnumericform.h"
+#include "common/numberformat.h"
 
 #include "surfacewindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QDialog>
@@ -828,4 +832,26 @@ TEST_F(DrawAreaTest, PerspectiveDragsFollowTheOffsetFromThePressView) {
         EXPECT_NEAR(back.bank, start.bank, 1e-4);
         release(3, at);
     }
+}
+
+// An open coordinate viewpoint dialog follows a perspective drag.
+TEST_F(DrawAreaTest, AnOpenViewpointDialogFollowsAPerspectiveDrag) {
+    box({0, 0, 0}, kBox);
+    showAll();
+    window_->menuClick(QStringLiteral("ViewNumericSetMenu"));
+    Viw_NumericForm* form = Viw_NumericFormLoaded();
+    ASSERT_NE(form, nullptr);
+    // The dialog's camera drag off: the drawing areas drag the views again.
+    if (form->cameraModeCheck()->isChecked())
+        form->cameraModeCheck()->click();
+    ASSERT_EQ(InteractionMode, 0);
+    window_->menuClick(QStringLiteral("PerspectiveViewChange"), 6);
+    const QPoint at(100, 100);
+    press(3, at);
+    move(3, at + QPoint(0, 5));
+    move(3, at + QPoint(0, 20));
+    release(3, at + QPoint(0, 20));
+    const SavedView v = Mai_ReadView(0, 0);
+    EXPECT_EQ(form->viewDataText(6)->text(), formatNumber(v.fieldOfView, QStringLiteral("#####0.00")));
+    form->close();
 }
