@@ -138,6 +138,59 @@ int16_t MainWindow::Mai_CheckFileVersion(const QString& path, int32_t offset) {
     return 0;
 }
 
+LoadedViewCheck::LoadedViewCheck() {
+    Qvi_GetUnitFactor(&unitFactor_);
+    Qvi_GetGridInterval(&gridInterval_);
+    Vector3 eye{}, direction{};
+    float bank = 0;
+    Qvi_GetView(0, 0, &eye, &direction, &fieldOfView_, &bank, &distance_, nullptr);
+}
+
+bool LoadedViewCheck::keepUsableViews() const {
+    auto positive = [](float v) { return std::isfinite(v) && v > 0; };
+    auto finite = [](const Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    float unitFactor = 0, gridInterval = 0;
+    Qvi_GetUnitFactor(&unitFactor);
+    Qvi_GetGridInterval(&gridInterval);
+    Vector3 eye{}, direction{};
+    float fieldOfView = 0, bank = 0, distance = 0;
+    EngineString name;
+    Qvi_GetView(0, 0, &eye, &direction, &fieldOfView, &bank, &distance, name.ref());
+    const bool planBad = !positive(unitFactor);
+    const bool gridBad = !positive(gridInterval);
+    const float sight = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                  direction.z * direction.z);
+    const bool cameraBad = !positive(fieldOfView) || !(fieldOfView < 180) ||
+                           !positive(distance) || !finite(eye) || !positive(sight) ||
+                           !std::isfinite(bank);
+    if (!planBad && !gridBad && !cameraBad)
+        return false;
+    if (gridBad)
+        Qvi_SetGridInterval(&gridInterval_);
+    if (planBad)
+        Qvi_SetUnitFactor(&unitFactor_);
+    if (cameraBad) {
+        if (!finite(eye))
+            eye = {0, 0, 0};
+        if (!positive(fieldOfView) || !(fieldOfView < 180))
+            fieldOfView = fieldOfView_;
+        if (!positive(distance))
+            distance = distance_;
+        if (!std::isfinite(bank))
+            bank = 0;
+        Qvi_SetView(0, 0, &eye, &direction, &fieldOfView, &bank, &distance, name.ref());
+        // The sight of a new scene.
+        if (!positive(sight) || !finite(direction))
+            Qvi_ViewInitialize();
+        Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    }
+    if (planBad || gridBad)
+        Qvi_ViewWholeOrthogonal(1);
+    return true;
+}
+
 int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset) {
     if (Mai_CheckFileVersion(folder + name, offset) != -1)
         return 0;
@@ -155,6 +208,7 @@ int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name
     EngineString path(folder + name);
     EngineString comment;
     int32_t flags = 0;
+    const LoadedViewCheck views;
     const int32_t result = Qvi_LoadFile(-1, path.ref(), comment.ref(), offset, &flags);
     popSearchPaths();
     if (result < 0) {
@@ -162,6 +216,7 @@ int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name
         Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
         return 0;
     }
+    views.keepUsableViews();
     Qvb_ApplyUiState(0);
     ScenePath = QFileInfo(folder + name).absoluteFilePath();
     CurrentFileComment = comment.text();

@@ -20,6 +20,20 @@ int32_t bitmapFileSize(const QString& path, int32_t* width = nullptr, int32_t* h
 // rounded half to even.
 int thumbnailReduction(int width, int height);
 
+// The modeller's view sizes before a scene file is read. A file written without the modeller
+// (through the engine's interface or by a script) may bring a plan zoom, a grid interval or a
+// camera that no view can be drawn with; keepUsableViews puts the sizes kept here back in
+// their place and fits the views to the scene, as for a new scene.
+class LoadedViewCheck {
+public:
+    LoadedViewCheck();
+    // True when the loaded views were unusable and have been replaced.
+    bool keepUsableViews() const;
+
+private:
+    float unitFactor_ = 1, gridInterval_ = 0, fieldOfView_ = 45, distance_ = 1;
+};
+
 class BusyPointer {
 public:
     BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }

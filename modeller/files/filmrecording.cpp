@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -186,9 +187,11 @@ void AVIOutputMenu_Click(MainWindow& window) {
     EngineString workName(work);
     if (putViewFrame() && Qvi_InitAVIRecording(workName.ref(), 0, choices.fps) == 0) {
         const int32_t frames = lastFilmFrame(choices.startTime, choices.endTime, choices.fps);
-        EscapeWatch escape;
         Qvi_SetupPathAction(choices.pathIndex);
         bool failed = false;
+        // The watch holds back every key and press: it ends with the loop, before any box
+        // asks for one.
+        std::optional<EscapeWatch> escape(std::in_place);
         for (int32_t i = 0; i <= frames; ++i) {
             Qvb_SetStatusMessage(QStringLiteral("ビデオ出力中 [") + target + QStringLiteral("] ") +
                                  QString::number(i) + u'/' + QString::number(frames) +
@@ -212,9 +215,10 @@ void AVIOutputMenu_Click(MainWindow& window) {
                 break;
             }
             QApplication::processEvents();
-            if (escape.pressed)
+            if (escape->pressed)
                 break;
         }
+        escape.reset();
         const bool closed = Qvi_TerminateAVIRecording() == 0;
         // A film that lost a frame is no film: the old target stays.
         recorded = !failed && closed && QFileInfo(work).isFile();

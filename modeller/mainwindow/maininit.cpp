@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 
 #include "appearance/palettetexform.h"
+#include "files/filehelpers.h"
 #include "files/palettestrip.h"
 
 #include "mainstate.h"
@@ -601,6 +602,7 @@ void MainWindow::loadStartFile(const QString& path, bool thumbnail) {
     EngineString name(path);
     EngineString comment;
     int32_t flags = 0;
+    const LoadedViewCheck views;
     const int32_t result = Qvi_LoadFile(-1, name.ref(), comment.ref(), bitmapSize, &flags);
     Qvi_DeleteSearchPath(0, 0);
     Qvi_DeleteSearchPath(0, 0);
@@ -615,6 +617,7 @@ void MainWindow::loadStartFile(const QString& path, bool thumbnail) {
                        QV_MB_OK | QV_MB_ICONINFORMATION);
         return;
     }
+    views.keepUsableViews();
     ScenePath = QFileInfo(path).absoluteFilePath();
     CurrentFileComment = comment.text();
     CurrentFileFlags = flags;

@@ -182,6 +182,8 @@ public:
     void ExitWalkThrough_Click();
     void MethodCheck_Click(int index);
     void PollingCheck_Click();
+    // Checks the walk-method and collision items from the engine's walk settings.
+    void Mai_WalkModeToMenu();
     void SpeedSelectMenu_Click(int index);
     void FovySelectMenu_Click(int index);
     void WalkHomeMenu_Click();
@@ -209,6 +211,10 @@ public:
     void Mai_DealWithJoystick(int16_t& moved);
     Viw_WalkForm* walkForm() const;
     QWidget* walkThroughBar() const { return walkThroughBar_; }
+    // The walk bar's view-name list, ViewNameCombo(0).
+    QComboBox* walkBarViewNameCombo() const { return walkBarViewNameCombo_; }
+    // The walk bar's buttons show the pictures of the toolbar mode's list.
+    void setWalkBarPictures();
 
     // ---- Walk recording, playback and the viewpoint dialogs (walk/recordcommands.cpp) ------
     void RegisterWalkThrough_Click();
@@ -473,6 +479,7 @@ private:
     std::vector<QToolButton*> toolbarButtons_;
     QHash<QString, Ribbon*> ribbons2_;
     QComboBox* viewNameCombo_ = nullptr;
+    QComboBox* walkBarViewNameCombo_ = nullptr;
     QComboBox* partsLayerCombo_ = nullptr;
     std::array<QLabel*, 2> viewSpinBtn_{};
     std::array<QLabel*, 2> layerSpinBtn_{};

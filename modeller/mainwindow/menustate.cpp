@@ -71,6 +71,8 @@ void MainWindow::setTopMenusEnabled(bool on, std::initializer_list<const char*> 
 
 void MainWindow::setViewSelectorEnabled(bool on) {
     viewNameCombo_->setEnabled(on);
+    if (walkBarViewNameCombo_)
+        walkBarViewNameCombo_->setEnabled(on);
     for (QLabel* spin : viewSpinBtn_)
         spin->setEnabled(on);
 }
@@ -332,6 +334,7 @@ void MainWindow::applyUiState(int16_t m) {
         recCmd_->setEnabled(true);
         recCmd_->setChecked(false);
         viewNameCombo_->setEnabled(true);
+        walkBarViewNameCombo_->setEnabled(true);
         disable({"LeadPointEdit", "CreateLead", "RemoveLead", "AVIOutputMenu", "EditMenu",
                  "LevelMenu", "DispMenu", "ViewDatabase", "DeleteViewMenu", "ToolMenu",
                  "EnvironmentMenu", "WalkUndoMenu", "WalkThrough"});

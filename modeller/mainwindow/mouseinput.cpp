@@ -24,6 +24,7 @@
 #include "shapes/sweepform.h"
 #include "walk/viewdialogs.h"
 #include "walk/viewdrag.h"
+#include "walk/walkstate.h"
 
 #include "surfacewindow.h"
 
@@ -534,6 +535,8 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     case 14:
         if (view == 3) {
             takeUndoCamera();
+            // The perspective drags start every step from the view at the press.
+            WalkUndoView = UndoViewRecord;
         } else if (ViewDragMode.zoom > 0 || ViewDragMode.orthogonal == 1) {
             Viw_SaveCenterAndZoom();
             if (ViewDragMode.zoom == 1) {

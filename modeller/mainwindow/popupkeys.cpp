@@ -7,6 +7,7 @@
 #include "menustate.h"
 
 #include "shapes/selection.h"
+#include "walk/walkform.h"
 
 #include "surfacewindow.h"
 #include "vendra.h"
@@ -17,6 +18,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 
@@ -602,8 +604,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     for (qvglqt::SurfaceWindow* s : surfaces_)
         surface = surface || watched == s;
     bool ours = surface;
-    if (auto* widget = qobject_cast<QWidget*>(watched))
-        ours = widget->window() == this && watched == QGuiApplication::focusObject();
+    // The walk panel stands in for the main window while walking: its keys walk too, except
+    // in its text boxes, which keep theirs for typing.
+    bool panel = false;
+    if (auto* widget = qobject_cast<QWidget*>(watched)) {
+        const bool focused = watched == QGuiApplication::focusObject();
+        panel = focused && walkForm() && widget->window() == walkForm() &&
+                !qobject_cast<QLineEdit*>(widget);
+        ours = (widget->window() == this && focused) || panel;
+    }
     if (!ours)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -622,5 +631,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         Form_KeyDown(code, shift);
     else if (!key->isAutoRepeat())
         Form_KeyUp(code, shift);
-    return false;
+    // The arrows walk: the panel's slider and lists do not take them as well.
+    return panel && code >= 37 && code <= 40;
 }

@@ -262,15 +262,7 @@ void setViewSpinPictures(MainWindow& w) {
 void viewNameClick(MainWindow& w, int entry) {
     if (!ControlEventsOn)
         return;
-    QComboBox* combo = w.viewNameCombo();
-    if (entry > 0 && entry < combo->count()) {
-        const int data = combo->itemData(entry).toInt();
-        if (data < 0)
-            Mai_FixedViewChange(-data);
-        else
-            Mai_SetCurrentView(Mai_ReadView(1, data));
-        Qvb_RedrawViews();
-    }
+    Mai_ChooseViewName(w.viewNameCombo(), entry);
     setViewSpinPictures(w);
 }
 
@@ -321,6 +313,17 @@ void viewSpinUp(MainWindow& w, int index) {
 }
 
 } // namespace
+
+void Mai_ChooseViewName(const QComboBox* combo, int entry) {
+    if (!ControlEventsOn || !combo || entry <= 0 || entry >= combo->count())
+        return;
+    const int data = combo->itemData(entry).toInt();
+    if (data < 0)
+        Mai_FixedViewChange(-data);
+    else
+        Mai_SetCurrentView(Mai_ReadView(1, data));
+    Qvb_RedrawViews();
+}
 
 void drawTargetCross(QPainter& painter) {
     if (joystickMode != 3)
@@ -413,6 +416,8 @@ void Mai_RefreshSceneLists() {
     Mai_PrintBaseSize();
     Mai_ViewPointToMenu();
     Viw_SetViewNameCombo();
+    if (MainWindow* w = window())
+        w->Mai_WalkModeToMenu();
     Mai_SyncDisplayMenus();
 }
 

@@ -14,6 +14,10 @@ class QPainter;
 void installViewCommands(MainWindow& window);
 
 void Mai_FixedViewChange(int index);
+// A choice in a view-name list: a fixed view (item data -1 to -7) or a registered viewpoint
+// becomes the camera and all views are redrawn; entry 0, the current view, changes nothing.
+class QComboBox;
+void Mai_ChooseViewName(const QComboBox* combo, int entry);
 void Mai_ViewPointToMenu();
 void Mai_SyncDisplayMenus();
 // After a fresh engine or a loaded scene: the layer list and its menu, the grid panels, the

@@ -4,7 +4,10 @@
 #include "common/cursors.h"
 #include "common/geometry.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -46,4 +49,35 @@ TEST(Cursors, PicturesAreFoundWithoutRegardToCase) {
     }
     EXPECT_TRUE(findFileNoCase(folder, QStringLiteral("nothing.ico")).isEmpty());
     EXPECT_EQ(loadCursorFile(folder + QStringLiteral("/nothing.ico")).shape(), Qt::ArrowCursor);
+}
+
+// Every pointer file the modeller's sources name is staged in both picture folders (the standard
+// and the extended toolbar mode's) and loads as a picture of its own.
+TEST(Cursors, EveryPointerTheModellerNamesLoadsFromTheStagedFolders) {
+    app();
+    const QRegularExpression literal(QStringLiteral("\"([A-Za-z0-9_]+\\.(?:ico|cur))\""));
+    QSet<QString> names;
+    const QString sources = QString::fromStdString(qvtest::sourceDir()) + QStringLiteral("/modeller");
+    QDirIterator files(sources, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QStringLiteral("/tests/")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = literal.globalMatch(text); match.hasNext();)
+            names.insert(match.next().captured(1));
+    }
+    ASSERT_TRUE(names.contains(QStringLiteral("camerdrg.ico")));
+    const QString program = QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/share/quorvel/");
+    for (const QString& folder : {program + QStringLiteral("bitmap"), program + QStringLiteral("bitmap/ex")})
+        for (const QString& name : std::as_const(names)) {
+            SCOPED_TRACE((folder + u'/' + name).toStdString());
+            EXPECT_FALSE(findFileNoCase(folder, name).isEmpty());
+            const QCursor cursor = loadCursorFile(folder + u'/' + name);
+            EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+            EXPECT_FALSE(cursor.pixmap().isNull());
+        }
 }

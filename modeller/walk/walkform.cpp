@@ -1,5 +1,6 @@
 #include "walk/walkform.h"
 
+#include "common/baricons.h"
 #include "common/enginetext.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -7,6 +8,7 @@
 #include "common/regsettings.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/viewcommands.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
 #include "walk/walkstate.h"
@@ -32,23 +34,24 @@ struct WalkButton {
     int16_t code; // 0: not a held button
     const char* tip;
     int row, column;
+    const char* picture;
 };
 constexpr WalkButton kButtons[] = {
-    {"UndoCmd", 0, "少し前の視点に戻す", 0, 0},
-    {"DoubleCmd", 0, "速度２倍", 0, 1},
-    {"RecCmd", 0, "ｳｫｰｸｽﾙｰの記録", 0, 2},
-    {"UpperCmd", 6, "上昇", 1, 0},
-    {"DownCmd", 7, "下降", 1, 1},
-    {"WarpCmd", 0, "ワープ", 1, 2},
-    {"GoLeftCmd", 4, "左に曲がりながら前進", 2, 0},
-    {"GoForwardCmd", 2, "前進", 2, 1},
-    {"GoRightCmd", 5, "右に曲がりながら前進", 2, 2},
-    {"LeftCmd", 8, "視線はそのままで左に進む", 3, 0},
-    {"GoBackCmd", 3, "後退", 3, 1},
-    {"RightCmd", 9, "視線はそのままで右に進む", 3, 2},
-    {"TurnLeftCmd", 13, "その場で左に回転", 4, 0},
-    {"TurnBackCmd", 0, "後ろを振り返る", 4, 1},
-    {"TurnRightCmd", 12, "その場で右に回転", 4, 2},
+    {"UndoCmd", 0, "少し前の視点に戻す", 0, 0, "wlkundod"},
+    {"DoubleCmd", 0, "速度２倍", 0, 1, "twotime"},
+    {"RecCmd", 0, "ｳｫｰｸｽﾙｰの記録", 0, 2, "walkrec"},
+    {"UpperCmd", 6, "上昇", 1, 0, "up1lvl"},
+    {"DownCmd", 7, "下降", 1, 1, "reduce"},
+    {"WarpCmd", 0, "ワープ", 1, 2, "warp"},
+    {"GoLeftCmd", 4, "左に曲がりながら前進", 2, 0, "goleft"},
+    {"GoForwardCmd", 2, "前進", 2, 1, "forward"},
+    {"GoRightCmd", 5, "右に曲がりながら前進", 2, 2, "goright"},
+    {"LeftCmd", 8, "視線はそのままで左に進む", 3, 0, "left"},
+    {"GoBackCmd", 3, "後退", 3, 1, "backward"},
+    {"RightCmd", 9, "視線はそのままで右に進む", 3, 2, "right"},
+    {"TurnLeftCmd", 13, "その場で左に回転", 4, 0, "turnleft"},
+    {"TurnBackCmd", 0, "後ろを振り返る", 4, 1, "turnback"},
+    {"TurnRightCmd", 12, "その場で右に回転", 4, 2, "turnrgt"},
 };
 
 bool walkMethodIsWalk(const QComboBox* combo, MainWindow* main) {
@@ -111,6 +114,7 @@ Viw_WalkForm::Viw_WalkForm(MainWindow* main)
         button->setObjectName(QString::fromLatin1(b.name));
         button->setToolTip(QString::fromUtf8(b.tip));
         button->setFixedSize(23, 23);
+        setWalkPicture(button, QString::fromLatin1(b.picture));
         grid->addWidget(button, 3 + b.row, b.column);
         if (b.code != 0) {
             const int16_t code = b.code;
@@ -136,6 +140,16 @@ Viw_WalkForm::Viw_WalkForm(MainWindow* main)
             ->setText(QStringLiteral("速度(%1) (&V)").arg(int(-WalkSpeed / 30)));
     });
     grid->addWidget(speedSlider_, 3, 3, 5, 1);
+    // Beside the slider's fast top and its slow bottom.
+    for (int i = 0; i < 2; ++i) {
+        auto* image = new QLabel(this);
+        image->setObjectName(QStringLiteral("SpeedImage"));
+        image->setProperty("Index", i);
+        const QString key = i == 0 ? QStringLiteral("fast") : QStringLiteral("slow");
+        image->setPixmap(BarIcon(ToolbarMode).picture(key));
+        image->setProperty("PictureKey", key);
+        grid->addWidget(image, i == 0 ? 3 : 7, 4);
+    }
 
     pollingCheck_ = new QCheckBox(QStringLiteral("壁を通り抜けない"), this);
     pollingCheck_->setObjectName(QStringLiteral("PollingCheck"));
@@ -175,19 +189,8 @@ Viw_WalkForm::Viw_WalkForm(MainWindow* main)
     details->addWidget(new QLabel(QStringLiteral("視点"), detail_), 3, 0);
     viewNameCombo_ = new QComboBox(detail_);
     viewNameCombo_->setObjectName(QStringLiteral("ViewNameCombo"));
-    connect(viewNameCombo_, &QComboBox::activated, this, [this](int entry) {
-        if (!ControlEventsOn || entry <= 0)
-            return;
-        const int32_t data = viewNameCombo_->itemData(entry).toInt();
-        if (data >= 0) {
-            SavedView v;
-            EngineString name;
-            Qvi_GetView(1, data, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                        name.ref());
-            setCurrentCamera(v);
-        }
-        Qvb_RedrawViews();
-    });
+    connect(viewNameCombo_, &QComboBox::activated, this,
+            [this](int entry) { Mai_ChooseViewName(viewNameCombo_, entry); });
     details->addWidget(viewNameCombo_, 3, 1, 1, 2);
     detail_->hide();
 
@@ -241,9 +244,14 @@ void Viw_WalkForm::exitMouseDownMode() {
 }
 
 void Viw_WalkForm::setUndoEnabled(bool on) {
-    button("UndoCmd")->setEnabled(on);
-    if (QToolButton* bar = main_->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd")))
-        bar->setEnabled(on);
+    const QString picture = on ? QStringLiteral("walkundo") : QStringLiteral("wlkundod");
+    for (QToolButton* undo :
+         {button("UndoCmd"), main_->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd"))}) {
+        if (!undo)
+            continue;
+        undo->setEnabled(on);
+        setWalkPicture(undo, picture);
+    }
 }
 
 void Viw_WalkForm::UndoCmd_Click() {

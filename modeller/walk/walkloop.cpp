@@ -3,6 +3,7 @@
 #include "walk/walkstate.h"
 
 #include "common/autosave.h"
+#include "common/baricons.h"
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
 #include "common/numberformat.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"
+#include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
 #include "walk/joystick.h"
@@ -71,25 +73,28 @@ struct BarButton {
     const char* twin; // the panel's button, or null
     int16_t code;     // held move code of the face buttons
     const char* tip;
+    const char* picture;
 };
 constexpr BarButton kBarButtons[] = {
-    {"UndoCmd", "UndoCmd", 0, "少し前の視点に戻す"},
-    {"DoubleCmd", "DoubleCmd", 0, "速度２倍"},
-    {"WarpCmd", "WarpCmd", 0, "ワープ"},
-    {"UpperCmd", "UpperCmd", 0, "上昇"},
-    {"DownCmd", "DownCmd", 0, "下降"},
-    {"GoLeftCmd", "GoLeftCmd", 0, "左に曲がりながら前進"},
-    {"GoForwardCmd", "GoForwardCmd", 0, "前進"},
-    {"GoRightCmd", "GoRightCmd", 0, "右に曲がりながら前進"},
-    {"LeftCmd", "LeftCmd", 0, "視線はそのままで左に進む"},
-    {"GoBackrCmd", "GoBackCmd", 0, "後退"},
-    {"RightCmd", "RightCmd", 0, "視線はそのままで右に進む"},
-    {"TrunLeftCmd", "TurnLeftCmd", 0, "その場で左に回転"},
-    {"TurnBackCmd", "TurnBackCmd", 0, "後ろを振り向く"},
-    {"TurnRightCmd", "TurnRightCmd", 0, "その場で右に回転"},
-    {"FaceUpCmd", nullptr, 10, "視線を上へ"},
-    {"FaceDownCmd", nullptr, 11, "視線を下へ"},
+    {"UndoCmd", "UndoCmd", 0, "少し前の視点に戻す", "wlkundod"},
+    {"DoubleCmd", "DoubleCmd", 0, "速度２倍", "twotime"},
+    {"WarpCmd", "WarpCmd", 0, "ワープ", "warp"},
+    {"UpperCmd", "UpperCmd", 0, "上昇", "up1lvl"},
+    {"DownCmd", "DownCmd", 0, "下降", "reduce"},
+    {"GoLeftCmd", "GoLeftCmd", 0, "左に曲がりながら前進", "goleft"},
+    {"GoForwardCmd", "GoForwardCmd", 0, "前進", "forward"},
+    {"GoRightCmd", "GoRightCmd", 0, "右に曲がりながら前進", "goright"},
+    {"LeftCmd", "LeftCmd", 0, "視線はそのままで左に進む", "left"},
+    {"GoBackrCmd", "GoBackCmd", 0, "後退", "backward"},
+    {"RightCmd", "RightCmd", 0, "視線はそのままで右に進む", "right"},
+    {"TrunLeftCmd", "TurnLeftCmd", 0, "その場で左に回転", "turnleft"},
+    {"TurnBackCmd", "TurnBackCmd", 0, "後ろを振り向く", "turnback"},
+    {"TurnRightCmd", "TurnRightCmd", 0, "その場で右に回転", "turnrgt"},
+    {"FaceUpCmd", nullptr, 10, "視線を上へ", "katamuki"},
+    {"FaceDownCmd", nullptr, 11, "視線を下へ", "moveeye"},
 };
+constexpr const char* kRecPicture = "walkrec";
+constexpr const char* kExitPicture = "walkstop";
 
 } // namespace
 
@@ -123,6 +128,24 @@ void playWalkSound(const char* file) {
 
 Viw_WalkForm* MainWindow::walkForm() const {
     return walkPanel.data();
+}
+
+void setWalkPicture(QAbstractButton* button, const QString& key) {
+    if (!button)
+        return;
+    const QPixmap picture = BarIcon(ToolbarMode).picture(key);
+    button->setIcon(QIcon(picture));
+    button->setIconSize(picture.isNull() ? QSize(16, 16) : picture.size());
+    button->setProperty("PictureKey", key);
+}
+
+void MainWindow::setWalkBarPictures() {
+    for (const BarButton& b : kBarButtons)
+        if (auto* button = findChild<QToolButton*>(QStringLiteral("WalkBar") +
+                                                   QString::fromLatin1(b.name)))
+            setWalkPicture(button, QString::fromLatin1(b.picture));
+    setWalkPicture(recCmd_, QString::fromLatin1(kRecPicture));
+    setWalkPicture(walkExitCmd_, QString::fromLatin1(kExitPicture));
 }
 
 // ---- The walk bar -------------------------------------------------------------------------------
@@ -184,6 +207,12 @@ void MainWindow::buildWalkBar() {
     }
     place(recCmd_, size);
     recCmd_->setToolTip(QStringLiteral("ｳｫｰｸｽﾙｰの記録"));
+    walkBarViewNameCombo_ = new QComboBox(walkThroughBar_);
+    walkBarViewNameCombo_->setObjectName(QStringLiteral("ViewNameCombo"));
+    walkBarViewNameCombo_->setProperty("Index", 0);
+    place(walkBarViewNameCombo_, 100);
+    connect(walkBarViewNameCombo_, &QComboBox::activated, this,
+            [this](int entry) { Mai_ChooseViewName(walkBarViewNameCombo_, entry); });
     place(walkExitCmd_, size);
     walkExitCmd_->setToolTip(QStringLiteral("ｳｫｰｸｽﾙｰの終了"));
     connect(walkExitCmd_, &QToolButton::clicked, this, [this] { ExitWalkThrough_Click(); });
@@ -232,6 +261,7 @@ void MainWindow::WalkThrough_Click() {
         savedToolbarMode = ToolbarMode;
     }
     hideToolbarsForWalking();
+    setWalkBarPictures();
     if (JoystickState > 0)
         joystickMode = 1;
     Mdl_DeselectAll();
@@ -420,6 +450,18 @@ void MainWindow::MethodCheck_Click(int index) {
         walkForm()->methodCombo()->setCurrentIndex(index);
         walkForm()->setPanElevation();
     }
+}
+
+void MainWindow::Mai_WalkModeToMenu() {
+    int32_t collision = 1, method = 1;
+    if (Qvi_GetWalkThroughMode(&collision, &method) != 0)
+        return;
+    const int index = 1 - method;
+    if (index >= 0 && index <= 2)
+        for (int i = 0; i < 3; ++i)
+            setItemChecked("MethodCheck", i, i == index);
+    // A scene read from a file brings its own switch: the mark follows it both ways.
+    setItemChecked("PollingCheck", -1, collision == 1);
 }
 
 void MainWindow::PollingCheck_Click() {

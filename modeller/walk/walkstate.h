@@ -29,6 +29,11 @@ void playWalkSound(const char* file);
 // A DWORD of the Environment key of the user's settings.
 void writeEnvironmentLong(const char* name, int32_t value);
 
+// Gives a walk bar or walk panel button the picture of a key of the toolbar mode's picture list
+// (kept in its "PictureKey" property).
+class QAbstractButton;
+void setWalkPicture(QAbstractButton* button, const QString& key);
+
 // ---- Shared words -----------------------------------------------------------------------------
 // 1 the camera animates from the start view to the end view, -1 the field of view returns, 0 none.
 inline int32_t WarpInProgress = 0;

@@ -2,6 +2,7 @@
 // with the script and parameter paths (holding blanks) as its two arguments, driven by keys.
 #include "stagedprogram.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>

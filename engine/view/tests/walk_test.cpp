@@ -240,6 +240,31 @@ TEST_F(Walking, TheEyeStopsShortOfAWallAndBouncesWhenTooClose) {
     }
 }
 
+// In a scene large enough that the perspective view clips nearer than the fixed distance would,
+// the walker stops 1.5 times that drawing distance short of the wall, so the wall stays drawn.
+TEST_F(Walking, TheEyeStopsWhereTheViewStillDrawsTheWall) {
+    const int32_t own = makeModel(0);
+    addBox(own, {-200, -200, -0.1f}, {200, 200, 0});
+    addBox(own, {5, -200, 0}, {5.2f, 200, 3});
+    place({0, 0, kH}, {1, 0, 0});
+    const float drawn = drawInfo().calcNearClip(1, nullptr);
+    ASSERT_GT(drawn, drawInfo().viewNear[3]);
+    EXPECT_EQ(step(0, 0, forward(10.0f)), 0);
+    const float gap = 5 - cam().eye.x;
+    EXPECT_NEAR(gap, 1.5f * drawInfo().calcNearClip(1, nullptr), 0.05f * drawn);
+    EXPECT_GT(gap, drawInfo().calcNearClip(1, nullptr));
+    // Further steps toward it never bring the eye nearer than the drawing's near distance.
+    for (int i = 0; i < 10; ++i) {
+        step(0, 0, forward(0.5f));
+        EXPECT_GT(5 - cam().eye.x, drawInfo().calcNearClip(1, nullptr)) << i;
+    }
+    // With the fixed clip distances the fixed margin holds.
+    drawInfo().clippingMode = 1;
+    place({4, 0, kH}, {1, 0, 0});
+    EXPECT_EQ(step(0, 0, forward(2.0f)), 0);
+    EXPECT_NEAR(cam().eye.x, 5 - kStop, 2e-3f);
+}
+
 TEST_F(Walking, WithoutCollisionTheEyeGoesThroughTheWall) {
     buildRoom();
     drawInfo().collision = 0;

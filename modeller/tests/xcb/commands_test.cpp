@@ -583,8 +583,9 @@ TEST_F(CommandsTest, PopupMenuFollowsTheModeAndTheView) {
          30,
          {{4, "ロック"}, {30, "選択解除"}},
          {5}},
-        {"walk-through", 15, 3, {}, 9, {{7, "記録開始"}}, {}},
-        {"recording", 17, 3, {}, 9, {{7, "記録終了"}}, {}},
+        // A first start walks with collision and the walk method: their entries are checked.
+        {"walk-through", 15, 3, {}, 9, {{7, "記録開始"}}, {2, 3}},
+        {"recording", 17, 3, {}, 9, {{7, "記録終了"}}, {2, 3}},
         {"palette tabs", 18, 11, {}, 3, {{2, "名前の変更..."}}, {}},
         {"light editing", 6, 3, {}, 0, {}, {}},
     };

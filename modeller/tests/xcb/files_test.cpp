@@ -920,3 +920,58 @@ TEST_F(FilesTest, NewFolderDialogCreatesTheNamedFolderOrSaysWhyNot) {
             EXPECT_EQ(boxes.boxes[i].text, c.boxes[i]);
     }
 }
+
+// A scene written through the engine's interface alone, with views of no size (plan zoom, grid
+// interval, camera field of view and distance 0, no sight), opens with the modeller's sizes and
+// the views fitted to it: the plan views map pixels to distinct points, the perspective view
+// shows the box in front of the eye.
+TEST_F(FilesTest, AScenesViewsWithoutSizesOpenFittedToTheScene) {
+    BoxRecorder boxes;
+    smallScene();
+    float zero = 0;
+    Qvi_SetUnitFactor(&zero);
+    Qvi_SetGridInterval(&zero);
+    Vector3 origin{0, 0, 0}, none{0, 0, 0};
+    float fov = 0, bank = 0, distance = 0;
+    Qvi_SetView(0, 0, &origin, &none, &fov, &bank, &distance, nullptr);
+    const QString path = file("written elsewhere.qzm");
+    EngineString name(path), comment;
+    ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 0), 0);
+    window_->Mai_NewFile();
+    window_->Mai_OpenNamedFile(path, 1);
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+
+    float unitFactor = 0, interval = 0;
+    Qvi_GetUnitFactor(&unitFactor);
+    Qvi_GetGridInterval(&interval);
+    EXPECT_GT(unitFactor, 0);
+    EXPECT_TRUE(std::isfinite(unitFactor));
+    EXPECT_GT(interval, 0);
+    Vector3 eye{}, direction{};
+    Qvi_GetView(0, 0, &eye, &direction, &fov, &bank, &distance, nullptr);
+    EXPECT_GT(fov, 0);
+    EXPECT_LT(fov, 180);
+    EXPECT_GT(distance, 0);
+    EXPECT_NEAR(std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                          direction.z * direction.z),
+                1, 1e-4);
+    // Two pixels of the top view are two places, as drag creation needs.
+    float x0 = 10, y0 = 10, x1 = 60, y1 = 40;
+    Vector3 a{}, b{};
+    Qvi_GetVirtualCoordinates(2, &x0, &y0, &a);
+    Qvi_GetVirtualCoordinates(2, &x1, &y1, &b);
+    EXPECT_GT(std::hypot(b.x - a.x, b.y - a.y), 1);
+    // The box lies in front of the eye, inside the perspective area.
+    Qvb_RedrawViews();
+    const Vector3 centre{0, 0, 0};
+    int32_t px = -1, py = -1;
+    ASSERT_EQ(Qvi_GetPosInWindow(3, &centre, &px, &py), 0);
+    const QSize area = window_->areaSize(3);
+    EXPECT_GT(px, 0);
+    EXPECT_LT(px, area.width());
+    EXPECT_GT(py, 0);
+    EXPECT_LT(py, area.height());
+    const float toBox = (centre.x - eye.x) * direction.x + (centre.y - eye.y) * direction.y +
+                        (centre.z - eye.z) * direction.z;
+    EXPECT_GT(toBox, 500);
+}

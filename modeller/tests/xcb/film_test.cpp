@@ -17,10 +17,12 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -208,6 +210,57 @@ TEST_F(FilmTest, ACancelledCompressionChoiceRecordsNothing) {
     EXPECT_FALSE(QFileInfo::exists(film));
     EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/~tlravi.avi")));
     EXPECT_TRUE(waitUntil([&] { return window_->geometry() == geometry; }, 3000));
+    EXPECT_EQ(InteractionMode, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FilmTest, TheClosingMessageTakesEnterAsAUserPressesIt) {
+    const QString film = root_ + QStringLiteral("/enter.avi");
+    DialogAnswer answer([&](QWidget* form) {
+        child<QLineEdit>(form, QStringLiteral("TimeText0"))->setText(QStringLiteral("0"));
+        child<QLineEdit>(form, QStringLiteral("TimeText1"))->setText(QStringLiteral("1"));
+        child<QLineEdit>(form, QStringLiteral("AVIFrameRate"))->setText(QStringLiteral("5"));
+        okWith(form, film);
+    });
+    DialogAnswer compression(
+        [](QWidget* form) { child<QPushButton>(form, QStringLiteral("OKCmd"))->click(); },
+        QStringLiteral("FilmCompressionForm"));
+    // The real box: Enter typed into it as the user types it; a box that does not take the key
+    // is closed after a while so that the test ends.
+    QString shown;
+    bool closedByEnter = false;
+    QTimer watch;
+    QDeadlineTimer giveUp;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (!shown.isEmpty() && !giveUp.hasExpired()) {
+                closedByEnter = true;
+                watch.stop();
+            }
+            return;
+        }
+        if (shown.isEmpty()) {
+            shown = box->text();
+            giveUp = QDeadlineTimer(3000);
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (giveUp.hasExpired()) {
+            watch.stop();
+            box->done(0);
+        }
+    });
+    watch.start(50);
+    window_->menuClick(QStringLiteral("AVIOutputMenu"));
+    watch.stop();
+    if (!shown.isEmpty() && !giveUp.hasExpired())
+        closedByEnter = true;
+    ASSERT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    EXPECT_EQ(shown, QStringLiteral("ビデオ出力が終了しました。"));
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(probe(film).frames, 6);
     EXPECT_EQ(InteractionMode, 0);
 }
 

@@ -10,10 +10,14 @@
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
+#include "walk/viewdialogs.h"
+#include "walk/viwnumericform.h"
+#include "common/numberformat.h"
 
 #include "surfacewindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QDialog>
@@ -751,4 +755,103 @@ TEST(GeometryHelpers, AnswerTheHandComputedValues) {
     EXPECT_NEAR(start.x, 0, 1e-3);
     EXPECT_NEAR(end.x, 2000, 1e-3);
     EXPECT_NEAR(outside.x, last.x, 1e-3);
+}
+
+// The perspective drags start every step from the view at the press with the whole offset since
+// the press: the field of view and the bank change by 0.005 rad a pixel, the sight turns by a
+// quarter of that, the orbit by 0.005 rad a pixel; a pointer back at the press point gives the
+// press view again, in every mode.
+TEST_F(DrawAreaTest, PerspectiveDragsFollowTheOffsetFromThePressView) {
+    box({0, 0, 0}, kBox);
+    showAll();
+    auto camera = [] { return Mai_ReadView(0, 0); };
+    const QPoint at(100, 100);
+    const QPoint offset(20, 12);
+    constexpr double kRad = 0.005, kDegrees = 57.29577952383886;
+    for (int mode = 1; mode <= 8; ++mode) {
+        SCOPED_TRACE(mode);
+        window_->menuClick(QStringLiteral("PerspectiveViewChange"), mode);
+        ASSERT_EQ(ViewDragMode.perspective, mode);
+        const SavedView start = camera();
+        press(3, at);
+        move(3, at + QPoint(7, 3));
+        move(3, at + offset);
+        const SavedView far = camera();
+        switch (mode) {
+        case 6:
+            EXPECT_NEAR(far.fieldOfView, start.fieldOfView + offset.y() * kRad * kDegrees, 1e-3);
+            break;
+        case 7:
+            EXPECT_NEAR(far.bank, start.bank + offset.x() * kRad * kDegrees, 1e-3);
+            break;
+        case 5: {
+            // Rz(X 0.25) of the press sight, its height raised by Y 0.25, normalised.
+            const double a = offset.x() * kRad * 0.25;
+            const double x = start.direction.x * std::cos(a) - start.direction.y * std::sin(a);
+            const double y = start.direction.x * std::sin(a) + start.direction.y * std::cos(a);
+            const double z = start.direction.z + offset.y() * kRad * 0.25;
+            const double n = std::sqrt(x * x + y * y + z * z);
+            EXPECT_NEAR(far.direction.x, x / n, 1e-4);
+            EXPECT_NEAR(far.direction.y, y / n, 1e-4);
+            EXPECT_NEAR(far.direction.z, z / n, 1e-4);
+            break;
+        }
+        case 3: {
+            // About the target: the elevation grows by Y, the azimuth falls by X (radians).
+            auto angles = [](const SavedView& v, double& elevation, double& azimuth) {
+                elevation = std::asin(-v.direction.z);
+                azimuth = std::atan2(-v.direction.y, -v.direction.x);
+            };
+            double e0 = 0, a0 = 0, e1 = 0, a1 = 0;
+            angles(start, e0, a0);
+            angles(far, e1, a1);
+            EXPECT_NEAR(e1 - e0, offset.y() * kRad, 1e-3);
+            EXPECT_NEAR(std::remainder(a1 - a0, 2 * M_PI), -offset.x() * kRad, 1e-3);
+            EXPECT_NEAR(far.distance, start.distance, start.distance * 1e-4);
+            break;
+        }
+        default: {
+            const bool moved = far.eye.x != start.eye.x || far.eye.y != start.eye.y ||
+                               far.eye.z != start.eye.z;
+            EXPECT_TRUE(moved);
+            break;
+        }
+        }
+        // Back at the press point: the press view.
+        move(3, at + QPoint(5, 2));
+        move(3, at);
+        const SavedView back = camera();
+        const float tolerance = std::max(1.0f, std::fabs(start.distance)) * 1e-4f;
+        EXPECT_NEAR(back.eye.x, start.eye.x, tolerance);
+        EXPECT_NEAR(back.eye.y, start.eye.y, tolerance);
+        EXPECT_NEAR(back.eye.z, start.eye.z, tolerance);
+        EXPECT_NEAR(back.direction.x, start.direction.x, 1e-4);
+        EXPECT_NEAR(back.direction.y, start.direction.y, 1e-4);
+        EXPECT_NEAR(back.direction.z, start.direction.z, 1e-4);
+        EXPECT_NEAR(back.fieldOfView, start.fieldOfView, 1e-4);
+        EXPECT_NEAR(back.bank, start.bank, 1e-4);
+        release(3, at);
+    }
+}
+
+// An open coordinate viewpoint dialog follows a perspective drag.
+TEST_F(DrawAreaTest, AnOpenViewpointDialogFollowsAPerspectiveDrag) {
+    box({0, 0, 0}, kBox);
+    showAll();
+    window_->menuClick(QStringLiteral("ViewNumericSetMenu"));
+    Viw_NumericForm* form = Viw_NumericFormLoaded();
+    ASSERT_NE(form, nullptr);
+    // The dialog's camera drag off: the drawing areas drag the views again.
+    if (form->cameraModeCheck()->isChecked())
+        form->cameraModeCheck()->click();
+    ASSERT_EQ(InteractionMode, 0);
+    window_->menuClick(QStringLiteral("PerspectiveViewChange"), 6);
+    const QPoint at(100, 100);
+    press(3, at);
+    move(3, at + QPoint(0, 5));
+    move(3, at + QPoint(0, 20));
+    release(3, at + QPoint(0, 20));
+    const SavedView v = Mai_ReadView(0, 0);
+    EXPECT_EQ(form->viewDataText(6)->text(), formatNumber(v.fieldOfView, QStringLiteral("#####0.00")));
+    form->close();
 }

@@ -11,6 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
+#include "walk/viewnames.h"
 #include "walk/walkform.h"
 #include "walk/walkstate.h"
 
@@ -19,10 +20,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -457,4 +463,289 @@ TEST_F(WalkTest, ThePanelRedrawsItsDialAndCollisionBoxWhenActivated) {
     Qvi_GetWalkThroughMode(&collision, &method);
     EXPECT_EQ(collision, 0);
     window_->ExitWalkThrough_Click();
+}
+
+// The walk menu's marks come from the engine's settings as the start read them, and the walk
+// panel takes its method from them.
+TEST(WalkMenuTest, TheMethodAndCollisionMarksFollowTheStoredWalkSettings) {
+    app();
+    struct Case {
+        const char* name;
+        int32_t polling, method; // -2: not stored
+        bool collisionChecked;
+        int checkedMethod;
+    };
+    const Case cases[] = {
+        {"first start", -2, -2, true, 0},
+        {"fly-through, no collision", 0, 0, false, 1},
+        {"bird's-eye", 1, -1, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        if (c.polling != -2)
+            writeUserLong("Environment", "Polling", c.polling);
+        if (c.method != -2)
+            writeUserLong("Environment", "WalkThroughMode", c.method);
+        writeUserLong("Environment", "WalkThroughPanel", 0);
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        EXPECT_EQ(window->itemChecked("PollingCheck"), c.collisionChecked);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(window->itemChecked("MethodCheck", i), i == c.checkedMethod) << i;
+        // Walking with the panel keeps the engine's method and collision as they were.
+        window->menuClick(QStringLiteral("WalkThrough"));
+        ASSERT_NE(window->walkForm(), nullptr);
+        EXPECT_EQ(window->walkForm()->methodCombo()->currentIndex(), c.checkedMethod);
+        EXPECT_EQ(window->walkForm()->pollingCheck()->isChecked(), c.collisionChecked);
+        int32_t collision = -1, method = -5;
+        Qvi_GetWalkThroughMode(&collision, &method);
+        EXPECT_EQ(collision, c.collisionChecked ? 1 : 0);
+        EXPECT_EQ(method, 1 - c.checkedMethod);
+        window->ExitWalkThrough_Click();
+        window.reset();
+        InteractionMode = 0;
+        WarpInProgress = 0;
+    }
+}
+
+// Every button of the walk bar and of the walk panel shows its picture from the staged picture
+// folder; the walk-undo buttons show the greyed picture until a walk can be undone.
+TEST_F(WalkTest, TheWalkBarAndPanelButtonsShowTheirPictures) {
+    writeUserLong("Environment", "WalkThroughPanel", 1);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    const QString folder = QString::fromStdString(qvtest::stageDir()) +
+                           QStringLiteral("/share/quorvel/bitmap/");
+    QList<QToolButton*> buttons = window_->walkThroughBar()->findChildren<QToolButton*>();
+    buttons += window_->walkForm()->findChildren<QToolButton*>();
+    ASSERT_GE(buttons.size(), 18 + 15);
+    for (QToolButton* button : buttons) {
+        const QString key = button->property("PictureKey").toString();
+        ASSERT_FALSE(key.isEmpty()) << button->objectName().toStdString();
+        const QImage staged(folder + key + QStringLiteral(".png"));
+        ASSERT_FALSE(staged.isNull()) << key.toStdString();
+        const QImage shown = button->icon().pixmap(staged.size()).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+                  staged.convertToFormat(QImage::Format_ARGB32))
+            << button->objectName().toStdString();
+    }
+    auto undo = window_->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->property("PictureKey").toString(), QStringLiteral("wlkundod"));
+    window_->walkForm()->enterMouseDownMode(2);
+    window_->walkForm()->exitMouseDownMode();
+    EXPECT_EQ(undo->property("PictureKey").toString(), QStringLiteral("walkundo"));
+    EXPECT_EQ(window_->walkForm()->button("UndoCmd")->property("PictureKey").toString(),
+              QStringLiteral("walkundo"));
+    window_->ExitWalkThrough_Click();
+}
+
+// The walk bar's viewpoint list sits between the record and the exit buttons and reaches the
+// registered viewpoints while walking.
+TEST_F(WalkTest, TheWalkBarsViewpointListReachesARegisteredViewpoint) {
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    const int32_t index = Qvi_CreateView(1);
+    ASSERT_GE(index, 0);
+    {
+        Vector3 eye{-2000, 1000, 1500}, direction{0, 1, 0};
+        float fov = 50, bank = 0, distance = 1000;
+        EngineString name(QStringLiteral("玄関"));
+        Qvi_SetView(1, index, &eye, &direction, &fov, &bank, &distance, name.ref());
+    }
+    Viw_SetViewNameCombo(); // as registering a viewpoint refills the lists
+    enterWalk();
+    auto* combo = window_->walkThroughBar()->findChild<QComboBox*>(QStringLiteral("ViewNameCombo"));
+    ASSERT_NE(combo, nullptr);
+    auto* rec = window_->walkThroughBar()->findChild<QToolButton*>(QStringLiteral("RecCmd"));
+    auto* exit = window_->walkThroughBar()->findChild<QToolButton*>(QStringLiteral("WalkExitCmd"));
+    ASSERT_NE(rec, nullptr);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_GT(combo->geometry().left(), rec->geometry().right());
+    EXPECT_LT(combo->geometry().right(), exit->geometry().left());
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_TRUE(combo->isEnabled());
+    ASSERT_EQ(combo->count(), 9);
+    EXPECT_EQ(combo->itemText(8), QStringLiteral("玄関"));
+    EXPECT_EQ(combo->itemData(8).toInt(), index);
+    // Chosen as the user chooses it: the list opened and the entry taken with the keys.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_End);
+    const SavedView v = currentCamera();
+    EXPECT_NEAR(v.eye.x, -2000, 1e-3);
+    EXPECT_NEAR(v.eye.y, 1000, 1e-3);
+    EXPECT_NEAR(v.fieldOfView, 50, 1e-4);
+    window_->ExitWalkThrough_Click();
+}
+
+// With the focus in the walk panel the arrow keys walk as they do in the main window.
+TEST_F(WalkTest, ArrowKeysWalkWhileThePanelHasTheFocus) {
+    writeUserLong("Environment", "WalkThroughPanel", 0);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    Viw_WalkForm* form = window_->walkForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }));
+    QWidget* focus = form->findChild<QPushButton*>(QStringLiteral("ExitCmd"));
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focus; }));
+    const struct {
+        Qt::Key key;
+        int16_t code;
+    } cases[] = {{Qt::Key_Up, 2}, {Qt::Key_Down, 3}, {Qt::Key_Left, 8}, {Qt::Key_Right, 9}};
+    for (const auto& c : cases) {
+        QTest::keyPress(focus, c.key);
+        EXPECT_EQ(window_->keyWalkCode, c.code) << c.code;
+        QTest::keyRelease(focus, c.key);
+        EXPECT_EQ(window_->keyWalkCode, -1) << c.code;
+    }
+    // The held key walks on the real timer; the panel's own controls stay as they were.
+    const int speed = form->speedSlider()->value();
+    const float x0 = currentCamera().eye.x;
+    QTest::keyPress(focus, Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([&] { return currentCamera().eye.x > x0 + 50; }));
+    QTest::keyRelease(focus, Qt::Key_Up);
+    EXPECT_EQ(form->speedSlider()->value(), speed);
+    EXPECT_EQ(InteractionMode, 15);
+    // A text box keeps its arrows for the caret.
+    form->elevationText()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == form->elevationText(); }));
+    QTest::keyPress(form->elevationText(), Qt::Key_Up);
+    EXPECT_EQ(window_->keyWalkCode, -1);
+    QTest::keyRelease(form->elevationText(), Qt::Key_Up);
+    window_->ExitWalkThrough_Click();
+}
+
+// A walk into the wall stops where the perspective view still draws the wall: the frame read
+// back from OpenGL shows the wall's face over the whole view, not the sky behind it.
+TEST_F(WalkTest, TheWallTheWalkerStandsAtIsStillDrawn) {
+    ASSERT_TRUE(waitUntil([&] { return window_->surface(3)->isExposed(); }));
+    // The sky above the wall, then the wall ahead, at the middle of the view.
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 1}, 60);
+    Qvb_RedrawView(3);
+    const QImage up = window_->canvas(3).copy();
+    ASSERT_FALSE(up.isNull());
+    const QPoint middle(up.width() / 2, up.height() / 2);
+    const QRgb sky = up.pixel(middle);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    Qvb_RedrawView(3);
+    const QImage before = window_->canvas(3).copy();
+    const QRgb wall = before.pixel(middle);
+    ASSERT_NE(sky, wall);
+
+    window_->walkForm()->enterMouseDownMode(2);
+    ASSERT_TRUE(waitUntil([&] { return sounds_.contains(QStringLiteral("Hit.wav")); }, 20000));
+    window_->walkForm()->exitMouseDownMode();
+    const float gap = kWallFace - currentCamera().eye.x;
+    EXPECT_GT(gap, 0);
+    EXPECT_LT(gap, 500); // at the wall, not somewhere before it
+
+    Qvb_RedrawView(3);
+    const QImage after = window_->canvas(3);
+    ASSERT_EQ(after.size(), before.size());
+    // The engine's viewport lies two pixels low: the top rows show the background always.
+    int samples = 0, skyPixels = 0, wallPixels = 0;
+    for (int y = 4; y < after.height(); y += 4)
+        for (int x = 0; x < after.width(); x += 4) {
+            ++samples;
+            skyPixels += after.pixel(x, y) == sky;
+            wallPixels += qAbs(qGray(after.pixel(x, y)) - qGray(wall)) <= 2;
+        }
+    EXPECT_EQ(skyPixels, 0);
+    EXPECT_LE(qAbs(qGray(after.pixel(middle)) - qGray(wall)), 2);
+    EXPECT_GT(wallPixels, samples * 9 / 10);
+    window_->ExitWalkThrough_Click();
+}
+
+// One tick of a held button passes its code's amounts to the engine: read back from the step's
+// length and turn over the engine's walk slice, the advance is 3 × speed (-450 at level 5) and
+// the turns ±250; the rise and sink buttons change the eye height by 450 mm a tick.
+TEST_F(WalkTest, AHeldButtonsTickPassesItsCodesAmounts) {
+    struct Case {
+        int16_t code;
+        float turn, advance; // the amounts the tick must have passed
+        int sideways;        // 0 along the sight, 1 to the left, -1 to the right
+        float tallChange;
+    };
+    const Case cases[] = {
+        {2, 0, -450, 0, 0},  {3, 0, 450, 0, 0},    {4, 250, -450, 0, 0},
+        {5, -250, -450, 0, 0}, {8, 0, -450, 1, 0}, {9, 0, 450, -1, 0},
+        {6, 0, 0, 0, 450},   {7, 0, 0, 0, -450},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+        const float tall = 1500;
+        Qvi_SetTall(&tall);
+        enterWalk();
+        // The engine scales the inputs by the perspective area as the last redraw gave it.
+        const QSize area = window_->areaSize(3);
+        window_->mainTimer().stop(); // the ticks below are the only ones
+        const SavedView before = currentCamera();
+        window_->walkForm()->enterMouseDownMode(c.code);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        window_->MainTimer_Timer();
+        double slice = 0;
+        Qvi_GetWalkSlice(&slice);
+        ASSERT_GT(slice, 0.03);
+        const SavedView after = currentCamera();
+        float tallAfter = 0;
+        Qvi_GetTall(&tallAfter);
+        window_->walkForm()->exitMouseDownMode();
+        if (c.tallChange != 0) {
+            EXPECT_NEAR(tallAfter - tall, c.tallChange, 1e-2);
+        } else {
+            EXPECT_NEAR(tallAfter, tall, 1e-3);
+            // Turn: sign(X) (X / 18)² slice 0.2 rad, X = turn 0.005 / width × 3200.
+            const double angle = std::atan2(after.direction.y, after.direction.x);
+            const double turn = std::copysign(
+                18 * std::sqrt(std::fabs(angle) / (slice * 0.2)) * area.width() / 3200 / 0.005,
+                angle);
+            EXPECT_NEAR(turn, c.turn, 2.5);
+            // Step: H (0.05 Y)² slice along the sight (or sideways), Y = advance 0.005 / height
+            // × 3200; a negative advance walks forward.
+            const double dx = after.eye.x - before.eye.x, dy = after.eye.y - before.eye.y;
+            const double length = std::hypot(dx, dy);
+            const double advance =
+                std::sqrt(length / (1500.0 * slice)) / 0.05 * area.height() / 3200 / 0.005;
+            EXPECT_NEAR(advance, std::fabs(c.advance), 4.5);
+            if (c.sideways == 0)
+                EXPECT_EQ(dx > 0, c.advance < 0);
+            else
+                EXPECT_EQ(dy > 0, c.sideways > 0);
+        }
+        window_->ExitWalkThrough_Click();
+    }
+}
+
+// A camera drag in the top view outside walking passes through the wall and keeps the eye's
+// height; the walk's collision and method are as they were afterwards.
+TEST_F(WalkTest, ACameraDragInAPlanViewPassesWallsAndKeepsTheHeight) {
+    setCamera({0, 0, 3000}, {1, 0, 0}, 60);
+    window_->menuClick(QStringLiteral("OrthogonalViewChange"), 2);
+    ASSERT_EQ(ViewDragMode.orthogonal, 2);
+    Qvi_ViewWholeOrthogonal(1);
+    Qvb_RedrawViews();
+    auto pixel = [](const Vector3& p) {
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(Qvi_GetPosInWindow(2, &p, &x, &y), 0);
+        return QPoint(x, y);
+    };
+    const QPoint from = pixel({0, 0, 3000});
+    const QPoint to = pixel({6000, 0, 3000});
+    QWindow* top = window_->surface(2);
+    QTest::mousePress(top, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(top, from + (to - from) * i / 4);
+    QTest::mouseRelease(top, Qt::LeftButton, Qt::NoModifier, to);
+    const SavedView v = currentCamera();
+    EXPECT_GT(v.eye.x, kWallFace + 200);
+    EXPECT_NEAR(v.eye.z, 3000, 1e-2);
+    int32_t collision = -1, method = -5;
+    Qvi_GetWalkThroughMode(&collision, &method);
+    EXPECT_EQ(collision, 1);
+    EXPECT_EQ(method, 1);
 }
