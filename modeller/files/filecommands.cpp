@@ -7,6 +7,7 @@
 
 #include "common/etcfileform.h"
 
+#include "appearance/colormodule.h"
 #include "common/commandhelp.h"
 #include "common/filecopies.h"
 #include "common/edition.h"
@@ -17,9 +18,11 @@
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
 #include "common/texqueryform.h"
+#include "files/palettestrip.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
+#include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
 
 #include <QApplication>
@@ -93,6 +96,7 @@ void MainWindow::Mai_NewFile() {
     Qvi_ViewWholeOrthogonal(1);
     Qvi_TurnLights(0);
     Qvi_OnLight(0);
+    refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
     Mai_LayoutViews();
     updateTitle();
@@ -177,12 +181,24 @@ void MainWindow::Mai_QueryUnloadedTextures() {
     Qvb_QueryUnloadedTextures();
 }
 
+void MainWindow::refreshSceneShown() {
+    // Grid interval and base size, the viewpoint menu, the view-name list, the layer list with
+    // its first entry selected and its menu, the display menus.
+    Mai_RefreshSceneLists();
+    // The walk-mode marks of the walk menu (Mai_WalkModeToMenu) belong here, once built.
+    currentViewCopy_ = currentSceneView();
+    viewAtLoad_ = currentViewCopy_;
+    Col_LoadColorList();
+    if (paletteStrip_)
+        paletteStrip_->reloadSceneColours();
+}
+
 void MainWindow::afterSceneLoad() {
     BusyPointer busy;
     Mai_QueryUnloadedTextures();
     Qvi_TurnLights(1);
     Mai_LayoutViews();
-    viewAtLoad_ = currentSceneView();
+    refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
     updateTitle();
 }

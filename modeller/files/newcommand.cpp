@@ -83,6 +83,7 @@ bool MainWindow::Mai_RunWizard(const QString& program, int32_t wizardId,
         Qvi_ViewWholeOrthogonal(0);
         Qvi_ViewWholePerspective(0, 0, 0.6f);
         Mai_LayoutViews();
+        refreshSceneShown();
     }
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);
