@@ -299,6 +299,11 @@ void MainWindow::Mai_ReadQzFile(const QString& folder, const QString& name, int3
     SceneModified = 1;
     Qvb_ApplyUiState(2);
     Mai_QueryUnloadedTextures();
+    // The part brings its colours and its listed parts.
+    Col_LoadColorList();
+    if (paletteStrip_)
+        paletteStrip_->reloadSceneColours();
+    relistLayers();
     Qvb_RedrawViewsMarked();
     updateTitle();
     Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
@@ -350,6 +355,7 @@ void MainWindow::OpenScriptMenu_Click() {
         return;
     EngineString name(path);
     Qvi_LoadScript(0, name.ref(), 0);
+    relistLayers();
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);
     Qvb_RedrawViews();

@@ -61,15 +61,6 @@ void treeAfterRemoval(bool shape) {
     Qvb_TreeUpdateMenus(shape ? 1 : 0);
 }
 
-// After a part left or came back to the tree: the layer list and its menu hold only the parts
-// in the scene (a cut part lies in the clipboard buffer, a deleted one is hidden), with the
-// current layer's entry selected.
-void relistLayers() {
-    Qvb_FillLayerCombo();
-    Qvb_SelectLayerCombo(CurrentLayerPart);
-    Mai_PartsLayerListToMenu();
-}
-
 void resetViewsAfterLayerSwitch(int32_t result) {
     if (result != 0)
         return;

@@ -337,6 +337,17 @@ TEST_F(FilesTest, AnOpenedSceneShowsItsColoursLayersViewpointsAndCamera) {
         EXPECT_EQ(shown.viewMenu, QStringList{QStringLiteral("玄関から")});
         EXPECT_EQ(shown.fieldOfView, QStringLiteral("画角(33°) (&F)"));
     }
+    // Read as a part into a new scene, the file brings its colours into the palette and the
+    // colour editor and its listed part into the layer list.
+    window_->Mai_NewFile();
+    window_->Mai_ReadQzFile(folder_ + QLatin1Char('/'), QStringLiteral("colours.qzm"),
+                            readSceneFileFront(path).thumbnailSize);
+    const SceneShown read = sceneShown(*window_);
+    EXPECT_TRUE(engineColours().contains(QStringLiteral("床の茶")));
+    EXPECT_EQ(read.paletteColours, engineColours()) << read.paletteColours.join(',').toStdString();
+    EXPECT_EQ(read.editorColours, engineColours());
+    EXPECT_TRUE(read.layers.contains(QStringLiteral("二階")));
+    EXPECT_TRUE(read.layerMenu.contains(QStringLiteral("二階")));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -476,10 +487,11 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
     EXPECT_EQ(SceneModified, 1);
     EXPECT_TRUE(ScenePath.isEmpty());
 
-    // A script through its dialog adds to the open scene.
+    // A script through its dialog adds to the open scene; its part marked as a layer joins the
+    // layer list and its menu.
     const QString script = file("wall.qzs");
     qvtest::writeText(script.toStdString(),
-                      "1\n\nSHAP\nPART 4 wall 0 0 0 0 0 0 1 1 1 0 0\nEXIT\n");
+                      "2\n\nSHAP\nPART 4 wall 0 0 0 0 0 0 1 1 1 LYRL Y 0 0\nEXIT\n");
     {
         DialogAnswer answer([&](QWidget* form) {
             child<QLineEdit>(form, "Filename")->setText(script);
@@ -490,6 +502,10 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
     }
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 2);
     EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 1)), QStringLiteral("wall"));
+    QComboBox* layers = window_->partsLayerCombo();
+    EXPECT_NE(layers->findText(QStringLiteral("wall")), -1);
+    EXPECT_EQ(window_->item(QStringLiteral("PartsLayerItemMenu"), 1)->text(), QStringLiteral("wall"));
+    EXPECT_TRUE(window_->item(QStringLiteral("PartsLayerItemMenu"), 1)->isVisible());
 }
 
 // The read-parts item opens the browser modeless and topmost; its OK reads the chosen file into
