@@ -7,6 +7,7 @@
 
 #include "common/etcfileform.h"
 
+#include "appearance/colormodule.h"
 #include "common/commandhelp.h"
 #include "common/filecopies.h"
 #include "common/edition.h"
@@ -17,9 +18,11 @@
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
 #include "common/texqueryform.h"
+#include "files/palettestrip.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
+#include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
 
 #include <QApplication>
@@ -93,6 +96,7 @@ void MainWindow::Mai_NewFile() {
     Qvi_ViewWholeOrthogonal(1);
     Qvi_TurnLights(0);
     Qvi_OnLight(0);
+    refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
     Mai_LayoutViews();
     updateTitle();
@@ -232,12 +236,23 @@ void MainWindow::Mai_QueryUnloadedTextures() {
     Qvb_QueryUnloadedTextures();
 }
 
+void MainWindow::refreshSceneShown() {
+    // Grid interval and base size, the viewpoint menu, the view-name list, the layer list with
+    // its first entry selected and its menu, the walk-mode marks, the display menus.
+    Mai_RefreshSceneLists();
+    currentViewCopy_ = currentSceneView();
+    viewAtLoad_ = currentViewCopy_;
+    Col_LoadColorList();
+    if (paletteStrip_)
+        paletteStrip_->reloadSceneColours();
+}
+
 void MainWindow::afterSceneLoad() {
     BusyPointer busy;
     Mai_QueryUnloadedTextures();
     Qvi_TurnLights(1);
     Mai_LayoutViews();
-    viewAtLoad_ = currentSceneView();
+    refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
     updateTitle();
 }
@@ -338,6 +353,11 @@ void MainWindow::Mai_ReadQzFile(const QString& folder, const QString& name, int3
     SceneModified = 1;
     Qvb_ApplyUiState(2);
     Mai_QueryUnloadedTextures();
+    // The part brings its colours and its listed parts.
+    Col_LoadColorList();
+    if (paletteStrip_)
+        paletteStrip_->reloadSceneColours();
+    relistLayers();
     Qvb_RedrawViewsMarked();
     updateTitle();
     Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
@@ -389,6 +409,7 @@ void MainWindow::OpenScriptMenu_Click() {
         return;
     EngineString name(path);
     Qvi_LoadScript(0, name.ref(), 0);
+    relistLayers();
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);
     Qvb_RedrawViews();

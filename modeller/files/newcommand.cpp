@@ -84,8 +84,8 @@ bool MainWindow::Mai_RunWizard(const QString& program, int32_t wizardId,
         Qvi_ViewWholeOrthogonal(0);
         Qvi_ViewWholePerspective(0, 0, 0.6f);
         Mai_LayoutViews();
-        // The new parts in the layer lists, the script's grid and viewpoints in the bars.
-        Mai_RefreshSceneLists();
+        // The new parts in the layer lists, the script's grid, viewpoints and colours shown.
+        refreshSceneShown();
     }
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);

@@ -512,6 +512,14 @@ void PaletteStrip::reloadShownTab() {
     setSaveColorsEnabled();
 }
 
+void PaletteStrip::reloadSceneColours() {
+    if (PaletteKind != 1 || currentFolderTab() != 1 || !strip())
+        return;
+    reloadShownTab();
+    ScrollSet();
+    DispImage();
+}
+
 void PaletteStrip::TabStrip2_Click() {
     if (folderTabCount() == 0 || !strip())
         return;

@@ -80,6 +80,8 @@ public:
     void VScroll1_Change(int value);
     void PalettePosTypeMenu_Click(int index);
     void Mai_UpdateTab();
+    // The scene's colours shown again when the strip shows them (the colour kind's first tab).
+    void reloadSceneColours();
     void Mai_TabEdit(int mode);
     void Mai_SaveUsingColors();
     bool Mai_SaveUsingEachColor(const QString& file, const QString& colourName);

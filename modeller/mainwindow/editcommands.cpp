@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "menustate.h"
 #include "mouseinput.h"
+#include "viewcommands.h"
 
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
@@ -103,6 +104,7 @@ public:
                 UndoKind = 2;
             }
             Qvb_TreePartRemoved();
+            relistLayers();
         }
         Mdl_DeselectAll();
         treeAfterRemoval(shapeCut);
@@ -149,6 +151,7 @@ public:
                 selectPart(part);
                 Mdl_ApplyPasteOffset();
                 Qvb_TreePartAdded();
+                relistLayers();
                 mode = 2;
             }
         }
@@ -187,6 +190,7 @@ public:
                 SceneModified = 1;
             }
             Qvb_TreePartRemoved();
+            relistLayers();
             Mdl_DeselectAll();
             treeAfterRemoval(false);
             Mdl_ResetPasteOffset();
@@ -211,6 +215,7 @@ public:
                 if (part > 0) {
                     selectPart(part);
                     Qvb_TreePartAdded();
+                    relistLayers();
                 }
                 UndoKind = 0;
                 Qvb_ApplyUiState(part > 0 ? 2 : 1);
@@ -277,6 +282,7 @@ public:
                 if (part > 0) {
                     selectPart(part);
                     Qvb_TreePartAdded();
+                    relistLayers();
                     mode = 2;
                 }
             }
@@ -303,7 +309,7 @@ public:
             Qvb_UndoDelete();
             break;
         case 17:
-            setLayer(previousLayerPart);
+            switchLayer(previousLayerPart);
             break;
         case 18: {
             Mdl_DeselectAll();
@@ -346,19 +352,11 @@ public:
         Qvb_RedrawViews();
     }
 
-    // The current layer becomes part; 0 the root.
-    void setLayer(int32_t part) {
-        Mdl_DeselectAll();
-        const int32_t result = Qvi_SetCurrentParts(part);
-        if (result < 0)
-            return;
-        CurrentLayerPart = part;
-        resetViewsAfterLayerSwitch(result);
-        Qvb_RedrawViews();
-        Mai_PrintGridInterval();
-        Mai_PrintBaseSize();
-        Qvb_ApplyUiState(1);
-        Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
+    // The current layer becomes part (0 the root) as the layer list switches it, and the list
+    // shows it.
+    void switchLayer(int32_t part) {
+        Mai_DispSelectLevel(part);
+        Qvb_SelectLayerCombo(CurrentLayerPart);
     }
 
     void moveUp(int index) {
@@ -372,6 +370,7 @@ public:
             target = std::max(Qvi_GetParentPartsIndex(left), 0);
         const int32_t result = Qvi_SetCurrentParts(target);
         CurrentLayerPart = target;
+        Qvb_SelectLayerCombo(target);
         resetViewsAfterLayerSwitch(result);
         int16_t mode = 1;
         if (index == 1 && left > 0) {
@@ -392,7 +391,7 @@ public:
         w.Mai_CancelModelCreate(false);
         previousLayerPart = CurrentLayerPart;
         UndoKind = 17;
-        setLayer(part);
+        switchLayer(part);
     }
 
     MainWindow& w;

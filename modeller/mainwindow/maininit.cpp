@@ -623,7 +623,6 @@ void MainWindow::loadStartFile(const QString& path, bool thumbnail) {
     CurrentFileFlags = flags;
     Qvi_TurnLights(1);
     Mai_LayoutViews();
-    viewAtLoad_ = currentView();
-    Mai_RefreshSceneLists();
+    refreshSceneShown();
     updateTitle();
 }

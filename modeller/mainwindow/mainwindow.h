@@ -403,6 +403,9 @@ private:
     void installFileCommands();
     void openSceneByPath(const QString& file, int16_t autosave);
     void afterSceneLoad();
+    // What the window shows of the scene (lists, menus, panels, the camera record, the colour
+    // list and the palette's scene colours) brought into line with the scene the engine holds.
+    void refreshSceneShown();
     int16_t saveBehindThumbnail(int16_t index, const QString& thumbnail);
     bool copyUsedFiles(const SaveChoices& choices, const QString& fileFolder);
     void selectNewPart(int32_t part);

@@ -342,7 +342,6 @@ void DrawAreaInput::selectHit(int32_t part, int32_t model, int32_t shape, bool a
         Qvb_TreeMarkParts(CurrentLayerPart, child);
     }
     Qvb_RedrawViews();
-    selectionChanged = true;
 }
 
 void DrawAreaInput::Mai_SelectForColor(int view, float x, float y, int handleMode, int shift) {
@@ -377,7 +376,13 @@ int32_t DrawAreaInput::Mai_SelectByClick(int view, float x, float y, int handleM
         return result;
     }
     if (result == 0) {
+        // A press that changes the selection moves what it picked, also where a handle of the
+        // new selection lies under the pointer; it clears the flag itself. A selection made
+        // by the Space key is no press: the next press may grab a handle.
+        const SelectionStateRecord& s = SelectionState;
+        const int32_t was[3] = {s.parts, s.model, s.shape};
         selectHit(part, model, shape, InteractionMode != 9);
+        selectionChanged = was[0] != s.parts || was[1] != s.model || was[2] != s.shape;
         SelectionState.pickCycleArmed = true;
     } else if (result == -1 && handleMode == 2) {
         Mdl_DeselectAll();

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 #include <QMenu>
 #include <QTabBar>
 
@@ -593,6 +594,16 @@ void MainWindow::ViewSpinBtn_Step(int index) {
     ++viewSpinSteps;
 }
 
+namespace {
+
+// The keys whose press reached the window (or a drawing area) and whose release is still due.
+QSet<int>& keysPressedHere() {
+    static QSet<int> keys;
+    return keys;
+}
+
+} // namespace
+
 // The window sees every key first, also those of the drawing areas, whose surfaces get their
 // events outside the widget tree; the accelerators of the menu items reach the areas too. A key
 // is taken at the object it is first given to (the focus), not again on its way up.
@@ -627,10 +638,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     const int code = virtualKeyOf(*key);
     const int shift = shiftStateOf(key->modifiers());
-    if (type == QEvent::KeyPress)
+    if (type == QEvent::KeyPress) {
+        keysPressedHere().insert(code);
         Form_KeyDown(code, shift);
-    else if (!key->isAutoRepeat())
-        Form_KeyUp(code, shift);
+    } else if (!key->isAutoRepeat()) {
+        // A key whose press an open menu or a dialog took (Escape closing it) is theirs: its
+        // release, which comes here once they are gone, runs no command of the window. The walk
+        // still stops at every release.
+        if (keysPressedHere().remove(code))
+            Form_KeyUp(code, shift);
+        else
+            Form_KeyUp(-1, shift);
+    }
     // The arrows walk: the panel's slider and lists do not take them as well.
     return panel && code >= 37 && code <= 40;
 }

@@ -498,6 +498,12 @@ void Mai_PartsLayerListToMenu() {
     }
 }
 
+void relistLayers() {
+    Qvb_FillLayerCombo();
+    Qvb_SelectLayerCombo(CurrentLayerPart);
+    Mai_PartsLayerListToMenu();
+}
+
 void Mai_DispSelectLevel(int32_t part) {
     MainWindow* w = window();
     if (w)

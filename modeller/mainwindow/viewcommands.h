@@ -32,6 +32,10 @@ void Qvb_FillLayerCombo();
 void Qvb_ReloadLayerCombo(int32_t part);
 void Qvb_AddLayerCombo(int32_t part);
 void Qvb_SelectLayerCombo(int32_t part);
+// The layer list and its menu rebuilt after parts left or came into the tree, with the current
+// layer's entry selected: they list only the parts in the scene (a cut part lies in the
+// clipboard buffer, a deleted one is hidden).
+void relistLayers();
 void Qvb_RenameLayerCombo(int32_t part);
 void Mai_PartsLayerListToMenu();
 void Mai_DispSelectLevel(int32_t part);

@@ -5,6 +5,7 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
+#include "common/windowplacement.h"
 #include "mainwindow/mainstate.h"
 
 #include <QLocale>
@@ -159,14 +160,17 @@ void Mdl_InitPanelPosition() {
     PanelTop = 2000;
 }
 
+// The shared place is the frame's, read and given back alike, so a dialog opens where the
+// last one was left.
 void Mdl_PlacePanel(QWidget* form) {
     if (form)
-        form->move(PanelLeft / kTwipsPerPixel, PanelTop / kTwipsPerPixel);
+        placeWindowFrame(form, QPoint(PanelLeft / kTwipsPerPixel, PanelTop / kTwipsPerPixel));
 }
 
 void Mdl_StorePanelPosition(QWidget* form) {
     if (!form)
         return;
-    PanelLeft = form->x() * kTwipsPerPixel;
-    PanelTop = form->y() * kTwipsPerPixel;
+    const QPoint frame = windowFrameGeometry(form).topLeft();
+    PanelLeft = frame.x() * kTwipsPerPixel;
+    PanelTop = frame.y() * kTwipsPerPixel;
 }

@@ -23,14 +23,53 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <string>
 
 namespace {
+
+// The keyboard goes back to the drawing area that had it when the dialog opened, once the
+// area's window is the active one again (a window manager activates it when the dialog goes;
+// without one the area takes it at once), so that the arrow keys nudge again without a click.
+void giveKeyboardBack(QWindow* area) {
+    if (!area)
+        return;
+    QPointer<QWindow> target(area);
+    QWindow* top = area;
+    while (top->parent())
+        top = top->parent();
+    auto* watch = new QObject(area);
+    // A window manager focuses the window itself, at times more than once: the area asks
+    // once that has settled.
+    auto passOn = [target, top] {
+        if (target && QGuiApplication::focusWindow() == top)
+            target->requestActivate();
+    };
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, watch,
+                     [target, watch, top, passOn](QWindow* now) {
+                         if (now == top)
+                             QTimer::singleShot(100, watch, passOn);
+                         else if (now == target)
+                             watch->deleteLater();
+                     });
+    // Without a window manager nobody activates the area's window: it asks for it itself, and
+    // the watch above passes the keyboard on. Another window the user went to keeps it.
+    QTimer::singleShot(0, watch, [target, top, watch, passOn] {
+        QWindow* now = QGuiApplication::focusWindow();
+        if (target && now == top)
+            QTimer::singleShot(100, watch, passOn);
+        else if (target && !now)
+            top->requestActivate();
+    });
+    QTimer::singleShot(2000, watch, [watch] { watch->deleteLater(); });
+}
 
 // The engine keeps 31 bytes of a name in its own code page.
 constexpr std::size_t kNameBytes = 31;
@@ -192,6 +231,10 @@ ShapeDialogFrame::ShapeDialogFrame(int16_t typeCode, const char* formName,
 }
 
 void ShapeDialogFrame::loadForm() {
+    // An area inside a window (a drawing area) has a parent window; a dialog or a main window
+    // has none.
+    QWindow* focused = QGuiApplication::focusWindow();
+    keyboardOwner_ = focused && focused->parent() ? focused : nullptr;
     computePictureGeometry();
     OpenShapeDialog = typeCode_;
     Qvb_SetTopMost(this, true);
@@ -319,6 +362,7 @@ void ShapeDialogFrame::unload() {
     hide();
     Qvb_SetTopMost(this, false);
     close();
+    giveKeyboardBack(keyboardOwner_);
 }
 
 void ShapeDialogFrame::reject() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -15,6 +16,7 @@ class QCheckBox;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QWindow;
 
 // Runs the action when Enter is pressed in the box (the key is swallowed) and, unless onLeave
 // is false, when the box loses the focus to another control of its window.
@@ -97,6 +99,8 @@ private:
     void checkNameText(const QString& edited);
 
     int16_t typeCode_;
+    // The drawing area that had the keyboard when the dialog opened.
+    QPointer<QWindow> keyboardOwner_;
     QGridLayout* kindArea_ = nullptr;
     QString acceptedName_;
     bool unloading_ = false;

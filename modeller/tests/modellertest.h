@@ -126,6 +126,17 @@ inline void startAfresh() {
     InteractionMode = 0;
 }
 
+// A part under the root, named and offered in the layer list, holding a new empty model.
+inline int32_t listedPart(const QString& name, int32_t& model) {
+    const int32_t part = Qvi_CreateChildParts(0);
+    EngineString partName(name);
+    Qvi_SetPartsName(part, partName.ref());
+    Qvi_SetPartsLayerDispSW(part, 1);
+    model = Qvi_CreateModel();
+    Qvi_AddModel(part, model);
+    return part;
+}
+
 // The product key of an edition in the .reg text form, with a key name behind it.
 inline std::string regSection(const Edition& edition, const char* root, const char* key) {
     const std::string product =

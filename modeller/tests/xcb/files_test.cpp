@@ -9,7 +9,9 @@
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
+#include "appearance/colormodule.h"
 #include "files/filedialogs.h"
+#include "files/palettestrip.h"
 #include "files/folderdialogs.h"
 #include "files/wizardpanel.h"
 #include "common/etcfileform.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -210,6 +213,146 @@ TEST_F(FilesTest, SaveAsWritesTheThumbnailAndTheSceneThatOpenReadsBack) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// What the window shows of a scene: its colours in the palette strip's scene-colour tab and in
+// the colour editor's list, its listed parts in the layer list and its menu, its viewpoints in
+// the view-name list and the viewpoint menu, and its camera's field of view in the View menu.
+struct SceneShown {
+    QStringList paletteColours, editorColours, layers, layerMenu, viewNames, viewMenu;
+    QString fieldOfView;
+};
+
+SceneShown sceneShown(MainWindow& window) {
+    SceneShown shown;
+    PaletteStrip* strip = window.paletteStrip();
+    if (strip && strip->PaletteKind == 1 && strip->currentFolderTab() == 1)
+        for (const PaletteEntry& e : strip->entries)
+            shown.paletteColours << e.name;
+    whenModal<QDialog>([&](QDialog* editor) {
+        if (auto* names = editor->findChild<QComboBox*>(QStringLiteral("ColorName")))
+            for (int i = 0; i < names->count(); ++i)
+                shown.editorColours << names->itemText(i);
+        editor->reject();
+    });
+    window.menuClick(QStringLiteral("ColorEditMenu"));
+    QComboBox* layers = window.partsLayerCombo();
+    for (int i = 0; i < layers->count(); ++i)
+        shown.layers << layers->itemText(i);
+    for (int i = 1; i <= 15; ++i)
+        if (QAction* item = window.item(QStringLiteral("PartsLayerItemMenu"), i);
+            item && item->isVisible())
+            shown.layerMenu << item->text();
+    QComboBox* views = window.viewNameCombo();
+    for (int i = 8; i < views->count(); ++i)
+        shown.viewNames << views->itemText(i);
+    for (int i = 1; i <= 10; ++i)
+        if (QAction* item = window.item(QStringLiteral("ViewData"), i); item && item->isVisible())
+            shown.viewMenu << item->text();
+    if (QAction* fovy = window.item(QStringLiteral("FovyMenu")))
+        shown.fieldOfView = fovy->text();
+    return shown;
+}
+
+// The names of the scene's colours as the engine lists them.
+QStringList engineColours() {
+    QStringList names;
+    EngineString name;
+    for (int32_t index = Qvi_GetTopColorIndex(name.ref()); index >= 0;
+         index = Qvi_GetNextColorIndex(name.ref()))
+        names << name.text();
+    return names;
+}
+
+TEST_F(FilesTest, AnOpenedSceneShowsItsColoursLayersViewpointsAndCamera) {
+    BoxRecorder boxes;
+    // A scene with two named colours on its box, a part listed as a layer, a viewpoint and a
+    // camera of 33 degrees.
+    int32_t model = -1;
+    listedPart(QStringLiteral("二階"), model);
+    float red = 0.9f;
+    for (const char* name : {"壁の白", "床の茶"}) {
+        const int32_t shape = Qvi_CreateShape(model, 2);
+        const int32_t colour = Qvi_CreateColor();
+        ColorRecord record{};
+        record.object[0] = red;
+        red -= 0.4f;
+        record.opacity = 1;
+        EngineString colourName(QString::fromUtf8(name));
+        ASSERT_EQ(Qvi_SetColor(colour, &record, colourName.ref()), 0);
+        Qvi_SetShapeColor(model, shape, colour);
+    }
+    Vector3 eye{}, direction{};
+    float fov = 0, bank = 0, distance = 0;
+    EngineString seen;
+    Qvi_GetView(0, 0, &eye, &direction, &fov, &bank, &distance, seen.ref());
+    EngineString viewName(QStringLiteral("玄関から"));
+    const int32_t view = Qvi_CreateView(1);
+    Qvi_SetView(1, view, &eye, &direction, &fov, &bank, &distance, viewName.ref());
+    fov = 33;
+    EngineString current(QStringLiteral("現在の視点"));
+    Qvi_SetView(0, 0, &eye, &direction, &fov, &bank, &distance, current.ref());
+    SceneModified = 1;
+    const QString path = file("colours.qzm");
+    {
+        DialogAnswer answer(saveAs(path, QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    // The palette shows the scene colours' tab.
+    PaletteStrip* strip = window_->paletteStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->TabStrip1->setCurrentIndex(0);
+    strip->TabStrip1_Click();
+    ASSERT_EQ(strip->PaletteKind, 1);
+    ASSERT_EQ(strip->currentFolderTab(), 1);
+
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } ways[] = {
+        {"the File menu's open command",
+         [&] {
+             DialogAnswer answer(pick(folder_, QStringLiteral("colours.qzm")));
+             window_->item(QStringLiteral("OpenMenu"))->trigger();
+             EXPECT_EQ(answer.seen, QStringLiteral("FileSelectForm"));
+         }},
+        {"opening by path", [&] { window_->Mai_OpenNamedFile(path, 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        // A new scene shows the colours of a new scene, none of the last one's.
+        window_->Mai_NewFile();
+        const SceneShown empty = sceneShown(*window_);
+        EXPECT_EQ(empty.paletteColours, engineColours());
+        EXPECT_EQ(empty.editorColours, engineColours());
+        EXPECT_FALSE(empty.editorColours.contains(QStringLiteral("壁の白")));
+        EXPECT_EQ(empty.layers, QStringList{QStringLiteral("最上層")});
+        way.open();
+        ASSERT_EQ(ScenePath, path);
+        const SceneShown shown = sceneShown(*window_);
+        const QStringList colours = engineColours();
+        EXPECT_TRUE(colours.contains(QStringLiteral("壁の白")));
+        EXPECT_TRUE(colours.contains(QStringLiteral("床の茶")));
+        EXPECT_EQ(shown.paletteColours, colours) << shown.paletteColours.join(',').toStdString();
+        EXPECT_EQ(shown.editorColours, colours) << shown.editorColours.join(',').toStdString();
+        EXPECT_EQ(shown.layers, (QStringList{QStringLiteral("最上層"), QStringLiteral("二階")}));
+        EXPECT_EQ(shown.layerMenu, QStringList{QStringLiteral("二階")});
+        EXPECT_EQ(shown.viewNames, QStringList{QStringLiteral("玄関から")});
+        EXPECT_EQ(shown.viewMenu, QStringList{QStringLiteral("玄関から")});
+        EXPECT_EQ(shown.fieldOfView, QStringLiteral("画角(33°) (&F)"));
+    }
+    // Read as a part into a new scene, the file brings its colours into the palette and the
+    // colour editor and its listed part into the layer list.
+    window_->Mai_NewFile();
+    window_->Mai_ReadQzFile(folder_ + QLatin1Char('/'), QStringLiteral("colours.qzm"),
+                            readSceneFileFront(path).thumbnailSize);
+    const SceneShown read = sceneShown(*window_);
+    EXPECT_TRUE(engineColours().contains(QStringLiteral("床の茶")));
+    EXPECT_EQ(read.paletteColours, engineColours()) << read.paletteColours.join(',').toStdString();
+    EXPECT_EQ(read.editorColours, engineColours());
+    EXPECT_TRUE(read.layers.contains(QStringLiteral("二階")));
+    EXPECT_TRUE(read.layerMenu.contains(QStringLiteral("二階")));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(FilesTest, OverwriteKeepsTheFileChoicesAndTheOldFormatIsMarked) {
     BoxRecorder boxes;
     smallScene();
@@ -346,10 +489,11 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
     EXPECT_EQ(SceneModified, 1);
     EXPECT_TRUE(ScenePath.isEmpty());
 
-    // A script through its dialog adds to the open scene.
+    // A script through its dialog adds to the open scene; its part marked as a layer joins the
+    // layer list and its menu.
     const QString script = file("wall.qzs");
     qvtest::writeText(script.toStdString(),
-                      "1\n\nSHAP\nPART 4 wall 0 0 0 0 0 0 1 1 1 0 0\nEXIT\n");
+                      "2\n\nSHAP\nPART 4 wall 0 0 0 0 0 0 1 1 1 LYRL Y 0 0\nEXIT\n");
     {
         DialogAnswer answer([&](QWidget* form) {
             child<QLineEdit>(form, "Filename")->setText(script);
@@ -360,6 +504,10 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
     }
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 2);
     EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 1)), QStringLiteral("wall"));
+    QComboBox* layers = window_->partsLayerCombo();
+    EXPECT_NE(layers->findText(QStringLiteral("wall")), -1);
+    EXPECT_EQ(window_->item(QStringLiteral("PartsLayerItemMenu"), 1)->text(), QStringLiteral("wall"));
+    EXPECT_TRUE(window_->item(QStringLiteral("PartsLayerItemMenu"), 1)->isVisible());
 }
 
 // The read-parts item opens the browser modeless and topmost; its OK reads the chosen file into

@@ -1,6 +1,7 @@
 // The drawing areas' mouse and keys and the edit commands, driven on the real main window with
 // synthetic events at the pixels where the engine shows the objects, read back from the engine.
 #include "modellertest.h"
+#include "windowmanager.h"
 
 #include "common/enginetext.h"
 #include "common/geometry.h"
@@ -13,6 +14,8 @@
 #include "walk/viewdialogs.h"
 #include "walk/viwnumericform.h"
 #include "common/numberformat.h"
+#include "shapes/shapedialogframe.h"
+#include "shapes/shapeforms.h"
 
 #include "surfacewindow.h"
 
@@ -22,6 +25,9 @@
 #include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -133,6 +139,34 @@ public:
     void key(int view, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QTest::keyClick(area(view), k, m);
     }
+    // A key pressed on the X server's keyboard: it goes where the server's input focus is, as a
+    // person's key does (a grab of an open menu, the active dialog, the focused drawing area).
+    // The keyboard given to a drawing area as a click there gives it, once the window (and a
+    // window manager) has settled.
+    bool keyboardTo(int view) {
+        window_->activateWindow();
+        waitUntil([&] { return window_->isActiveWindow(); });
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QTest::qWait(100);
+            area(view)->requestActivate();
+            if (waitUntil([&] { return QGuiApplication::focusWindow() == area(view); }, 1000)) {
+                QTest::qWait(200);
+                if (QGuiApplication::focusWindow() == area(view))
+                    return true;
+            }
+        }
+        return false;
+    }
+    // The key is held for a moment, as a finger holds it, so that what its press does (a menu
+    // closing) happens before it is released.
+    static void serverKey(const char* key) {
+        for (const char* stroke : {"keydown", "keyup"}) {
+            EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                        {QString::fromLatin1(stroke), QString::fromLatin1(key)}),
+                      0);
+            QTest::qWait(150);
+        }
+    }
 
     std::unique_ptr<MainWindow> window_;
     int32_t model_ = -1;
@@ -209,6 +243,131 @@ TEST_F(DrawAreaTest, SpaceStepsThroughOverlappingBoxes) {
     EXPECT_EQ(SelectionState.shape, first == low ? high : low);
     key(2, Qt::Key_Space);
     EXPECT_EQ(SelectionState.shape, first);
+}
+
+TEST_F(DrawAreaTest, AHandleDragAfterASpaceStepSizesTheShapeTheStepSelected) {
+    const int32_t low = box({0, 0, 0}, kBox);
+    const int32_t high = box({0, 0, 2000}, kBox);
+    for (const int32_t shape : {low, high})
+        Qvi_SetShapeHandleControlSW(model_, shape, 7, 7, 7);
+    showAll();
+    Qvi_SetGridMode(Qvi_GetGridMode() & ~GRID_SNAP);
+    Qvb_ApplyUiState(1);
+    const QPoint centre = pixelOf(2, {0, 0, 2000});
+    click(2, centre);
+    const int32_t first = SelectionState.shape;
+    ASSERT_TRUE(first == low || first == high);
+    key(2, Qt::Key_Space);
+    const int32_t stepped = SelectionState.shape;
+    ASSERT_EQ(stepped, first == low ? high : low);
+    // The +X size handle of the stepped shape, on the line from its centre to the right.
+    Qvb_RedrawViews();
+    QPoint handle(-1, -1);
+    for (int dx = 0; dx < 400 && handle.x() < 0; ++dx) {
+        Vector3 point{}, direction{}, origin{};
+        Qvb_GetPickLine(2, float(centre.x() + dx), float(centre.y()), point, direction, origin);
+        int32_t kind = -1, number = 0;
+        if (Qvi_SelectHandle(&origin, &direction, 4, &kind, &number) == 0 && number == 1)
+            handle = QPoint(centre.x() + dx, centre.y());
+    }
+    ASSERT_GE(handle.x(), 0);
+    const Vector3 before = locationOf(stepped);
+    press(2, handle);
+    for (int step = 1; step <= 6; ++step)
+        move(2, handle + QPoint(10 * step, 0));
+    release(2, handle + QPoint(60, 0));
+    EXPECT_EQ(SelectionState.shape, stepped);
+    EXPECT_GT(sizeOf(stepped).x, kBox * 1.01f) << "the drag moved it from " << before.x
+                                                 << " to " << locationOf(stepped).x;
+    EXPECT_FLOAT_EQ(sizeOf(first).x, kBox);
+}
+
+TEST_F(DrawAreaTest, AnEscapeThatAMenuOrADialogTakesGoesNoFurther) {
+    const struct {
+        const char* what;
+        std::function<void(DrawAreaTest&)> escape;
+    } cases[] = {
+        {"an open menu",
+         [](DrawAreaTest& t) {
+             QMenu* edit = t.window_->menu(QStringLiteral("EditMenu"));
+             ASSERT_NE(edit, nullptr);
+             edit->popup(t.window_->mapToGlobal(QPoint(40, 40)));
+             ASSERT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+             QTest::qWait(100);
+             serverKey("Escape");
+             EXPECT_TRUE(waitUntil([&] { return !edit->isVisible(); }));
+         }},
+        {"a modal dialog",
+         [](DrawAreaTest& t) {
+             bool seen = false;
+             whenModal<QDialog>([&](QDialog* dialog) {
+                 seen = true;
+                 waitUntil([&] { return dialog->isActiveWindow(); });
+                 serverKey("Escape");
+             });
+             t.window_->menuClick(QStringLiteral("ModelCreateDefaultMenu"));
+             EXPECT_TRUE(seen);
+             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+             QTest::qWait(200);
+         }},
+    };
+    const int32_t shape = box({0, 0, 0}, kBox);
+    showAll();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Qvb_ApplyUiState(1);
+        click(2, pixelOf(2, {0, 0, 0}));
+        ASSERT_EQ(SelectionState.shape, shape);
+        // A nudge leaves its undo pending.
+        key(2, Qt::Key_Right);
+        ASSERT_EQ(window_->item(QStringLiteral("UndoMenu"))->text(),
+                  QStringLiteral("元に戻す(&U)配置"));
+        // The keyboard is the drawing area's, as after a click there.
+        ASSERT_TRUE(keyboardTo(2));
+        c.escape(*this);
+        EXPECT_EQ(SelectionState.shape, shape);
+        EXPECT_EQ(InteractionMode, 4);
+        EXPECT_TRUE(window_->itemEnabled("UndoMenu"));
+        EXPECT_EQ(window_->item(QStringLiteral("UndoMenu"))->text(),
+                  QStringLiteral("元に戻す(&U)配置"));
+        // An Escape in the drawing area itself still ends the selection.
+        ASSERT_TRUE(keyboardTo(2));
+        serverKey("Escape");
+        EXPECT_EQ(SelectionState.shape, -1);
+        EXPECT_EQ(InteractionMode, 1);
+    }
+}
+
+TEST_F(DrawAreaTest, AfterAShapeDialogClosesTheArrowKeysNudgeInTheAreaThatHadTheKeyboard) {
+    // The window manager gives the opened dialog the keyboard and the main window it back.
+    WindowManagerOnDisplay manager(window_.get());
+    if (!manager.running())
+        GTEST_SKIP() << "no window manager (openbox) on this machine";
+    const int32_t shape = box({0, 0, 0}, kBox);
+    showAll();
+    Qvi_SetGridMode(Qvi_GetGridMode() & ~GRID_SNAP);
+    for (const char* button : {"CancelCmd", "OKCmd"}) {
+        SCOPED_TRACE(button);
+        Mdl_DeselectAll();
+        Qvb_ApplyUiState(1);
+        click(2, pixelOf(2, locationOf(shape)));
+        ASSERT_EQ(SelectionState.shape, shape);
+        ASSERT_TRUE(keyboardTo(2));
+        serverKey("ctrl+e");
+        ShapeDialogFrame* form = Mdl_OpenShapeForm();
+        ASSERT_NE(form, nullptr);
+        // The user works in the dialog, which has the keyboard then.
+        ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+        form->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }));
+        form->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        ASSERT_EQ(Mdl_OpenShapeForm(), nullptr);
+        QTest::qWait(400);
+        const Vector3 before = locationOf(shape);
+        serverKey("Right");
+        EXPECT_GT(locationOf(shape).x, before.x);
+        EXPECT_EQ(QGuiApplication::focusWindow(), area(2));
+    }
 }
 
 TEST_F(DrawAreaTest, ArrowKeysNudgeTurnAndScaleInThePlaneOfThePressedView) {
@@ -638,6 +797,92 @@ TEST_F(DrawAreaTest, TheLayerListItsMenuAndItsSpinImages) {
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(CurrentLayerPart, 0);
     EXPECT_EQ(up->property("PictureKey").toString(), u"spnupds");
+}
+
+TEST_F(DrawAreaTest, TheLayerListFollowsCutPasteDeleteUndoAndTheLayerMoves) {
+    // A listed part with a box in it, under the root.
+    int32_t model = -1;
+    listedPart(QStringLiteral("棚"), model);
+    const int32_t shape = Qvi_CreateShape(model, 2);
+    Vector3 at{0, 0, 0}, rotation{}, size{kBox, kBox, kBox};
+    Qvi_SetShapeOffset(model, shape, &at, &rotation, &size);
+    showAll();
+    Qvb_FillLayerCombo();
+    Mai_PartsLayerListToMenu();
+    Qvb_ApplyUiState(1);
+    QComboBox* combo = window_->partsLayerCombo();
+    QAction* firstLayerItem = window_->item(QStringLiteral("PartsLayerItemMenu"), 1);
+    auto listed = [&] {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    };
+    const QStringList withPart{QStringLiteral("最上層"), QStringLiteral("棚")};
+    const QStringList rootOnly{QStringLiteral("最上層")};
+    ASSERT_EQ(listed(), withPart);
+    const QPoint boxPixel = pixelOf(2, {0, 0, 0});
+    auto selectThePart = [&] {
+        Qvb_ApplyUiState(1);
+        click(2, boxPixel);
+        ASSERT_EQ(InteractionMode, 2);
+        ASSERT_GT(SelectionState.parts, 0);
+    };
+
+    // Cut (Ctrl+X) takes the part out of the list and its menu.
+    selectThePart();
+    key(2, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(ClipboardKind, 2);
+    EXPECT_EQ(listed(), rootOnly);
+    EXPECT_FALSE(firstLayerItem->isVisible());
+    // Paste (Ctrl+V) lists the part again: choosing it makes the pasted part, which is in the
+    // scene, the layer.
+    key(2, Qt::Key_V, Qt::ControlModifier);
+    const int32_t pasted = SelectionState.parts;
+    ASSERT_GT(pasted, 0);
+    EXPECT_EQ(Qvi_GetParentPartsIndex(pasted), 0);
+    EXPECT_EQ(listed(), withPart);
+    EXPECT_EQ(combo->itemData(1).toInt(), pasted);
+    EXPECT_TRUE(firstLayerItem->isVisible());
+    // Delete (Del) and its undo (Ctrl+Z).
+    key(2, Qt::Key_Delete);
+    EXPECT_EQ(listed(), rootOnly);
+    EXPECT_FALSE(firstLayerItem->isVisible());
+    key(2, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(SelectionState.parts, pasted);
+    EXPECT_EQ(listed(), withPart);
+    EXPECT_TRUE(firstLayerItem->isVisible());
+
+    // Move down (Ctrl+K) into the part selects its entry and fits the perspective view as the
+    // layer list's own switch does.
+    auto camera = [] {
+        SavedView v;
+        EngineString text;
+        Qvi_GetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
+                    text.ref());
+        return v;
+    };
+    key(2, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(CurrentLayerPart, pasted);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    const SavedView moved = camera();
+    Qvi_ViewWholePerspective(1, 0.0f, 0.6f);
+    const SavedView fitted = camera();
+    EXPECT_NEAR(moved.eye.x, fitted.eye.x, 1e-2);
+    EXPECT_NEAR(moved.eye.y, fitted.eye.y, 1e-2);
+    EXPECT_NEAR(moved.eye.z, fitted.eye.z, 1e-2);
+    // Its undo (Ctrl+Z) goes back to the root and selects the root's entry.
+    key(2, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CurrentLayerPart, 0);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    // Down again, then up (Ctrl+J): the list follows each move.
+    SelectionState.parts = pasted;
+    Qvb_ApplyUiState(2);
+    key(2, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    key(2, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(CurrentLayerPart, 0);
+    EXPECT_EQ(combo->currentIndex(), 0);
 }
 
 TEST_F(DrawAreaTest, AlignmentMovesUpToTheNeighbourAndUndoes) {

@@ -2,6 +2,7 @@
 // engine or the creation commands, selected, opened with Ctrl+E, typed into, clicked, and read
 // back through the kinds' parameter routines and the shape's placement.
 #include "modellertest.h"
+#include "windowmanager.h"
 
 #include "common/numberformat.h"
 #include "common/qvregistclass.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
@@ -274,6 +276,53 @@ TEST_F(ShapeDialogsTest, CtrlEOpensTheBoxDialogModelessOnTopAndOkWritesTheShape)
     auto* again = ctrlE<Mdl_CubeForm>();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->pos(), placed);
+}
+
+TEST_F(ShapeDialogsTest, UnderAWindowManagerTheDialogOpensWhereItWasLeftWithItsFrameOnScreen) {
+    WindowManagerOnDisplay manager(window_.get());
+    if (!manager.running())
+        GTEST_SKIP() << "no window manager (openbox) on this machine";
+    const int32_t shape = selectedShape(2);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Ten openings by Ctrl+E, each closed with Cancel: the frame stays where the first was.
+    QRect first;
+    for (int opening = 0; opening < 10; ++opening) {
+        SCOPED_TRACE(opening);
+        select(shape);
+        auto* form = ctrlE<Mdl_CubeForm>();
+        ASSERT_NE(form, nullptr);
+        const QRect frame = framedGeometry(form);
+        QTest::qWait(100);
+        EXPECT_EQ(framedGeometry(form), frame);
+        if (opening == 0)
+            first = frame;
+        EXPECT_EQ(frame, first);
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+        click(form->CancelCmd);
+        ASSERT_EQ(Mdl_OpenShapeForm(), nullptr);
+    }
+    // A place given by the frame is where the frame opens; a place beyond every screen, or one
+    // that would put part of the frame off the screen, opens with the frame wholly on it.
+    const struct {
+        QPoint place;
+        bool kept;
+    } places[] = {{{200, 150}, true}, {{-3000, 90000}, false}, {{screen.right() - 20, 0}, false}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place.x());
+        PanelLeft = p.place.x() * 15;
+        PanelTop = p.place.y() * 15;
+        select(shape);
+        auto* form = ctrlE<Mdl_CubeForm>();
+        ASSERT_NE(form, nullptr);
+        QRect frame = framedGeometry(form);
+        waitUntil([&] { return screen.contains(framedGeometry(form)); }, 2000);
+        frame = framedGeometry(form);
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+        if (p.kept)
+            EXPECT_EQ(frame.topLeft(), p.place);
+        click(form->CancelCmd);
+        EXPECT_EQ(QPoint(PanelLeft / 15, PanelTop / 15), frame.topLeft());
+    }
 }
 
 TEST_F(ShapeDialogsTest, PreviewRestoreAndOkOrTheCloseBoxLeaveTheValuesOfTheOpening) {

@@ -1,0 +1,23 @@
+// Where the modeller's windows are put: always by their frame (title bar and border included),
+// so that a place read from a window and given back to it lands the window where it was, and
+// never so that a frame reaches beyond the available area of a screen (task bars and panels
+// left out).
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+// The frame moved, and cut where it is larger, so that it lies wholly inside the available
+// area of the screen that holds the most of it; a frame on no screen goes to the nearest one.
+QRect frameInsideScreens(const QRect& frame);
+
+// The window's frame as the window manager shows it: its inside with the frame margins around
+// it. Before the window is first shown the margins are those of its owner's frame (the window
+// manager decorates the modeller's windows alike), or none.
+QRect windowFrameGeometry(const QWidget* window);
+
+// Puts the window's frame at the top left given, kept wholly on a screen. A window that is not
+// shown yet is put there again once it is, when the window manager has given it its frame.
+void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft);

@@ -1,0 +1,60 @@
+// A window manager (openbox) on the test's own X display for the life of the object, as a
+// desktop has one: it frames the windows, places them by their hints and hands the focus
+// around. Faults of window placement and of the keyboard show only under one.
+#pragma once
+
+#include "modellertest.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+namespace modellertest {
+
+class WindowManagerOnDisplay {
+public:
+    // Starts the window manager and waits until it has framed the shown window.
+    explicit WindowManagerOnDisplay(QWidget* framed) {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (program.isEmpty())
+            return;
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, {QStringLiteral("--sm-disable")});
+        if (!process_.waitForStarted(5000))
+            return;
+        running_ = waitUntil(
+            [framed] {
+                return framed->windowHandle() && !framed->windowHandle()->frameMargins().isNull();
+            },
+            10000);
+    }
+    ~WindowManagerOnDisplay() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+        // The windows go back to the bare display.
+        QApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    WindowManagerOnDisplay(const WindowManagerOnDisplay&) = delete;
+    WindowManagerOnDisplay& operator=(const WindowManagerOnDisplay&) = delete;
+
+    bool running() const { return running_; }
+
+private:
+    QProcess process_;
+    bool running_ = false;
+};
+
+// The frame of a shown window as the window manager drew it, once it has one.
+inline QRect framedGeometry(QWidget* window) {
+    waitUntil([window] {
+        return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
+    });
+    return window->windowHandle() ? window->windowHandle()->frameGeometry() : QRect();
+}
+
+} // namespace modellertest
