@@ -43,22 +43,6 @@ int darkPixels(const QImage& image, const QRect& within) {
     return count;
 }
 
-// Pixels whose channels differ by more than the tolerance.
-int differingPixels(const QImage& a, const QImage& b, int tolerance = 2) {
-    if (a.size() != b.size())
-        return a.width() * a.height() + 1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > tolerance ||
-                std::abs(qGreen(p) - qGreen(q)) > tolerance ||
-                std::abs(qBlue(p) - qBlue(q)) > tolerance)
-                ++count;
-        }
-    return count;
-}
-
 class MainWindowGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
