@@ -9,6 +9,7 @@
 #include "mainwindow/mainwindow.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
+#include "walk/viewnames.h"
 #include "walk/walkstate.h"
 
 #include <QCheckBox>

@@ -265,6 +265,9 @@ void MainWindow::WalkThrough_Click() {
     delete walkPanel.data();
     walkPanel = new Viw_WalkForm(this);
     walkPanel->hide();
+    addToolWindow(walkPanel, [this] {
+        return InteractionMode >= 15 && InteractionMode <= 17 && itemChecked("WalkThroughPanel");
+    });
     connectWalkPanelRecord(this, walkPanel);
     if (panelSetting != 0) {
         walkThroughBar_->move(0, 0);
