@@ -39,6 +39,16 @@ struct Triangle {
     uint16_t a, b, c;
 };
 
+bool hasRepeatedCorner(const Qvc_Mesh& mesh, const Triangle& t) {
+    if (t.a == t.b || t.b == t.c || t.a == t.c)
+        return true;
+    const Vector3 a = mesh.vertexAt(t.a), b = mesh.vertexAt(t.b), c = mesh.vertexAt(t.c);
+    auto same = [](const Vector3& p, const Vector3& q) {
+        return p.x == q.x && p.y == q.y && p.z == q.z;
+    };
+    return same(a, b) || same(b, c) || same(a, c);
+}
+
 // The faces of a mesh's face list as a fan around each face's last vertex: for k from 1 to
 // n - 2 the vertices (last, k-th, (k+1)-th). A face that runs past the list or names a vertex
 // the mesh does not hold yields nothing, so that no record refers to a missing vertex.
@@ -62,8 +72,13 @@ std::vector<Triangle> meshTriangles(const Qvc_Mesh& mesh) {
             inside = mesh.indexAt(j + k) < vertices;
         if (inside && n >= 3) {
             const uint16_t last = mesh.indexAt(j + n);
-            for (int32_t k = 1; k <= n - 2; ++k)
-                triangles.push_back({last, mesh.indexAt(j + k), mesh.indexAt(j + k + 1)});
+            for (int32_t k = 1; k <= n - 2; ++k) {
+                const Triangle t{last, mesh.indexAt(j + k), mesh.indexAt(j + k + 1)};
+                // A fan over a face with a repeated corner gives triangles without area, which
+                // readers take as lines.
+                if (!hasRepeatedCorner(mesh, t))
+                    triangles.push_back(t);
+            }
         }
         j += n + 1;
     }

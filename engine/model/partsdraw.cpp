@@ -59,10 +59,6 @@ int32_t Qvc_Parts::draw(int32_t hiddenStyle) {
                 }
                 actionState = next;
             }
-        } else if (actionState != 0 && actionDisplacement) {
-            // Not followed now: the parts stays where its action left it.
-            applyOffset(*actionDisplacement);
-            movedNow = 1;
         }
         model->draw(childStyle);
     }

@@ -42,11 +42,13 @@ void Qvc_Sensor::setName(const char* text) {
 void Qvc_Sensor::setCentre(float x, float y, float z) {
     centre = {x, y, z};
     rebuild = 1;
+    handlesStale = true;
 }
 
 void Qvc_Sensor::setSize(float x, float y, float z) {
     size = {x, y, z};
     rebuild = 1;
+    handlesStale = true;
 }
 
 // ---- Box --------------------------------------------------------------------------------------
@@ -122,10 +124,11 @@ void Qvc_Sensor::draw() {
 void Qvc_Sensor::setupHandles() {
     setupBoxHandles(centre, size);
     drawInfo().handleControl = kSensorHandleControl;
+    handlesStale = false;
 }
 
 void Qvc_Sensor::drawHandles() {
-    if (rebuild == 1) {
+    if (rebuild == 1 || handlesStale) {
         updateGeometry();
         setupHandles();
     }
@@ -193,6 +196,7 @@ int32_t Qvc_Sensor::loadFile(Qvc_FileStream& stream) {
     type = kind;
     inside = 0;
     rebuild = 1;
+    handlesStale = true;
     stream.traceName("Qvc_Sensor::loadFile2");
     stream.resync(1);
     return 0;

@@ -75,6 +75,9 @@ public:
     int32_t inside = 0;
     Vector3 edges[24]{};
     int32_t rebuild = 1;
+    // The handles go with the box they were set up for: a box drawn (and rebuilt) before its
+    // handles must not leave them on its old place.
+    bool handlesStale = true;
     Vector3 lowCorner{};
     Vector3 highCorner{};
 

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,12 +47,14 @@ bool samePoint(const Vector3& a, const Vector3& b) {
 }
 
 // The coordIndex lines of a mesh: each face on one line, an index whose vertex repeats the one
-// written before it left out, a face of fewer than three further indexes given its last index
-// once more. A face whose count or indexes run past the mesh is left out.
+// kept before it (or, at the end, the face's first) left out. A face left with fewer than three
+// corners has no area and readers would take it as a line: it is not written, nor is a face
+// whose count or indexes run past the mesh.
 void writeCoordIndex(Qvc_VrmlStream& v, const Qvc_Mesh& mesh) {
     char line[32];
     const int32_t entries = mesh.indexCount();
     const int32_t vertices = mesh.vertexCount();
+    std::vector<int32_t> corners;
     for (int32_t j = 0; j < entries;) {
         const int32_t n = mesh.indexAt(j);
         bool valid = n > 0 && j + n < entries;
@@ -61,27 +64,26 @@ void writeCoordIndex(Qvc_VrmlStream& v, const Qvc_Mesh& mesh) {
             j += n + 1;
             continue;
         }
-        int32_t last = mesh.indexAt(j + 1);
-        Vector3 written = mesh.vertexAt(last);
-        std::snprintf(line, sizeof line, "%d, ", int(last));
-        v.writeLine(line);
-        int32_t following = 0;
-        for (int32_t k = 2; k <= n; ++k) {
-            last = mesh.indexAt(j + k);
-            const Vector3 p = mesh.vertexAt(last);
-            if (samePoint(p, written))
-                continue;
-            std::snprintf(line, sizeof line, "%d, ", int(last));
-            v.writeLineAt(-1, line);
-            written = p;
-            ++following;
+        corners.clear();
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t index = mesh.indexAt(j + k);
+            if (corners.empty() || !samePoint(mesh.vertexAt(index), mesh.vertexAt(corners.back())))
+                corners.push_back(index);
         }
-        if (following < 3) {
-            std::snprintf(line, sizeof line, "%d, ", int(last));
-            v.writeLineAt(-1, line);
+        while (corners.size() > 1 &&
+               samePoint(mesh.vertexAt(corners.back()), mesh.vertexAt(corners.front())))
+            corners.pop_back();
+        j += n + 1;
+        if (corners.size() < 3)
+            continue;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            std::snprintf(line, sizeof line, "%d, ", int(corners[k]));
+            if (k == 0)
+                v.writeLine(line);
+            else
+                v.writeLineAt(-1, line);
         }
         v.writeLineAt(-1, "-1,\n");
-        j += n + 1;
     }
 }
 

@@ -714,6 +714,10 @@ QString Etc_FileForm::resultPath() const {
     return joinPath(folder_, applyExtensionRule(mode_, typed));
 }
 
+QString Etc_FileForm::resultFolder() const {
+    return QFileInfo(resultPath()).absolutePath();
+}
+
 void Etc_FileForm::showPreview(const QString& bitmap) {
     previewImage_->clear();
     previewImage_->setGeometry(0, 0, pictureFrame_->width(), pictureFrame_->height());
@@ -837,10 +841,10 @@ int16_t Etc_FileForm::storageCode(int panel, QString& path) const {
     if (storageOption_[panel][0]->isChecked())
         return 1;
     if (storageOption_[panel][1]->isChecked()) {
-        path = folder_;
+        path = resultFolder();
         return 2;
     }
-    path = joinPath(folder_, filePath_[panel]->text());
+    path = joinPath(resultFolder(), filePath_[panel]->text());
     return 3;
 }
 
@@ -992,10 +996,10 @@ int16_t Etc_FileForm::WrlFileInput(WrlChoices& choices) {
     choices.sounds = form.storageCode(1, choices.soundFolder);
     if (form.scriptOption_[0]->isChecked()) {
         choices.scripts = 2;
-        choices.scriptFolder = form.folder_;
+        choices.scriptFolder = form.resultFolder();
     } else {
         choices.scripts = 3;
-        choices.scriptFolder = joinPath(form.folder_, form.filePath_[2]->text());
+        choices.scriptFolder = joinPath(form.resultFolder(), form.filePath_[2]->text());
     }
     choices.ascOption = form.ascConvOption_->isChecked() ? 1 : 0;
     return result;

@@ -127,6 +127,8 @@ public:
     void checkFolderBox(int box);
     // The path of the result for the name box's text.
     QString resultPath() const;
+    // The folder of the chosen file: the one its companion folders go beside.
+    QString resultFolder() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "messagebox.h"
 
+#include "edition.h"
 #include "enginetext.h"
 
 #include "parts/levwindowform.h"
@@ -83,9 +84,11 @@ int32_t engineBox(const char* text, const char* title, int32_t style, void*) {
 } // namespace
 
 int32_t showMessageBox(const QString& text, const QString& title, int32_t style) {
+    // A box given no title is titled with the product, never with the program's file name.
+    const QString shown = title.isEmpty() ? QString::fromUtf8(currentEdition().productTitle) : title;
     if (hook())
-        return hook()(text, title, style);
-    return showRealBox(text, title, style);
+        return hook()(text, shown, style);
+    return showRealBox(text, shown, style);
 }
 
 void setMessageBoxHook(MessageBoxHook h) {

@@ -141,6 +141,10 @@ void Qvb_SetStatusMessage(const QString& text) {
     theStatusBar->repaint();
 }
 
+QString Qvb_GetStatusMessage() {
+    return theStatusBar ? theStatusBar->panel(QStringLiteral("Message"))->text() : QString();
+}
+
 void Qvb_ShowStatusPanels(int16_t mode) {
     if (!theStatusBar)
         return;

@@ -49,6 +49,8 @@ MainStatusBar* mainStatusBar();
 
 // The text of the panel "Message", painted at once so that it shows during a long operation.
 void Qvb_SetStatusMessage(const QString& text);
+// What the panel "Message" shows now.
+QString Qvb_GetStatusMessage();
 
 // Rewrites the layer, selection and drag panels for an interaction mode.
 void Qvb_ShowStatusPanels(int16_t mode);

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
+#include <vector>
 
 namespace {
 
@@ -191,6 +192,12 @@ void WriteVRMLMenu_Click() {
     }
     const QString worldFolder = folderOf(choices.path);
     const bool anyCopy = choices.textures >= 2 || choices.sounds >= 2 || choices.scripts >= 2;
+    std::vector<QString> madeFolders;
+    // A companion folder is made where the world needs it; one that it left empty goes again.
+    auto makeFolder = [&madeFolders](const QString& folder) {
+        if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
+            madeFolders.push_back(folder);
+    };
     if (anyCopy) {
         const QString textureList = tempFile("texlist.txt");
         const QString soundList = tempFile("soundlist.txt");
@@ -198,7 +205,7 @@ void WriteVRMLMenu_Click() {
         Qvi_GetUsingFileListForVRML(CurrentLayerPart, textures.ref(), sounds.ref(),
                                     choices.ascOption);
         if (choices.textures >= 2) {
-            QDir().mkpath(choices.textureFolder);
+            makeFolder(choices.textureFolder);
             const bool listed =
                 Qvb_CopyTexturesForVRML(choices.textureFolder, textureList, VrmlTextureFormat) >= 0;
             const bool background = Mai_CopyBackImage(choices.textureFolder, choices.ascOption);
@@ -206,12 +213,12 @@ void WriteVRMLMenu_Click() {
                 partialFailure("テクスチャフォルダ：", choices.textureFolder);
         }
         if (choices.sounds >= 2) {
-            QDir().mkpath(choices.soundFolder);
+            makeFolder(choices.soundFolder);
             if (Qvb_CopyListedFiles(choices.soundFolder, soundList) < 0)
                 partialFailure("効果音フォルダ：", choices.soundFolder);
         }
         if (choices.scripts >= 2) {
-            QDir().mkpath(choices.scriptFolder);
+            makeFolder(choices.scriptFolder);
             copyScripts(choices.scriptFolder);
         }
         removeQuietly(textureList);
@@ -232,6 +239,8 @@ void WriteVRMLMenu_Click() {
     Qvi_SaveVRMLFile(CurrentLayerPart, world.ref(), flags, textureFolder.ref(), soundFolder.ref(),
                      scriptFolder.ref(), VrmlTextureFormat);
     Qvi_DeleteSearchPath(0, 0);
+    for (const QString& folder : madeFolders)
+        QDir().rmdir(folder);
     Qvb_ApplyUiState(InteractionMode);
 }
 

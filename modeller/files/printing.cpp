@@ -134,13 +134,19 @@ void Mai_ExecPrint(int16_t Index) {
         kept.read();
         PlanColours{-1, -128, -64, -16777216}.apply();
     }
+    const QString before = Qvb_GetStatusMessage();
+    const QString capturing = QStringLiteral("画面イメージを取得中．．．しばらくお待ちください");
     {
         BusyPointer busy;
-        Qvb_SetStatusMessage(QStringLiteral("画面イメージを取得中．．．しばらくお待ちください"));
+        Qvb_SetStatusMessage(capturing);
         Qvb_RedrawView(Index);
         Qvb_CopyViewImage(Index);
     }
     PrintSetForm::ExecuteEx(Index);
+    // The dialog and the print leave their own word in the status bar; where they left none
+    // (no printer) the capture is over and what was there comes back.
+    if (Qvb_GetStatusMessage() == capturing)
+        Qvb_SetStatusMessage(before);
     // The capture and the print colours are undone whatever happened in the dialog.
     if (Index == 2)
         kept.apply();

@@ -14,12 +14,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -274,6 +276,23 @@ private:
     std::function<void(QWidget*)> answer_;
     QTimer timer_;
 };
+
+// Pixels of two pictures whose channels differ by more than the tolerance (every pixel and one
+// more when the sizes differ).
+inline int differingPixels(const QImage& a, const QImage& b, int tolerance = 2) {
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance ||
+                std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance)
+                ++count;
+        }
+    return count;
+}
 
 // The staged program of this build's edition.
 inline QString programPath() {

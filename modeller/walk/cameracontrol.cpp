@@ -150,28 +150,6 @@ void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float la
     Viw_RefreshViewDialogs();
 }
 
-void Viw_FillViewNameCombo(QComboBox* combo) {
-    if (!combo)
-        return;
-    const bool wasOn = ControlEventsOn;
-    ControlEventsOn = false;
-    combo->clear();
-    EngineString current;
-    const int32_t top = Qvi_GetViewNameTop(0, current.ref());
-    combo->addItem(current.text(), top);
-    static const char* const kFixed[] = {"保存時の視点",   "真上から",       "正面から20°",
-                                         "左側から20°",    "右側から20°",    "斜め 左から 45°",
-                                         "斜め 右から 45°"};
-    for (int k = 0; k < 7; ++k)
-        combo->addItem(QString::fromUtf8(kFixed[k]), -(k + 1));
-    EngineString name;
-    for (int32_t index = Qvi_GetViewNameTop(1, name.ref()); index >= 0;
-         index = Qvi_GetViewNameNext(1, name.ref()))
-        combo->addItem(name.text(), index);
-    combo->setCurrentIndex(0);
-    ControlEventsOn = wasOn;
-}
-
 void Viw_SetPlayButtons(int16_t value) {
     MainWindow* main = MainWindow::current();
     if (!main)

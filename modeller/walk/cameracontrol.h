@@ -24,9 +24,5 @@ inline float KeptCameraDistance = 0;
 void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY,
                     float pressX, float pressY);
 
-// Fills a view-name combo: the current view, the seven fixed views (item data -1 to -7) and the
-// registered viewpoints by their indexes, with the first entry selected.
-void Viw_FillViewNameCombo(QComboBox* combo);
-
 // The play buttons of the play bar and of the playback panel both down (-1) or up (0).
 void Viw_SetPlayButtons(int16_t value);

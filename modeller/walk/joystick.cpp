@@ -9,6 +9,7 @@
 #include "mainwindow/viewcommands.h"
 #include "walk/walkstate.h"
 
+#include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,16 @@ void MainWindow::Mai_LoadJoystickSetting() {
     }
 }
 
+namespace {
+
+// The cursor cross combined with the perspective view as it stands: drawing it twice takes it
+// away, so the cursor moves without a new frame of the view.
+void xorTargetCross() {
+    Qvb_XorOnCanvas(3, [](QPainter& painter) { drawTargetCross(painter); });
+}
+
+} // namespace
+
 void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
     moved = 0;
     float x = 0, y = 0, throttle = 0;
@@ -99,14 +110,14 @@ void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
         if (HatSwitch == 1 && old == 1)
             joystickMode = 3;
         if (joystickMode > 3) {
-            // The redraw in mode 3 would keep the cross; without it the view comes clean.
+            // Still in the cursor mode for a moment, so that the cross is taken away.
+            joystickMode = 3;
+            xorTargetCross();
             joystickMode = 1;
-            Qvb_RedrawViewGroup(3);
-        }
-        if (joystickMode == 3) {
+        } else if (joystickMode == 3) {
             TargetCrossX = int(std::lround(area.width() / 2.0));
             TargetCrossY = int(std::lround(area.height() / 2.0));
-            Qvb_RedrawViewGroup(3);
+            xorTargetCross();
         }
     }
 
@@ -153,6 +164,7 @@ void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
         Qvb_RedrawViewGroup(3);
         break;
     case 3: {
+        xorTargetCross();
         const int nextX = int(std::lround(TargetCrossX + 3 * x));
         const int nextY = int(std::lround(TargetCrossY + 3 * y));
         if (nextX > 0 && nextX < area.width())
@@ -160,7 +172,7 @@ void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
         if (nextY > 0 && nextY < area.height())
             TargetCrossY = nextY;
         if (lastJoyButtons == table[0] || buttons != table[0]) {
-            Qvb_RedrawViewGroup(3);
+            xorTargetCross();
         } else {
             DrawAreaInput& input = DrawAreaInput::of(this);
             input.pressX = input.lastX = float(TargetCrossX);

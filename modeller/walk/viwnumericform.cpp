@@ -247,7 +247,9 @@ void Viw_NumericForm::RegisterCmd_Click() {
     readBoxes();
     if (!deriveView())
         return;
-    registerFromViewDialog(viewNameCombo_, [this](int i) { ViewNameCombo_Click(i); });
+    // The list comes again with the current view's entry chosen, but the boxes keep what was
+    // typed: the following OK or Preview sets it.
+    registerFromViewDialog(viewNameCombo_, [this](int) { deleteCmd_->setEnabled(false); });
 }
 
 void Viw_NumericForm::DeleteCmd_Click() {

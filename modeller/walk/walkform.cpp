@@ -11,6 +11,7 @@
 #include "mainwindow/viewcommands.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
+#include "walk/viewnames.h"
 #include "walk/walkstate.h"
 
 #include <QCheckBox>

@@ -59,6 +59,20 @@ int32_t readEnvironmentLong(const char* name, int32_t fallback) {
     return value;
 }
 
+// Whether a part's action runs forward or back. One that a sensor started runs on while the
+// walker stands still, and it moves only as the view is drawn.
+bool anyActionRunning() {
+    const int32_t last = Qvi_GetLastPartsIndex();
+    for (int32_t part = 1; part <= last; ++part) {
+        if (Qvi_CheckPartsIndex(part) != 0)
+            continue; // no part, or one held in the cut buffer and never drawn
+        const int32_t state = Qvi_GetActionStatus(part);
+        if (state == 1 || state == 3)
+            return true;
+    }
+    return false;
+}
+
 int32_t walkStep(int32_t mode, const SavedView& v, float turn, float advance) {
     const int32_t hit =
         Qvi_WalkAlong(mode, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, turn, advance);
@@ -281,6 +295,9 @@ void MainWindow::WalkThrough_Click() {
     delete walkPanel.data();
     walkPanel = new Viw_WalkForm(this);
     walkPanel->hide();
+    addToolWindow(walkPanel, [this] {
+        return InteractionMode >= 15 && InteractionMode <= 17 && itemChecked("WalkThroughPanel");
+    });
     connectWalkPanelRecord(this, walkPanel);
     if (panelSetting != 0) {
         walkThroughBar_->move(0, 0);
@@ -572,7 +589,7 @@ void MainWindow::MainTimer_Timer() {
         walkButtonStep(joystickMoved);
     } else if (perspectiveWalkDrag()) {
         mouseWalkStep(joystickMoved);
-    } else if (ActionInProgress > 0) {
+    } else if (ActionInProgress > 0 || anyActionRunning()) {
         const SavedView v = currentCamera();
         Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
         if (!joystickMoved) {

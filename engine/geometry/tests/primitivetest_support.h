@@ -468,11 +468,22 @@ inline size_t occurrences(const std::string& written, const std::string& text) {
     return count;
 }
 
-// The triangles of a mesh's faces, each face a fan.
+// The triangles the render and X files carry of a mesh's faces: each face a fan around its last
+// corner, less the triangles with a repeated corner (an index or a point twice).
 inline int32_t triangleCount(const Qvc_Mesh& mesh) {
+    auto same = [&mesh](uint16_t a, uint16_t b) {
+        const Vector3 p = mesh.vertexAt(a), q = mesh.vertexAt(b);
+        return a == b || (p.x == q.x && p.y == q.y && p.z == q.z);
+    };
     int32_t triangles = 0;
-    for (const auto& face : facesOf(mesh))
-        triangles += int32_t(face.size()) - 2;
+    for (const auto& face : facesOf(mesh)) {
+        if (face.size() < 3)
+            continue;
+        const uint16_t last = face.back();
+        for (std::size_t k = 0; k + 2 < face.size(); ++k)
+            if (!same(last, face[k]) && !same(face[k], face[k + 1]) && !same(last, face[k + 1]))
+                ++triangles;
+    }
     return triangles;
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <spawn.h>
@@ -262,3 +264,117 @@ TEST_F(XFileApi, FailuresLeaveNoFile) {
 }
 
 } // namespace
+
+// ---- Triangles without area -----------------------------------------------------------------
+
+namespace {
+
+using Corners = std::vector<int>;
+
+// The "3;a,b,c;" lines of every Mesh (and its MeshNormals) of an X file.
+std::vector<Corners> xTriangles(const std::vector<std::string>& lines) {
+    std::vector<Corners> found;
+    for (const std::string& line : lines) {
+        int a = 0, b = 0, c = 0, used = 0;
+        if (std::sscanf(line.c_str(), "3;%d,%d,%d;%n", &a, &b, &c, &used) == 3 && used > 0)
+            found.push_back({a, b, c});
+    }
+    return found;
+}
+
+// The faces of every coordIndex list of a VRML world, each ended by -1.
+std::vector<Corners> vrmlFaces(const std::string& text) {
+    std::vector<Corners> found;
+    for (std::size_t at = text.find("coordIndex ["); at != std::string::npos;
+         at = text.find("coordIndex [", at + 1)) {
+        const std::size_t end = text.find(']', at);
+        Corners face;
+        const char* p = text.c_str() + at + 12;
+        const char* stop = text.c_str() + end;
+        while (p < stop) {
+            char* next = nullptr;
+            const long v = std::strtol(p, &next, 10);
+            if (next == p) {
+                ++p;
+                continue;
+            }
+            p = next;
+            if (v == -1) {
+                found.push_back(face);
+                face.clear();
+            } else {
+                face.push_back(int(v));
+            }
+        }
+    }
+    return found;
+}
+
+// The triangle lines "a b c" of the untextured mesh records ("M m t 0") of a text render file.
+std::vector<Corners> renderTriangles(const std::vector<std::string>& lines) {
+    std::vector<Corners> found;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("M ", 0) != 0)
+            continue;
+        const std::size_t vertices = std::size_t(std::atoi(lines[i + 1].c_str()));
+        std::size_t at = i + 2 + vertices;
+        if (at >= lines.size())
+            break;
+        const int count = std::atoi(lines[at].c_str());
+        for (int k = 1; k <= count && at + std::size_t(k) < lines.size(); ++k) {
+            int a = 0, b = 0, c = 0;
+            if (std::sscanf(lines[at + std::size_t(k)].c_str(), "%d %d %d", &a, &b, &c) == 3)
+                found.push_back({a, b, c});
+        }
+    }
+    return found;
+}
+
+bool repeatsACorner(const Corners& face) {
+    for (std::size_t i = 0; i < face.size(); ++i)
+        for (std::size_t j = i + 1; j < face.size(); ++j)
+            if (face[i] == face[j])
+                return true;
+    return false;
+}
+
+} // namespace
+
+// A wall's faces, plain and with a door, reach every export as triangles (or faces) of three
+// different corners: none of them is a line.
+TEST_F(XFileApi, NoExportWritesATriangleWithARepeatedCorner) {
+    int32_t model = -1;
+    const int32_t plain = addShape(0, 9, &model);
+    const int32_t door = addShape(0, 9);
+    float width = 0.3f, height = 0.7f, left = 0.2f, sill = 0.0f;
+    ASSERT_EQ(Qvi_SetWallParameter(model, door, 1, &width, &height, &left, &sill, 1, 0), 0);
+    Vector3 at{0, 3000, 0}, rotation{0, 0, 0}, size{4000, 200, 2400};
+    ASSERT_EQ(Qvi_SetShapeOffset(model, door, &at, &rotation, &size), 0);
+    Vector3 origin{0, 0, 0};
+    ASSERT_EQ(Qvi_SetShapeOffset(model, plain, &origin, &rotation, &size), 0);
+
+    ASSERT_EQ(write(0, dir.file("walls.x")), 0);
+    QvBasicString* none = str("");
+    ASSERT_EQ(Qvi_SaveVRMLFile(0, str(dir.file("walls.wrl")), 0, none, none, none, 1), 0);
+    ASSERT_EQ(Qvi_RaytraceFileOut(0, str(dir.file("walls.qza")), 64, 48), 0);
+
+    struct Written {
+        const char* what;
+        std::vector<Corners> faces;
+    };
+    const Written written[] = {
+        {"X file", xTriangles(crlfLines(qvtest::readText(dir.file("walls.x"))))},
+        {"VRML world", vrmlFaces(qvtest::readText(dir.file("walls.wrl")))},
+        {"render file", renderTriangles(crlfLines(qvtest::readText(dir.file("walls.qza"))))},
+    };
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.what);
+        EXPECT_GE(w.faces.size(), 12u); // both walls were written
+        int repeated = 0;
+        for (const Corners& face : w.faces) {
+            EXPECT_GE(face.size(), 3u);
+            repeated += repeatsACorner(face) ? 1 : 0;
+        }
+        EXPECT_EQ(repeated, 0);
+    }
+}

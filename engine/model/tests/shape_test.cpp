@@ -750,7 +750,7 @@ TEST_F(Shapes, AnUntexturedBoxIsABoxNodeAndATexturedOneAFaceSet) {
     EXPECT_EQ(bare.find("texCoord"), std::string::npos);
 }
 
-TEST_F(Shapes, APolygonTriangleRepeatsItsLastIndex) {
+TEST_F(Shapes, APolygonTriangleNamesEachCornerOnce) {
     Qvc_Shape* shape = shapeOf(kShapePolygon);
     addTriangles(*static_cast<Qvc_Polygon*>(shape->primitive), 1);
     shape->buildMesh(kBuildBoth, kFramePlaced, 0);
@@ -758,7 +758,10 @@ TEST_F(Shapes, APolygonTriangleRepeatsItsLastIndex) {
     EXPECT_NE(text.find("solid FALSE\n"), std::string::npos);
     EXPECT_NE(text.find("convex FALSE\n"), std::string::npos);
     EXPECT_NE(text.find("ccw FALSE\n"), std::string::npos);
-    EXPECT_NE(text.find("0, 1, 2, 2, -1,\n"), std::string::npos);
+    // The triangle's three corners once each: a repeated one would give a reader a triangle
+    // without area.
+    EXPECT_NE(text.find("0, 1, 2, -1,\n"), std::string::npos);
+    EXPECT_EQ(text.find("2, 2, -1,"), std::string::npos);
     EXPECT_NE(text.find("creaseAngle 0.5\n"), std::string::npos);
 }
 

@@ -167,6 +167,40 @@ TEST_F(ExportsTest, VrmlWithNothingCopiedMakesNoFoldersAndADeclinedOverwriteKeep
     EXPECT_EQ(qvtest::readText(world.toStdString()), "old");
 }
 
+// A world whose full path is typed while the dialog shows another folder (the program's own, as
+// a first export finds it): its companion folders go beside the world, and only those it fills.
+TEST_F(ExportsTest, VrmlFoldersGoBesideTheWorldAndOnlyWhereFilesGoInto) {
+    texturedScene();
+    const QString program = root_ + QStringLiteral("/program");
+    const QString elsewhere = root_ + QStringLiteral("/elsewhere");
+    QDir().mkpath(program);
+    QDir().mkpath(elsewhere);
+    const QString world = elsewhere + QStringLiteral("/world.wrl");
+    DialogAnswer answer([&](QWidget* form) {
+        auto* dialog = qobject_cast<Etc_FileForm*>(form);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->setFolder(program));
+        child<QCheckBox>(form, QStringLiteral("TextureCheck"))->setChecked(true);
+        child<QRadioButton>(form, QStringLiteral("TextureOption2"))->setChecked(true);
+        child<QLineEdit>(form, QStringLiteral("FilePath0"))->setText(QStringLiteral("image"));
+        child<QCheckBox>(form, QStringLiteral("SoundCheck"))->setChecked(true);
+        child<QRadioButton>(form, QStringLiteral("SoundOption2"))->setChecked(true);
+        child<QLineEdit>(form, QStringLiteral("FilePath1"))->setText(QStringLiteral("sound"));
+        child<QRadioButton>(form, QStringLiteral("ScriptOption2"))->setChecked(true);
+        child<QLineEdit>(form, QStringLiteral("FilePath2"))->setText(QStringLiteral("data"));
+        child<QLineEdit>(form, QStringLiteral("Filename"))->setText(world);
+        child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
+    });
+    window_->menuClick(QStringLiteral("WriteVRMLMenu"));
+    ASSERT_TRUE(QFileInfo(world).isFile());
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // The textures and the inline part's file have their folders; no sound, no sound folder.
+    EXPECT_EQ(QDir(elsewhere + QStringLiteral("/image")).entryList({QStringLiteral("wood.*")}).size(),
+              1);
+    EXPECT_TRUE(QFileInfo(elsewhere + QStringLiteral("/data/shelf.wrl")).isFile());
+    EXPECT_FALSE(QFileInfo(elsewhere + QStringLiteral("/sound")).exists());
+}
+
 // ---- Image ---------------------------------------------------------------------------------------
 
 TEST_F(ExportsTest, ImagesAtTheViewSizeAreCapturedAndAtAnotherRenderedOrFallBack) {

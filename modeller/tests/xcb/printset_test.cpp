@@ -4,6 +4,7 @@
 // page, the top view's print colours undone, and the clipboard copy.
 #include "outputtest.h"
 
+#include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
 #include "common/statuspanels.h"
@@ -365,10 +366,16 @@ TEST_F(PrintSetTest, AHiddenViewOrNoPrinterPrintsNothing) {
     setFilePrinter(QString());
     if (!installedPrinters().isEmpty())
         return; // a machine with printers: the dialog would open
+    Qvb_SetStatusMessage(QStringLiteral("before the print"));
     BoxRecorder boxes;
-    window_->menuClick(QStringLiteral("PersPrintMenu"));
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("プリンタが設定されていません"));
+    // The box is the product's, and the capture's status is gone with the capture.
+    EXPECT_EQ(boxes.boxes[0].title, QString::fromUtf8(currentEdition().productTitle));
+    EXPECT_EQ(Qvb_GetStatusMessage(), QStringLiteral("before the print"));
     EXPECT_EQ(AxisDisplay, 1);
     EXPECT_TRUE(persistentViewImage(3).isNull());
     EXPECT_FALSE(QFileInfo(pdf_).exists());

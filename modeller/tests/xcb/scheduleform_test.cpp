@@ -882,6 +882,152 @@ TEST_F(ScheduleFormTest, TheActionPreviewEndsByItselfAlsoWithAllKeysAtZero) {
     }
 }
 
+namespace {
+
+// The last "x y z," or "x y z a," line of a VRML interpolator's keyValue list.
+QString lastKeyValue(const QString& world, const QString& node) {
+    const qsizetype at = world.indexOf(QStringLiteral("DEF ") + node + u' ');
+    if (at < 0)
+        return {};
+    const qsizetype from = world.indexOf(QStringLiteral("keyValue ["), at);
+    const qsizetype to = world.indexOf(u']', from);
+    if (from < 0 || to < 0)
+        return {};
+    QStringList lines = world.mid(from + 10, to - from - 10).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString line = lines[i].trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return {};
+}
+
+} // namespace
+
+// A key 3 s into the action with Z 1500 and a quarter turn about Z: the preview ends with the
+// part standing once that far from its own place, as the saved scene's action takes it there
+// and as the VRML world's interpolators do (the key on top of the part's own placement).
+TEST_F(ScheduleFormTest, ThePreviewTheSavedSceneAndTheWorldAllEndAtTheKey) {
+    // An L of two boxes, so that every turn shows.
+    const int32_t part = Qvi_CreateChildParts(0);
+    const int32_t model = Qvi_CreateModel();
+    Vector3 none{};
+    for (const auto& [at, size] : {std::pair<Vector3, Vector3>{{0, 0, 0}, {1000, 200, 200}},
+                                   std::pair<Vector3, Vector3>{{400, 300, 0}, {200, 400, 200}}}) {
+        const int32_t shape = Qvi_CreateShape(model, 2);
+        Vector3 a = at, z = size;
+        Qvi_SetShapeOffset(model, shape, &a, &none, &z);
+    }
+    Qvi_AddModel(part, model);
+    Qvi_CreateNewAction(model);
+    Qvi_SetActionNum(model, 2);
+    {
+        float t0 = 0, t1 = 3;
+        Vector3 l0{}, r0{}, s0{1, 1, 1}, l1{0, 0, 1500}, r1{0, 0, 90}, s1{1, 1, 1};
+        Qvi_SetActionOffset(model, 0, &t0, &l0, &r0, &s0);
+        Qvi_SetActionOffset(model, 1, &t1, &l1, &r1, &s1);
+    }
+    Qvi_SetActionType(model, 3, 1);
+    Vector3 base{1000, 0, 0}, one{1, 1, 1};
+    Qvi_SetPartsOffset(part, &base, &none, &one);
+    Qvi_CheckProfile(0, 1);
+    // No grid: it follows the scene's box, which the part's placement changes.
+    const int32_t gridMode = Qvi_GetGridMode();
+    Qvi_SetGridMode(gridMode & ~GRID_SHOW);
+    SavedView camera = currentCamera();
+    camera.eye = {1000, -9000, 2000};
+    camera.direction = {0, 1, 0};
+    camera.fieldOfView = 60;
+    camera.distance = 9000;
+    setCurrentCamera(camera);
+
+    // The preview through the editor's button, to its end.
+    ActionSet(part);
+    ScheduleForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->PreviewCmd->click();
+    ASSERT_TRUE(f->Previewing);
+    ASSERT_TRUE(waitUntil([&] { return !f->Previewing; }, 10000));
+    Qvb_RedrawView(3);
+    const QImage previewed = window_->canvas(3).copy();
+    f->OKCmd->click();
+    ASSERT_EQ(ScheduleForm::current(), nullptr);
+    Vector3 at{}, rotation{}, size{};
+    Qvi_GetPartsOffset(part, &at, &rotation, &size);
+    EXPECT_FLOAT_EQ(at.z, 0); // the part keeps its own place
+    // Closed, the views show the part at its own place again.
+    Qvb_RedrawView(3);
+    const QImage closed = window_->canvas(3).copy();
+
+    // What the key means: the part's placement with the key on top of it.
+    Qvi_StopAction(0);
+    Vector3 keyed{1000, 0, 1500}, quarter{0, 0, 90};
+    Qvi_SetPartsOffset(part, &keyed, &quarter, &one);
+    Qvb_RedrawView(3);
+    const QImage expected = window_->canvas(3).copy();
+    Qvi_SetPartsOffset(part, &base, &none, &one);
+    Qvb_RedrawView(3);
+    const QImage atRest = window_->canvas(3).copy();
+    ASSERT_GT(differingPixels(expected, atRest), 100);
+    EXPECT_LT(differingPixels(previewed, expected), 20);
+    EXPECT_LT(differingPixels(closed, atRest), 20);
+
+    // The saved scene holds the part at its place and the key as typed; its action, run to the
+    // end, shows the same picture.
+    QTemporaryDir dir;
+    EngineString scene(dir.filePath(QStringLiteral("door.qzm"))), comment(QString{});
+    ASSERT_EQ(Qvi_SaveFile(0, scene.ref(), comment.ref(), 0, 0), 0);
+    Qvi_DeleteParts(part);
+    int32_t flags = 0;
+    ASSERT_EQ(Qvi_LoadFile(-1, scene.ref(), comment.ref(), 0, &flags), 0);
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    const int32_t loaded = Qvi_GetChildPartsIndex(0, 0);
+    Qvi_GetPartsOffset(loaded, &at, &rotation, &size);
+    EXPECT_FLOAT_EQ(at.x, 1000);
+    EXPECT_FLOAT_EQ(at.z, 0);
+    float t = 0;
+    Vector3 l{}, r{}, z{};
+    Qvi_GetActionOffset(Qvi_GetPartsModelIndex(loaded), 1, &t, &l, &r, &z);
+    EXPECT_FLOAT_EQ(t, 3);
+    EXPECT_FLOAT_EQ(l.z, 1500);
+    EXPECT_FLOAT_EQ(r.z, 90);
+    Qvi_CheckProfile(0, 1);
+    Qvi_SetGridMode(gridMode & ~GRID_SHOW);
+    setCurrentCamera(camera);
+    double start = 1000, end = 1004;
+    Qvi_SetDisplayTime(&start);
+    Qvi_QueAction(loaded);
+    Qvi_SetDisplayTime(&end);
+    Qvb_RedrawView(3);
+    Qvb_RedrawView(3);
+    EXPECT_EQ(Qvi_GetActionStatus(loaded), 2);
+    EXPECT_LT(differingPixels(window_->canvas(3), expected), 20);
+    Qvi_StopAction(0);
+
+    // The VRML world: the part's own placement outside, the key's values in the interpolators.
+    const QString world = dir.filePath(QStringLiteral("door.wrl"));
+    DialogAnswer answer([&](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("Filename"))->setText(world);
+        dialog->findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+    });
+    window_->menuClick(QStringLiteral("WriteVRMLMenu"));
+    QFile file(world);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString n = QString::number(loaded);
+    const qsizetype animated = text.indexOf(QStringLiteral("DEF PARTS_") + n + u' ');
+    ASSERT_GE(animated, 0);
+    const qsizetype outer = text.lastIndexOf(QStringLiteral("Transform {"), animated - 1);
+    ASSERT_GE(outer, 0);
+    EXPECT_TRUE(text.mid(outer, animated - outer).contains(QStringLiteral("translation 1000 0 0")))
+        << text.mid(outer, animated - outer).toStdString();
+    EXPECT_EQ(lastKeyValue(text, QStringLiteral("Anim0-0_P") + n), QStringLiteral("0 0 1500,"));
+    const QStringList turn = lastKeyValue(text, QStringLiteral("Anim0-1_P") + n).split(u' ');
+    ASSERT_EQ(turn.size(), 4);
+    EXPECT_NEAR(std::fabs(turn[3].chopped(1).toDouble()), M_PI / 2, 1e-3);
+    Qvi_SetGridMode(gridMode);
+}
+
 // ---- Timeline pictures --------------------------------------------------------------------
 
 TEST_F(ScheduleFormTest, MarksAreXorBoxesThatADoubleDrawingTakesAway) {

@@ -1,11 +1,13 @@
 // The sensor editor on the real main window and engine: the list edits, Cancel giving back the
-// sensors of opening, the target boxes and their messages, and the boxes dragged, stepped and
-// scaled with the mouse and the keys of the drawing areas.
+// sensors of opening, the target boxes and their messages, the boxes dragged, stepped and
+// scaled with the mouse and the keys of the drawing areas, the handles of a previewed box, and
+// a box made here walked into.
 #include "behaviourtest.h"
 
 #include "behaviours/sensorform.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
+#include "walk/walkstate.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -89,6 +91,16 @@ public:
     void showAll() {
         Qvi_ViewWholeOrthogonal(1);
         Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Qvb_RedrawViews();
+    }
+    // Everything shown, with the plan views' centre (where their pick lines start) above the
+    // boxes.
+    void showAllFromAbove() {
+        showAll();
+        Vector3 above{};
+        Qvi_GetTheCenter(&above);
+        above.z = 20000;
+        Qvi_SetTheCenter(&above);
         Qvb_RedrawViews();
     }
     QPoint pixelOf(int view, const Vector3& point) {
@@ -304,13 +316,7 @@ TEST_F(SensorTest, MouseAndKeysMoveAndSizeTheSelectedBoxInThePlanView) {
     addSensor(part, {QStringLiteral("上"), {0, 0, 8000}, {1000, 1000, 1000}, 1, -1});
     SensorEditor* editor = openOn(part);
     ASSERT_NE(editor, nullptr);
-    showAll();
-    // The plan views' pick lines start at their centre: above both boxes.
-    Vector3 above{};
-    Qvi_GetTheCenter(&above);
-    above.z = 20000;
-    Qvi_SetTheCenter(&above);
-    Qvb_RedrawViews();
+    showAllFromAbove();
     Qvi_SetGridMode(Qvi_GetGridMode() & ~GRID_SNAP);
     float interval = 0;
     Qvi_GetGridInterval(&interval);
@@ -432,4 +438,92 @@ TEST_F(SensorTest, MouseAndKeysMoveAndSizeTheSelectedBoxInThePlanView) {
     EXPECT_EQ(Qvi_LineLineIntersect(&p, &along, &behind, &across, &out), 0);
     EXPECT_NEAR(out.x, -5, 1e-4);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Typing a new place and size and pressing "ﾌﾟﾚﾋﾞｭｰ" redraws the box there with its handles on
+// it, not on the box as it was.
+TEST_F(SensorTest, ThePreviewedBoxTakesItsHandlesAlong) {
+    const int32_t part = boxPart({0, 0, 0}, {1000, 1000, 1000});
+    addSensor(part, {QStringLiteral("S"), {0, 0, 500}, {1000, 1000, 1000}, 1, -1});
+    SensorEditor* editor = openOn(part);
+    ASSERT_NE(editor, nullptr);
+    showAllFromAbove();
+    pressRow(editor, 0);
+    ASSERT_EQ(editor->SelSensor, 0);
+    Qvb_RedrawViews();
+    // The +X size handle at a point of the top view.
+    auto sizeHandleAt = [&](Vector3 point) {
+        const QPoint at = pixelOf(2, point);
+        Vector3 p{}, direction{}, origin{};
+        Qvb_GetPickLine(2, float(at.x()), float(at.y()), p, direction, origin);
+        int32_t kind = -1, number = 0;
+        return Qvi_SelectHandle(&origin, &direction, 0, &kind, &number) == 0 && kind == 1 &&
+               number == 1;
+    };
+    ASSERT_TRUE(sizeHandleAt({500, 0, 500}));
+    type(child<QLineEdit>(editor, "PosText(0)"), QStringLiteral("800"));
+    click(editor, "PreviewCommand");
+    EXPECT_FLOAT_EQ(sensorsOf(part)[0].centre.x, 800);
+    EXPECT_TRUE(sizeHandleAt({1300, 0, 500}));
+    EXPECT_FALSE(sizeHandleAt({500, 0, 500}));
+    click(editor, "OKCommand");
+    closed();
+}
+
+// A box made in the editor on a placed part, then walked into through the walk-through's own
+// loop with a held key: the part's action starts on the way in and runs to its end while the
+// walker stands in the box.
+TEST_F(SensorTest, WalkingIntoTheBoxStartsThePartsAction) {
+    const int32_t floor = boxPart({0, 0, -50}, {20000, 20000, 100});
+    (void)floor;
+    const int32_t door = boxPart({2000, 0, 1000}, {100, 800, 2000});
+    Vector3 at{0, 2000, 0}, turn{}, one{1, 1, 1};
+    Qvi_SetPartsOffset(door, &at, &turn, &one);
+    const int32_t model = Qvi_GetPartsModelIndex(door);
+    Qvi_CreateNewAction(model);
+    Qvi_SetActionNum(model, 2);
+    for (int32_t k = 0; k < 2; ++k) {
+        float t = 2.0f * float(k);
+        Vector3 l{0, 0, 1000.0f * float(k)}, r{}, s{1, 1, 1};
+        Qvi_SetActionOffset(model, k, &t, &l, &r, &s);
+    }
+    Qvi_SetActionType(model, 3, 1);
+
+    SensorEditor* editor = openOn(door);
+    ASSERT_NE(editor, nullptr);
+    click(editor, "AddCommand");
+    ASSERT_EQ(editor->SelSensor, 0);
+    // In the part's own frame: across the walker's way from 1 m to 2 m ahead of the start.
+    const char* position[3] = {"1500", "-2000", "1500"};
+    const char* size[3] = {"1000", "1000", "3000"};
+    for (int i = 0; i < 3; ++i) {
+        type(child<QLineEdit>(editor, QStringLiteral("PosText(%1)").arg(i).toLatin1().constData()),
+             QString::fromLatin1(position[i]));
+        type(child<QLineEdit>(editor, QStringLiteral("SizeText(%1)").arg(i).toLatin1().constData()),
+             QString::fromLatin1(size[i]));
+    }
+    click(editor, "OKCommand");
+    closed();
+    ASSERT_EQ(Qvi_GetSensorNum(door), 1);
+
+    SavedView v = currentCamera();
+    v.eye = {0, 0, 1500};
+    v.direction = {1, 0, 0};
+    v.fieldOfView = 60;
+    setCurrentCamera(v);
+    window_->menuClick(QStringLiteral("MethodCheck"), 0); // walking on the floor
+    window_->menuClick(QStringLiteral("WalkThrough"));
+    ASSERT_EQ(InteractionMode, 15);
+    ASSERT_TRUE(waitUntil([] { return WarpInProgress == 0; }));
+    EXPECT_EQ(Qvi_GetActionStatus(door), 0);
+    // Up held in the perspective view walks ahead.
+    QTest::keyPress(area(3), Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([] { return currentCamera().eye.x > 1200; }));
+    QTest::keyRelease(area(3), Qt::Key_Up);
+    EXPECT_LT(currentCamera().eye.x, 2000); // still inside the box
+    EXPECT_NE(Qvi_GetActionStatus(door), 0);
+    // The walker stands still in the box; the door runs its two seconds to the end.
+    EXPECT_TRUE(waitUntil([door] { return Qvi_GetActionStatus(door) == 2; }, 6000))
+        << Qvi_GetActionStatus(door);
+    window_->ExitWalkThrough_Click();
 }

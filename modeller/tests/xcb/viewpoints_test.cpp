@@ -825,8 +825,12 @@ TEST_F(ViewpointTest, TheCoordinateDialogSetsTheCameraFromEyeAndTarget) {
                 &stored.distance, nullptr);
     EXPECT_NEAR(stored.direction.y, 1, 1e-5);
     EXPECT_NEAR(stored.distance, 10, 1e-4);
+    // The boxes keep what was typed, and OK sets it.
+    EXPECT_EQ(form->viewDataText(4)->text(), formatNumber(10, LengthFormat));
 
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("OKCmd")), Qt::LeftButton);
+    EXPECT_NEAR(currentCamera().direction.y, 1, 1e-5);
+    EXPECT_NEAR(currentCamera().distance, 10, 1e-4);
     EXPECT_EQ(CameraDialogKind, 0);
     EXPECT_EQ(SceneModified, 1);
 }

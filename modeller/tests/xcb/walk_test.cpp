@@ -304,6 +304,22 @@ TEST_F(WalkTest, PanelReplacesTheBarAndItsCloseBoxOnlyHidesIt) {
     EXPECT_EQ(window_->ViewAreaTop, 0);
     EXPECT_TRUE(window_->itemChecked("WalkThroughPanel"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ｳｫｰｸｽﾙｰ"));
+    // The panel's viewpoint list and the main window's hold the same entries and item data.
+    QComboBox* mainList = window_->viewNameCombo();
+    QComboBox* panelList = form->viewNameCombo();
+    ASSERT_NE(mainList, nullptr);
+    ASSERT_EQ(panelList->count(), mainList->count());
+    ASSERT_GE(panelList->count(), 8);
+    EXPECT_EQ(panelList->itemText(6), QStringLiteral("斜め 左から 45°"));
+    for (int i = 0; i < panelList->count(); ++i) {
+        EXPECT_EQ(mainList->itemText(i), panelList->itemText(i)) << i;
+        EXPECT_EQ(mainList->itemData(i), panelList->itemData(i)) << i;
+    }
+    // The panel goes with the minimised main window and comes back with it.
+    window_->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(waitUntil([&] { return !form->isVisible(); }));
+    window_->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(waitUntil([&] { return form->isVisible(); }));
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(window_->walkForm(), form);

@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -549,6 +550,31 @@ TEST_F(JoystickWalkTest, TheModeSwitchCyclesAndTheCursorClicksIntoTheView) {
     const QSize area = window_->areaSize(3);
     EXPECT_EQ(TargetCrossX, int(std::lround(area.width() / 2.0)));
     EXPECT_EQ(TargetCrossY, int(std::lround(area.height() / 2.0)));
+    // The stick moves the cross over the view as it stands: the cross comes off its old place
+    // and onto the new one by XOR, and no new frame of the view is drawn (a dot put on the
+    // canvas stays).
+    ticks(100);
+    QImage& canvas = window_->canvas(3);
+    canvas.setPixel(1, 1, qRgb(0x12, 0x34, 0x56));
+    const QImage before = canvas.copy();
+    const int fromX = TargetCrossX, fromY = TargetCrossY;
+    stick_->stick(-1, 0);
+    EXPECT_TRUE(waitUntil([&] { return TargetCrossX <= fromX - 9; }));
+    stick_->centre();
+    ticks(100);
+    const int toX = TargetCrossX, toY = TargetCrossY;
+    QImage expected = before;
+    {
+        QPainter painter(&expected);
+        TargetCrossX = fromX;
+        TargetCrossY = fromY;
+        drawTargetCross(painter);
+        TargetCrossX = toX;
+        TargetCrossY = toY;
+        drawTargetCross(painter);
+    }
+    EXPECT_EQ(canvas.pixel(1, 1) & 0xFFFFFF, 0x123456u);
+    EXPECT_TRUE(canvas == expected);
     // The click switch double-clicks at the cross: in click mode 1 that warps.
     WalkClickMode = 1;
     press(0, [&] { return sounds_.contains(QStringLiteral("Warp.wav")); });
