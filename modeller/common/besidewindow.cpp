@@ -27,8 +27,11 @@ void placeBesideWindow(QWidget* window, const QWidget* owner) {
         // so that they stay in sight.
         left = area.right() + 1 - frame.width();
         const auto* main = qobject_cast<const QMainWindow*>(owner);
-        top = main && main->centralWidget() ? main->centralWidget()->mapToGlobal(QPoint()).y()
-                                            : owner->geometry().top();
+        // A title bar's height lower: a window manager may put the new frame's top where the
+        // client was asked to be.
+        top = (main && main->centralWidget() ? main->centralWidget()->mapToGlobal(QPoint()).y()
+                                             : owner->geometry().top()) +
+              decoration.height();
     }
     left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
     top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
