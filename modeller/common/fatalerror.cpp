@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <cstdlib>
@@ -209,6 +208,9 @@ QString trappedHandlerName(const QObject* receiver, const QEvent* event) {
     while (owner && !owner->isWidgetType())
         owner = owner->parent();
     const QWidget* window = owner ? static_cast<const QWidget*>(owner)->window() : nullptr;
+    // A menu's popup belongs to the window whose menu bar or control opened it.
+    while (qobject_cast<const QMenu*>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
     const QString windowName = nameOf(window);
     const QString handler = nameOf(control) + u'_' + eventHandlerSuffix(receiver, event);
     return windowName.isEmpty() || window == control ? handler : windowName + u'.' + handler;
