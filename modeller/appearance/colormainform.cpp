@@ -6,6 +6,7 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
+#include "files/folderdialogs.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "parts/levwindowform.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,7 +187,10 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     buttons->addStretch();
     indexLabel = new QLabel(QStringLiteral("Index="), this);
     indexLabel->setObjectName(QStringLiteral("IndexLabel"));
-    indexLabel->setVisible(EditorWide);
+    // The width toggle and the index lie beyond the dialog's right edge, out of the user's
+    // sight, whichever width the dialog has.
+    editCmd->setVisible(false);
+    indexLabel->setVisible(false);
     buttons->addWidget(indexLabel);
 
     auto* outer = new QHBoxLayout(this);
@@ -205,7 +208,6 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     connect(editCmd, &QPushButton::clicked, this, [this] {
         EditorWide = !EditorWide;
         editCmd->setText(EditorWide ? QStringLiteral("編集<<") : QStringLiteral("編集>>"));
-        indexLabel->setVisible(EditorWide);
     });
     connect(checkerModeCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (filling_)
@@ -237,8 +239,8 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     connect(saveFileName, &QLineEdit::editingFinished, this,
             [this] { saveFileName->setText(Col_ColorFileName(saveFileName->text())); });
     connect(pathRefCmd, &QPushButton::clicked, this, [this] {
-        QString folder = QFileDialog::getExistingDirectory(this, QString(), saveFilePath->text());
-        if (folder.isEmpty())
+        QString folder = saveFilePath->text();
+        if (DirSelectForm::GetSaveDir(this, folder, 0) != 1 || folder.isEmpty())
             return;
         if (!folder.endsWith(u'/'))
             folder += u'/';

@@ -9,6 +9,8 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
+#include "files/palettestrip.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"
 
@@ -81,6 +83,8 @@ Col_MakeForm::Col_MakeForm(QWidget* parent) : QDialog(parent) {
     button(resetCmd, "ResetCmd", "元に戻す");
     button(newCmd, "NewCmd", "新規");
     button(editCmd, "EditCmd", "<<編集");
+    // Beyond the dialog's right edge, as in the colour editor: out of the user's sight.
+    editCmd->setVisible(false);
     buttons->addStretch();
     auto* outer = new QHBoxLayout(this);
     outer->addLayout(grid);
@@ -347,6 +351,10 @@ void Col_MakeForm::nameDone() {
 void Col_MakeForm::reject() {
     ColorPreviewed = false;
     sample_.end();
+    // The files saved meanwhile appear on the palette page.
+    if (MainWindow* main = MainWindow::current())
+        if (PaletteStrip* strip = main->paletteStrip())
+            strip->Mai_UpdateTab();
     Qvb_RedrawViewsMarked();
     Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : 4);
     QDialog::reject();

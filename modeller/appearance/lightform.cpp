@@ -1,5 +1,6 @@
 #include "lightform.h"
 
+#include "common/besidewindow.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
@@ -11,12 +12,14 @@
 #include "mainwindow/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
+#include "shapes/createsettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -242,12 +245,21 @@ Lit_MainForm::Lit_MainForm(QWidget* parent)
     locationLabel = new QLabel(QStringLiteral("位置"), this);
     grid->addWidget(locationLabel, 7, 3);
     const char* const axes[] = {"Ｘ", "Ｙ", "Ｚ"};
+    int32_t unit = 0;
+    Qvi_GetUnit(&unit);
     for (int i = 0; i < 3; ++i) {
         xyzLabel[i] = new QLabel(QString::fromUtf8(axes[i]), this);
         xyzValue[i] = new QLineEdit(QStringLiteral("0.00"), this);
         xyzValue[i]->setObjectName(QStringLiteral("XYZValue(%1)").arg(i));
+        // The unit of the position, as the shape dialogs show it.
+        xyzUnit[i] = new QLabel(QString::fromLatin1(unitLabel(unit)), this);
+        xyzUnit[i]->setObjectName(QStringLiteral("XYZUnit(%1)").arg(i));
+        auto* boxAndUnit = new QHBoxLayout;
+        boxAndUnit->setContentsMargins(0, 0, 0, 0);
+        boxAndUnit->addWidget(xyzValue[i]);
+        boxAndUnit->addWidget(xyzUnit[i]);
         grid->addWidget(xyzLabel[i], 8 + i, 2);
-        grid->addWidget(xyzValue[i], 8 + i, 3);
+        grid->addLayout(boxAndUnit, 8 + i, 3);
         connect(xyzValue[i], &QLineEdit::editingFinished, this, [this, i] { positionTyped(i); });
     }
     angleLabel = new QLabel(QStringLiteral("角度"), this);
@@ -439,7 +451,8 @@ void Lit_MainForm::kindChosen(int kind) {
     for (QWidget* w : {static_cast<QWidget*>(locationLabel), static_cast<QWidget*>(xyzLabel[0]),
                        static_cast<QWidget*>(xyzLabel[1]), static_cast<QWidget*>(xyzLabel[2]),
                        static_cast<QWidget*>(xyzValue[0]), static_cast<QWidget*>(xyzValue[1]),
-                       static_cast<QWidget*>(xyzValue[2])})
+                       static_cast<QWidget*>(xyzValue[2]), static_cast<QWidget*>(xyzUnit[0]),
+                       static_cast<QWidget*>(xyzUnit[1]), static_cast<QWidget*>(xyzUnit[2])})
         w->setEnabled(kind != 0);
     viewCheck->setEnabled(!point);
     if (isVisible() && liveUpdate == 1) {
@@ -805,8 +818,10 @@ void openLightPanel(int32_t parts, int32_t light) {
     if (!editor) {
         MainWindow* main = MainWindow::current();
         editor = new Lit_MainForm(main);
-        if (main)
+        if (main) {
             main->addToolWindow(editor, [] { return Lit_MainForm::current() != nullptr; });
+            placeBesideWindow(editor, main);
+        }
     }
     Lit_LoadLightList(parts);
     LightsPreviewed = 0;
@@ -837,7 +852,13 @@ void Lit_ShowLightPanelAt(int32_t parts, int32_t light) {
     openLightPanel(parts, light);
 }
 
+namespace {
+// Set from the first step of a drag in the drawing areas to the release.
+bool lightDragUnderWay = false;
+} // namespace
+
 void Lit_CloseLightPanel() {
+    lightDragUnderWay = false;
     Qvb_ApplyUiState(0);
     Qvi_SetCurrentLight(-1);
     if (Lit_MainForm* editor = Lit_MainForm::current()) {
@@ -861,10 +882,14 @@ void Lit_MoveLightByMouse(int view, int shift, float x, float y, float prevX, fl
         return;
     LightListEntry& e = LightList[CurrentLightEntry];
     // The engine moves the light it holds: edits not yet written go first, or the reload after
-    // the drag would drop them.
-    LightRecord record = e.record;
-    EngineString name(e.name);
-    Qvi_SetLight(e.index, &record, name.ref());
+    // the drag would drop them. Only once, at the drag's first step: every later step moves
+    // the light from where the step before left it.
+    if (!lightDragUnderWay) {
+        LightRecord record = e.record;
+        EngineString name(e.name);
+        Qvi_SetLight(e.index, &record, name.ref());
+        lightDragUnderWay = true;
+    }
     LightsPreviewed = 1;
     Vector3 p{}, q{};
     Qvi_GetVirtualCoordinates(view, &x, &y, &p);
@@ -874,6 +899,7 @@ void Lit_MoveLightByMouse(int view, int shift, float x, float y, float prevX, fl
 }
 
 void Lit_ReloadCurrentLight() {
+    lightDragUnderWay = false;
     LightsPreviewed = 1;
     if (CurrentLightEntry < 0 || CurrentLightEntry >= LightCount)
         return;

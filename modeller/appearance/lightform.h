@@ -98,6 +98,7 @@ public:
     LightDial* elevationPicture;
     LightDial* directionPicture;
     QLineEdit* xyzValue[3];
+    QLabel* xyzUnit[3];
     QLineEdit* angleValue;
     QCheckBox* viewCheck;
     QPushButton *okCmd, *previewCmd, *cancelCmd, *restoreCmd, *newCmd, *deleteCmd;

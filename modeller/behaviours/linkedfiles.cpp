@@ -6,6 +6,7 @@
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/etcfileform.h"
+#include "common/fileutil.h"
 #include "common/messagebox.h"
 #include "common/runprogram.h"
 #include "mainwindow/mainwindow.h"
@@ -90,7 +91,7 @@ bool Run_ObjectRelSetFormDialog::addPath(const QString& path) {
 
 void Run_ObjectRelSetFormDialog::AddCommand_Click() {
     QString path;
-    if (Etc_FileForm::EtcFileSelect(path) == 1 && !path.isEmpty())
+    if (Qvb_AskFileName(path))
         addPath(path);
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/enginetext.h"
 #include "common/etcfileform.h"
+#include "common/fileutil.h"
 #include "common/messagebox.h"
 #include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
@@ -108,7 +109,7 @@ void VrmlDialogBase::finishOpening(QBoxLayout* layout, QPushButton* ref) {
 
 void VrmlDialogBase::RefCmd_Click() {
     QString path;
-    if (Etc_FileForm::EtcFileSelect(path) == 1 && !path.isEmpty())
+    if (Qvb_AskFileName(path))
         urlText_->setText(GetUrl(path));
 }
 

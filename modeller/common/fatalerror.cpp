@@ -4,7 +4,12 @@
 
 #include "mainwindow/mainwindow.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QWidget>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -131,10 +136,89 @@ void Qvb_HandleFatalError(const QString& procedure, const FatalErrorInfo& error)
     std::_Exit(EXIT_FAILURE);
 }
 
-void Qvb_TrapErrors(const char* procedure, const std::function<void()>& body) {
+namespace {
+
+// The name is made only when an error came: events pass through here by the thousand.
+void trapped(const std::function<void()>& body, const std::function<QString()>& procedure) {
     try {
         body();
     } catch (...) {
-        Qvb_HandleFatalError(QString::fromLatin1(procedure), fatalErrorOf(std::current_exception()));
+        Qvb_HandleFatalError(procedure(), fatalErrorOf(std::current_exception()));
     }
+}
+
+} // namespace
+
+void Qvb_TrapErrors(const char* procedure, const std::function<void()>& body) {
+    trapped(body, [procedure] { return QString::fromLatin1(procedure); });
+}
+
+namespace {
+
+QString eventHandlerSuffix(const QObject* receiver, const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        return QStringLiteral("MouseDown");
+    case QEvent::MouseButtonRelease:
+        return qobject_cast<const QAbstractButton*>(receiver) ||
+                       qobject_cast<const QMenu*>(receiver)
+                   ? QStringLiteral("Click")
+                   : QStringLiteral("MouseUp");
+    case QEvent::MouseMove:
+        return QStringLiteral("MouseMove");
+    case QEvent::MouseButtonDblClick:
+        return QStringLiteral("DblClick");
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        return QStringLiteral("KeyDown");
+    case QEvent::KeyRelease:
+        return QStringLiteral("KeyUp");
+    case QEvent::Shortcut:
+        return QStringLiteral("Click");
+    case QEvent::Timer:
+        return QStringLiteral("Timer");
+    case QEvent::Close:
+        return QStringLiteral("QueryUnload");
+    case QEvent::Resize:
+        return QStringLiteral("Resize");
+    case QEvent::Paint:
+        return QStringLiteral("Paint");
+    default:
+        return QStringLiteral("Event");
+    }
+}
+
+QString nameOf(const QObject* object) {
+    if (!object)
+        return QString();
+    const QString name = object->objectName();
+    return name.isEmpty() ? QString::fromLatin1(object->metaObject()->className()) : name;
+}
+
+} // namespace
+
+QString trappedHandlerName(const QObject* receiver, const QEvent* event) {
+    // The control: for a menu, the item under the pointer is the one clicked.
+    const QObject* control = receiver;
+    if (const auto* menu = qobject_cast<const QMenu*>(receiver))
+        if (QAction* active = menu->activeAction())
+            control = active;
+    // The window: the top-level widget of the control, or of the timer's owner.
+    const QObject* owner = receiver;
+    while (owner && !owner->isWidgetType())
+        owner = owner->parent();
+    const QWidget* window = owner ? static_cast<const QWidget*>(owner)->window() : nullptr;
+    // A menu's popup belongs to the window whose menu bar or control opened it.
+    while (qobject_cast<const QMenu*>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    const QString windowName = nameOf(window);
+    const QString handler = nameOf(control) + u'_' + eventHandlerSuffix(receiver, event);
+    return windowName.isEmpty() || window == control ? handler : windowName + u'.' + handler;
+}
+
+bool Qvb_TrapEvent(const std::function<bool()>& deliver, const QObject* receiver,
+                   const QEvent* event) {
+    bool handled = false;
+    trapped([&] { handled = deliver(); }, [&] { return trappedHandlerName(receiver, event); });
+    return handled;
 }

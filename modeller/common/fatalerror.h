@@ -40,3 +40,16 @@ int32_t Qvb_ReportFatalError(int16_t number, const QString& description, const Q
 // The trap of a handler: runs body; any exception that leaves it, or a body answering false,
 // goes to the exit with the procedure's fixed name ("Form.Procedure_Click").
 void Qvb_TrapErrors(const char* procedure, const std::function<void()>& body);
+
+class QEvent;
+class QObject;
+
+// The fixed name a trap gives the handler of an event: the window's name, a dot, the control's
+// name and the handler's ("Viw_WalkForm.ExitCmd_Click", "MainWindow.SetColorMenu_Click",
+// "MainWindow.DrawArea_MouseDown", "MainWindow.MainTimer_Timer").
+QString trappedHandlerName(const QObject* receiver, const QEvent* event);
+
+// The trap of every handler of the modeller's windows: each event goes to its receiver through
+// it, and an exception that leaves a handler goes to the exit under the handler's name.
+bool Qvb_TrapEvent(const std::function<bool()>& deliver, const QObject* receiver,
+                   const QEvent* event);

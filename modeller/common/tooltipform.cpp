@@ -1,5 +1,7 @@
 #include "tooltipform.h"
 
+#include <QWindow>
+
 #include <QApplication>
 #include <QCursor>
 #include <QPalette>
@@ -98,12 +100,14 @@ void Qvb_SetTopMost(QWidget* window, bool on) {
     const bool onTop = window->windowFlags() & Qt::WindowStaysOnTopHint;
     if (onTop == on)
         return;
-    const bool shown = window->isVisible();
-    const QRect placement = window->geometry();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing the flags hides the window; X11 takes the hint when it is mapped again.
-    if (shown) {
-        window->setGeometry(placement);
-        window->show();
+    const Qt::WindowFlags flags = on ? window->windowFlags() | Qt::WindowStaysOnTopHint
+                                     : window->windowFlags() & ~Qt::WindowStaysOnTopHint;
+    // A window that exists keeps its native window: the platform window takes the new layer
+    // where it stands (setWindowFlags would destroy it and build it again, hidden).
+    if (QWindow* native = window->windowHandle(); native && window->testAttribute(Qt::WA_WState_Created)) {
+        window->overrideWindowFlags(flags);
+        native->setFlags(flags);
+        return;
     }
+    window->setWindowFlags(flags);
 }

@@ -26,7 +26,7 @@ VersionInfo::VersionInfo(QWidget* parent) : QDialog(parent) {
         label->setObjectName(QString::fromLatin1(name));
         return label;
     };
-    QLabel* name = make("NameLabel", QString::fromUtf8(edition.productTitle), this);
+    QLabel* name = make("NameLabel", QString::fromUtf8(edition.productName), this);
     QLabel* version = make("VersionLabel",
                            QStringLiteral("Version ") + QString::fromLatin1(kModellerVersion), this);
     QFont titleFont = name->font();

@@ -380,7 +380,10 @@ private:
     void setViewSelectorEnabled(bool on);
     void setLayerSelectorEnabled(bool on);
     void pasteRule();
-    void moveUpRule();
+    // Drag creation (mode 12) also enables the hierarchy window's own move-up item.
+    void moveUpRule(bool treeMoveUp = false);
+    // The walk panel's exit button, and its record button pressed while recording.
+    void setWalkPanelButtons(bool exitOn, bool recording);
     void checkCurrentDragItems();
     void clearDragChecks();
     void applyUndoCaption();

@@ -12,6 +12,7 @@
 #include "common/toolbarlayouts.h"
 #include "parts/levwindowform.h"
 #include "walk/viewdialogs.h"
+#include "walk/walkform.h"
 
 #include "vendra.h"
 
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <charconv>
 
@@ -92,12 +94,27 @@ void MainWindow::pasteRule() {
         setItemEnabled("PasteMenu", -1, true);
 }
 
-void MainWindow::moveUpRule() {
+void MainWindow::moveUpRule(bool treeMoveUp) {
     // The hierarchy window's own items follow with that window.
     if (CurrentLayerPart != 0) {
         setItemEnabled("MoveUpMenu", 0, true);
         setItemEnabled("MoveUpMenu", 1, true);
         Lev_SetTopWindowEnabled(true);
+        if (treeMoveUp)
+            Lev_SetMoveUpEnabled(true);
+    }
+}
+
+void MainWindow::setWalkPanelButtons(bool exitOn, bool recording) {
+    // The panel exists from the start of a walk-through on.
+    Viw_WalkForm* panel = walkForm();
+    if (!panel)
+        return;
+    if (auto* exit = panel->findChild<QPushButton*>(QStringLiteral("ExitCmd")))
+        exit->setEnabled(exitOn);
+    if (QToolButton* record = panel->button("RecCmd")) {
+        record->setEnabled(true);
+        record->setChecked(recording);
     }
 }
 
@@ -314,7 +331,7 @@ void MainWindow::applyUiState(int16_t m) {
             setItemEnabled("CopyMenu", 0, true);
         }
         pasteRule();
-        moveUpRule();
+        moveUpRule(true);
         setViewSelectorEnabled(true);
         setLayerSelectorEnabled(true);
         enable({"PartsDispModeSelectMenu"});
@@ -333,6 +350,7 @@ void MainWindow::applyUiState(int16_t m) {
         walkExitCmd_->setEnabled(true);
         recCmd_->setEnabled(true);
         recCmd_->setChecked(false);
+        setWalkPanelButtons(true, false);
         viewNameCombo_->setEnabled(true);
         walkBarViewNameCombo_->setEnabled(true);
         disable({"LeadPointEdit", "CreateLead", "RemoveLead", "AVIOutputMenu", "EditMenu",
@@ -361,6 +379,7 @@ void MainWindow::applyUiState(int16_t m) {
         disable({"ExitWalkThrough", "RegisterWalkThrough", "PlayWalkThrough", "RemoveLead",
                  "LeadPointEdit", "CreateLead", "AVIOutputMenu", "WalkThrough"});
         walkExitCmd_->setEnabled(false);
+        setWalkPanelButtons(false, true);
         for (QToolButton* button : {playCmd_, rewCmd_, cueCmd_})
             button->setEnabled(false);
         setTopMenusEnabled(false, {"WalkThroughMenu", "PlayMenu"});

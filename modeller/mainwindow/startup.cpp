@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "application.h"
 #include "handover.h"
 #include "mainstate.h"
 #include "mainwindow.h"
@@ -23,7 +24,7 @@ QString handOverPathOf(const QString& filePath) {
 }
 
 int runModeller(int argc, char** argv) {
-    QApplication app(argc, argv);
+    ModellerApplication app(argc, argv);
     qvInstallQtTranslation(app);
     const Edition& edition = currentEdition();
     const QString program = QString::fromLatin1(edition.programName);

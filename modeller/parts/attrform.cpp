@@ -2,6 +2,7 @@
 
 #include "cp932field.h"
 #include "formbuttons.h"
+#include "levwindowform.h"
 
 #include "common/enginetext.h"
 #include "mainwindow/mainstate.h"
@@ -90,8 +91,12 @@ Atr_SetForm::Atr_SetForm(int32_t part, QWidget* parent) : QDialog(parent), part_
 }
 
 void Atr_SetForm::Mdl_AttrSetLoad(int32_t part) {
-    Atr_SetForm form(part, MainWindow::current());
-    form.exec();
+    Lev_FrameDialog(true);
+    {
+        Atr_SetForm form(part, MainWindow::current());
+        form.exec();
+    }
+    Lev_FrameDialog(false);
 }
 
 void Atr_SetForm::Qvb_GetAttrInf() {

@@ -4,11 +4,13 @@
 #include "parttree.h"
 #include "treecommands.h"
 
+#include "common/besidewindow.h"
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"
 
@@ -50,6 +52,7 @@ Lev_WindowForm* Lev_WindowForm::showWindow() {
     loadedForm = form;
     PartTreeShown = true;
     form->Form_Load();
+    placeBesideWindow(form, MainWindow::current());
     form->show();
     return form;
 }
@@ -241,6 +244,11 @@ void Lev_WindowForm::SetWindowPos(int32_t insertAfter) {
 void Lev_SetTopWindowEnabled(bool on) {
     if (Lev_WindowForm* form = Lev_WindowForm::current())
         form->item(QStringLiteral("TopWindow"))->setEnabled(on);
+}
+
+void Lev_SetMoveUpEnabled(bool on) {
+    if (Lev_WindowForm* form = Lev_WindowForm::current())
+        form->item(QStringLiteral("MoveUpMenu"))->setEnabled(on);
 }
 
 void Lev_FrameDialog(bool opening) {

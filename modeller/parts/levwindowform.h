@@ -105,6 +105,8 @@ void Lev_FrameDialog(bool opening);
 // The main window's mode application sets the window's "最上層のパーツ階層へ移る(&T)" with its
 // own layer moves.
 void Lev_SetTopWindowEnabled(bool on);
+// ... and, in drag creation, its "上のパーツ階層に移る(&J)".
+void Lev_SetMoveUpEnabled(bool on);
 
 class MainWindow;
 // The main window's "パーツ階層図(&P)..." opens the window; the window follows the main window's

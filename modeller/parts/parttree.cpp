@@ -590,6 +590,12 @@ void Qvb_TreeAddShapes() {
     const QString targetKey = t->key(target);
     if (target == 0)
         return;
+    // The marked part nodes stay marked where they are: removing the shape nodes moves every
+    // later position down, and the new shape nodes come last.
+    auto keyAt = [t](int32_t position) {
+        return position > 0 && position <= t->count() ? t->key(position) : QString();
+    };
+    const QString layerKey = keyAt(MarkedLayerNode), partsKey = keyAt(MarkedPartsNode);
     QStringList gone;
     for (int child : t->children(target))
         if (t->key(child).startsWith(QLatin1Char('S')))
@@ -601,6 +607,10 @@ void Qvb_TreeAddShapes() {
     for (int32_t i = 0; i < shapes; ++i)
         addShapeNode(*t, targetKey, model, i,
                      SelectionState.model == model && SelectionState.shape == i);
+    if (!layerKey.isEmpty())
+        MarkedLayerNode = t->find(layerKey);
+    if (!partsKey.isEmpty())
+        MarkedPartsNode = t->find(partsKey);
 }
 
 void Qvb_TreeAddModelNode(int32_t part) {

@@ -2,6 +2,7 @@
 
 #include "cp932field.h"
 #include "formbuttons.h"
+#include "levwindowform.h"
 #include "parttree.h"
 
 #include "common/numberformat.h"
@@ -291,6 +292,7 @@ void Prt_AllocateForm::closeEvent(QCloseEvent* event) {
             Mdl_RestoreWallOpenings();
         Qvb_RedrawViewsMarked();
     }
+    Lev_FrameDialog(false);
     event->accept();
 }
 

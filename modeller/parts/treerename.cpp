@@ -77,6 +77,9 @@ void rename(Lev_WindowForm& form) {
         Qvi_SetShapeName(index, shapeIndex, text.ref());
         Qvb_TreeAddShapes();
     }
+    // The name fields above the tree show the new name of the part or model.
+    if (ok && (part || model))
+        Qvb_TreeUpdateMenus(0);
     SceneModified = 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/cursors.h"
 #include "common/geometry.h"
+#include "parts/levwindowform.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -124,6 +125,9 @@ Mdl_EditForm::~Mdl_EditForm() = default;
 
 int Mdl_EditForm::editProfile(ProfileEditorCaller& caller, QWidget* parent) {
     Mdl_EditForm form(parent);
+    // The hierarchy window steps below the editor and stays there after it: the calling
+    // dialog, shown again on top, keeps it below.
+    Lev_FrameDialog(true);
     form.loadFor(&caller);
     return form.exec();
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kTwips = 15;
+constexpr int kTwips = kPictureTwipsPerPixel;
 constexpr double kPicturePoints = 6.75;
 constexpr int kGrab = 50;
 

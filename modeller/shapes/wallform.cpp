@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kTwips = 15; // twips per pixel
+constexpr int kTwips = kPictureTwipsPerPixel;
 constexpr double kPicturePoints = 9;
 constexpr int kGrab = 50; // twips around an edge that grab it
 
@@ -34,7 +34,7 @@ int32_t rounded(double v) {
 }
 
 QFont pictureFont() {
-    // The painter works in twips, so the face is drawn 15 times as large as in pixels.
+    // The painter works in twips, so the face is drawn kTwips times as large as in pixels.
     return gothicFont(std::nearbyint(kPicturePoints) * kTwips);
 }
 

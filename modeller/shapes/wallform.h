@@ -69,8 +69,13 @@ public:
     virtual void paintPicture(QPainter& painter) = 0;
 };
 
-// The picture of the wall's elevation and of the roof's plan: painted in twips (15 a pixel),
-// mouse positions handed on in twips; release and the loss of the focus end a drag.
+// The pictures are laid out in twips and drawn at 10 twips a pixel: their texts keep the
+// dialogs' 9 points, and the picture takes the room the dialog's controls give it, so that the
+// dimension texts fit between their ticks.
+constexpr int kPictureTwipsPerPixel = 10;
+
+// The picture of the wall's elevation and of the roof's plan: painted in twips, mouse positions
+// handed on in twips; release and the loss of the focus end a drag.
 class DimensionPicture : public QWidget {
     Q_OBJECT
 public:

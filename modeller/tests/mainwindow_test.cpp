@@ -5,6 +5,7 @@
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
+#include "common/versioninfo.h"
 #include "mainwindow/handover.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -129,6 +131,16 @@ TEST_F(MainWindowTest, StartsTheEngineAndCarriesTheEditionsTitleAndIcon) {
     EXPECT_EQ(window.objectName(), QStringLiteral("MainWindow"));
     EXPECT_EQ(window.windowTitle(), product() + QStringLiteral("  －［新規］"));
     EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+// Each edition's version window names its own product, with the blank.
+TEST_F(MainWindowTest, VersionWindowNamesTheEditionsProduct) {
+    MainWindow window;
+    VersionInfo version;
+    const bool second = currentEdition().id == 2;
+    EXPECT_EQ(version.label("NameLabel")->text(),
+              QString::fromLatin1(second ? "Marlowen PRO" : "Tolvane PRO"));
+    EXPECT_EQ(version.label("NameLabel")->font().pointSize(), second ? 14 : 18);
 }
 
 TEST_F(MainWindowTest, OpensAnExistingFileByItsPath) {

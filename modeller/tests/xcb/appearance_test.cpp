@@ -15,6 +15,7 @@
 #include "common/redraw.h"
 #include "common/texqueryform.h"
 #include "files/filedialogs.h"
+#include "files/folderdialogs.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace modellertest;
 
@@ -187,6 +190,9 @@ TEST_F(AppearanceTest, ColourMenuOpensTheEditorAndOkWritesTheChangedColour) {
         modeSeen = InteractionMode;
         caption = w->windowTitle();
         EXPECT_EQ(child<QLineEdit>(w, "ColorNameText")->text(), QStringLiteral("abc"));
+        // The width toggle and the index lie out of the user's sight.
+        EXPECT_FALSE(child<QPushButton>(w, "EditCmd")->isVisible());
+        EXPECT_FALSE(child<QLabel>(w, "IndexLabel")->isVisible());
         type(child<QLineEdit>(w, "ValueText(0)"), QStringLiteral("255"));
         EXPECT_EQ(child<QSlider>(w, "ValueSlider(0)")->value(), 255);
         child<QPushButton>(w, "OKCmd")->click();
@@ -341,9 +347,31 @@ TEST_F(AppearanceTest, ColourFileIsTheSampleBitmapThenTheColourAndReadsBack) {
     const QString folder = QString::fromStdString(dir.path()) + u'/';
     const int32_t c = colour("abc", 0.25f, 0.5f, 0.75f);
     Col_LoadColorList();
-    whenModal("Col_MainForm", [](QWidget* w) {
+    whenModal("Col_MainForm", [folder](QWidget* w) {
         EXPECT_EQ(child<QLineEdit>(w, "SaveFileName")->text(), QStringLiteral("abc.qzc"));
         EXPECT_EQ(child<QLineEdit>(w, "ColorNameText")->text(), QStringLiteral("abc"));
+        // "ﾊﾟｽ参照" opens the suite's folder dialog at the path box; OK puts its folder back
+        // with the separator at the end.
+        QLineEdit* path = child<QLineEdit>(w, "SaveFilePath");
+        path->setText(folder.chopped(1));
+        QString seen, startedIn;
+        QTimer::singleShot(300, [&seen, &startedIn, w] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == w)
+                return;
+            seen = modal->objectName();
+            if (auto* dir = qobject_cast<DirSelectForm*>(modal)) {
+                startedIn = dir->shownFolder();
+                dir->findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            }
+        });
+        child<QPushButton>(w, "PathRefCmd")->click();
+        EXPECT_EQ(seen, QStringLiteral("DirSelectForm"));
+        EXPECT_EQ(startedIn, folder.chopped(1));
+        EXPECT_EQ(path->text(), folder);
+        path->setText(folder);
         child<QPushButton>(w, "OKCmd")->click();
     });
     EXPECT_EQ(Col_EditColor(0, 2, Col_ListPositionOf(c), folder, QStringLiteral("abc")), -1);
@@ -765,6 +793,21 @@ public:
         EXPECT_EQ(LightPanelShown, -1);
         return editor;
     }
+    // A box, a second light and the whole scene in the views; the editor opened by its menu
+    // item on that light.
+    Lit_MainForm* openOnASecondLight() {
+        box({0, 0, 0}, 1000, -1);
+        Qvi_CreateLight();
+        showAll();
+        Lit_MainForm* editor = openByMenu();
+        if (!editor || LightCount < 2) {
+            ADD_FAILURE() << "no editor on a second light";
+            return nullptr;
+        }
+        editor->lightName->setCurrentIndex(1);
+        editor->chooseLight(1);
+        return editor;
+    }
     static LightRecord lightOf(int32_t light) {
         LightRecord r{};
         Qvi_GetLight(light, &r, nullptr);
@@ -894,14 +937,8 @@ TEST_F(LightTest, OkBeyondSixteenLightsOnShowsTheLimitOnce) {
 }
 
 TEST_F(LightTest, ADragAndAKindChangeArePutBackByCancel) {
-    box({0, 0, 0}, 1000, -1);
-    Qvi_CreateLight();
-    showAll();
-    Lit_MainForm* editor = openByMenu();
+    Lit_MainForm* editor = openOnASecondLight();
     ASSERT_NE(editor, nullptr);
-    ASSERT_GE(LightCount, 2);
-    editor->lightName->setCurrentIndex(1);
-    editor->chooseLight(1);
     const int32_t light = LightList[1].index;
     // A point light moves with the drag.
     editor->lightType->setCurrentIndex(1);
@@ -928,6 +965,78 @@ TEST_F(LightTest, ADragAndAKindChangeArePutBackByCancel) {
     EXPECT_FLOAT_EQ(back.location[1], atOpening.location[1]);
     EXPECT_FLOAT_EQ(back.colour[0], atOpening.colour[0]);
     EXPECT_EQ(InteractionMode, 0);
+}
+
+// A drag of several steps moves the light by the whole drag, whatever its kind and the view:
+// as far as the same steps given to the engine one after the other move a copy of it.
+TEST_F(LightTest, ADragOfSeveralStepsMovesTheLightByTheWholeDrag) {
+    Lit_MainForm* editor = openOnASecondLight();
+    ASSERT_NE(editor, nullptr);
+    const int32_t light = LightList[1].index;
+    // The position boxes show their unit.
+    int32_t unit = -1;
+    Qvi_GetUnit(&unit);
+    const char* const units[] = {"mm", "cm", "m", "inch"};
+    ASSERT_GE(unit, 0);
+    ASSERT_LE(unit, 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* label = editor->findChild<QLabel*>(QStringLiteral("XYZUnit(%1)").arg(i));
+        EXPECT_NE(label, nullptr) << i;
+        if (label)
+            EXPECT_EQ(label->text(), QString::fromLatin1(units[unit])) << i;
+    }
+    const struct {
+        const char* what;
+        int kind;
+        int view;
+    } cases[] = {{"parallel, plan", 0, 2},    {"parallel, perspective", 0, 3},
+                 {"point, plan", 1, 2},       {"point, perspective", 1, 3},
+                 {"spot, plan", 2, 2},        {"spot, perspective", 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->lightType->setCurrentIndex(c.kind);
+        LightRecord before = lightOf(light);
+        ASSERT_EQ(before.kind, c.kind);
+        const QPoint delta(48, 30);
+        // On the light where it shows in the view, else in the middle of the view.
+        QPoint from = pixelOf(c.view, {before.location[0], before.location[1],
+                                       before.location[2]});
+        const QRect inside = QRect(QPoint(), area(c.view)->size()).adjusted(0, 0, -60, -40);
+        if (!inside.contains(from))
+            from = inside.center();
+        std::vector<QPoint> points{from};
+        for (int k = 1; k <= 6; ++k)
+            points.push_back(from + delta * k / 6);
+        QTest::mousePress(area(c.view), Qt::LeftButton, Qt::NoModifier, from);
+        for (size_t k = 1; k < points.size(); ++k)
+            QTest::mouseMove(area(c.view), points[k]);
+        QTest::mouseRelease(area(c.view), Qt::LeftButton, Qt::NoModifier, points.back());
+        QApplication::processEvents();
+        const LightRecord after = lightOf(light);
+        // The same steps, one after the other, on a copy of the light as it was.
+        const int32_t copy = Qvi_CreateLight();
+        ASSERT_GE(copy, 0);
+        Qvi_SetLight(copy, &before, nullptr);
+        for (size_t k = 1; k < points.size(); ++k) {
+            const float x = float(points[k].x()), y = float(points[k].y());
+            const float px = float(points[k - 1].x()), py = float(points[k - 1].y());
+            Vector3 p{}, q{};
+            Qvi_GetVirtualCoordinates(c.view, &x, &y, &p);
+            Qvi_GetVirtualCoordinates(c.view, &px, &py, &q);
+            Qvi_MoveLight(c.view, copy, &p, &q);
+        }
+        const LightRecord expected = lightOf(copy);
+        Qvi_DelLight(copy);
+        float moved = 0;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(after.location[k], expected.location[k], 1e-3f) << k;
+            EXPECT_NEAR(after.direction[k], expected.direction[k], 1e-4f) << k;
+            moved += std::fabs(expected.location[k] - before.location[k]) +
+                     std::fabs(expected.direction[k] - before.direction[k]);
+        }
+        EXPECT_GT(moved, 0.0f);
+    }
+    editor->cancelCmd->click();
 }
 
 } // namespace

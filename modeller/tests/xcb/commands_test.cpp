@@ -10,16 +10,20 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/ribbon.h"
+#include "parts/levwindowform.h"
 
 #include "surfacewindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -102,11 +106,24 @@ public:
 };
 
 struct ItemState {
-    const char* name;
+    const char* name; // "Window.Control" for a control of a tool window
     int index;
     bool enabled;
     int checked = -1; // -1: not looked at
 };
+
+// A control or menu item of a shown tool window, named "Window.Control"; null when none.
+QObject* toolWindowControl(const char* dotted) {
+    const QStringList names = QString::fromLatin1(dotted).split(QLatin1Char('.'));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == names.value(0)) {
+            if (auto* action = w->findChild<QAction*>(names.value(1)))
+                return action;
+            if (auto* widget = w->findChild<QWidget*>(names.value(1)))
+                return widget;
+        }
+    return nullptr;
+}
 
 } // namespace
 
@@ -284,8 +301,39 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"ViewMenu", -1, false},
           {"AllViewMenu", 1, false},
           {"AttrSumMenu", -1, false}}},
+        {"recording, walk panel loaded",
+         [](CommandsTest& t) { t.window_->menuClick(QStringLiteral("WalkThrough")); },
+         17,
+         {{"Viw_WalkForm.ExitCmd", -1, false},
+          {"Viw_WalkForm.RecCmd", -1, true, 1},
+          {"ExitWalkThrough", -1, false}}},
+        {"walk-through, walk panel loaded",
+         [](CommandsTest& t) {
+             if (InteractionMode != 15)
+                 t.window_->menuClick(QStringLiteral("WalkThrough"));
+         },
+         15,
+         {{"Viw_WalkForm.ExitCmd", -1, true}, {"Viw_WalkForm.RecCmd", -1, true, 0}}},
+        {"drag creation armed, below the root, hierarchy window open",
+         [](CommandsTest& t) {
+             if (InteractionMode == 15)
+                 t.window_->menuClick(QStringLiteral("ExitWalkThrough"));
+             t.smallScene();
+             CurrentLayerPart = t.part_;
+             CreateDragState.shapeType = 2;
+             Lev_WindowForm::showWindow();
+         },
+         12,
+         {{"MoveUpMenu", 0, true},
+          {"MoveUpMenu", 1, true},
+          {"Lev_WindowForm.MoveUpMenu", -1, true},
+          {"Lev_WindowForm.TopWindow", -1, true}}},
         {"drag creation armed",
-         [](CommandsTest&) { CreateDragState.shapeType = 2; },
+         [](CommandsTest&) {
+             if (Lev_WindowForm* tree = Lev_WindowForm::current())
+                 tree->PartsEnd_Click();
+             CreateDragState.shapeType = 2;
+         },
          12,
          {{"FileMenu", -1, false},
           {"ModelCreate", 4, true, 1},
@@ -304,6 +352,19 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
         Qvb_ApplyUiState(c.mode);
         EXPECT_EQ(InteractionMode, c.mode);
         for (const ItemState& s : c.items) {
+            if (std::strchr(s.name, '.')) {
+                QObject* control = toolWindowControl(s.name);
+                ASSERT_NE(control, nullptr) << s.name;
+                auto* action = qobject_cast<QAction*>(control);
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                auto* widget = qobject_cast<QWidget*>(control);
+                EXPECT_EQ(action ? action->isEnabled() : widget->isEnabled(), s.enabled)
+                    << s.name;
+                if (s.checked >= 0 && button) {
+                    EXPECT_EQ(button->isChecked(), s.checked == 1) << s.name;
+                }
+                continue;
+            }
             EXPECT_EQ(enabled(s.name, s.index), s.enabled) << s.name << " " << s.index;
             if (s.checked >= 0) {
                 EXPECT_EQ(checked(s.name, s.index), s.checked == 1) << s.name << " " << s.index;

@@ -5,6 +5,7 @@
 
 #include "common/enginetext.h"
 #include "common/etcfileform.h"
+#include "common/fileutil.h"
 #include "common/qvregistclass.h"
 #include "files/filedialogs.h"
 #include "mainwindow/mainstate.h"
@@ -290,6 +291,29 @@ TEST_F(FileDialogsTest, ModesKeepTheirFoldersAlsoAfterCancelAndTheSceneModePropo
     EXPECT_TRUE(okReady);
     EXPECT_EQ(CurrentDataFolder, inner);
     EXPECT_EQ(readString(1, "Directories", "LastQzmPath"), inner);
+}
+
+// The shared prompt for any file: the name typed in the general dialog, or nothing after Cancel.
+TEST_F(FileDialogsTest, AskFileNameTakesTheGeneralDialogsName) {
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            static_cast<Etc_FileForm*>(form)->setFolder(folder_);
+            child<QLineEdit>(form, QStringLiteral("Filename"))->setText(QStringLiteral("chosen.txt"));
+            child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
+        });
+        QString name = QStringLiteral("before");
+        EXPECT_TRUE(Qvb_AskFileName(name));
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+        EXPECT_EQ(name, file(QStringLiteral("chosen.txt")));
+    }
+    {
+        DialogAnswer answer([&](QWidget* form) {
+            child<QPushButton>(form, QStringLiteral("CancelCmd"))->click();
+        });
+        QString name = QStringLiteral("before");
+        EXPECT_FALSE(Qvb_AskFileName(name));
+        EXPECT_TRUE(name.isEmpty());
+    }
 }
 
 TEST_F(FileDialogsTest, FolderChangeEmptiesTheNameOnlyWhereTheModeDoesNotKeepIt) {

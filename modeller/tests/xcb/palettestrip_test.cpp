@@ -3,6 +3,7 @@
 // cached thumbnails of large scene files, and the colour files made from the scene's colours.
 #include "palettefixture.h"
 
+#include "appearance/colormakeform.h"
 #include "common/enginetext.h"
 #include "files/folderdialogs.h"
 
@@ -230,3 +231,25 @@ TEST_F(PaletteStripTest, SceneColoursBecomeColourFilesWithSafeNames) {
 }
 
 } // namespace
+
+// Closing the colour file editor shows the palette page again as the folder now holds it.
+TEST_F(PaletteStripTest, ClosingTheColourFileEditorRefreshesThePalettePage) {
+    const QString colours = makeFolder(folder("colours/set"));
+    writeBmp(colours + "/a.qzc", 16, 16);
+    registerFolders(0, {folder("colours")});
+    showKind(1);
+    const int set = int(tabCaptions().indexOf(QStringLiteral("set")));
+    ASSERT_GE(set, 0) << tabCaptions().join(u',').toStdString();
+    strip()->TabStrip2->setCurrentIndex(set);
+    strip()->TabStrip2_Click();
+    ASSERT_EQ(entryNames(), QStringList{"a.qzc"});
+    Col_MakeForm::OpeningFile.clear();
+    Col_MakeForm editor(window_.get());
+    editor.show();
+    ASSERT_TRUE(waitUntil([&] { return editor.isVisible(); }));
+    // A file the editor's saves put into the shown folder.
+    writeBmp(colours + "/b.qzc", 16, 16);
+    editor.cancelCmd->click();
+    EXPECT_EQ(strip()->PaletteKind, 1);
+    EXPECT_EQ(entryNames(), (QStringList{"a.qzc", "b.qzc"}));
+}

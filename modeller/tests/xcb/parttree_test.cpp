@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -1223,4 +1225,76 @@ TEST_F(PartTreeTest, TheColourAndViewpointDialogsPutTheWindowBelowThemWhileOpen)
         EXPECT_TRUE(below);
         EXPECT_TRUE(onTop(form));
     }
+}
+
+TEST_F(PartTreeTest, TheWindowOpensBesideTheMainWindowAndStepsBelowDialogsAsTheSameWindow) {
+    const Scene s = buildScene(*this);
+    Lev_WindowForm* form = openTree();
+    ASSERT_NE(form, nullptr);
+    // On the screen, clear of the main window's menu bar; the light editor as well.
+    const QRect menuBar(window_->menuBar()->mapToGlobal(QPoint()), window_->menuBar()->size());
+    auto placedWell = [&](QWidget* w) {
+        EXPECT_TRUE(waitUntil([&] { return w->isVisible(); }));
+        const QRect screen = w->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(w->geometry())) << w->objectName().toStdString();
+        EXPECT_FALSE(w->geometry().intersects(menuBar)) << w->objectName().toStdString();
+    };
+    placedWell(form);
+    command("LightMenu");
+    ASSERT_NE(Lit_MainForm::current(), nullptr);
+    placedWell(Lit_MainForm::current());
+    Lit_CloseLightPanel();
+    QApplication::processEvents();
+
+    // Below each dialog while it is open, on top after it, and the same window all along.
+    const WId id = form->winId();
+    struct Case {
+        const char* dialog;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Env_MainForm", [this] { command("EnvMenu"); }},
+        {"Atr_SetForm",
+         [this, &s] {
+             selectPart(s.table);
+             Qvb_ApplyUiState(2);
+             command("SetAttributeMenu");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ASSERT_TRUE(onTop(form));
+        QString up;
+        bool below = false, sameWindow = false;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            up = dialog->objectName();
+            below = !onTop(form);
+            sameWindow = form->isVisible() && form->winId() == id;
+            dialog->reject();
+        });
+        c.open();
+        EXPECT_EQ(up, QString::fromLatin1(c.dialog));
+        EXPECT_TRUE(below);
+        EXPECT_TRUE(sameWindow);
+        EXPECT_TRUE(onTop(form));
+        EXPECT_EQ(form->winId(), id);
+    }
+
+    // The placement dialog closed by its frame puts the window back on top.
+    selectPart(s.table);
+    Qvb_ApplyUiState(2);
+    command("AllocateMenu");
+    QWidget* placement = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("Prt_AllocateForm") && w->isVisible())
+                placement = w;
+        return placement != nullptr;
+    }));
+    form->SetWindowPos(-2);
+    ASSERT_FALSE(onTop(form));
+    placement->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(onTop(form));
+    EXPECT_EQ(form->winId(), id);
 }

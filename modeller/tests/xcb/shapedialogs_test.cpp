@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPaintEngine>
+#include <QHash>
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,8 @@ void keyText(QWidget* widget, const QString& text) {
 class TextRecorder : public QPaintDevice {
 public:
     QStringList texts;
+    // Each text's box in the painter's units, by the text.
+    QHash<QString, QRectF> boxes;
 
     QPaintEngine* paintEngine() const override { return &engine_; }
 
@@ -97,8 +100,10 @@ private:
         void drawLines(const QLineF*, int) override {}
         void drawRects(const QRectF*, int) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override {
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
             owner_->texts << item.text();
+            owner_->boxes.insert(item.text(), QRectF(at.x(), at.y() - item.ascent(), item.width(),
+                                                     item.ascent() + item.descent()));
         }
         Type type() const override { return User; }
 
@@ -107,6 +112,9 @@ private:
     };
     mutable Engine engine_{this};
 };
+
+// Picture units (twips) per pixel of the dimensioned pictures.
+constexpr double kTwipsPerPx = kPictureTwipsPerPixel;
 
 // The texts a dimensioned picture prints, sorted, one blank between.
 QString printedTexts(DimensionPictureOwner& owner) {
@@ -846,12 +854,51 @@ TEST_F(ShapeDialogsTest, WallOpeningsByKindTypingAndTheHoleTest) {
     EXPECT_FLOAT_EQ(placementOf(shape).size.x, 8);
 }
 
+// The elevation of a window in a 4 m by 2.7 m wall: each dimension text lies between the ticks
+// of the length it gives, clear of the wall's and the opening's edges.
+TEST_F(ShapeDialogsTest, WallElevationTextsFitBetweenTheirTicks) {
+    selectedShape(9, {0, 0, 0}, {4, 0.2f, 2.7f});
+    auto* form = ctrlE<Mdl_WallForm>();
+    ASSERT_NE(form, nullptr);
+    form->TypeCombo->setCurrentIndex(2);
+    ASSERT_EQ(form->ParamText[2]->text(), QStringLiteral("1.0000"));
+    ASSERT_EQ(form->ParamText[3]->text(), QStringLiteral("0.6750"));
+    TextRecorder recorder;
+    {
+        QPainter painter(&recorder);
+        form->paintPicture(painter);
+    }
+    const struct {
+        const char* text;
+        bool across; // along the wall's length, else along its height
+        double from, to;
+    } spans[] = {
+        {"1.0000", true, double(form->wall.left), double(form->openLeft)},
+        {"2.0000", true, double(form->openLeft), double(form->openRight)},
+        {"4.0000", true, double(form->wall.left), double(form->wall.right)},
+        {"1.3500", false, double(form->openTop), double(form->openBottom)},
+        {"0.6750", false, double(form->openBottom), double(form->wall.bottom)},
+    };
+    for (const auto& s : spans) {
+        SCOPED_TRACE(s.text);
+        ASSERT_TRUE(recorder.boxes.contains(QString::fromLatin1(s.text)));
+        const QRectF box = recorder.boxes.value(QString::fromLatin1(s.text));
+        if (s.across) {
+            EXPECT_GE(box.left(), s.from);
+            EXPECT_LE(box.right(), s.to);
+        } else {
+            EXPECT_GE(box.top(), s.from);
+            EXPECT_LE(box.bottom(), s.to);
+        }
+    }
+}
+
 TEST_F(ShapeDialogsTest, WallOpeningsDraggedInTheElevation) {
     selectedShape(9, {0, 0, 0}, {4, 0.2f, 2.7f});
     auto* form = ctrlE<Mdl_WallForm>();
     ASSERT_NE(form, nullptr);
     QWidget* picture = form->WallPicture;
-    auto px = [](int twips) { return int(std::lround(twips / 15.0)); };
+    auto px = [](int twips) { return int(std::lround(twips / kTwipsPerPx)); };
     // Without an opening a press does nothing.
     QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
     EXPECT_EQ(form->dragging, 0);
@@ -934,17 +981,17 @@ TEST_F(ShapeDialogsTest, RoofPyramidDragFromTheApexThicknessRuleAndEscape) {
     const int apexX = form->ridgeLeft, apexY = form->ridgeTop;
     EXPECT_EQ(form->ridgeRight, apexX);
     QWidget* picture = form->RoofPicture;
-    const QPoint apex(int(std::lround(apexX / 15.0)), int(std::lround(apexY / 15.0)));
+    const QPoint apex(int(std::lround(apexX / kTwipsPerPx)), int(std::lround(apexY / kTwipsPerPx)));
     QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, apex);
     EXPECT_EQ(form->grab[0], 1);
     EXPECT_EQ(form->grab[2], 1);
     // One eighth of the drawn width to the left: the top becomes 1.5 m wide.
-    const double eighth = form->roof.widthPx / 8.0 / 15.0;
+    const double eighth = form->roof.widthPx / 8.0 / kTwipsPerPx;
     QTest::mouseMove(picture, apex - QPoint(int(std::lround(eighth)), 0));
     EXPECT_TRUE(waitUntil([&] { return form->parameter().topWidthRatio > 0; }));
     QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier,
                         apex - QPoint(int(std::lround(eighth)), 0));
-    EXPECT_NEAR(form->parameter().topWidthRatio * 6, 1.5, 6.0 * 2 / (form->roof.widthPx / 15.0));
+    EXPECT_NEAR(form->parameter().topWidthRatio * 6, 1.5, 6.0 * 2 / (form->roof.widthPx / kTwipsPerPx));
     // Typing a depth beyond the roof gives the range message and the roof's depth.
     BoxRecorder boxes;
     type(form->ParamText[1], QStringLiteral("5"));
@@ -980,8 +1027,8 @@ TEST_F(ShapeDialogsTest, RoofPyramidDragFromTheApexThicknessRuleAndEscape) {
     // Pressing away from the band's edges and dragging changes nothing.
     click(form->DirCheck);
     const RoofParameter gable = form->parameter();
-    const QPoint side(int(std::lround((form->roof.left + 60) / 15.0)),
-                      int(std::lround((form->roof.top + 60) / 15.0)));
+    const QPoint side(int(std::lround((form->roof.left + 60) / kTwipsPerPx)),
+                      int(std::lround((form->roof.top + 60) / kTwipsPerPx)));
     QTest::mousePress(picture = form->RoofPicture, Qt::LeftButton, Qt::NoModifier, side);
     QTest::mouseMove(picture, side + QPoint(20, 0));
     QTest::qWait(50);

@@ -14,6 +14,7 @@
 #include "common/toolbarlayouts.h"
 #include "common/versioninfo.h"
 #include "common/viewcapture.h"
+#include "mainwindow/application.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -719,7 +721,8 @@ TEST_F(ShutDownTest, VersionWindowTexts) {
     open();
     VersionInfo window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("バージョン情報"));
-    EXPECT_EQ(window.label("NameLabel")->text(), QString::fromUtf8(currentEdition().productTitle));
+    EXPECT_EQ(window.label("NameLabel")->text(),
+              QString::fromLatin1(currentEdition().id == 2 ? "Marlowen PRO" : "Tolvane PRO"));
     EXPECT_EQ(window.label("VersionLabel")->text(), QStringLiteral("Version 1.10"));
     EXPECT_EQ(window.label("UserName")->text(), QStringLiteral("利用者：") + productSettings().UserName());
     EXPECT_EQ(window.label("GraphicLibLabel")->text(),
@@ -837,6 +840,84 @@ TEST_F(ShutDownTest, FatalExitEndsTheProgramAndLeavesTheAbnormalEnd) {
 }
 
 
+// A part with a box in the scene, not yet saved.
+bool buildModifiedScene() {
+    const int32_t part = Qvi_CreateChildParts(0);
+    const int32_t model = Qvi_CreateModel();
+    if (part < 0 || model < 0 || Qvi_CreateShape(model, 2) < 0)
+        return false;
+    Qvi_AddModel(part, model);
+    SceneModified = 1;
+    return true;
+}
+
+// Runs only as the child that the test below starts: the modeller's own application object,
+// whose trap takes an exception thrown by a click handler of the main window (a button added
+// as the test's hook), and a Save As that the exit offers answered with a file name.
+TEST(TrappedHandlerChild, EndsInTheExitWithTheSceneSaved) {
+    const char* registry = std::getenv("QV_TRAP_REGISTRY");
+    const char* target = std::getenv("QV_TRAP_SAVE");
+    if (!registry || !target)
+        GTEST_SKIP() << "only in the child process";
+    setenv("QV_REGISTRY_DIR", registry, 1);
+    static int argc = 1;
+    static char name[] = "modeller_tests";
+    static char* argv[] = {name, nullptr};
+    ModellerApplication application(argc, argv);
+    productSettings().setProductCode(currentEdition().productCode);
+    setMessageBoxHook([](const QString& text, const QString& title, int32_t) -> int32_t {
+        std::printf("box %s|%s\n", title.toUtf8().constData(),
+                    QString(text).replace(u'\r', u'/').toUtf8().constData());
+        std::fflush(stdout);
+        return QV_IDOK;
+    });
+    // The start panel is dismissed as a user would.
+    whenModalShows("Wiz_OpenForm", [](QWidget* w) { w->close(); });
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(buildModifiedScene());
+    const QString path = QString::fromLocal8Bit(target);
+    whenModalShows("Etc_FileForm", [path](QWidget* w) {
+        w->findChild<QLineEdit*>(QStringLiteral("Filename"))->setText(path);
+        w->findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+    });
+    auto* hook = new QPushButton(QStringLiteral("hook"), &window);
+    hook->setObjectName(QStringLiteral("TrapHook"));
+    QObject::connect(hook, &QPushButton::clicked, [] { throw RunTimeError(53, QString()); });
+    hook->show();
+    QTimer::singleShot(500, hook, [hook] { QTest::mouseClick(hook, Qt::LeftButton); });
+    // A parent that sees this line knows the exit never came.
+    QTimer::singleShot(60000, [] { QApplication::exit(3); });
+    QApplication::exec();
+    std::printf("returned\n");
+    ADD_FAILURE() << "the exit returned";
+}
+
+TEST_F(ShutDownTest, AnErrorInAHandlerEndsInTheExitTheSavedSceneAndTheExitCode) {
+    qvtest::TempDir registry;
+    qvtest::TempDir saved;
+    const std::string target =
+        saved.file(std::string("rescued") + currentEdition().dataExtension);
+    qvtest::ScopedEnv save("QV_TRAP_SAVE", target.c_str());
+    QProcess child;
+    startChildTests(child, registry, "QV_TRAP_REGISTRY", "TrappedHandlerChild.*");
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_NE(child.exitCode(), 0);
+    EXPECT_FALSE(output.contains(QStringLiteral("returned"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("box エラー|エラー番号  53 でエラーが発生しました。 /") +
+        runTimeErrorText(53) + QStringLiteral("[MainWindow.TrapHook_Click]//"
+                                              "現在作業中のファイルを保存後、強制終了します。/")))
+        << output.toStdString();
+    // The scene went to the name given in the Save As, whole.
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(target))) << output.toStdString();
+    EXPECT_GT(QFileInfo(QString::fromStdString(target)).size(), 0);
+    const std::string user = qvtest::readText(registry.file("user.reg"));
+    EXPECT_NE(user.find("\"SystemAbend\"=dword:00000001"), std::string::npos);
+}
+
 // ---- The end requested from outside (SIGTERM) in a child process ----------------------------
 
 // Runs only as the child that the test below starts: a modified scene whose save question is
@@ -865,11 +946,7 @@ TEST(TerminationChild, EndsAtTheSecondRequest) {
     {
         MainWindow window;
         window.show();
-        const int32_t part = Qvi_CreateChildParts(0);
-        const int32_t model = Qvi_CreateModel();
-        ASSERT_GE(Qvi_CreateShape(model, 2), 0);
-        Qvi_AddModel(part, model);
-        SceneModified = 1;
+        ASSERT_TRUE(buildModifiedScene());
         asking = true;
         std::printf("ready\n");
         std::fflush(stdout);

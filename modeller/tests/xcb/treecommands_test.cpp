@@ -425,6 +425,36 @@ TEST_F(TreeCommandsTest, DeletingAShapeKeepsTheSelectionOnTheSameShape) {
 
 // ---- Drops -----------------------------------------------------------------------------------
 
+// A refused drop of a shape onto a part, with the current layer on a part pasted after the
+// shapes were listed: every shape node keeps a shape's picture, the layer node its mark.
+TEST_F(TreeCommandsTest, ARefusedShapeDropLeavesTheShapesPicturesAndTheLayerMark) {
+    const Scene s = buildScene(*this);
+    showTree();
+    listShapes(s.other);
+    listShapes(s.boxes);
+    run(key("P", s.c), "Copy");
+    run("P0", "Paste");
+    const int32_t pasted = children(0).back();
+    run(key("P", pasted), "PartsWindow");
+    ASSERT_EQ(CurrentLayerPart, pasted);
+    const int layerImage = tv().image(at(key("P", pasted)));
+    listShapes(s.boxes);
+    auto images = [&] {
+        QList<int> shown;
+        for (int32_t shape = 0; shape < 3; ++shape)
+            shown << tv().image(at(shapeKey(s.boxes, shape)));
+        for (int32_t shape = 0; shape < 2; ++shape)
+            shown << tv().image(at(shapeKey(s.other, shape)));
+        return shown;
+    };
+    const QList<int> before = images();
+    BoxRecorder boxes;
+    drop(shapeKey(s.other, 0), key("P", s.a), false);
+    EXPECT_EQ(texts(boxes.boxes), QStringList{name("形状をパーツには移動できません")});
+    EXPECT_EQ(images(), before);
+    EXPECT_EQ(tv().image(at(key("P", pasted))), layerImage);
+}
+
 TEST_F(TreeCommandsTest, DropsMoveCopyOrRefuseAsTheKindsAllow) {
     struct Case {
         const char* what;
@@ -470,7 +500,16 @@ TEST_F(TreeCommandsTest, DropsMoveCopyOrRefuseAsTheKindsAllow) {
          }},
         {"a shape onto a part", false, boxShape, part(&Scene::b),
          {name("形状をパーツには移動できません")},
-         [](TreeCommandsTest&, const Scene& s) { EXPECT_EQ(Qvi_GetShapeNum(s.boxes), 3); }},
+         [](TreeCommandsTest& t, const Scene& s) {
+             EXPECT_EQ(Qvi_GetShapeNum(s.boxes), 3);
+             // The refused shape's node stays a shape's node, like its siblings.
+             const int node = t.at(t.shapeKey(s.boxes, 0));
+             ASSERT_GT(node, 0);
+             EXPECT_EQ(t.tv().childCount(node), 0);
+             EXPECT_EQ(t.tv().image(node), t.tv().image(t.at(t.shapeKey(s.boxes, 1))));
+             EXPECT_EQ(t.tv().text(node), t.tv().text(t.at(t.shapeKey(s.boxes, 1))).replace(
+                                              QLatin1String("(1)"), QLatin1String("(0)")));
+         }},
         {"a shape copied onto a part", true, boxShape, part(&Scene::b),
          {name("形状をパーツにはコピーできません")},
          [](TreeCommandsTest&, const Scene& s) { EXPECT_EQ(Qvi_GetShapeNum(s.other), 2); }},
@@ -1049,6 +1088,9 @@ TEST_F(TreeCommandsTest, RenamesShowTheBareNameAndWriteTheEngine) {
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(text(c.node), c.after);
         EXPECT_EQ(SceneModified, 1);
+        // The part-name field above the tree follows a renamed part.
+        if (c.node.startsWith(QLatin1Char('P')))
+            EXPECT_EQ(form()->Label2(0)->text(), c.after);
     }
     EngineString modelName;
     Qvi_GetModelName(s.boxes, modelName.ref());
