@@ -18,7 +18,6 @@
 #include <vector>
 
 using namespace modellertest;
-using viewpixels::differingPixels;
 using viewpixels::screenOf;
 
 namespace {

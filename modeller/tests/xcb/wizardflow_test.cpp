@@ -125,7 +125,7 @@ protected:
         const QImage shown = viewpixels::screenOf(*window_, 3);
         ASSERT_EQ(shown.size(), emptyScene_.size());
         const int area = shown.width() * shown.height();
-        EXPECT_GT(viewpixels::differingPixels(shown, emptyScene_, 24), area / 10)
+        EXPECT_GT(differingPixels(shown, emptyScene_, 24), area / 10)
             << what << " hardly shows in the perspective view";
     }
 
