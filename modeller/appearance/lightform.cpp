@@ -1,6 +1,6 @@
 #include "lightform.h"
 
-#include "common/besidewindow.h"
+#include "common/windowplacement.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"

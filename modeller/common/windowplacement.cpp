@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -168,4 +169,25 @@ void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft) {
     moveFrameTo(window, frameTopLeft);
     if (!window->isVisible())
         new FramePlacer(window, frameTopLeft);
+}
+
+void placeBesideWindow(QWidget* window, const QWidget* owner) {
+    if (!window || !owner)
+        return;
+    const QRect ownerFrame = windowFrameGeometry(owner);
+    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : ownerFrame;
+    const QSize frame = windowFrameGeometry(window).size();
+    QPoint place(ownerFrame.right() + 1, ownerFrame.top());
+    if (place.x() + frame.width() > area.right() + 1)
+        place.setX(ownerFrame.left() - frame.width());
+    if (place.x() < area.left()) {
+        // No room on either side: the menu and tool bars stay in sight.
+        const auto* main = qobject_cast<const QMainWindow*>(owner);
+        place = QPoint(area.right() + 1 - frame.width(),
+                       main && main->centralWidget()
+                           ? main->centralWidget()->mapToGlobal(QPoint()).y()
+                           : owner->geometry().top());
+    }
+    placeWindowFrame(window, place);
 }

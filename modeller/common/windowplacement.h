@@ -21,3 +21,8 @@ QRect windowFrameGeometry(const QWidget* window);
 // Puts the window's frame at the top left given, kept wholly on a screen. A window that is not
 // shown yet is put there again once it is, when the window manager has given it its frame.
 void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft);
+
+// The first place of a tool window that opens without one of its own: beside its owner's frame
+// (right of it, else left of it, else over the owner's right edge below its menu and tool bars),
+// wholly on a screen.
+void placeBesideWindow(QWidget* window, const QWidget* owner);

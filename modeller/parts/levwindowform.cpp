@@ -4,7 +4,7 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "common/besidewindow.h"
+#include "common/windowplacement.h"
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
