@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -235,6 +236,63 @@ TEST_F(ExportsTest, ImagesAtTheViewSizeAreCapturedAndAtAnotherRenderedOrFallBack
             EXPECT_NEAR(corner.green(), 140, 40);
             EXPECT_NEAR(corner.blue(), 230, 40);
         }
+    }
+}
+
+// ---- Where the user's files go ----------------------------------------------------------------
+
+TEST_F(ExportsTest, TheSaveAndImageDialogsStartInTheUsersFoldersNotTheProgramFolder) {
+    boxPart();
+    Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    // An installation's program folder, and a home of the test's own with the user's folders.
+    const QString program = root_ + QStringLiteral("/share/quorvel");
+    const QString home = root_ + QStringLiteral("/home");
+    for (const QString& folder : {program, home + QStringLiteral("/Pictures"),
+                                  home + QStringLiteral("/Documents")})
+        QDir().mkpath(folder);
+    qvtest::ScopedEnv homeEnv("HOME", home.toLocal8Bit().constData());
+    qvtest::writeText(machineRootFile(),
+                      "REGEDIT4\n\n" +
+                          regSection(currentEdition(), "HKEY_LOCAL_MACHINE", "Directories") +
+                          "\"ProgramDir\"=\"" + program.toStdString() + "/\"\n");
+    productSettings() = QvRegistClass();
+    CurrentImageFolder.clear();
+    CurrentDataFolder.clear();
+    writeUserString("Directories", "LastQzmPath", QString());
+
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        const char* typed;
+        QString expected;
+    };
+    auto ctrlI = [this] {
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window_.get(), Qt::Key_I, Qt::ControlModifier);
+    };
+    const Case cases[] = {
+        {"Ctrl+I", ctrlI, "view", home + QStringLiteral("/Pictures/view.bmp")},
+        {"save as", [this] { window_->menuClick(QStringLiteral("WriteMenu"), 1); }, "house",
+         home + QStringLiteral("/Documents/house") +
+             QString::fromLatin1(currentEdition().dataExtension)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QString shown;
+        DialogAnswer answer([&](QWidget* form) {
+            shown = qobject_cast<Etc_FileForm*>(form)->folder();
+            auto* name = child<QLineEdit>(form, QStringLiteral("Filename"));
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromLatin1(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(c.expected).isFile(); }))
+            << shown.toStdString();
+        EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList());
     }
 }
 
