@@ -9,6 +9,7 @@
 #include "recentfiles.h"
 #include "redraw.h"
 #include "regsettings.h"
+#include "screenplace.h"
 
 #include "files/folderdialogs.h"
 
@@ -950,11 +951,11 @@ int16_t Etc_FileForm::run() {
         ok_->setEnabled(true);
         ok_->setDefault(true);
     }
-    if (QWidget* owner = parentWidget()) {
+    // Centred over the window it was opened from, its frame on the screen.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (owner && owner != this) {
         adjustSize();
-        const QRect frame = owner->frameGeometry();
-        move(frame.left() + (frame.width() - width()) / 2,
-             frame.top() + (frame.height() - height()) / 2);
+        centreOverOwner(this, owner);
     }
     result_ = exec() == QDialog::Accepted ? 1 : 0;
     // The folder shown is kept for the next opening, also after Cancel.

@@ -8,6 +8,7 @@
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/regsettings.h"
+#include "common/screenplace.h"
 #include "common/tooltipform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -80,9 +81,7 @@ void centreOver(QDialog* dialog, QWidget* parent) {
     if (!parent)
         return;
     dialog->adjustSize();
-    const QRect frame = parent->frameGeometry();
-    dialog->move(frame.left() + (frame.width() - dialog->width()) / 2,
-                 frame.top() + (frame.height() - dialog->height()) / 2);
+    centreOverOwner(dialog, parent->window());
 }
 
 struct SizeOption {

@@ -320,7 +320,11 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     EXPECT_EQ(environment("MainWindowWidth"), screen.width() >= 800 ? 800 : 640);
     EXPECT_EQ(environment("MainWindowHeight"), screen.height() >= 600 ? 600 : 480);
-    EXPECT_EQ(window.pos(), QPoint(0, 0));
+    // The first window sits in the middle of the screen's free area, its frame inside it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << ","
+                                                       << window.frameGeometry().y();
+    EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 16);
     EXPECT_EQ(window.SplitMode, 4);
     for (int v = 0; v < 4; ++v)
         EXPECT_TRUE(window.isAreaVisible(v)) << v;

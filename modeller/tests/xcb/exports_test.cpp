@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -294,6 +295,24 @@ TEST_F(ExportsTest, TheSaveAndImageDialogsStartInTheUsersFoldersNotTheProgramFol
             << shown.toStdString();
         EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList());
     }
+}
+
+TEST_F(ExportsTest, AFileDialogOverAWindowPartlyOffTheScreenKeepsItsFrameOnTheScreen) {
+    // The window mostly beyond the lower right corner, as a stored place of a larger screen
+    // leaves it.
+    const QRect area = window_->screen()->availableGeometry();
+    const QPoint corner(area.right() - 200, area.bottom() - 150);
+    window_->move(corner);
+    ASSERT_TRUE(waitUntil([&] { return window_->pos() == corner; }));
+    QRect frame;
+    DialogAnswer answer([&](QWidget* form) {
+        frame = form->frameGeometry();
+        qobject_cast<QDialog*>(form)->reject();
+    });
+    window_->menuClick(QStringLiteral("WriteMenu"), 1);
+    ASSERT_TRUE(frame.isValid());
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
 }
 
 // ---- Render file --------------------------------------------------------------------------------
