@@ -522,6 +522,11 @@ class LayoutTest : public FirstStartTest {
 protected:
     void SetUp() override {
         FirstStartTest::SetUp();
+        // A stored place, not a first start (which sizes the window to fit the screen).
+        writeUserLong("Environment", "MainWindowTop", 0);
+        writeUserLong("Environment", "MainWindowLeft", 0);
+        writeUserLong("Environment", "MainWindowWidth", 800);
+        writeUserLong("Environment", "MainWindowHeight", 600);
         window_ = std::make_unique<MainWindow>();
         window_->resize(800, 600);
         QApplication::processEvents();
