@@ -9,6 +9,7 @@
 #include "recentfiles.h"
 #include "redraw.h"
 #include "regsettings.h"
+#include "screenplace.h"
 
 #include "files/folderdialogs.h"
 
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QVBoxLayout>
 
@@ -87,7 +89,7 @@ struct ModeInfo {
     std::vector<int> kinds;
     unsigned panels;
     int heightTwips;
-    const char* firstDefault; // below the install folder, for the modes with an own pair
+    const char* firstDefault; // below the install folder (empty: the user's folder), own pairs
 };
 
 bool secondEdition() {
@@ -158,6 +160,21 @@ QString installFolder() {
     QString folder = productSettings().InstallDir();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
+    return QDir::cleanPath(folder);
+}
+
+// Where a mode that names the user's own files starts before it has a folder of its own: the
+// program folder is the installation's (read-only once installed, and no place for a user's
+// drawings), so the user's pictures folder for images, films folder for films, documents for
+// the rest; the home folder while that folder does not exist.
+QString userFolder(const QString& mode) {
+    const QStandardPaths::StandardLocation kind =
+        mode == u"bmp_i"   ? QStandardPaths::PicturesLocation
+        : mode == u"avi_i" ? QStandardPaths::MoviesLocation
+                           : QStandardPaths::DocumentsLocation;
+    const QString folder = QStandardPaths::writableLocation(kind);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QDir::homePath();
     return QDir::cleanPath(folder);
 }
 
@@ -906,13 +923,13 @@ void Etc_FileForm::startIn(const QString& startPath, const QString& startName) {
         const QString proposal =
             CurrentDataFolder.isEmpty() || mode_ == u"qzc_i"
                 ? (mode_ == u"qzc_i" && !CurrentImageFolder.isEmpty() ? CurrentImageFolder
-                                                                      : installFolder())
+                                                                      : userFolder(mode_))
                 : CurrentDataFolder;
         path = joinPath(proposal, startName);
     }
     const QFileInfo info(path);
     if (!setFolder(info.absolutePath()))
-        setFolder(installFolder());
+        setFolder(userFolder(mode_));
     filename_->setText(info.fileName());
 }
 
@@ -926,21 +943,23 @@ int16_t Etc_FileForm::run() {
             start = CurrentImageFolder;
         else
             start = ownFolders().value(key);
+        // The suite's own samples and sounds are read from the program folder.
         if (start.isEmpty())
-            start =
-                QDir::cleanPath(joinPath(installFolder(), QString::fromLatin1(info.firstDefault)));
+            start = *info.firstDefault ? QDir::cleanPath(joinPath(
+                                             installFolder(), QString::fromLatin1(info.firstDefault)))
+                                       : userFolder(mode_);
         if (!setFolder(start))
-            setFolder(installFolder());
+            setFolder(*info.firstDefault ? installFolder() : userFolder(mode_));
     }
     if (mode_ == u"qzm_i") {
         ok_->setEnabled(true);
         ok_->setDefault(true);
     }
-    if (QWidget* owner = parentWidget()) {
+    // Centred over the window it was opened from, its frame on the screen.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (owner && owner != this) {
         adjustSize();
-        const QRect frame = owner->frameGeometry();
-        move(frame.left() + (frame.width() - width()) / 2,
-             frame.top() + (frame.height() - height()) / 2);
+        centreOverOwner(this, owner);
     }
     result_ = exec() == QDialog::Accepted ? 1 : 0;
     // The folder shown is kept for the next opening, also after Cancel.

@@ -4,6 +4,7 @@
 // scene file begins with; the engine writes the data behind it.
 #include "files/filedialogs.h"
 #include "files/filehelpers.h"
+#include "files/palettestrip.h"
 
 #include "common/etcfileform.h"
 
@@ -299,6 +300,9 @@ void MainWindow::openSceneByPath(const QString& file, int16_t autosave) {
 // ---- Reading into the current layer ------------------------------------------------------------
 
 void MainWindow::ReadQzMenu_Click() {
+    // A thumbnail dragged from the browser onto a drawing area is read there.
+    if (paletteStrip_)
+        paletteStrip_->DragFromBrowser = 1;
     Qvb_ShowCommandHelp(QStringLiteral("Readqz"));
     QString folder, name;
     int32_t size = 0;
@@ -370,6 +374,8 @@ void MainWindow::selectNewPart(int32_t part) {
 }
 
 void MainWindow::ReadDxfMenu_Click() {
+    if (paletteStrip_)
+        paletteStrip_->DragFromBrowser = 1;
     Qvb_ShowCommandHelp(QStringLiteral("ReadDxf"));
     QString path;
     int32_t switches[3] = {1, 1, 1};

@@ -8,6 +8,7 @@
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/regsettings.h"
+#include "common/screenplace.h"
 #include "common/tooltipform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDrag>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -78,9 +81,7 @@ void centreOver(QDialog* dialog, QWidget* parent) {
     if (!parent)
         return;
     dialog->adjustSize();
-    const QRect frame = parent->frameGeometry();
-    dialog->move(frame.left() + (frame.width() - dialog->width()) / 2,
-                 frame.top() + (frame.height() - dialog->height()) / 2);
+    centreOverOwner(dialog, parent->window());
 }
 
 struct SizeOption {
@@ -500,8 +501,25 @@ bool FileSelectForm::eventFilter(QObject* watched, QEvent* event) {
         const int k = name.mid(3).toInt();
         if (event->type() == QEvent::MouseButtonPress) {
             DispSelect(k);
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            pressedCell_ = mouse->button() == Qt::LeftButton ? k : -1;
+            pressedAt_ = mouse->position().toPoint();
             return true;
         }
+        if (event->type() == QEvent::MouseMove) {
+            // A modeless model browser is a drag source: a thumbnail dragged onto a drawing
+            // area is read there.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (pressedCell_ == k && (mouse->buttons() & Qt::LeftButton) &&
+                (mouse->position().toPoint() - pressedAt_).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                pressedCell_ = -1;
+                startDrag();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            pressedCell_ = -1;
         if (event->type() == QEvent::MouseButtonDblClick) {
             DispSelect(k);
             okClicked();
@@ -509,6 +527,74 @@ bool FileSelectForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+QMimeData* FileSelectForm::dragData() const {
+    if (mode_ != 1 || dragF_ != 1 || selectedIndex_ < 0 ||
+        selectedIndex_ >= int(entries_.size()))
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kBrowserMimeType),
+                  (folder_ + entries_[std::size_t(selectedIndex_)].name).toUtf8());
+    return data;
+}
+
+void FileSelectForm::startDrag() {
+    QMimeData* data = dragData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QPixmap icon(ImageFolder + QStringLiteral("DragQZM.ico"));
+    if (!icon.isNull())
+        drag->setPixmap(icon);
+    const QPixmap area(ImageFolder + QStringLiteral("DragQZM2.ico"));
+    if (!area.isNull())
+        drag->setDragCursor(area, Qt::CopyAction);
+    drag->setHotSpot(QPoint(16, 16));
+    drag->exec(Qt::CopyAction);
+}
+
+void FileSelectForm::Dragstart() {
+    FileSelectForm* browser = modelessBrowser().data();
+    if (!browser || browser->hideF_ != 1 || !browser->isVisible())
+        return;
+    if (browser->mode_ == 1) {
+        CurrentDataFolder = browser->folder_;
+        CurrentDataDrive = mountPointOf(browser->folder_);
+    } else {
+        CurrentImageFolder = browser->folder_;
+        CurrentImageDrive = mountPointOf(browser->folder_);
+    }
+    browser->hide();
+    Qvb_ApplyUiState(1);
+}
+
+void FileSelectForm::unloadModeless() {
+    // The next read-parts command opens a new browser.
+    if (modelessBrowser().data() == this)
+        modelessBrowser() = nullptr;
+    hide();
+    deleteLater();
+}
+
+int16_t FileSelectForm::DragFileInfo(QString& fpath, QString& fname, int32_t& width,
+                                     int32_t& height, int32_t& flen) {
+    FileSelectForm* browser = modelessBrowser().data();
+    if (!browser)
+        return 0;
+    int16_t result = 0;
+    if (browser->selectedIndex_ >= 0 && browser->selectedIndex_ < int(browser->entries_.size())) {
+        const ThumbnailEntry& entry = browser->entries_[std::size_t(browser->selectedIndex_)];
+        fpath = browser->folder_;
+        fname = entry.name;
+        width = entry.width;
+        height = entry.height;
+        flen = entry.thumbnailSize;
+        result = 1;
+    }
+    browser->unloadModeless();
+    return result;
 }
 
 void FileSelectForm::rememberFolder() {
@@ -561,10 +647,7 @@ void FileSelectForm::okClicked() {
         CurrentDataDrive = mountPointOf(folder_);
         const QString folder = folder_, name = entry.name;
         const int32_t size = entry.thumbnailSize;
-        // The next read-parts command opens a new browser.
-        modelessBrowser() = nullptr;
-        hide();
-        deleteLater();
+        unloadModeless();
         if (MainWindow* window = MainWindow::current())
             window->Mai_ReadQzFile(folder, name, size);
         return;
@@ -580,10 +663,7 @@ void FileSelectForm::cancelClicked() {
         return;
     }
     if (dragF_ == 1) {
-        // The next read-parts command opens a new browser.
-        modelessBrowser() = nullptr;
-        hide();
-        deleteLater();
+        unloadModeless();
     } else {
         reject();
     }

@@ -47,6 +47,11 @@ FittedImage CalcImgSize(int w, int h, int cw, int ch);
 // True while a browser is loaded.
 inline bool BrowserShown = false;
 
+// The data of a thumbnail dragged from the modeless browser: its folder and name.
+inline constexpr char kBrowserMimeType[] = "application/x-quorvel-browser-file";
+
+class QMimeData;
+
 class FileSelectForm : public QDialog {
     Q_OBJECT
 public:
@@ -98,6 +103,17 @@ public:
     void okClicked();
     void cancelClicked();
 
+    // The drag of the selected thumbnail of a modeless model browser; null without a selection.
+    QMimeData* dragData() const;
+    // A dragged thumbnail entered a drawing area: with hideF 1 the browser keeps its folder and
+    // hides.
+    static void Dragstart();
+    // The drop takes the selected file of the modeless browser: 1 with its folder, name, size
+    // and thumbnail size, 0 (the outputs untouched) without a selection; the browser is
+    // unloaded either way.
+    static int16_t DragFileInfo(QString& fpath, QString& fname, int32_t& width, int32_t& height,
+                                int32_t& flen);
+
 signals:
     // OK with a selection (chosen) or Cancel; the start panel embeds the browser through these.
     void browserDone(bool chosen);
@@ -110,6 +126,8 @@ protected:
 private:
     void rememberFolder();
     void pageChanged();
+    void startDrag();
+    void unloadModeless();
     bool textureChecksPass(const ThumbnailEntry& entry);
 
     int16_t mode_ = 1;
@@ -120,6 +138,8 @@ private:
     std::vector<ThumbnailEntry> entries_;
     int topIndex_ = 0;
     int selectedIndex_ = -1;
+    QPoint pressedAt_;
+    int pressedCell_ = -1;
     int columns_ = 4;
     int cellSize_ = 60;
     bool showNames_ = true;

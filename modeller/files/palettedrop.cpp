@@ -5,6 +5,7 @@
 // colour folder by a drop on its tab.
 #include "palettestrip.h"
 
+#include "filedialogs.h"
 #include "filehelpers.h"
 
 #include "appearance/colormodule.h"
@@ -144,7 +145,27 @@ void PaletteStrip::Img_MouseDown(int cell, int button, int shift, bool startDrag
 
 // ---- Drops on a drawing area ------------------------------------------------------------------
 
+bool PaletteStrip::acceptsBrowserDrag(const QMimeData* data) const {
+    return data && DragFromBrowser && !TreeDragActive &&
+           data->hasFormat(QString::fromLatin1(kBrowserMimeType));
+}
+
 void PaletteStrip::DrawAreaPicture_DragDrop(int view, const QMimeData* data, float x, float y) {
+    // The drag image's corner, where its arrow points, is the place dropped on.
+    const float px = x - 16, py = y - 16;
+    if (acceptsBrowserDrag(data)) {
+        if (!dropAllowed())
+            return;
+        PaletteEntry entry;
+        QString folder;
+        if (FileSelectForm::DragFileInfo(folder, entry.name, entry.width, entry.height,
+                                         entry.size) != 1)
+            return;
+        window_->Mai_CancelModelCreate(false);
+        dropPart(view, folder, entry, px, py);
+        Qvb_RedrawViews();
+        return;
+    }
     if (!acceptsDrag(data) || !dropAllowed())
         return;
     QString folder, name;
@@ -154,8 +175,6 @@ void PaletteStrip::DrawAreaPicture_DragDrop(int view, const QMimeData* data, flo
         return;
     const PaletteEntry entry = entries[std::size_t(PaletteSelectedIndex)];
     window_->Mai_CancelModelCreate(false);
-    // The drag image's corner, where its arrow points, is the place dropped on.
-    const float px = x - 16, py = y - 16;
     if (PaletteKind == 3)
         dropPart(view, folder, entry, px, py);
     else if (PaletteKind == 2)

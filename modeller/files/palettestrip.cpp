@@ -955,13 +955,18 @@ bool PaletteStrip::eventFilter(QObject* watched, QEvent* event) {
             continue;
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);
-            if (acceptsDrag(drag->mimeData()) && dropAllowed()) {
+            const bool browser = acceptsBrowserDrag(drag->mimeData());
+            // The browser steps aside once its thumbnail reaches a drawing area, and the
+            // modeller leaves the browser's mode.
+            if (browser && type == QEvent::DragEnter)
+                FileSelectForm::Dragstart();
+            if ((browser || acceptsDrag(drag->mimeData())) && dropAllowed()) {
                 drag->acceptProposedAction();
                 return true;
             }
         } else if (type == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (acceptsDrag(drop->mimeData())) {
+            if (acceptsBrowserDrag(drop->mimeData()) || acceptsDrag(drop->mimeData())) {
                 drop->acceptProposedAction();
                 DrawAreaPicture_DragDrop(view, drop->mimeData(), float(drop->position().x()),
                                          float(drop->position().y()));

@@ -107,6 +107,8 @@ public:
     bool acceptsDrag(const QMimeData* data) const;
     // A drop of palette data on drawing area `view` at pixel (x, y) of the area.
     void DrawAreaPicture_DragDrop(int view, const QMimeData* data, float x, float y);
+    // A thumbnail dragged from the modeless browser while the read-parts command armed it.
+    bool acceptsBrowserDrag(const QMimeData* data) const;
     // A drop on the folder tabs at x of the tab bar.
     void TabStrip2_DragDrop(const QMimeData* data, int x);
     // A texture of the image with the strip's method and axis and the texture settings' mapping

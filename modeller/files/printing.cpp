@@ -17,9 +17,11 @@
 #include "vendra.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +83,39 @@ QList<PaperRow> printerPapers(const QString& device) {
             rows.push_back({code, size.name()});
     }
     return rows;
+}
+
+PrinterStatus printerStatus(const QString& device) {
+    PrinterStatus status;
+    if (!filePrinter().isEmpty()) {
+        // The file printer fails where its file cannot be written.
+        const QFileInfo folder(QFileInfo(filePrinter()).absolutePath());
+        status.failed = !folder.isDir() || !folder.isWritable();
+        return status;
+    }
+    const QPrinterInfo info = QPrinterInfo::printerInfo(device);
+    if (info.isNull()) {
+        status.known = false;
+        return status;
+    }
+    status.failed = info.state() == QPrinter::Error || info.state() == QPrinter::Aborted;
+    const QList<QPageSize> offered = info.supportedPageSizes();
+    const QPageSize paper = programPrinter().pageLayout().pageSize();
+    status.paperOffered = offered.isEmpty() || !paper.isValid() ||
+                          std::any_of(offered.begin(), offered.end(), [&](const QPageSize& size) {
+                              return size.isEquivalentTo(paper);
+                          });
+    return status;
+}
+
+int32_t printerErrorOf(const PrinterStatus& status) {
+    if (!status.known)
+        return 484;
+    if (status.failed)
+        return 482;
+    if (!status.paperOffered)
+        return 483;
+    return 0;
 }
 
 QPageSize pageSizeOfCode(int32_t code) {

@@ -27,6 +27,18 @@ QList<PaperRow> printerPapers(const QString& device);
 // The paper size of a driver paper code; an invalid size when the code is unknown.
 QPageSize pageSizeOfCode(int32_t code);
 
+// What the system tells of a printer: whether it knows it, its state, and whether it offers
+// the paper the program's printer is set to.
+struct PrinterStatus {
+    bool known = true;
+    bool failed = false; // in an error state, or its last job aborted
+    bool paperOffered = true;
+};
+PrinterStatus printerStatus(const QString& device);
+// The printer error a status amounts to: 0 usable; 482 the printer reports an error; 483 it
+// does not offer the paper set; 484 the system gives no information of it (it is gone).
+int32_t printerErrorOf(const PrinterStatus& status);
+
 // The program-wide printer object.
 QPrinter& programPrinter();
 // A printer that writes each print into a PDF file, standing in for the system's printers

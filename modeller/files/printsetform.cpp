@@ -886,16 +886,14 @@ void PrintSetForm::chooseFont() {
 
 void PrintSetForm::printerSetup() {
     // The system's printer dialog chooses the printer of this program; the list follows it.
-    if (filePrinterPath().isEmpty()) {
-        hide();
-        QPrintDialog dialog(&programPrinter(), parentWidget());
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        const bool chosen = dialog.exec() == QDialog::Accepted;
-        show();
-        if (!chosen)
-            return;
-    }
+    hide();
+    QPrintDialog dialog(&programPrinter(), parentWidget());
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    show();
+    if (!chosen)
+        return;
     const QString current =
         filePrinterPath().isEmpty() ? programPrinter().printerName() : printerCombo_->currentText();
     const QStringList printers = installedPrinters();
@@ -906,6 +904,33 @@ void PrintSetForm::printerSetup() {
         printerCombo_->setCurrentIndex(-1);
     }
     printerCombo_->setCurrentIndex(std::max(0, int(printers.indexOf(current))));
+}
+
+// A printer the system reports unusable: the error told, the system's print dialog to check or
+// change the printer, and the saved settings dropped so that the next opening starts afresh.
+bool PrintSetForm::refuseUnusablePrinter() {
+    const int32_t error = printerErrorOf(printerStatus(printerCombo_->currentText()));
+    if (error == 0)
+        return false;
+    hide();
+    showMessageBox(QStringLiteral("エラー番号 %1 でエラーが発生しました。 \n"
+                                  "プリンタが使用できない状態になっています。\n"
+                                  "次に表示するダイアログでプリンタ状態を確認し、\n"
+                                  "必要に応じてプリンタを変更してください。")
+                       .arg(error),
+                   QStringLiteral("エラー"), QV_MB_OK | QV_MB_ICONWARNING);
+    {
+        QPrintDialog dialog(&programPrinter(), parentWidget());
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dialog.exec();
+    }
+    showMessageBox(QStringLiteral("印刷を行うには、再度メニューから[印刷...]を選択してください。"),
+                   QStringLiteral("エラー"), QV_MB_OK | QV_MB_ICONWARNING);
+    RegKeyHandle environment("Environment");
+    writeLong(environment.handle(), "PrintSetting", 0);
+    Qvb_SetStatusMessage(QStringLiteral("印刷できません"));
+    return true;
 }
 
 void PrintSetForm::okClicked() {
@@ -937,8 +962,13 @@ bool PrintSetForm::ExecuteEx(int16_t view) {
     form.setView(view);
     form.LoadSetting();
     form.LoadPrinterInfo();
+    if (form.refuseUnusablePrinter())
+        return false;
     form.exec();
     if (form.result_ != -1)
+        return false;
+    // The printer may have failed while the dialog was open.
+    if (form.refuseUnusablePrinter())
         return false;
     form.SaveSetting();
     form.ExecutePrint();

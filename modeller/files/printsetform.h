@@ -75,6 +75,7 @@ private:
     void titleTyped(int box);
     void chooseFont();
     void printerSetup();
+    bool refuseUnusablePrinter();
     void okClicked();
     void cancelClicked();
     int16_t unitIndex() const;

@@ -4,6 +4,8 @@
 // placement and the scene named on the command line.
 #include "mainwindow.h"
 
+#include "common/screenplace.h"
+
 #include "appearance/palettetexform.h"
 #include "files/filehelpers.h"
 #include "files/palettestrip.h"
@@ -453,16 +455,26 @@ void MainWindow::Mai_LoadWindowSettings() {
 
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
                                                           : QSize(800, 600);
-    if (!hasRegValue(key, "MainWindowTop")) {
+    const bool firstStart = !hasRegValue(key, "MainWindowTop");
+    if (firstStart) {
         writeLong(key, "MainWindowTop", 0);
         writeLong(key, "MainWindowLeft", 0);
         writeLong(key, "MainWindowWidth", screen.width() >= 800 ? 800 : 640);
         writeLong(key, "MainWindowHeight", screen.height() >= 600 ? 600 : 480);
     }
-    const int top = readLong(key, "MainWindowTop", 0);
-    const int left = readLong(key, "MainWindowLeft", 0);
-    const int width = std::clamp(readLong(key, "MainWindowWidth", 800), 1, screen.width());
-    const int height = std::clamp(readLong(key, "MainWindowHeight", 600), 1, screen.height());
+    int top = readLong(key, "MainWindowTop", 0);
+    int left = readLong(key, "MainWindowLeft", 0);
+    int width = std::clamp(readLong(key, "MainWindowWidth", 800), 1, screen.width());
+    int height = std::clamp(readLong(key, "MainWindowHeight", 600), 1, screen.height());
+    if (firstStart && QGuiApplication::primaryScreen()) {
+        // The first start centres the window on the screen's free area, at a size that leaves
+        // room for the window manager's frame.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        width = std::min(width, area.width() - 16);
+        height = std::min(height, area.height() - 48);
+        left = area.left() + (area.width() - width) / 2;
+        top = area.top() + (area.height() - height) / 2;
+    }
     move(left, top);
     resize(width, height);
     RememberedPlacement = QRect(left, top, width, height);
@@ -516,6 +528,7 @@ void MainWindow::Form_Load() {
     paletteStrip_ = new PaletteStrip(this, tabStrip1_, tabStrip2_, picture1_, vScroll1_, picSel_);
 
     show();
+    keepFrameOnScreen(this);
     Mai_LoadWindowSettings();
     Mai_ChangeToolbarType();
     Qvb_RestoreToolbars();

@@ -336,7 +336,11 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     EXPECT_EQ(environment("MainWindowWidth"), screen.width() >= 800 ? 800 : 640);
     EXPECT_EQ(environment("MainWindowHeight"), screen.height() >= 600 ? 600 : 480);
-    EXPECT_EQ(window.pos(), QPoint(0, 0));
+    // The first window sits in the middle of the screen's free area, its frame inside it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << ","
+                                                       << window.frameGeometry().y();
+    EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 16);
     EXPECT_EQ(window.SplitMode, 4);
     for (int v = 0; v < 4; ++v)
         EXPECT_TRUE(window.isAreaVisible(v)) << v;
@@ -545,6 +549,11 @@ class LayoutTest : public FirstStartTest {
 protected:
     void SetUp() override {
         FirstStartTest::SetUp();
+        // A stored place, not a first start (which sizes the window to fit the screen).
+        writeUserLong("Environment", "MainWindowTop", 0);
+        writeUserLong("Environment", "MainWindowLeft", 0);
+        writeUserLong("Environment", "MainWindowWidth", 800);
+        writeUserLong("Environment", "MainWindowHeight", 600);
         window_ = std::make_unique<MainWindow>();
         window_->resize(800, 600);
         QApplication::processEvents();

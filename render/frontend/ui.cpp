@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace glimmoth {
@@ -45,16 +48,46 @@ QString qtFilter(const QString& mfc) {
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+QString& lastDialogFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString fileDialogStart(const QString& defaultName) {
+    if (QFileInfo(defaultName).isAbsolute())
+        return defaultName;
+    QString folder = lastDialogFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // The program is started in its program folder, which is no place for the user's
+        // pictures and render files.
+        const bool picture = defaultName.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
+        folder = QStandardPaths::writableLocation(picture ? QStandardPaths::PicturesLocation
+                                                          : QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    return defaultName.isEmpty() ? folder : QDir(folder).filePath(defaultName);
+}
+
 QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
                     const QString& filter, const QString& defaultName) {
     if (uiHooks().fileName)
         return uiHooks().fileName(parent, kind, title, filter, defaultName);
     const QFileDialog::Options labelsOnly = QFileDialog::HideNameFilterDetails;
-    if (kind == FileDialog::Open)
-        return QFileDialog::getOpenFileName(parent, title, defaultName, qtFilter(filter), nullptr,
-                                            labelsOnly);
-    return QFileDialog::getSaveFileName(parent, title, defaultName, qtFilter(filter), nullptr,
-                                        labelsOnly);
+    const QString start = fileDialogStart(defaultName);
+    const QString chosen =
+        kind == FileDialog::Open
+            ? QFileDialog::getOpenFileName(parent, title, start, qtFilter(filter), nullptr,
+                                           labelsOnly)
+            : QFileDialog::getSaveFileName(parent, title, start, qtFilter(filter), nullptr,
+                                           labelsOnly);
+    if (!chosen.isEmpty())
+        lastDialogFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 QString askFolder(QWidget* parent, const QString& title) {

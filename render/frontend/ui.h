@@ -43,6 +43,9 @@ int showMessage(QWidget* parent, const QString& text, const QString& title,
 void showError(QWidget* parent, const QString& text);
 QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
                     const QString& filter, const QString& defaultName = {});
+// Where a file dialog opens for a proposed name: a full path as it stands; else the folder last
+// chosen in this run, or the user's pictures (a ".bmp") or documents folder, else the home.
+QString fileDialogStart(const QString& defaultName);
 QString askFolder(QWidget* parent, const QString& title);
 bool askPrint(QWidget* parent, QPrinter& printer);
 bool askPageSetup(QWidget* parent, QPrinter& printer);

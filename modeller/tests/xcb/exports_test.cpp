@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -270,6 +272,81 @@ TEST_F(ExportsTest, ImagesAtTheViewSizeAreCapturedAndAtAnotherRenderedOrFallBack
             EXPECT_NEAR(corner.blue(), 230, 40);
         }
     }
+}
+
+// ---- Where the user's files go ----------------------------------------------------------------
+
+TEST_F(ExportsTest, TheSaveAndImageDialogsStartInTheUsersFoldersNotTheProgramFolder) {
+    boxPart();
+    Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    // An installation's program folder, and a home of the test's own with the user's folders.
+    const QString program = root_ + QStringLiteral("/share/quorvel");
+    const QString home = root_ + QStringLiteral("/home");
+    for (const QString& folder : {program, home + QStringLiteral("/Pictures"),
+                                  home + QStringLiteral("/Documents")})
+        QDir().mkpath(folder);
+    qvtest::ScopedEnv homeEnv("HOME", home.toLocal8Bit().constData());
+    qvtest::writeText(machineRootFile(),
+                      "REGEDIT4\n\n" +
+                          regSection(currentEdition(), "HKEY_LOCAL_MACHINE", "Directories") +
+                          "\"ProgramDir\"=\"" + program.toStdString() + "/\"\n");
+    productSettings() = QvRegistClass();
+    CurrentImageFolder.clear();
+    CurrentDataFolder.clear();
+    writeUserString("Directories", "LastQzmPath", QString());
+
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        const char* typed;
+        QString expected;
+    };
+    auto ctrlI = [this] {
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window_.get(), Qt::Key_I, Qt::ControlModifier);
+    };
+    const Case cases[] = {
+        {"Ctrl+I", ctrlI, "view", home + QStringLiteral("/Pictures/view.bmp")},
+        {"save as", [this] { window_->menuClick(QStringLiteral("WriteMenu"), 1); }, "house",
+         home + QStringLiteral("/Documents/house") +
+             QString::fromLatin1(currentEdition().dataExtension)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QString shown;
+        DialogAnswer answer([&](QWidget* form) {
+            shown = qobject_cast<Etc_FileForm*>(form)->folder();
+            auto* name = child<QLineEdit>(form, QStringLiteral("Filename"));
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromLatin1(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(c.expected).isFile(); }))
+            << shown.toStdString();
+        EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList());
+    }
+}
+
+TEST_F(ExportsTest, AFileDialogOverAWindowPartlyOffTheScreenKeepsItsFrameOnTheScreen) {
+    // The window mostly beyond the lower right corner, as a stored place of a larger screen
+    // leaves it.
+    const QRect area = window_->screen()->availableGeometry();
+    const QPoint corner(area.right() - 200, area.bottom() - 150);
+    window_->move(corner);
+    ASSERT_TRUE(waitUntil([&] { return window_->pos() == corner; }));
+    QRect frame;
+    DialogAnswer answer([&](QWidget* form) {
+        frame = form->frameGeometry();
+        qobject_cast<QDialog*>(form)->reject();
+    });
+    window_->menuClick(QStringLiteral("WriteMenu"), 1);
+    ASSERT_TRUE(frame.isValid());
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
 }
 
 // ---- Render file --------------------------------------------------------------------------------

@@ -9,8 +9,10 @@
 #include "appearance/palettemdlform.h"
 #include "appearance/palettetexform.h"
 #include "common/enginetext.h"
+#include "common/etcfileform.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
+#include "files/filedialogs.h"
 #include "shapes/createsettings.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <cmath>
 
 using namespace palettetest;
@@ -369,6 +372,55 @@ TEST_F(PaletteDropTest, TheAreaWindowTakesTheDropEventOfAPaletteDrag) {
     QCoreApplication::sendEvent(window_->surface(2), &tree);
     EXPECT_FALSE(tree.isAccepted());
     TreeDragActive = false;
+}
+
+TEST_F(PaletteDropTest, AThumbnailDraggedFromTheBrowserOntoADrawingAreaAddsTheFilesParts) {
+    const QString scenes = makeFolder(folder("scenes"));
+    writeBoxScene(scenes + "/crate" + QString::fromLatin1(currentEdition().dataExtension));
+    writeUserString("Directories", "LastQzmPath", scenes + u'/');
+    // The read-parts command opens the browser modeless, as a drag source.
+    window_->menuClick(QStringLiteral("ReadQzMenu"));
+    FileSelectForm* browser = FileSelectForm::modeless();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible() && !browser->entries().empty(); }));
+    // Nothing selected: no drag.
+    EXPECT_EQ(browser->dragData(), nullptr);
+    auto* cell = browser->findChild<QWidget*>(QStringLiteral("Img0"));
+    ASSERT_NE(cell, nullptr);
+    QTest::mousePress(cell, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(cell, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    ASSERT_EQ(browser->selectedIndex(), 0);
+    std::unique_ptr<QMimeData> data(browser->dragData());
+    ASSERT_NE(data, nullptr);
+
+    const int32_t children = Qvi_GetChildPartsNum(0);
+    const QPointF at = QPointF(pixelOf(2, gap_)) + QPointF(16, 16);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->surface(2), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    // Entering a drawing area the browser steps aside and keeps its folder.
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(QDir(CurrentDataFolder).canonicalPath(), QDir(scenes).canonicalPath());
+    QDropEvent dropped(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->surface(2), &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), children + 1);
+    const int32_t part = newestChild(0);
+    EXPECT_EQ(SelectionState.parts, part);
+    EngineString name;
+    Qvi_GetPartsName(part, name.ref());
+    EXPECT_EQ(name.text(), "crate");
+    EXPECT_NEAR(bound(part, 1).x - bound(part, 0).x, kBox, 1.0);
+    EXPECT_EQ(SceneModified, 1);
+    // The drop took the browser's file and unloaded it.
+    EXPECT_EQ(FileSelectForm::modeless(), nullptr);
+
+    // Without the read-parts command the same data is refused.
+    strip()->DragFromBrowser = 0;
+    QDragEnterEvent again(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    again.ignore();
+    QCoreApplication::sendEvent(window_->surface(2), &again);
+    EXPECT_FALSE(again.isAccepted());
 }
 
 } // namespace

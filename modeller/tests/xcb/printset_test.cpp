@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -379,4 +380,77 @@ TEST_F(PrintSetTest, AHiddenViewOrNoPrinterPrintsNothing) {
     EXPECT_EQ(AxisDisplay, 1);
     EXPECT_TRUE(persistentViewImage(3).isNull());
     EXPECT_FALSE(QFileInfo(pdf_).exists());
+}
+
+// ---- The printer's state and the printer set-up ------------------------------------------------
+
+TEST(PrinterState, TheSystemsReportGivesThePrinterError) {
+    struct Case {
+        PrinterStatus status;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {{true, false, true}, 0},    {{true, true, true}, 482},  {{true, false, false}, 483},
+        {{false, false, true}, 484}, {{false, true, false}, 484}, {{true, true, false}, 482},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printerErrorOf(c.status), c.error)
+            << c.status.known << c.status.failed << c.status.paperOffered;
+}
+
+TEST_F(PrintSetTest, AnUnusablePrinterIsToldCheckedInThePrintDialogAndTheSettingsDropped) {
+    // The file printer's folder is gone: nothing can be printed on it.
+    const QString gone = root_ + QStringLiteral("/gone/print.pdf");
+    setFilePrinter(gone);
+    writeUserLong("Environment", "PrintSetting", 1);
+    bool printDialogShown = false;
+    DialogAnswer answer([&](QWidget* dialog) {
+        printDialogShown = qobject_cast<QPrintDialog*>(dialog) != nullptr;
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    BoxRecorder boxes;
+    window_->menuClick(QStringLiteral("PersPrintMenu"));
+    EXPECT_TRUE(printDialogShown);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("エラー番号 482 でエラーが発生しました。 \n"
+                                                  "プリンタが使用できない状態になっています。\n"
+                                                  "次に表示するダイアログでプリンタ状態を確認し、\n"
+                                                  "必要に応じてプリンタを変更してください。"));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("エラー"));
+    EXPECT_EQ(boxes.boxes[1].text,
+              QStringLiteral("印刷を行うには、再度メニューから[印刷...]を選択してください。"));
+    int32_t saved = -1;
+    EXPECT_TRUE(readLong(1, "Environment", "PrintSetting", &saved));
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
+              QStringLiteral("印刷できません"));
+    EXPECT_FALSE(QFileInfo(gone).exists());
+    EXPECT_EQ(AxisDisplay, 1);
+}
+
+TEST_F(PrintSetTest, ThePrinterSetUpButtonOpensThePrintDialogAndTheListFollowsIt) {
+    for (bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        auto form = openForm(3);
+        form->show();
+        auto* setUp = child<QPushButton>(form.get(), QStringLiteral("PrinterCmd"));
+        ASSERT_EQ(setUp->text(), QStringLiteral("ﾌﾟﾘﾝﾀ設定"));
+        bool printDialogShown = false, formHidden = false;
+        DialogAnswer answer([&](QWidget* dialog) {
+            printDialogShown = qobject_cast<QPrintDialog*>(dialog) != nullptr;
+            formHidden = !form->isVisible();
+            if (accepted)
+                qobject_cast<QDialog*>(dialog)->accept();
+            else
+                qobject_cast<QDialog*>(dialog)->reject();
+        });
+        QTest::mouseClick(setUp, Qt::LeftButton);
+        EXPECT_TRUE(printDialogShown);
+        EXPECT_TRUE(formHidden);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("PrinterCombo"))->currentText(),
+                  QStringLiteral("PDF"));
+        EXPECT_EQ(text(form.get(), "PortNameLabel"), pdf_);
+        EXPECT_TRUE(child<QPushButton>(form.get(), QStringLiteral("SaveSettingCmd"))->isEnabled());
+    }
 }

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 
 using namespace frontendtest;
 using glimmoth::CMainFrame;
@@ -1297,4 +1299,50 @@ TEST(FrontEnd, RenderFileSettingsComeIntoTheDialogsRanges) {
         EXPECT_EQ(GetErrorWord(), 0);
         FreeObjects();
     }
+}
+
+// ---- File dialogs ---------------------------------------------------------------------------
+
+TEST(FrontEndFileDialog, SaveDialogsStartInTheUsersFoldersNotTheWorkingFolder) {
+    app();
+    qvtest::TempDir dir;
+    const QString root = QString::fromStdString(dir.path());
+    const QString home = root + QStringLiteral("/home");
+    const QString program = root + QStringLiteral("/share/quorvel");
+    for (const QString& folder : {program, home + QStringLiteral("/Pictures"),
+                                  home + QStringLiteral("/Documents")})
+        QDir().mkpath(folder);
+    qvtest::ScopedEnv homeEnv("HOME", home.toLocal8Bit().constData());
+    // The modeller starts the program in its program folder.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(program);
+    const auto hook = std::exchange(glimmoth::uiHooks().fileName, nullptr);
+
+    struct Case {
+        const char* proposed;
+        const char* typed;
+        QString folderShown;
+    };
+    // The first picture goes to the pictures folder; the next dialog opens where it went.
+    const Case cases[] = {
+        {"Untitled.bmp", "shot.bmp", home + QStringLiteral("/Pictures")},
+        {"Untitled.qzr", "run.qzr", home + QStringLiteral("/Pictures")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        QString shown;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath();
+            dialog->selectFile(QString::fromLatin1(c.typed));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const QString chosen = glimmoth::askFileName(nullptr, glimmoth::FileDialog::Save, {}, QStringLiteral("a|*.*||"),
+                                           QString::fromLatin1(c.proposed));
+        EXPECT_EQ(QDir(shown).canonicalPath(), QDir(c.folderShown).canonicalPath());
+        EXPECT_EQ(QFileInfo(chosen).absolutePath(), QFileInfo(c.folderShown).absoluteFilePath());
+    }
+    glimmoth::uiHooks().fileName = hook;
+    QDir::setCurrent(before);
 }
