@@ -9,7 +9,7 @@
 #include "recentfiles.h"
 #include "redraw.h"
 #include "regsettings.h"
-#include "screenplace.h"
+#include "windowplacement.h"
 
 #include "files/folderdialogs.h"
 

@@ -191,3 +191,16 @@ void placeBesideWindow(QWidget* window, const QWidget* owner) {
     }
     placeWindowFrame(window, place);
 }
+
+void keepFrameOnScreen(QWidget* window) {
+    if (window)
+        placeWindowFrame(window, windowFrameGeometry(window).topLeft());
+}
+
+void centreOverOwner(QWidget* dialog, const QWidget* owner) {
+    if (!dialog || !owner)
+        return;
+    const QRect over = windowFrameGeometry(owner);
+    const QSize frame = windowFrameGeometry(dialog).size();
+    placeWindowFrame(dialog, over.center() - QPoint(frame.width() / 2, frame.height() / 2));
+}

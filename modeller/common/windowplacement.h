@@ -26,3 +26,10 @@ void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft);
 // (right of it, else left of it, else over the owner's right edge below its menu and tool bars),
 // wholly on a screen.
 void placeBesideWindow(QWidget* window, const QWidget* owner);
+
+// Keeps a shown window's frame wholly on a screen (a stored place on a screen since removed
+// comes back onto one).
+void keepFrameOnScreen(QWidget* window);
+
+// Centres a dialog's frame over its owner's frame, kept wholly on a screen.
+void centreOverOwner(QWidget* dialog, const QWidget* owner);

@@ -4,8 +4,6 @@
 // placement and the scene named on the command line.
 #include "mainwindow.h"
 
-#include "common/screenplace.h"
-
 #include "appearance/palettetexform.h"
 #include "files/filehelpers.h"
 #include "files/palettestrip.h"
@@ -28,6 +26,7 @@
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/toolbarlayouts.h"
+#include "common/windowplacement.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/statuspanels.h"

@@ -541,9 +541,10 @@ TEST_F(WalkTest, TheWalkBarAndPanelButtonsShowTheirPictures) {
         ASSERT_FALSE(key.isEmpty()) << button->objectName().toStdString();
         const QImage staged(folder + key + QStringLiteral(".png"));
         ASSERT_FALSE(staged.isNull()) << key.toStdString();
+        // A pixmap keeps its colours premultiplied by their alpha: the picture is compared so.
         const QImage shown = button->icon().pixmap(staged.size()).toImage();
-        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
-                  staged.convertToFormat(QImage::Format_ARGB32))
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  staged.convertToFormat(QImage::Format_ARGB32_Premultiplied))
             << button->objectName().toStdString();
     }
     auto undo = window_->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd"));
