@@ -70,6 +70,8 @@ QToolBar* makeBar(QWidget* parent, const char* name, int width, int height) {
     bar->setObjectName(QString::fromLatin1(name));
     bar->setMovable(false);
     bar->setFloatable(false);
+    // The walk bars wait behind the toolbar band: the band hides them wholly.
+    bar->setAutoFillBackground(true);
     if (width > 0)
         bar->setFixedWidth(width);
     if (height > 0)
