@@ -620,7 +620,8 @@ searchTree(const TreeView& tv, uint32_t root, float tExit, V3 origin, V3 d, floa
             enter = std::max(enter, t0);
             leave = std::min(leave, t1);
         }
-        if (missed || !(enter <= leave))
+        // Hits lie ahead of the origin: a box wholly behind it holds none.
+        if (missed || !(enter <= leave) || leave < 0)
             continue;
         if (nd.count == 0) {
             // The nearer child on top.
