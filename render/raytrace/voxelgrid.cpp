@@ -798,7 +798,8 @@ void VoxelGrid::buildTrees() {
 }
 
 // The node over the items of one cell: split at the median of the widest spread of box
-// centres, leaves of up to sixteen (two runs of the wide test).
+// centres, leaves of up to thirty-two (four runs of the wide test: fewer boxes to test per ray
+// costs less than the triangles a larger leaf adds).
 uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
     const uint32_t index = uint32_t(treeNodes_.size());
     treeNodes_.push_back({});
@@ -818,7 +819,7 @@ uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
             clo[a] = std::min(clo[a], it->centre[a]);
             chi[a] = std::max(chi[a], it->centre[a]);
         }
-    constexpr ptrdiff_t kLeaf = 16;
+    constexpr ptrdiff_t kLeaf = 32;
     if (end - first <= kLeaf) {
         nd.first = uint32_t(treeEntries_.size());
         nd.count = uint32_t(end - first);
