@@ -2,7 +2,9 @@
 // parts, one shape in six textured) drawn headless at 800 x 600: the perspective view alone and
 // all four views, next to a baseline in the same process and context that draws the very same
 // triangles (the meshes' faces cut into fans, under the same placements) with plain vertex
-// arrays and one glDrawElements per mesh. The summary line gives the ratio of the perspective
+// arrays and one glDrawElements per mesh, in the same order, each shape in its own colour's
+// material and with its picture (decal, or mixed with the lighting and lit on both sides) as a
+// hand-written program would draw them. The summary line gives the ratio of the perspective
 // view's time to the baseline's.
 //
 // Rendering runs on Mesa's threads (llvmpipe), so every figure is wall-clock time with glFinish
@@ -25,6 +27,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +51,15 @@ struct BaselineMesh {
     std::vector<uint16_t> triangles;
 };
 
+// How a shape's picture meets the lit colour.
+enum class Picture { None, Decal, Mixed };
+
 struct BaselineShape {
     Qvc_Offset placement; // applied when the meshes are kept in the unit frame
     bool unitFrame = false;
+    float ambient[4] = {}, diffuse[4] = {}, specular[4] = {}, emission[4] = {};
+    float shininess = 0;
+    Picture picture = Picture::None;
     std::vector<BaselineMesh> meshes;
 };
 
@@ -63,6 +72,31 @@ struct BaselineParts {
 BaselineParts baselineRoot;
 std::size_t sceneTriangles = 0;
 int sceneMeshes = 0;
+
+// The baseline's own texture objects of the scene's two textures, made from the same checker.
+GLuint pictureNames[2] = {};
+
+void makeBaselinePictures() {
+    const int w = 64, h = 64;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool red = ((x / 8) + (y / 8)) % 2 == 0;
+            uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            p[0] = 255;
+            p[1] = p[2] = red ? 0 : 255;
+        }
+    glGenTextures(2, pictureNames);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (GLuint name : pictureNames) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    }
+}
 
 std::vector<uint16_t> fanTriangles(const Qvc_Mesh& mesh) {
     std::vector<uint16_t> out;
@@ -94,6 +128,21 @@ void collectParts(int32_t index, BaselineParts& into, int depth = 0) {
             BaselineShape out;
             out.unitFrame = shape->meshFrame == kFrameUnit;
             out.placement = shape->primitive->placement;
+            ColorRecord colour{};
+            Qvi_GetColor(shape->colour, &colour, nullptr);
+            for (int k = 0; k < 3; ++k) {
+                out.ambient[k] = colour.ambient[k];
+                out.diffuse[k] = colour.object[k];
+                out.specular[k] = colour.specular[k];
+                out.emission[k] = colour.emission[k];
+            }
+            out.diffuse[3] = colour.opacity;
+            out.shininess = std::clamp(colour.highlight * 100.0f, 0.0f, 128.0f);
+            int32_t switches = 0;
+            if (shape->texture >= 0 &&
+                Qvi_GetTextureInfo(shape->texture, nullptr, nullptr, nullptr, nullptr, &switches,
+                                   nullptr, nullptr) == 0)
+                out.picture = (switches & TEXTURE_MIX) ? Picture::Mixed : Picture::Decal;
             const float factor = shape->primitive->unitFactor;
             out.placement.location.x *= factor;
             out.placement.location.y *= factor;
@@ -121,11 +170,43 @@ void drawBaselineParts(const BaselineParts& parts) {
             glPushMatrix();
             applyOffset(shape.placement);
         }
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, shape.ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, shape.diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shape.specular);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, shape.emission);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shape.shininess);
+        const bool pictured = shape.picture != Picture::None;
+        if (pictured) {
+            const bool mixed = shape.picture == Picture::Mixed;
+            glBindTexture(GL_TEXTURE_2D, pictureNames[mixed ? 1 : 0]);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mixed ? GL_MODULATE : GL_DECAL);
+            glEnable(GL_TEXTURE_2D);
+            glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            if (mixed) {
+                const GLfloat grey[] = {0.7f, 0.7f, 0.7f, 1.0f};
+                glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
+                glDisable(GL_CULL_FACE);
+                glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+            }
+        }
         for (const BaselineMesh& mesh : shape.meshes) {
             glVertexPointer(3, GL_FLOAT, 0, mesh.mesh->vertices());
             glNormalPointer(GL_FLOAT, 0, mesh.mesh->normals());
+            const Vector3* uv = pictured ? mesh.mesh->texCoords() : nullptr;
+            if (uv)
+                glTexCoordPointer(3, GL_FLOAT, 0, uv);
             glDrawElements(GL_TRIANGLES, GLsizei(mesh.triangles.size()), GL_UNSIGNED_SHORT,
                            mesh.triangles.data());
+        }
+        if (pictured) {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisable(GL_TEXTURE_2D);
+            glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+            if (shape.picture == Picture::Mixed) {
+                glEnable(GL_CULL_FACE);
+                glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+            }
         }
         if (shape.unitFrame)
             glPopMatrix();
@@ -195,11 +276,13 @@ void BM_QviDrawFourViews(benchmark::State& state) {
 BENCHMARK(BM_QviDrawFourViews)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // In view 3's context as the engine's last frame left it (projection, look-at, lights): lit,
-// depth-tested, back faces culled (the scene's boxes and spheres are one-sided), no texture, one
-// material for all.
+// depth-tested, back faces culled (the scene's boxes and spheres are one-sided) but for the
+// mixed pictures, each shape's material and picture.
 void BM_Baseline(benchmark::State& state) {
     Qvi_Draw(3);
     qvMakeSurfaceCurrent(surfaces[3]);
+    if (pictureNames[0] == 0)
+        makeBaselinePictures();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);

@@ -1,8 +1,11 @@
 // The walk-through's main-timer tick with the forward button held, through the real main window
 // and engine on a furnished room (floor, four walls, a table with four legs, shelves, a sofa and
 // boxes), with the perspective view alone and with all four views; beside it the redraw of the
-// perspective view alone, the part of a tick that draws. Run under xvfb-run with
-// LIBGL_ALWAYS_SOFTWARE=1; it reports figures and asserts nothing.
+// perspective view alone (the engine's drawing, its read-back and presentation) and the
+// engine's drawing alone (Qvi_Draw until the frame is finished), so that the tick's cost outside
+// Qvi_Draw is the difference. The view area is 800 x 600. Run under xvfb-run with
+// LIBGL_ALWAYS_SOFTWARE=1 on a screen of at least 1024 x 800; it reports figures and asserts
+// nothing.
 #include "modellertest.h"
 
 #include "mainwindow/mainstate.h"
@@ -13,6 +16,7 @@
 
 #include "surfacewindow.h"
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +103,22 @@ void BM_RedrawPerspective(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawPerspective)->Arg(3)->Arg(4)->ArgName("split")->Unit(benchmark::kMillisecond);
 
+// The engine's drawing of the perspective view alone, to the end of the frame (Mesa draws on
+// threads of its own until glFinish).
+void BM_QviDrawPerspective(benchmark::State& state) {
+    window->SplitMenu_Click(int(state.range(0)));
+    modellertest::waitUntil([] { return false; }, 300);
+    startAt();
+    for (auto _ : state) {
+        Qvi_Draw(3);
+        glFinish();
+    }
+    const QSize area = window->areaSize(3);
+    state.counters["width"] = area.width();
+    state.counters["height"] = area.height();
+}
+BENCHMARK(BM_QviDrawPerspective)->Arg(3)->Arg(4)->ArgName("split")->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +143,12 @@ int main(int argc, char** argv) {
     window->resize(820, 720);
     window->show();
     modellertest::waitUntil([] { return window->surface(3) && window->surface(3)->isExposed(); });
+    // The perspective view alone at 800 x 600: the window grows by what its area lacks.
+    window->SplitMenu_Click(3);
+    modellertest::waitUntil([] { return false; }, 300);
+    const QSize area = window->areaSize(3);
+    window->resize(window->width() + 800 - area.width(), window->height() + 600 - area.height());
+    modellertest::waitUntil([] { return window->areaSize(3) == QSize(800, 600); }, 2000);
     furnishedRoom();
     Qvi_SetWalkThroughMode(1, 1);
     window->MethodCheck_Click(0);

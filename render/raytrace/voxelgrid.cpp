@@ -620,7 +620,8 @@ searchTree(const TreeView& tv, uint32_t root, float tExit, V3 origin, V3 d, floa
             enter = std::max(enter, t0);
             leave = std::min(leave, t1);
         }
-        if (missed || !(enter <= leave))
+        // Hits lie ahead of the origin: a box wholly behind it holds none.
+        if (missed || !(enter <= leave) || leave < 0)
             continue;
         if (nd.count == 0) {
             // The nearer child on top.
@@ -797,7 +798,8 @@ void VoxelGrid::buildTrees() {
 }
 
 // The node over the items of one cell: split at the median of the widest spread of box
-// centres, leaves of up to sixteen (two runs of the wide test).
+// centres, leaves of up to thirty-two (four runs of the wide test: fewer boxes to test per ray
+// costs less than the triangles a larger leaf adds).
 uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
     const uint32_t index = uint32_t(treeNodes_.size());
     treeNodes_.push_back({});
@@ -817,7 +819,7 @@ uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
             clo[a] = std::min(clo[a], it->centre[a]);
             chi[a] = std::max(chi[a], it->centre[a]);
         }
-    constexpr ptrdiff_t kLeaf = 16;
+    constexpr ptrdiff_t kLeaf = 32;
     if (end - first <= kLeaf) {
         nd.first = uint32_t(treeEntries_.size());
         nd.count = uint32_t(end - first);

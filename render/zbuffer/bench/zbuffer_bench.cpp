@@ -383,8 +383,14 @@ void BM_RenderRoomFromTextFile(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderRoomFromTextFile)->Unit(benchmark::kMillisecond);
 
+// The heavy room's files in a folder of their own: its floor.bmp is not the room's, and the
+// cases run in any order.
 const std::string& heavyRoomFile() {
-    static const std::string path = heavyroom::writeHeavyRoom(room().folder);
+    static const std::string path = [] {
+        const std::string folder = room().folder + "/heavy";
+        std::filesystem::create_directories(folder);
+        return heavyroom::writeHeavyRoom(folder);
+    }();
     return path;
 }
 
