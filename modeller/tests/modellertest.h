@@ -12,8 +12,10 @@
 #include "vendra.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <QString>
@@ -24,6 +26,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace modellertest {
 
@@ -263,6 +267,26 @@ private:
 inline QString programPath() {
     return QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/bin/") +
            QString::fromLatin1(currentEdition().programName);
+}
+
+// The id of a process that has ended (a killed program's, for the temporaries it left).
+inline pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A file as a save killed midway leaves it, last written at `when`.
+inline void leaveFile(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write("half a scene");
+    file.flush(); // before the time: a later flush would write it anew
+    file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
 } // namespace modellertest
