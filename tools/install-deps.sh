@@ -14,6 +14,8 @@ packages=(
     libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+    # picks the tests of a sanitizer run that failed only by the leak tracer crashing
+    python3
     # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers
     locales-all
     # independent readers used by the export tests

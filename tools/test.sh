@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test (window tests under Xvfb).
-# With --sanitize: the tests of the engine, the platform layers and the renderers and the fuzz
-# corpus replays again, in a second build folder (build-sanitize) with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails its test; the leaks of the system's
-# fontconfig, libdbus and Mesa are suppressed (tools/lsan-suppressions.txt), and so are the string
-# checks of calls made inside system libraries (tools/asan-suppressions.txt). The windowed
-# programs' tests are left to the first pass, which keeps CI within its hour.
+# With --sanitize: every test again, in a second build folder (build-sanitize) with
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails its test; the leaks that
+# system libraries keep for the life of the process are suppressed by name
+# (tools/lsan-suppressions.txt), and so are the string checks of calls made inside system libraries
+# (tools/asan-suppressions.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -32,34 +31,24 @@ if [ "${1:-}" = "--sanitize" ]; then
     export LP_NUM_THREADS=0
 fi
 cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
-suites='^(engine|platform|ossory|glqt|raytrace|render_common|zbuffer|fuzz)'
-if [ "$sanitize" = 1 ]; then
-    # The test programs of those suites (and what they run, by their dependencies).
-    mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(tests\|fuzz\)\/\([a-z_]*\): .*/\2/p' |
-        grep -E "$suites" | sort -u)
-    cmake --build "$build" --target stage_data "${targets[@]}"
-else
-    cmake --build "$build"
-fi
+cmake --build "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
-select=()
-[ "$sanitize" = 1 ] && select=(-R "$suites")
 log="$build/ctest-output.log"
 run_ctest() {
     xvfb-run -a -s "-screen 0 1024x768x24" \
         ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "$@" 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"
 }
-if run_ctest "${select[@]}"; then
+if run_ctest; then
     exit 0
 fi
+[ "$sanitize" = 1 ] || exit 1
 # LeakSanitizer's own stop-the-world tracer now and then crashes at exit after a test has passed
 # ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"): that is no
-# report about our code. Only then are the failed tests run again, each up to three times; a
-# real failure or report fails every run and so still fails the pass.
-if [ "$sanitize" = 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
-    echo "LeakSanitizer's tracer crashed; running the failed tests again"
-    run_ctest --rerun-failed --repeat until-pass:3
-    exit $?
-fi
-exit 1
+# report about our code. Only the failed tests whose own output holds that message run again,
+# each up to three times; a test that failed otherwise fails the pass, and a real report fails
+# every run of a test and so still fails it.
+pattern=$(python3 tools/tracer-crashes.py "$build/Testing/Temporary/LastTest.log" \
+              "$build/Testing/Temporary/LastTestsFailed.log") || exit 1
+echo "LeakSanitizer's tracer crashed; running those tests again: $pattern"
+run_ctest -R "$pattern" --repeat until-pass:3
