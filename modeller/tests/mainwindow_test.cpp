@@ -3,6 +3,7 @@
 #include "modellertest.h"
 
 #include "common/autosave.h"
+#include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
@@ -933,6 +934,11 @@ TEST_F(FirstStartTest, RecoveryFromTheAutosaveShowsNoFalseBoxAndClearsKilledSave
     writeUserLong("Environment", "SystemAbend", 1);
 
     BoxRecorder boxes;
+    // The engine's boxes come up through the modeller's as the program's start makes them.
+    installEngineMessageBoxes();
+    struct EngineBoxesOff {
+        ~EngineBoxesOff() { qvSetMessageBoxHook(nullptr, nullptr); }
+    } engineBoxesOff;
     MainWindow window;
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("データの復旧"));
