@@ -21,7 +21,9 @@ if [ "${1:-}" = "--sanitize" ]; then
     link="-fsanitize=address,undefined -Wl,--disable-new-dtags"
     configure+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
                 "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link"
-                "-DCMAKE_MODULE_LINKER_FLAGS=$link")
+                "-DCMAKE_MODULE_LINKER_FLAGS=$link"
+                # The window tests run several times slower: in more programs, each given longer.
+                -DQV_WINDOW_TEST_SHARDS=8 -DQV_WINDOW_TEST_TIMEOUT=1500)
     export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:suppressions=$PWD/tools/asan-suppressions.txt"
     export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
