@@ -9,8 +9,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace qvpath {
@@ -275,7 +277,10 @@ bool isReplacementTemporary(std::string_view name) {
 }
 
 int removeStaleTemporaries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    // Closed however the loop ends (memory that runs out in it included).
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                   &::closedir);
+    DIR* dir = open.get();
     if (!dir)
         return 0;
     static const double ourStart = processStartTime(long(::getpid()));
@@ -303,7 +308,6 @@ int removeStaleTemporaries(const std::string& folder) {
         if (stale && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
             ++removed;
     }
-    ::closedir(dir);
     return removed;
 }
 
@@ -331,7 +335,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(resolveLinks(t
     }
     fd_ = fd;
     mode_ = mode;
-    temporary_ = pattern;
+    temporary_ = std::move(pattern);
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -206,7 +206,15 @@ TEST(raytraceTool, APictureTooLargeForMemoryEndsWithAMessage) {
     scene.quad({-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, 1);
     const std::string input = dir.file("room.qza"), output = dir.file("out.bmp");
     qvtest::writeText(input, scene.text());
-    const std::string command = "prlimit --as=3221225472 " + tool() +
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow needs more address space than the limit leaves: its allocator
+    // refuses what passes 3 GB instead.
+    const std::string limit =
+        "ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=3072\" ";
+#else
+    const std::string limit = "prlimit --as=3221225472 ";
+#endif
+    const std::string command = limit + tool() +
                                 " --quiet --threads 2 --size 32768x32768 " + quoted(input) + " " +
                                 quoted(output) + " 2>&1";
     FILE* p = ::popen(command.c_str(), "r");
