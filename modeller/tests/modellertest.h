@@ -69,20 +69,21 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
     return true;
 }
 
+// Looks for the modal dialog of type Form every 10 ms, up to `tries` more times, and runs act on
+// it. Each look schedules the next with its own copy: nothing refers back to itself.
+template <class Form> void pollForModal(std::function<void(Form*)> act, int tries) {
+    if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
+        act(form);
+        return;
+    }
+    if (tries > 0)
+        QTimer::singleShot(10, [act, tries] { pollForModal<Form>(act, tries - 1); });
+}
+
 // Runs act on the modal dialog of type Form as soon as it is shown (from inside the exec that
 // shows it); gives up after about five seconds.
 template <class Form> void whenModal(std::function<void(Form*)> act) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, tries, poll] {
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            act(form);
-            return;
-        }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [act] { pollForModal<Form>(act, 500); });
 }
 
 inline std::string userRootFile() {
