@@ -16,6 +16,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
     # a window manager on the test display, for the window tests of placement and focus
     openbox
+    # picks the tests of a sanitizer run that failed only by the leak tracer crashing
+    python3
     # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers
     locales-all
     # independent readers used by the export tests

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test (window tests under Xvfb).
-# With --sanitize: the tests of the engine, the platform layers and the renderers and the fuzz
-# corpus replays again, in a second build folder (build-sanitize) with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails its test; the leaks of the system's
-# fontconfig, libdbus and Mesa are suppressed (tools/lsan-suppressions.txt), and so are the string
-# checks of calls made inside system libraries (tools/asan-suppressions.txt). The windowed
-# programs' tests are left to the first pass, which keeps CI within its hour.
+# With --sanitize: every test again (but the modeller's window tests, below), in a second build
+# folder (build-sanitize) with AddressSanitizer and UndefinedBehaviorSanitizer, where any report
+# fails its test; the leaks that system libraries keep for the life of the process are suppressed
+# by name (tools/lsan-suppressions.txt), and so are the string checks of calls made inside system
+# libraries (tools/asan-suppressions.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -22,7 +21,9 @@ if [ "${1:-}" = "--sanitize" ]; then
     link="-fsanitize=address,undefined -Wl,--disable-new-dtags"
     configure+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags"
                 "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link"
-                "-DCMAKE_MODULE_LINKER_FLAGS=$link")
+                "-DCMAKE_MODULE_LINKER_FLAGS=$link"
+                # The window tests run several times slower: in more programs, each given longer.
+                -DQV_WINDOW_TEST_SHARDS=8 -DQV_WINDOW_TEST_TIMEOUT=1500)
     export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:suppressions=$PWD/tools/asan-suppressions.txt"
     export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -32,34 +33,29 @@ if [ "${1:-}" = "--sanitize" ]; then
     export LP_NUM_THREADS=0
 fi
 cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
-suites='^(engine|platform|ossory|glqt|raytrace|render_common|zbuffer|fuzz)'
-if [ "$sanitize" = 1 ]; then
-    # The test programs of those suites (and what they run, by their dependencies).
-    mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(tests\|fuzz\)\/\([a-z_]*\): .*/\2/p' |
-        grep -E "$suites" | sort -u)
-    cmake --build "$build" --target stage_data "${targets[@]}"
-else
-    cmake --build "$build"
-fi
+cmake --build "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
-select=()
-[ "$sanitize" = 1 ] && select=(-R "$suites")
 log="$build/ctest-output.log"
 run_ctest() {
     xvfb-run -a -s "-screen 0 1024x768x24" \
         ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "$@" 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"
 }
+select=()
+# The modeller's window-test programs still stop under the sanitizers: the schedule form's key
+# boxes are null there (ScheduleFormTest, Sch_ReadKeyBoxes and Sch_ShowKey). They run in the
+# first pass only until that is mended.
+[ "$sanitize" = 1 ] && select=(-E '^modeller_[a-z]+_xcb_tests_')
 if run_ctest "${select[@]}"; then
     exit 0
 fi
+[ "$sanitize" = 1 ] || exit 1
 # LeakSanitizer's own stop-the-world tracer now and then crashes at exit after a test has passed
 # ("Tracer caught signal 11", then "LeakSanitizer has encountered a fatal error"): that is no
-# report about our code. Only then are the failed tests run again, each up to three times; a
-# real failure or report fails every run and so still fails the pass.
-if [ "$sanitize" = 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
-    echo "LeakSanitizer's tracer crashed; running the failed tests again"
-    run_ctest --rerun-failed --repeat until-pass:3
-    exit $?
-fi
-exit 1
+# report about our code. Only the failed tests whose own output holds that message run again,
+# each up to three times; a test that failed otherwise fails the pass, and a real report fails
+# every run of a test and so still fails it.
+pattern=$(python3 tools/tracer-crashes.py "$build/Testing/Temporary/LastTest.log" \
+              "$build/Testing/Temporary/LastTestsFailed.log") || exit 1
+echo "LeakSanitizer's tracer crashed; running those tests again: $pattern"
+run_ctest -R "$pattern" "${select[@]}" --repeat until-pass:3

@@ -206,18 +206,10 @@ QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination
         return setEngineError(kErrMemory);
     }
 
-    const std::string target = targetName;
-    const std::string temporary = temporaryOutputName(target);
-    FILE* outFile = qvpath::openFile(temporary, "wb");
-    if (!outFile)
+    qvpath::ReplacingFile output(qvpath::toFileSystem(targetName));
+    if (!output.isOpen())
         return setEngineError(kErrOpen);
-    bool ok = std::fwrite(out.data(), 1, out.size(), outFile) == out.size();
-    ok = std::fclose(outFile) == 0 && ok;
-    if (!ok) {
-        discardOutput(temporary);
-        return setEngineError(kErrWrite);
-    }
-    if (!commitOutput(temporary, target))
+    if (!output.write(out.data(), out.size()) || !output.commit())
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;

@@ -41,14 +41,6 @@ std::string currentFolder() {
     return folder;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(qvpath::toFileSystem(a).c_str(), &sa) != 0 ||
-        stat(qvpath::toFileSystem(b).c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 } // namespace
 
 std::string exportImageFolder(const std::string& fileName) {
@@ -81,59 +73,12 @@ bool copyImageInto(const std::string& imagePath, const std::string& folder) {
     if (base.empty())
         return false;
     const std::string target = qvpath::join(folder, base);
-    if (sameFile(imagePath, target))
-        return true;
-    FILE* in = qvpath::openFile(imagePath, "rb");
-    if (!in)
-        return false;
-    std::string temporary = qvpath::toFileSystem(target) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    FILE* out = nullptr;
-    if (fd >= 0) {
-        // Readable like any file the user makes, not with mkstemp's owner-only mode.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        out = fdopen(fd, "wb");
-        if (!out)
-            close(fd);
-    }
-    bool ok = out != nullptr;
-    char buffer[65536];
-    while (ok) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
-        if (got > 0 && std::fwrite(buffer, 1, got, out) != got)
-            ok = false;
-        if (got < sizeof buffer) {
-            ok = ok && !std::ferror(in);
-            break;
-        }
-    }
-    std::fclose(in);
-    if (out)
-        ok = std::fclose(out) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), qvpath::toFileSystem(target).c_str()) == 0;
-    if (!ok && fd >= 0)
-        unlink(temporary.c_str());
-    return ok;
+    return qvpath::copyFileAtomically(qvpath::toFileSystem(imagePath), qvpath::toFileSystem(target));
 }
 
-std::string temporaryOutputName(const std::string& target) {
-    static std::atomic<int> serial{0};
-    return target + ".~" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-}
-
-bool commitOutput(const std::string& temporary, const std::string& target) {
-    if (std::rename(qvpath::toFileSystem(temporary).c_str(),
-                    qvpath::toFileSystem(target).c_str()) == 0)
-        return true;
-    discardOutput(temporary);
-    return false;
-}
-
-void discardOutput(const std::string& temporary) {
-    qvpath::removeFile(temporary);
+OutputFile::OutputFile(const std::string& target) : file(qvpath::toFileSystem(target)) {
+    if (file.isOpen() && file.close())
+        name = qvpath::fromFileSystem(file.temporary());
 }
 
 // ---- The render file -------------------------------------------------------------------------
@@ -268,15 +213,17 @@ QV_API int32_t Qvi_RaytraceFileOut(int32_t parts, QvBasicString* fileName, int32
     if (!binary && imageFolder.empty())
         return setEngineError(kErrOpen);
 
-    const std::string temporary = temporaryOutputName(name);
+    OutputFile output(name);
+    if (output.name.empty())
+        return setEngineError(kErrOpen);
+    const std::string& temporary = output.name;
     const int32_t result = binary ? writeBinary(temporary, parts, *top, width, height)
                                   : writeText(temporary, imageFolder, parts, *top, width, height);
     if (result < 0) {
-        discardOutput(temporary);
         // The writers report their own failures; one that was not reported is reported here.
         return engineLastError() == result ? result : setEngineError(result);
     }
-    if (!commitOutput(temporary, name))
+    if (!output.file.commit())
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;

@@ -3,6 +3,8 @@
 // and put in place only when complete, so that a failed export never leaves a half file.
 #pragma once
 
+#include "paths/paths.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,13 +24,13 @@ bool prepareImageFolder(const std::string& folder);
 // the callers (the renderers draw no picture they cannot read), so only success is reported.
 bool copyImageInto(const std::string& imagePath, const std::string& folder);
 
-// The name of the temporary file that stands for the target while it is written: in the
-// target's folder, so that the final rename stays on one file system.
-std::string temporaryOutputName(const std::string& target);
-
-// Puts the complete temporary file in place of the target (true), or removes it (false).
-bool commitOutput(const std::string& temporary, const std::string& target);
-void discardOutput(const std::string& temporary);
+// The replacement of an output file (qvpath::ReplacingFile) that a writer fills by its CP932
+// name: `name` is empty when no temporary could be made beside the target.
+struct OutputFile {
+    explicit OutputFile(const std::string& target);
+    qvpath::ReplacingFile file;
+    std::string name;
+};
 
 // An output stream (render text or binary, X file) opened for writing, with a last check that
 // everything buffered reached the file.

@@ -152,45 +152,13 @@ int32_t writeScene(Qvc_FileStream& stream, int32_t parts, const char* comment, i
     return writeBody(stream, parts, framed);
 }
 
-// The file a save replaces: the end of a chain of symbolic links, so that a link keeps naming
-// the scene it names (a link to a missing file names the file to create). File-system form.
-std::string resolvedTarget(const std::string& target) {
-    std::string path = qvpath::toFileSystem(target);
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        char link[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
-        if (length <= 0 || std::size_t(length) >= sizeof link)
-            return path;
-        std::string next(link, std::size_t(length));
-        if (next[0] != '/') {
-            const std::size_t slash = path.rfind('/');
-            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
-        }
-        path = next;
-    }
-    return path;
-}
-
-// A temporary file beside the target (file-system form) holding exactly the first `offset`
-// bytes of the target (the caller's thumbnail; zeros where the target is shorter), with the
-// target's permission bits. Empty when the folder takes no new file or the copy fails.
-std::string startTemporaryCopy(const std::string& target, int32_t offset) {
-    std::string pattern = target + ".~XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return std::string();
-    struct stat st;
-    const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+// The first `offset` bytes of the target (the caller's thumbnail; zeros where the target is
+// shorter) as the start of its replacement.
+bool copyHead(qvpath::ReplacingFile& replacement, int32_t offset) {
+    const int in = ::open(replacement.target().c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 && errno != ENOENT)
+        return false;
     bool ok = true;
-    if (in >= 0 && ::fstat(in, &st) == 0)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    else if (in < 0 && errno != ENOENT)
-        ok = false;
-    else
-        ok = ::fchmod(fd, qvpath::newFileMode()) == 0;
     char buffer[65536];
     for (int64_t left = offset; ok && left > 0;) {
         const std::size_t want = std::size_t(std::min<int64_t>(left, int64_t(sizeof buffer)));
@@ -203,17 +171,12 @@ std::string startTemporaryCopy(const std::string& target, int32_t offset) {
             std::memset(buffer, 0, want);
             got = ssize_t(want);
         }
-        ok = ::write(fd, buffer, std::size_t(got)) == got;
+        ok = replacement.write(buffer, std::size_t(got));
         left -= got;
     }
     if (in >= 0)
         ::close(in);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        return std::string();
-    }
-    return pattern;
+    return ok;
 }
 
 // ---- Loading -------------------------------------------------------------------------------
@@ -374,11 +337,10 @@ int32_t saveSceneFile(int32_t parts, const char* fileName, const char* comment, 
         return setEngineError(kErrOpen);
     if (offset < 0)
         return setEngineError(kErrSeek);
-    const std::string target = resolvedTarget(fileName);
-    const std::string temporary = startTemporaryCopy(target, offset);
-    if (temporary.empty())
+    qvpath::ReplacingFile replacement(qvpath::toFileSystem(fileName));
+    if (!replacement.isOpen() || !copyHead(replacement, offset) || !replacement.close())
         return setEngineError(kErrOpen);
-    const std::string temporaryName = qvpath::fromFileSystem(temporary);
+    const std::string temporaryName = qvpath::fromFileSystem(replacement.temporary());
     int32_t result = 0;
     {
         std::unique_ptr<Qvc_FileStream> stream = openStream(temporaryName, "ab+", framed);
@@ -389,13 +351,9 @@ int32_t saveSceneFile(int32_t parts, const char* fileName, const char* comment, 
         if (result >= 0 && std::fflush(stream->file()) != 0)
             result = setEngineError(kErrWrite);
     }
-    if (result >= 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
+    if (result >= 0 && !replacement.commit())
         result = setEngineError(kErrWrite);
-    if (result < 0) {
-        ::unlink(temporary.c_str());
-        return result;
-    }
-    return 0;
+    return result < 0 ? result : 0;
 }
 
 int32_t loadSceneFile(int32_t parts, const char* fileName, std::string* comment, int32_t offset,

@@ -5,6 +5,7 @@
 #include "base/vrmlstream.h"
 #include "base/apiguard.h"
 
+#include "io/renderfile.h"
 #include "io/usedfiles.h"
 #include "model/anchor.h"
 #include "model/colour.h"
@@ -61,11 +62,11 @@ extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileNam
     const std::string target = basicText(fileName);
     if (target.empty())
         return setEngineError(kErrOpen);
-    const std::string temporary = target + ".~" + std::to_string(static_cast<long>(::getpid()));
-    // A leftover of an earlier run goes; the new file is made here, never through a link.
-    std::remove(qvpath::toFileSystem(temporary).c_str());
+    OutputFile output(target);
+    if (output.name.empty())
+        return setEngineError(kErrOpen);
     auto stream = std::unique_ptr<Qvc_VrmlStream>(new (std::nothrow)
-                                                      Qvc_VrmlStream(temporary.c_str(), "wx", 0));
+                                                      Qvc_VrmlStream(output.name.c_str(), "wb", 0));
     if (!stream)
         return setEngineError(kErrMemory);
     if (!stream->isOpen())
@@ -102,11 +103,8 @@ extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileNam
     FILE* file = stream->file();
     const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
     stream.reset();
-    const std::string from = qvpath::toFileSystem(temporary);
-    if (!written || std::rename(from.c_str(), qvpath::toFileSystem(target).c_str()) != 0) {
-        std::remove(from.c_str());
+    if (!written || !output.file.commit())
         return setEngineError(kErrWrite);
-    }
     return succeed(0);
 } QV_GUARD
 

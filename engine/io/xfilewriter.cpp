@@ -64,13 +64,13 @@ QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName) try {
     const std::string imageFolder = name.empty() ? std::string() : exportImageFolder(name);
     if (imageFolder.empty())
         return setEngineError(kErrOpen);
-    const std::string temporary = temporaryOutputName(name);
-    const int32_t result = writeXFile(temporary, imageFolder, *top);
-    if (result < 0) {
-        discardOutput(temporary);
+    OutputFile output(name);
+    if (output.name.empty())
+        return setEngineError(kErrOpen);
+    const int32_t result = writeXFile(output.name, imageFolder, *top);
+    if (result < 0)
         return engineLastError() == result ? result : setEngineError(result);
-    }
-    if (!commitOutput(temporary, name))
+    if (!output.file.commit())
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;

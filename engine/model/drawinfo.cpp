@@ -161,59 +161,11 @@ std::string absoluteFolder(const char* folder) {
     return path;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(qvpath::toFileSystem(a).c_str(), &sa) != 0 ||
-        stat(qvpath::toFileSystem(b).c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Copies the file over the target through a temporary file in the target's folder, so that a
 // failed copy leaves the target as it was. A copy onto the file itself is skipped. Failures are
 // left to the renderer, which draws no picture it cannot read.
 void copyReplacing(const std::string& source, const std::string& target) {
-    if (sameFile(source, target))
-        return;
-    FILE* in = qvpath::openFile(source, "rb");
-    if (!in)
-        return;
-    std::string temporary = qvpath::toFileSystem(target) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd >= 0) {
-        // A copy readable like any file the user makes, not with mkstemp's owner-only mode.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!out) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temporary.c_str());
-        }
-        std::fclose(in);
-        return;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
-        if (got > 0 && std::fwrite(buffer, 1, got, out) != got) {
-            ok = false;
-            break;
-        }
-        if (got < sizeof buffer) {
-            ok = !std::ferror(in);
-            break;
-        }
-    }
-    std::fclose(in);
-    ok = std::fclose(out) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), qvpath::toFileSystem(target).c_str()) == 0;
-    if (!ok)
-        unlink(temporary.c_str());
+    qvpath::copyFileAtomically(qvpath::toFileSystem(source), qvpath::toFileSystem(target));
 }
 
 } // namespace

@@ -418,27 +418,12 @@ int32_t Qvc_Parts::setWizard(int32_t id, const char* wizard, const char* text,
 int32_t Qvc_Parts::getWizard(const char* fileName) const {
     if (!fileName || !*fileName)
         return setEngineError(kErrOpen);
-    // Written beside the target and renamed when complete, so a failed write never leaves a
-    // half parameter file in its place.
-    const std::string temporary = std::string(fileName) + ".~wz";
-    {
-        Qvc_FileStream stream(temporary.c_str(), "wb");
-        if (!stream.isOpen())
-            return setEngineError(kErrOpen);
-        if (wizardDataLength > 0 && stream.write(wizardData, 1, wizardDataLength) < 0) {
-            qvpath::removeFile(temporary);
-            return kErrWrite;
-        }
-        if (std::fflush(stream.file()) != 0) {
-            qvpath::removeFile(temporary);
-            return setEngineError(kErrWrite);
-        }
-    }
-    if (std::rename(qvpath::toFileSystem(temporary).c_str(),
-                    qvpath::toFileSystem(fileName).c_str()) != 0) {
-        qvpath::removeFile(temporary);
+    qvpath::ReplacingFile file(qvpath::toFileSystem(fileName));
+    if (!file.isOpen())
+        return setEngineError(kErrOpen);
+    if (!file.write(wizardData, std::size_t(std::max<int32_t>(wizardDataLength, 0))) ||
+        !file.commit())
         return setEngineError(kErrWrite);
-    }
     return 0;
 }
 

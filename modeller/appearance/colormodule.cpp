@@ -6,6 +6,7 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
+#include "files/filehelpers.h"
 #include "mainwindow/mainstate.h"
 #include "shapes/selection.h"
 
@@ -221,10 +222,10 @@ bool Col_WriteColorFile(const QString& path, const QImage& sample, const ColorRe
     EngineString engineName(name);
     if (Qvi_SaveColorFile(file.ref(), fileSize, &record, engineName.ref()) < 0)
         return fail(QStringLiteral("色を書き込めません。"));
-    std::error_code error;
-    std::filesystem::rename(temporary.toStdString(), path.toStdString(), error);
-    if (error)
-        return fail(QString::fromStdString(error.message()));
+    if (!replaceUserFileWith(path, temporary)) {
+        QFile::remove(temporary);
+        return fail(QStringLiteral("ファイルを置き換えられません。"));
+    }
     return true;
 }
 

@@ -3,14 +3,16 @@
 #include "enginetext.h"
 #include "messagebox.h"
 
+#include "files/filehelpers.h"
 #include "loader/loader.h"
+#include "paths/paths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <gd.h>
 #include <optional>
@@ -87,27 +89,19 @@ bool sameFile(const QString& a, const QString& b) {
 
 // A copy through a temporary name: the target is replaced only by a complete copy.
 bool copyFile(const QString& source, const QString& target) {
-    QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(1 << 16);
-        if (block.isEmpty() && in.error() != QFile::NoError)
-            return false;
-        if (out.write(block) != block.size())
-            return false;
-    }
-    return out.commit();
+    return qvpath::copyFileAtomically(QFile::encodeName(source).toStdString(),
+                                      QFile::encodeName(target).toStdString());
 }
 
 bool writeBmp(const QString& source, const QString& target) {
     const QImage image(source);
     if (image.isNull())
         return false;
-    QSaveFile out(target);
+    QByteArray bytes;
+    QBuffer out(&bytes);
     return out.open(QIODevice::WriteOnly) &&
-           image.convertToFormat(QImage::Format_RGB888).save(&out, "BMP") && out.commit();
+           image.convertToFormat(QImage::Format_RGB888).save(&out, "BMP") &&
+           replaceUserFile(target, bytes);
 }
 
 bool writeGif(const QString& source, const QString& target) {
@@ -129,9 +123,7 @@ bool writeGif(const QString& source, const QString& target) {
     gdImageDestroy(picture);
     if (!bytes)
         return false;
-    QSaveFile out(target);
-    done = out.open(QIODevice::WriteOnly) &&
-           out.write(static_cast<const char*>(bytes), size) == size && out.commit();
+    done = replaceUserFile(target, QByteArray(static_cast<const char*>(bytes), size));
     gdFree(bytes);
     return done;
 }

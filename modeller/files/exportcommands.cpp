@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <vector>
 
 namespace {
@@ -82,10 +81,6 @@ bool isBitmapOfSize(const QString& path, int width, int height) {
            bits == 24;
 }
 
-bool writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
 
 void copyScripts(const QString& scriptFolder) {
     const bool java = (Mai_GetVRMLOption() & 1024) != 0;
@@ -160,7 +155,7 @@ bool Mai_CopyBackImage(const QString& texpath, int32_t AscOption) {
     if (VrmlTextureFormat == 1) {
         // The bytes as they are; the target is replaced only by a whole copy.
         const QByteArray bytes = fileBytes(image);
-        return !bytes.isEmpty() && writeWhole(target, bytes);
+        return !bytes.isEmpty() && replaceUserFile(target, bytes);
     }
     // The converters write the target themselves: they get a name of their own beside it.
     const QString work = withSlash(texpath) + QStringLiteral(".~qzbk.") + QFileInfo(target).suffix();
@@ -170,8 +165,7 @@ bool Mai_CopyBackImage(const QString& texpath, int32_t AscOption) {
         QFile::remove(work);
         return false;
     }
-    QFile::remove(target);
-    if (!QFile::rename(work, target)) {
+    if (!replaceUserFileWith(target, work)) {
         QFile::remove(work);
         return false;
     }
@@ -301,7 +295,7 @@ void ImageWriteMenu_Click() {
         }
         if (!mayReplaceFile(path))
             continue;
-        if (image.isEmpty() || !writeWhole(path, image))
+        if (image.isEmpty() || !replaceUserFile(path, image))
             showMessageBox(QStringLiteral("「") + path +
                                QStringLiteral("」を保存できませんでした。"),
                            productTitle(), QV_MB_OK | QV_MB_ICONERROR);

@@ -26,6 +26,8 @@
 #include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
 
+#include "paths/paths.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -60,6 +62,25 @@ void removeQuietly(const QString& path) {
     fs::remove(fs::path(path.toStdString()), error);
 }
 
+bool replaceUserFile(const QString& path, const QByteArray& bytes) {
+    qvpath::ReplacingFile file(QFile::encodeName(path).toStdString());
+    return file.isOpen() && file.write(bytes.constData(), std::size_t(bytes.size())) &&
+           file.commit();
+}
+
+bool replaceUserFileWith(const QString& path, const QString& work) {
+    const std::string source = QFile::encodeName(work).toStdString();
+    qvpath::ReplacingFile file(QFile::encodeName(path).toStdString());
+    if (file.isOpen() && file.adopt(source))
+        return file.commit();
+    file.abandon();
+    const bool replaced =
+        qvpath::copyFileAtomically(source, QFile::encodeName(path).toStdString());
+    if (replaced)
+        QFile::remove(work);
+    return replaced;
+}
+
 int32_t bitmapFileSize(const QString& path, int32_t* width, int32_t* height) {
     EngineString name(path);
     int32_t w = 0, h = 0, bits = 0, size = 0;
@@ -76,6 +97,11 @@ int thumbnailReduction(int width, int height) {
 }
 
 namespace {
+
+bool startsAsBitmap(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArrayLiteral("BM");
+}
 
 bool rootHasContent() {
     return Qvi_GetChildPartsNum(0) != 0 || Qvi_GetPartsModelIndex(0) != -1;
@@ -278,7 +304,9 @@ void MainWindow::openSceneByPath(const QString& file, int16_t autosave) {
     if (Mai_AskSaveChanges() != 1)
         return;
     // Autosave files are written without a thumbnail; one that has one anyway is read behind it.
-    int32_t offset = bitmapFileSize(file);
+    // Only a file that starts as a bitmap is measured as one: the engine reports any other file
+    // as no bitmap in a box of its own, which a recovery must not show.
+    int32_t offset = autosave == 1 && !startsAsBitmap(file) ? 0 : bitmapFileSize(file);
     if (offset <= 0 && autosave == 1)
         offset = 0;
     if (offset < 0) {

@@ -222,10 +222,8 @@ void AVIOutputMenu_Click(MainWindow& window) {
         const bool closed = Qvi_TerminateAVIRecording() == 0;
         // A film that lost a frame is no film: the old target stays.
         recorded = !failed && closed && QFileInfo(work).isFile();
-        if (recorded) {
-            QFile::remove(target);
-            recorded = QFile::rename(work, target);
-        }
+        if (recorded)
+            recorded = replaceUserFileWith(target, work);
         if (recorded)
             showMessageBox(QStringLiteral("ビデオ出力が終了しました。"), QStringLiteral("確認"),
                            QV_MB_OK | QV_MB_ICONINFORMATION);

@@ -917,6 +917,8 @@ bool PaletteStrip::Mai_SaveUsingEachColor(const QString& file, const QString& co
 // ---- Events ------------------------------------------------------------------------------------------
 
 bool PaletteStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (!window_)
+        return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     if (watched == TabStrip1 && type == QEvent::MouseMove)
         ToolTipForm::instance().setShowFlag(0);

@@ -63,6 +63,8 @@ public:
     PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
                  QScrollBar* scroll, const std::array<QWidget*, 3>& panels);
     ~PaletteStrip() override;
+    // The main window is being destroyed: its widgets' events pass unfiltered.
+    void windowGoing() { window_ = nullptr; }
 
     // The first load at start-up, for the kind the registry gave.
     void startUp();

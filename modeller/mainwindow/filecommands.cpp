@@ -22,6 +22,8 @@
 #include "common/versioninfo.h"
 #include "common/viewcapture.h"
 
+#include "paths/paths.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -171,24 +173,26 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const QString& thumbnail)
     const int32_t offset = bitmapFileSize(thumbnail);
     const int32_t flags = (choices.textures == 1 ? 1 : 0) + (choices.sounds == 1 ? 2 : 0) +
                           (SaveFormat <= 8 ? 16 : 0);
-    const QString partial =
-        folder + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".~tlrsave");
-    std::error_code error;
-    fs::copy_file(thumbnail.toStdString(), partial.toStdString(),
-                  fs::copy_options::overwrite_existing, error);
+    // The thumbnail starts the replacement of the file the name leads to; the engine writes the
+    // scene behind it, and the whole replaces that file only when complete.
+    qvpath::ReplacingFile replacement(
+        QFile::encodeName(destination.absoluteFilePath()).toStdString());
+    const QByteArray head = [&] {
+        QFile file(thumbnail);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
     int32_t saved = -1;
-    if (!error && offset > 0) {
-        EngineString name(partial), comment(choices.comment);
+    if (replacement.isOpen() && offset > 0 && !head.isEmpty() &&
+        replacement.write(head.constData(), std::size_t(head.size())) && replacement.close()) {
+        EngineString name(QFile::decodeName(replacement.temporary().c_str())),
+            comment(choices.comment);
         saved = Qvi_SaveFile(CurrentLayerPart, name.ref(), comment.ref(), offset, flags);
     }
     popSearchPaths();
-    if (saved == 0) {
-        fs::rename(partial.toStdString(), destination.absoluteFilePath().toStdString(), error);
-        if (error)
-            saved = -1;
-    }
+    if (saved == 0 && !replacement.commit())
+        saved = -1;
     if (saved != 0) {
-        removeQuietly(partial);
+        replacement.abandon();
         showMessageBox(QStringLiteral("「") + choices.path +
                            QStringLiteral("」を保存できませんでした。"),
                        title, QV_MB_OK | QV_MB_ICONERROR);

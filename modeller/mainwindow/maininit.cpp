@@ -31,6 +31,7 @@
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
 
+#include "paths/paths.h"
 #include "runtime/runtime.h"
 #include "splitctrl.h"
 
@@ -542,6 +543,9 @@ void MainWindow::Form_Load() {
     if (OpenningForm* splash = OpenningForm::current())
         splash->close();
 
+    // A save or autosave killed midway left its temporary beside the autosaves.
+    if (const QString autosaves = productSettings().userDataDir(); !autosaves.isEmpty())
+        qvpath::removeStaleTemporaries(QFile::encodeName(autosaves).toStdString());
     if (SystemAbendAtStart == 1)
         showMessageBox(QStringLiteral("前回、システムの異常終了が検出されました。\n"
                                       "自動保存されたファイルである程度、回復が可能です。"),

@@ -3,6 +3,7 @@
 #include "editcommands.h"
 #include "handover.h"
 #include "mainstate.h"
+#include "files/palettestrip.h"
 #include "mouseinput.h"
 #include "openningform.h"
 #include "viewcommands.h"
@@ -111,6 +112,10 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    // The palette strip filters the events of the window's widgets and asks the window about
+    // them: from here on the widgets are hidden and deleted by a window that is no longer one.
+    if (paletteStrip_)
+        paletteStrip_->windowGoing();
     setProgramWaitHooks({}, {});
     setCommandHelpCheckLookup({});
     setMainStatusBar(nullptr);

@@ -11,6 +11,7 @@
 #include "common/numericinput.h"
 #include "common/qvregistclass.h"
 #include "common/regsettings.h"
+#include "files/filehelpers.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "shapes/selection.h"
@@ -77,24 +78,8 @@ std::string csvField(const std::string& value) {
     return quoted + "\"";
 }
 
-QString productTitle() {
+QString productNameText() {
     return QString::fromUtf8(currentEdition().productName);
-}
-
-// The file under a temporary name beside it, renamed over the target when complete.
-bool writeWhole(const QString& path, const std::string& contents) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".tmp";
-    std::FILE* file = std::fopen(temporary.constData(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    if (std::fclose(file) != 0 || !written ||
-        std::rename(temporary.constData(), target.constData()) != 0) {
-        std::remove(temporary.constData());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -229,7 +214,7 @@ bool writeAttributeWorkbook(const QString& path, const std::vector<AttributeTota
         number(placement.sumRow, placement.sumColumn, sum);
     }
     if (workbook_close(workbook) != LXW_NO_ERROR ||
-        std::rename(temporary.constData(), target.constData()) != 0) {
+        !replaceUserFileWith(path, QFile::decodeName(temporary))) {
         std::remove(temporary.constData());
         return false;
     }
@@ -451,10 +436,10 @@ bool ATR_TOTAL::writeOutput(const std::string& contents) {
     const QFileInfo info(path);
     if (info.exists() && info.size() > 0 &&
         showMessageBox(QStringLiteral("ファイルが存在します。\n上書きしてもよろしいですか"),
-                       productTitle(), QV_MB_OKCANCEL | QV_MB_ICONQUESTION) != QV_IDOK)
+                       productNameText(), QV_MB_OKCANCEL | QV_MB_ICONQUESTION) != QV_IDOK)
         return false;
-    if (!writeWhole(path, contents)) {
-        showMessageBox(QStringLiteral("ファイルに書き込めません。\n") + path, productTitle(),
+    if (!replaceUserFile(path, QByteArray::fromStdString(contents))) {
+        showMessageBox(QStringLiteral("ファイルに書き込めません。\n") + path, productNameText(),
                        QV_MB_OK | QV_MB_ICONWARNING);
         return false;
     }
@@ -477,16 +462,16 @@ QString ATR_TOTAL::workbookPath() const {
 bool ATR_TOTAL::Qvb_ExelLink() {
     const QFileInfo templateFile(pathText_->text().trimmed());
     if (!templateFile.isFile() || templateFile.size() == 0) {
-        showMessageBox(QStringLiteral("ファイルが存在しません。"), productTitle(), QV_MB_OK);
+        showMessageBox(QStringLiteral("ファイルが存在しません。"), productNameText(), QV_MB_OK);
         return false;
     }
     if (spreadsheetApp_.isEmpty()) {
-        showMessageBox(QStringLiteral("表計算ソフトが見つかりません。"), productTitle(), QV_MB_OK);
+        showMessageBox(QStringLiteral("表計算ソフトが見つかりません。"), productNameText(), QV_MB_OK);
         return false;
     }
     const QString workbook = workbookPath();
     if (!writeAttributeWorkbook(workbook, rows_, placement_)) {
-        showMessageBox(QStringLiteral("ファイルに書き込めません。\n") + workbook, productTitle(),
+        showMessageBox(QStringLiteral("ファイルに書き込めません。\n") + workbook, productNameText(),
                        QV_MB_OK | QV_MB_ICONWARNING);
         return false;
     }

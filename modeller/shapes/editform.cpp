@@ -121,7 +121,12 @@ Mdl_EditForm::Mdl_EditForm(QWidget* parent) : QDialog(parent) {
     layoutControls();
 }
 
-Mdl_EditForm::~Mdl_EditForm() = default;
+// The picture asks the form about its focus: it goes while the form is still whole, before the
+// dialog's own destruction hides it and moves the focus.
+Mdl_EditForm::~Mdl_EditForm() {
+    delete picture_;
+    picture_ = nullptr;
+}
 
 int Mdl_EditForm::editProfile(ProfileEditorCaller& caller, QWidget* parent) {
     Mdl_EditForm form(parent);

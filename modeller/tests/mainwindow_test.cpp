@@ -2,6 +2,8 @@
 // the receiving side of the hand-over.
 #include "modellertest.h"
 
+#include "common/autosave.h"
+#include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
@@ -12,8 +14,11 @@
 #include "shapes/createsettings.h"
 
 #include "splitctrl.h"
+#include <QAction>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QGuiApplication>
@@ -31,6 +36,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace modellertest;
 using namespace std::chrono_literals;
@@ -940,4 +947,69 @@ TEST_F(LayoutTest, ToolWindowsFollowTheMinimisedWindow) {
     w.setWindowState(Qt::WindowNoState);
     EXPECT_FALSE(shapeDialog.isVisible());
     EXPECT_TRUE(hierarchy.isVisible());
+}
+
+
+// After a crash the start offers recovery; the autosave entry of the File menu then brings the
+// scene back with no box but that offer (an autosave file has no thumbnail, and none is looked
+// for as if it were a picture), and the temporaries that killed saves left beside the
+// autosaves are gone, while one a running program writes stays.
+TEST_F(FirstStartTest, RecoveryFromTheAutosaveShowsNoFalseBoxAndClearsKilledSaves) {
+    writeUserLong("Environment", "AutoSaveInterval", 10);
+    const QString folder = productSettings().userDataDir();
+    ASSERT_FALSE(folder.isEmpty());
+    QDir().mkpath(folder);
+    const QString autosave = autoSaveFileName(folder, QDateTime::currentDateTime());
+    {
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        const int32_t model = Qvi_CreateModel();
+        Qvi_CreateShape(model, 2);
+        const int32_t part = Qvi_CreateChildParts(0);
+        Qvi_AddModel(part, model);
+        EngineString name(autosave), comment(QStringLiteral("自動保存ファイル"));
+        ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 3), 0);
+        Qvi_Initialize();
+    }
+    writeUserString("Files", "AutoSaveFile0", autosave);
+    writeUserString("Files", "AutoSaveDate0", QStringLiteral("2026/12/27"));
+    writeUserString("Files", "AutoSaveTime0", QStringLiteral("9:00:00"));
+    const QString base = QFileInfo(autosave).fileName();
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-2);
+    const QString killed = folder + QStringLiteral("/.") + base + QStringLiteral(".~qvsave.") +
+                           QString::number(endedProcess()) + QStringLiteral(".Ab12Cd");
+    const QString earlier = folder + QStringLiteral("/.") + base + QStringLiteral(".~tlrsave");
+    const QString earlierInner = earlier + QStringLiteral(".~Xy34Zw");
+    const QString running = folder + QStringLiteral("/.") + base + QStringLiteral(".~qvsave.") +
+                            QString::number(QCoreApplication::applicationPid()) +
+                            QStringLiteral(".Qr56St");
+    leaveFile(killed, QDateTime::currentDateTime());
+    leaveFile(earlier, longAgo);
+    leaveFile(earlierInner, longAgo);
+    leaveFile(running, QDateTime::currentDateTime());
+    writeUserLong("Environment", "SystemAbend", 1);
+
+    BoxRecorder boxes;
+    // The engine's boxes come up through the modeller's as the program's start makes them.
+    installEngineMessageBoxes();
+    struct EngineBoxesOff {
+        ~EngineBoxesOff() { qvSetMessageBoxHook(nullptr, nullptr); }
+    } engineBoxesOff;
+    MainWindow window;
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("データの復旧"));
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    EXPECT_FALSE(QFileInfo::exists(earlierInner));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(autosave));
+    QFile::remove(running);
+
+    QAction* entry = window.item(QStringLiteral("AutoSaveFile"), 0);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+    EXPECT_TRUE(ScenePath.isEmpty());
+    for (const auto& box : boxes.boxes)
+        EXPECT_EQ(box.title, QStringLiteral("データの復旧")) << box.text.toStdString();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
 }

@@ -12,9 +12,11 @@
 #include "vendra.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QImage>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <QString>
@@ -26,6 +28,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace modellertest {
 
@@ -67,20 +71,21 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
     return true;
 }
 
+// Looks for the modal dialog of type Form every 10 ms, up to `tries` more times, and runs act on
+// it. Each look schedules the next with its own copy: nothing refers back to itself.
+template <class Form> void pollForModal(std::function<void(Form*)> act, int tries) {
+    if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
+        act(form);
+        return;
+    }
+    if (tries > 0)
+        QTimer::singleShot(10, [act, tries] { pollForModal<Form>(act, tries - 1); });
+}
+
 // Runs act on the modal dialog of type Form as soon as it is shown (from inside the exec that
 // shows it); gives up after about five seconds.
 template <class Form> void whenModal(std::function<void(Form*)> act) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, tries, poll] {
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            act(form);
-            return;
-        }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [act] { pollForModal<Form>(act, 500); });
 }
 
 inline std::string userRootFile() {
@@ -298,6 +303,26 @@ inline int differingPixels(const QImage& a, const QImage& b, int tolerance = 2) 
 inline QString programPath() {
     return QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/bin/") +
            QString::fromLatin1(currentEdition().programName);
+}
+
+// The id of a process that has ended (a killed program's, for the temporaries it left).
+inline pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A file as a save killed midway leaves it, last written at `when`.
+inline void leaveFile(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write("half a scene");
+    file.flush(); // before the time: a later flush would write it anew
+    file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
 } // namespace modellertest

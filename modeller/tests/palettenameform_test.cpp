@@ -120,13 +120,17 @@ TEST_F(PaletteNameFormTest, DeletingRemovesTheNestedFolderWholeButNotWhatALinkPo
 }
 
 TEST_F(PaletteNameFormTest, ClearFilesReportsAFolderThatStays) {
+    // Root removes files from a locked folder: where this runs as root, the check runs as nobody.
+    if (const int nobody = qvtest::rerunAsNobody(); nobody >= 0) {
+        EXPECT_EQ(nobody, 0) << "the test as the user nobody";
+        return;
+    }
     const QString tab = root_ + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkpath(tab + QStringLiteral("/inner")));
     touch(tab + QStringLiteral("/inner/x.bmp"));
     QFile::setPermissions(tab + QStringLiteral("/inner"), QFileDevice::ReadOwner |
                                                            QFileDevice::ExeOwner);
-    if (QFile(tab + QStringLiteral("/inner/x.bmp")).remove())
-        GTEST_SKIP() << "permissions do not hold (running as root)";
+    ASSERT_FALSE(QFile(tab + QStringLiteral("/inner/x.bmp")).remove());
     BoxRecorder boxes({QV_IDYES});
     Pal_NameForm::showHook = [](Pal_NameForm* form) {
         form->findChild<QPushButton*>(QStringLiteral("OkCmd"))->click();

@@ -136,37 +136,6 @@ std::vector<uint8_t> headerBytes(const StreamFormat& f) {
     return h;
 }
 
-// A temporary name beside the target that no other file has, created with the mode a new file
-// gets (or the target's own mode when it exists). -1 when the folder does not take a file.
-int createTemporary(const std::string& target, std::string& name) {
-    static std::atomic<uint32_t> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1));
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat st;
-            if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                ::fchmod(fd, st.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-void syncFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
 } // namespace
 
 Writer::~Writer() {
@@ -182,16 +151,16 @@ bool Writer::open(std::string_view path, const StreamFormat& format, uint64_t ma
         (format.compression == Compression::MotionJpeg &&
          (format.quality < 1 || format.quality > 100)))
         return false;
-    targetPath_ = qvpath::toFileSystem(path);
-    if (targetPath_.empty())
+    const std::string target = qvpath::toFileSystem(path);
+    if (target.empty())
         return false;
-    const int fd = createTemporary(targetPath_, temporaryPath_);
-    if (fd < 0)
-        return false;
-    file_ = ::fdopen(fd, "wb");
+    replacement_ = std::make_unique<qvpath::ReplacingFile>(target);
+    const int fd = replacement_->isOpen() ? ::dup(replacement_->descriptor()) : -1;
+    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!file_) {
-        ::close(fd);
-        ::unlink(temporaryPath_.c_str());
+        if (fd >= 0)
+            ::close(fd);
+        replacement_.reset();
         return false;
     }
     format_ = format;
@@ -301,20 +270,15 @@ bool Writer::finish() {
         ok = ok && patch(kRiffSize, uint32_t(total - 8)) &&
              patch(long(moviType_) - 4, uint32_t(moviEnd - moviType_)) &&
              patch(kTotalFrames, frames) && patch(kStreamLength, frames);
-        ok = ok && std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
+        ok = ok && std::fflush(file_) == 0;
     }
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    ok = ok && closed && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-        return false;
-    }
-    syncFolderOf(targetPath_);
-    temporaryPath_.clear();
-    index_.clear();
-    return true;
+    ok = ok && closed && replacement_->commit();
+    replacement_.reset();
+    if (ok)
+        index_.clear();
+    return ok;
 }
 
 void Writer::discard() {
@@ -322,10 +286,7 @@ void Writer::discard() {
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!temporaryPath_.empty()) {
-        ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
+    replacement_.reset();
     index_.clear();
     failed_ = false;
 }

@@ -10,8 +10,11 @@
 // CP932, as everywhere in the engine.
 #pragma once
 
+#include "paths/paths.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +66,10 @@ public:
 
     bool isOpen() const { return file_ != nullptr; }
     uint32_t frameCount() const { return uint32_t(index_.size()); }
-    const std::string& temporaryPath() const { return temporaryPath_; }
+    const std::string& temporaryPath() const {
+        static const std::string none;
+        return replacement_ ? replacement_->temporary() : none;
+    }
 
 private:
     struct IndexEntry {
@@ -77,8 +83,7 @@ private:
     bool patch(long offset, uint32_t value);
 
     FILE* file_ = nullptr;
-    std::string targetPath_;    // file-system name of the target
-    std::string temporaryPath_; // file-system name of the temporary file
+    std::unique_ptr<qvpath::ReplacingFile> replacement_;
     StreamFormat format_;
     uint64_t maxFileBytes_ = kMaxFileBytes;
     uint64_t position_ = 0; // bytes written so far

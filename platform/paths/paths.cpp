@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace qvpath {
@@ -154,37 +159,272 @@ unsigned newFileMode() {
     return mode;
 }
 
-bool writeFileAtomically(std::string_view cp932, const void* data, std::size_t size) {
-    const std::string target = toFileSystem(cp932);
-    if (target.empty() || (size > 0 && !data))
-        return false;
-    std::string pattern = target + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
+namespace {
 
-    struct stat st;
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode();
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data, size) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temp.data(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.data());
-        return false;
+// Seconds since the epoch at which the process started; negative when it cannot be read.
+double processStartTime(long pid) {
+    static const double boot = [] {
+        FILE* stat = std::fopen("/proc/stat", "re");
+        double seconds = -1;
+        char line[256];
+        while (stat && std::fgets(line, sizeof line, stat)) {
+            unsigned long long value = 0;
+            if (std::sscanf(line, "btime %llu", &value) == 1) {
+                seconds = double(value);
+                break;
+            }
+        }
+        if (stat)
+            std::fclose(stat);
+        return seconds;
+    }();
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* file = std::fopen(path.c_str(), "re");
+    if (!file || boot < 0) {
+        if (file)
+            std::fclose(file);
+        return -1;
     }
-    // The rename itself is made durable with the folder.
-    const std::string folder = target.find('/') == std::string::npos
-                                   ? std::string(".")
-                                   : target.substr(0, std::max<std::size_t>(target.rfind('/'), 1));
+    char buffer[1024];
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    buffer[got] = '\0';
+    // The command name in parentheses may hold blanks; the fields count from its end.
+    const char* p = std::strrchr(buffer, ')');
+    if (!p)
+        return -1;
+    ++p;
+    for (int field = 3; field < 22 && *p; ++field) {
+        while (*p == ' ')
+            ++p;
+        while (*p && *p != ' ')
+            ++p;
+    }
+    unsigned long long ticks = 0;
+    if (std::sscanf(p, " %llu", &ticks) != 1)
+        return -1;
+    return boot + double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+constexpr std::string_view kOurs = ".~qvsave.";
+
+// The process id in a temporary's name, 0 for the names of earlier versions, -1 for no
+// temporary's name.
+long temporaryOwner(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.')
+        return -1;
+    const std::string_view old = ".~tlrsave";
+    if (name.size() > old.size() + 1 && name.substr(name.size() - old.size()) == old)
+        return 0;
+    if (name.size() > old.size() + 9 &&
+        name.substr(name.size() - 8 - old.size(), old.size() + 2) == ".~tlrsave.~")
+        return 0;
+    const std::size_t mark = name.rfind(kOurs);
+    if (mark == std::string_view::npos)
+        return -1;
+    std::string_view rest = name.substr(mark + kOurs.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6 || dot > 10)
+        return -1;
+    long pid = 0;
+    for (char c : rest.substr(0, dot)) {
+        if (c < '0' || c > '9')
+            return -1;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 ? pid : -1;
+}
+
+std::string folderPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+void syncFolder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+} // namespace
+
+std::string resolveLinks(const std::string& start) {
+    std::string path = start;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> link(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length <= 0 || std::size_t(length) >= link.size())
+            return path;
+        std::string next(link.data(), std::size_t(length));
+        if (next[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = next;
+    }
+    return path;
+}
+
+bool isReplacementTemporary(std::string_view name) {
+    return temporaryOwner(name) >= 0;
+}
+
+int removeStaleTemporaries(const std::string& folder) {
+    // Closed however the loop ends (memory that runs out in it included).
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                   &::closedir);
+    DIR* dir = open.get();
+    if (!dir)
+        return 0;
+    static const double ourStart = processStartTime(long(::getpid()));
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const long owner = temporaryOwner(entry->d_name);
+        if (owner < 0)
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        const double written = double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
+        bool stale = false;
+        if (owner == 0) {
+            stale = ourStart >= 0 && written < ourStart;
+        } else if (::kill(pid_t(owner), 0) != 0 && errno == ESRCH) {
+            stale = true;
+        } else {
+            // The id may have passed to a program started since; a second of slack for the
+            // clock ticks the start is counted in.
+            const double started = processStartTime(owner);
+            stale = started >= 0 && started > written + 1.0;
+        }
+        if (stale && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+ReplacingFile::ReplacingFile(const std::string& target) : target_(resolveLinks(target)) {
+    if (target_.empty())
+        return;
+    const std::string folder = folderPart(target_);
+    removeStaleTemporaries(folder);
+    const std::size_t slash = target_.rfind('/');
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // The replacement of a temporary (a writer by name filling one) does not repeat its name.
+    const std::string stem = isReplacementTemporary(name) ? std::string() : "." + name;
+    std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
+                          stem + std::string(kOurs) + std::to_string(long(::getpid())) + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    const mode_t mode =
+        ::stat(target_.c_str(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(newFileMode());
+    if (::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return;
+    }
+    fd_ = fd;
+    mode_ = mode;
+    temporary_ = std::move(pattern);
+}
+
+ReplacingFile::~ReplacingFile() {
+    abandon();
+}
+
+bool ReplacingFile::write(const void* data, std::size_t size) {
+    if (fd_ < 0 || (size > 0 && !data) || !writeAll(fd_, data, size))
+        failed_ = true;
+    return !failed_;
+}
+
+bool ReplacingFile::close() {
+    if (fd_ < 0)
+        return !failed_;
+    if (::fsync(fd_) != 0)
+        failed_ = true;
+    if (::close(fd_) != 0)
+        failed_ = true;
+    fd_ = -1;
+    return !failed_;
+}
+
+bool ReplacingFile::adopt(const std::string& file) {
+    if (temporary_.empty() || !close())
+        return false;
+    return ::rename(file.c_str(), temporary_.c_str()) == 0;
+}
+
+bool ReplacingFile::commit() {
+    if (temporary_.empty())
+        return false;
+    bool ok = close();
+    // A writer by name may have put a file of its own in the temporary's place: it gets the
+    // target's mode too.
+    const int in = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = ok && in >= 0 && ::fchmod(in, mode_t(mode_)) == 0 && ::fsync(in) == 0;
+    if (in >= 0)
+        ::close(in);
+    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        abandon();
+        return false;
+    }
+    temporary_.clear();
+    syncFolder(folderPart(target_));
     return true;
+}
+
+void ReplacingFile::abandon() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool writeFileAtomically(std::string_view cp932, const void* data, std::size_t size) {
+    const std::string target = toFileSystem(cp932);
+    if (target.empty() || (size > 0 && !data))
+        return false;
+    ReplacingFile file(target);
+    return file.isOpen() && file.write(data, size) && file.commit();
+}
+
+bool copyFileAtomically(const std::string& source, const std::string& target) {
+    struct stat a, b;
+    if (::stat(source.c_str(), &a) == 0 && ::stat(target.c_str(), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return true;
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    ReplacingFile out(target);
+    bool ok = out.isOpen();
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = out.write(buffer, std::size_t(got));
+    }
+    ::close(in);
+    return ok && out.commit();
 }
 
 } // namespace qvpath

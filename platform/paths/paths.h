@@ -36,7 +36,61 @@ bool isAbsolute(std::string_view path);
 unsigned newFileMode();
 
 // Writes a whole file under a temporary name in the same folder and renames it over the target
-// when complete; false (and no change to the target) when anything fails.
+// when complete; false (and no change to the target) when anything fails. Through ReplacingFile.
 bool writeFileAtomically(std::string_view cp932, const void* data, std::size_t size);
+
+// Copies the source over the target through ReplacingFile; a copy onto the file itself is
+// skipped (true). File-system names.
+bool copyFileAtomically(const std::string& source, const std::string& target);
+
+// The end of a chain of symbolic links, file-system form: a link keeps naming the file it names,
+// and a link to a missing file names the file to create.
+std::string resolveLinks(const std::string& path);
+
+// True for the name (no folder) of a temporary that ReplacingFile makes, or that earlier
+// versions of the modeller's save left (".NAME.~tlrsave", ".NAME.~tlrsave.~XXXXXX").
+bool isReplacementTemporary(std::string_view name);
+
+// Removes the replacement temporaries of the folder (file-system form) that no running program
+// is writing: those whose process has ended (or whose process id now belongs to a program started
+// after the file was last written), and those named without a process last written before this
+// program started. Returns how many went.
+int removeStaleTemporaries(const std::string& folder);
+
+// The one way a user's file (a scene, an export, a film, a picture) is replaced. The new content
+// goes to a temporary beside the target that symbolic links lead to, with the target's permission
+// bits (a new file gets those of the umask); commit() flushes it to the disk, renames it over the
+// target and makes the rename durable with the folder. The target is never removed first and never
+// written in place: until commit() succeeds it stays as it was. The temporary is named
+// ".NAME.~qvsave.PID.XXXXXX" so that leftovers of a killed program are known and removed by the
+// next replacement in that folder (removeStaleTemporaries). A writer that can only write by name
+// may fill temporary() itself, in place or by renaming its own file onto it.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::string& target); // file-system form
+    ~ReplacingFile();                                   // an uncommitted temporary goes
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool isOpen() const { return !temporary_.empty(); }
+    int descriptor() const { return fd_; } // -1 once closed
+    const std::string& temporary() const { return temporary_; }
+    const std::string& target() const { return target_; } // after the links
+    bool write(const void* data, std::size_t size);
+    // Closes the descriptor (a writer by name then has the file to itself).
+    bool close();
+    // Takes a finished file (file-system form) as the new content by renaming it onto the
+    // temporary; false when it cannot be moved there (another file system, say).
+    bool adopt(const std::string& file);
+    bool commit();
+    void abandon();
+
+private:
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    unsigned mode_ = 0;
+    bool failed_ = false;
+};
 
 } // namespace qvpath

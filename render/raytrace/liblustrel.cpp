@@ -35,12 +35,23 @@ struct LustrelTraceState {
 
 extern "C" {
 
+// Memory that runs out inside a routine is reported in the error word, never thrown across it.
 LUSTREL_API int32_t InitOne(const char* path) {
-    return initOne(state(), path);
+    try {
+        return initOne(state(), path);
+    } catch (const std::bad_alloc&) {
+        state().fail(LUSTREL_ERR_MEMORY);
+        return LUSTREL_ERR_MEMORY;
+    }
 }
 
 LUSTREL_API void InitTwo(void) {
-    initTwo(state());
+    try {
+        initTwo(state());
+    } catch (const std::bad_alloc&) {
+        state().grid.clear();
+        state().fail(LUSTREL_ERR_MEMORY);
+    }
 }
 
 LUSTREL_API int32_t GetErrorWord(void) {
@@ -52,7 +63,12 @@ LUSTREL_API int32_t GetCutLine(void) {
 }
 
 LUSTREL_API int32_t SetTextureFiles(const char* path) {
-    return loadTextureFiles(state(), path);
+    try {
+        return loadTextureFiles(state(), path);
+    } catch (const std::bad_alloc&) {
+        state().fail(LUSTREL_ERR_MEMORY);
+        return LUSTREL_ERR_MEMORY;
+    }
 }
 
 LUSTREL_API void TraceStart(float* point, float* colour) {

@@ -79,7 +79,8 @@ enum {
     LUSTREL_ERR_BITMAP = -3, /* a texture or background BMP file cannot be opened */
     LUSTREL_ERR_LIGHT = -6,  /* a refused light kind ('P'); the light section stops there */
     LUSTREL_ERR_ANTI_LEVEL = -7, /* an anti-alias level outside the allowed set was refused */
-    LUSTREL_ERR_LIMIT = -8 /* InitTwo: a ray depth above 64 or more than 256^3 grid cells */
+    LUSTREL_ERR_LIMIT = -8 /* InitTwo: a ray depth above 64, more than 256^3 grid cells, or a
+                              picture too large for the machine (README) */
 };
 
 /* The error word as InitOne, SetTextureFiles and InitTwo left it (a later failure replaces an
@@ -97,7 +98,9 @@ LUSTREL_API int32_t GetCutLine(void);
 LUSTREL_API int32_t InitOne(const char* path);
 /* Builds the anti-alias table, loads the background picture and builds the voxel grid. A ray
  * depth above 64 or a voxel division of more than 256 x 256 x 256 cells in all (each axis taken
- * as 1..1024) is refused with LUSTREL_ERR_LIMIT and no grid: every ray then meets nothing. */
+ * as 1..1024), or a picture (the SetImgSize size, else the view's) whose 24-bit pixels and BMP
+ * file would take more than a quarter of the physical memory, is refused with LUSTREL_ERR_LIMIT
+ * and no grid: every ray then meets nothing. */
 LUSTREL_API void InitTwo(void);
 /* Loads the texture images of the render file at path from the paths now in the TextureFile
  * records; returns the error word. */

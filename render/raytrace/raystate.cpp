@@ -5,6 +5,8 @@
 #include "renderfilecut.h"
 #include "sceneread.h"
 
+#include "common/picturelimit.h"
+
 #include <algorithm>
 #include <new>
 
@@ -148,7 +150,14 @@ int32_t initOne(RayState& s, const char* path) {
 
 void initTwo(RayState& s) {
     const auto axis = [](int32_t n) { return int64_t(std::clamp(n, 1, 1024)); };
-    if (s.rayCast > kMaxRayCast || axis(s.divX) * axis(s.divY) * axis(s.divZ) > kMaxGridCells) {
+    // The caller's picture of this size and the BMP written from it, 3 bytes a pixel each, must
+    // fit the machine (a damaged file can name any size).
+    const ViewPos* shown = chosenView(s);
+    const int32_t width = s.imageWidth > 0 ? s.imageWidth : (shown ? shown->width : 0);
+    const int32_t height = s.imageHeight > 0 ? s.imageHeight : (shown ? shown->height : 0);
+    const bool tooLarge = width > 0 && height > 0 && !qvrender::pictureFits(width, height, 6);
+    if (tooLarge || s.rayCast > kMaxRayCast ||
+        axis(s.divX) * axis(s.divY) * axis(s.divZ) > kMaxGridCells) {
         s.grid.clear();
         s.fail(LUSTREL_ERR_LIMIT);
         return;

@@ -410,7 +410,7 @@ V3 Tracer::lightContribution(const RayLight& L, const HitPoint& h, V3 c, V3 A, V
         if (dot(N, l) > 0 && cs > L.cosine) {
             V3 one;
             if (direct(l, x, makeRayFrame(l), one))
-                sum += one / (att(x) * std::pow(cs, float(-L.exponent)));
+                sum += one / (att(x) * std::pow(cs, -float(L.exponent)));
         }
         break;
     }

@@ -18,14 +18,15 @@ extern "C" {
 #endif
 
 /* Results of zMain and Qvi_SaveImageByZBuffer. */
-enum { Z_DONE = 0, Z_UNREADABLE = 2, Z_NOT_WRITTEN = 3 };
+enum { Z_DONE = 0, Z_UNREADABLE = 2, Z_NOT_WRITTEN = 3, Z_TOO_LARGE = -8 };
 
 /* Renders view number `view` (0-based, in file order) of the render file `scene` at width x
  * height pixels over the background colour red, green, blue (0..255) and the background picture
  * `picture` (null or empty: none), with shading 0 flat, 1 Gouraud, 2 (drawn as 1; other values
  * are 0), and writes the BMP to `bmp`; a null `bmp` writes "~zbufbmp" in the process's private
  * work folder (see zGetDefaultBmpPath). Results: 0 done, 2 the render file cannot be read or has
- * no such view, 3 the BMP was not written. */
+ * no such view, 3 the BMP was not written (memory ran out included), -8 the picture's buffers
+ * (BMP and depths, 7 bytes a pixel) would take more than a quarter of the physical memory. */
 CALDERIN_API int32_t zMain(const char* scene, const char* bmp, int32_t width, int32_t height,
                            int32_t view, int32_t red, int32_t green, int32_t blue,
                            const char* picture, int32_t shading);

@@ -1,5 +1,7 @@
 #include "renderer.h"
 
+#include "common/picturelimit.h"
+
 #include "common/unpackfolder.h"
 #include "paths/paths.h"
 #include "rasteriser.h"
@@ -103,6 +105,10 @@ int32_t ZRenderer::render(const char* scene, const char* bmp, int32_t width, int
         RenderView& chosen = views[std::size_t(view)];
         chosen.width = width;
         chosen.height = height;
+        // The picture (kept as its BMP, 3 bytes a pixel) and the depth buffer (4) must fit the
+        // machine: a damaged file or a caller can name any size.
+        if (width > 0 && height > 0 && !qvrender::pictureFits(width, height, 7))
+            return kRenderTooLarge;
 
         status_.store(2);
         renderView(chosen);

@@ -37,6 +37,12 @@ private:
     std::string old_;
 };
 
+// For a check that needs permissions to bind, which they do not for root: where this process
+// runs as root, runs the current test again in a child process as the unprivileged user nobody
+// (through setpriv, with a temporary folder of its own under /tmp) and gives the child's exit
+// status (0: the test passed there); -1 when this process is no root and runs the test itself.
+int rerunAsNobody();
+
 std::vector<uint8_t> readFile(const std::string& path);
 std::string readText(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -12,7 +12,19 @@ int fuzzHouseParameters(const uint8_t* data, std::size_t size) {
     return 0;
 }
 
+// The file the wizard writes, and one of each way the reader refuses a file: too short for the
+// count, another count, the count with a short or a long text, another text of the length.
 std::vector<std::vector<uint8_t>> houseParameterSeeds() {
     const std::string written = house::parameterFile();
-    return {std::vector<uint8_t>(written.begin(), written.end())};
+    const std::vector<uint8_t> file(written.begin(), written.end());
+    std::vector<std::vector<uint8_t>> seeds = {file, {}, {0x04}, {0x05, 0x00, 'N', 'U', 'L', 'L'},
+                                               {0x04, 0x01, 'N', 'U', 'L', 'L'}};
+    seeds.push_back(std::vector<uint8_t>(file.begin(), file.end() - 1));
+    seeds.push_back(file);
+    seeds.back().push_back('L');
+    seeds.push_back(file);
+    seeds.back()[5] = 'M';
+    seeds.push_back(file);
+    seeds.back()[2] = 'n';
+    return seeds;
 }

@@ -71,19 +71,26 @@ TEST(TemporaryOutput, ReplacesTheTargetOnlyWhenCommitted) {
     qvtest::TempDir dir;
     const std::string target = dir.file("room.qza");
     qvtest::writeText(target, "earlier");
-    const std::string first = temporaryOutputName(target);
-    const std::string second = temporaryOutputName(target);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first.rfind(target, 0), 0u); // beside the target
-    qvtest::writeText(first, "discarded");
-    discardOutput(first);
+    std::string first;
+    {
+        OutputFile discarded(target);
+        OutputFile second(target);
+        first = discarded.name;
+        ASSERT_FALSE(first.empty());
+        EXPECT_NE(first, second.name);
+        EXPECT_EQ(qvpath::folderOf(first), dir.path()); // beside the target
+        qvtest::writeText(first, "discarded");
+        qvtest::writeText(second.name, "complete");
+        EXPECT_TRUE(second.file.commit());
+        EXPECT_EQ(qvtest::readText(target), "complete");
+        EXPECT_TRUE(qvtest::readFile(second.name).empty());
+    }
+    // One never committed goes with its writer and leaves the target.
     EXPECT_TRUE(qvtest::readFile(first).empty());
-    EXPECT_EQ(qvtest::readText(target), "earlier");
-    qvtest::writeText(second, "complete");
-    EXPECT_TRUE(commitOutput(second, target));
     EXPECT_EQ(qvtest::readText(target), "complete");
-    EXPECT_TRUE(qvtest::readFile(second).empty());
-    EXPECT_FALSE(commitOutput(dir.file("never-written"), target));
+    OutputFile gone(target);
+    ::unlink(gone.name.c_str());
+    EXPECT_FALSE(gone.file.commit());
     EXPECT_EQ(qvtest::readText(target), "complete");
 }
 

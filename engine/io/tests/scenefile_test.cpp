@@ -429,18 +429,21 @@ TEST_F(SceneFile, ASaveThroughALinkReplacesTheLinkedFileWithItsMode) {
 }
 
 TEST_F(SceneFile, AFolderThatTakesNoNewFileKeepsTheOldFile) {
+    // Root writes into a locked folder: where this runs as root, the check runs as nobody.
+    if (const int nobody = qvtest::rerunAsNobody(); nobody >= 0) {
+        EXPECT_EQ(nobody, 0) << "the test as the user nobody";
+        return;
+    }
     buildScene();
     struct Case {
         const char* what;
         std::string target;
     };
-    // A name the folder takes but whose temporary beside it it cannot (too long a name), and,
-    // where permissions bind, a folder without write permission.
+    // A name the folder takes but whose temporary beside it it cannot (too long a name), and a
+    // folder without write permission.
     std::vector<Case> cases = {{"long name", dir.file(std::string(250, 'h') + ".qzm")}};
-    if (::geteuid() != 0) {
-        fs::create_directories(dir.file("locked"));
-        cases.push_back({"locked folder", dir.file("locked/house.qzm")});
-    }
+    fs::create_directories(dir.file("locked"));
+    cases.push_back({"locked folder", dir.file("locked/house.qzm")});
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         qvtest::writeFile(k.target, thumbnail(80));

@@ -23,7 +23,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace modellertest;
 using namespace outputtest;
@@ -347,6 +349,53 @@ TEST_F(ExportsTest, AFileDialogOverAWindowPartlyOffTheScreenKeepsItsFrameOnTheSc
     ASSERT_TRUE(frame.isValid());
     EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
                                       << "x" << frame.height();
+}
+
+// ---- Through a link -----------------------------------------------------------------------------
+
+// Each export through a symbolic link to a private file replaces the file the link names: the
+// link stays a link, the file keeps its mode 600, and nothing is left beside it.
+TEST_F(ExportsTest, ExportsThroughALinkKeepTheLinkAndTheMode) {
+    texturedScene();
+    struct Case {
+        const char* name;
+        const char* command;
+        const char* head; // how the new file starts
+    };
+    const Case cases[] = {{"picture.bmp", "ImageWriteMenu", "BM"},
+                          {"house.qza", "RaytraceFileMenu", ""},
+                          {"world.wrl", "WriteVRMLMenu", "#VRML V2.0 utf8"}};
+    const QString folder = root_ + QStringLiteral("/private");
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString real = folder + u'/' + name;
+        const QString link = root_ + QStringLiteral("/link ") + name;
+        qvtest::writeText(real.toStdString(), "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+        std::filesystem::create_symlink(("private/" + name).toStdString(), link.toStdString());
+        BoxRecorder boxes({QV_IDYES}); // the overwrite question
+        DialogAnswer answer([&](QWidget* form) {
+            if (auto* start = form->findChild<QCheckBox*>(QStringLiteral("ExecRenderCheck")))
+                start->setChecked(false);
+            if (auto* textures = form->findChild<QCheckBox*>(QStringLiteral("TextureCheck")))
+                textures->setChecked(false);
+            okWith(form, link);
+        });
+        window_->menuClick(QString::fromLatin1(c.command));
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        const std::string text = qvtest::readText(real.toStdString());
+        EXPECT_NE(text, "old");
+        EXPECT_EQ(text.rfind(c.head, 0), 0u) << text.substr(0, 40);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{name});
+        QFile::remove(real);
+    }
 }
 
 // ---- Render file --------------------------------------------------------------------------------

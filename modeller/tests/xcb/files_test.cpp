@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QDialog>
 #include <QFile>
@@ -38,6 +39,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace modellertest;
 
@@ -374,6 +378,67 @@ TEST_F(FilesTest, OverwriteKeepsTheFileChoicesAndTheOldFormatIsMarked) {
     EXPECT_EQ(ScenePath, path);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_GE(QFileInfo(path).lastModified(), before);
+}
+
+
+// Ctrl+S on a scene opened through a symbolic link to a private file replaces the file the link
+// names: the link stays a link and the file keeps its mode 600. The temporaries that killed saves
+// left beside that file go with the save; one that a running program writes stays.
+TEST_F(FilesTest, OverwriteThroughALinkKeepsTheLinkAndTheModeAndClearsKilledSaves) {
+    BoxRecorder boxes;
+    smallScene();
+    const QString privateFolder = file("private");
+    QDir().mkpath(privateFolder);
+    const QString real = privateFolder + QStringLiteral("/house.qzm");
+    {
+        DialogAnswer answer(saveAs(real, QStringLiteral("私の家")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+    const QString link = file("house link.qzm");
+    std::filesystem::create_symlink("private/house.qzm", link.toStdString());
+    window_->Mai_NewFile();
+    window_->Mai_OpenNamedFile(link, 0);
+    ASSERT_EQ(ScenePath, link);
+    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+
+    const QDateTime now = QDateTime::currentDateTime(), longAgo = now.addDays(-2);
+    const QString stem = privateFolder + QStringLiteral("/.house.qzm");
+    const QString killed =
+        stem + QStringLiteral(".~qvsave.") + QString::number(endedProcess()) + ".Ab12Cd";
+    const QString earlier = stem + QStringLiteral(".~tlrsave");
+    const QString earlierInner = earlier + QStringLiteral(".~Xy34Zw");
+    const QString running = stem + QStringLiteral(".~qvsave.") +
+                            QString::number(QCoreApplication::applicationPid()) + ".Qr56St";
+    leaveFile(killed, now);
+    leaveFile(earlier, longAgo);
+    leaveFile(earlierInner, longAgo);
+    leaveFile(running, now);
+
+    smallScene();
+    key(Qt::Key_S);
+    EXPECT_EQ(SceneModified, 0);
+    EXPECT_EQ(ScenePath, link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(fileFormat(real), 10);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    EXPECT_FALSE(QFileInfo::exists(earlierInner));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    QFile::remove(running);
+    EXPECT_EQ(QDir(privateFolder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("house.qzm")});
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("house link.qzm")});
+    // The file the link names holds both parts.
+    window_->Mai_NewFile();
+    window_->Mai_OpenNamedFile(real, 0);
+    EXPECT_EQ(Qvi_GetChildPartsNum(0), 2);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // Each refusal and failure answers -1, shows its box and leaves the file state as it was.

@@ -3,9 +3,16 @@
 
 #include "qvtest.h"
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using qvtext::sj;
@@ -114,6 +121,174 @@ TEST(Paths, WritesFilesAtomically) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+namespace {
+
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+} // namespace
+
+// A replacement through a chain of links lands on the file at its end with that file's mode; the
+// links stay links, a new file takes the umask's mode, and the temporary lies beside the real
+// file under the suite's name until it is committed.
+TEST(ReplacingFile, FollowsLinksKeepsTheModeAndRenamesOverTheTarget) {
+    qvtest::TempDir dir;
+    fs::create_directories(dir.file("real"));
+    qvtest::writeText(dir.file("real/scene.qzm"), "old");
+    ::chmod(dir.file("real/scene.qzm").c_str(), 0600);
+    fs::create_symlink("real/scene.qzm", dir.file("first"));
+    fs::create_symlink(dir.file("first"), dir.file("second"));
+    struct Case {
+        const char* what;
+        std::string name, real;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"the file itself", dir.file("real/scene.qzm"), dir.file("real/scene.qzm"), 0600},
+        {"a relative link", dir.file("first"), dir.file("real/scene.qzm"), 0600},
+        {"a link to the link", dir.file("second"), dir.file("real/scene.qzm"), 0600},
+        {"a new file", dir.file("real/new.qza"), dir.file("real/new.qza"),
+         qvpath::newFileMode()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvpath::ReplacingFile file(c.name);
+        ASSERT_TRUE(file.isOpen());
+        EXPECT_EQ(file.target(), c.real);
+        const std::string temporary = file.temporary();
+        EXPECT_EQ(qvpath::folderOf(temporary), dir.file("real"));
+        EXPECT_TRUE(qvpath::isReplacementTemporary(qvpath::baseName(temporary))) << temporary;
+        EXPECT_EQ(qvpath::baseName(temporary).rfind("." + qvpath::baseName(c.real) + ".~qvsave.", 0),
+                  0u);
+        ASSERT_TRUE(file.write(c.what, std::strlen(c.what)));
+        // Until the commit the target is as it was.
+        EXPECT_NE(qvtest::readText(c.real), c.what);
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(qvtest::readText(c.real), c.what);
+        EXPECT_EQ(modeOf(c.real), c.mode);
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.file("first")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("second")));
+    EXPECT_EQ(entries(dir.file("real")), (std::vector<std::string>{"new.qza", "scene.qzm"}));
+}
+
+// A writer by name fills the temporary (in place or by a file of its own renamed onto it, which
+// then gets the target's mode); a finished file elsewhere in the folder is adopted; an abandoned
+// or failed replacement leaves the target and no temporary.
+TEST(ReplacingFile, WritersByNameAdoptedFilesAndFailures) {
+    qvtest::TempDir dir;
+    const std::string target = dir.file("film.avi");
+    qvtest::writeText(target, "old");
+    ::chmod(target.c_str(), 0640);
+    {
+        qvpath::ReplacingFile file(target);
+        ASSERT_TRUE(file.close());
+        qvtest::writeText(dir.file("own"), "by name");
+        ::chmod(dir.file("own").c_str(), 0600);
+        ASSERT_EQ(::rename(dir.file("own").c_str(), file.temporary().c_str()), 0);
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(qvtest::readText(target), "by name");
+        EXPECT_EQ(modeOf(target), 0640u);
+    }
+    {
+        qvtest::writeText(dir.file("~work.avi"), "adopted");
+        qvpath::ReplacingFile file(target);
+        ASSERT_TRUE(file.adopt(dir.file("~work.avi")));
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(qvtest::readText(target), "adopted");
+        EXPECT_FALSE(fs::exists(dir.file("~work.avi")));
+    }
+    {
+        qvpath::ReplacingFile file(target);
+        ASSERT_TRUE(file.write("lost", 4));
+    } // never committed
+    {
+        qvpath::ReplacingFile file(target);
+        ASSERT_TRUE(file.write("lost", 4));
+        file.abandon();
+        EXPECT_FALSE(file.commit());
+    }
+    // A nested replacement of a temporary does not repeat the name.
+    {
+        qvpath::ReplacingFile outer(target);
+        ASSERT_TRUE(outer.close());
+        qvpath::ReplacingFile inner(outer.temporary());
+        ASSERT_TRUE(inner.isOpen());
+        EXPECT_EQ(qvpath::baseName(inner.temporary()).rfind(".~qvsave.", 0), 0u);
+        EXPECT_TRUE(fs::exists(outer.temporary())); // a live program's temporary stays
+        ASSERT_TRUE(inner.write("nested", 6) && inner.commit());
+        ASSERT_TRUE(outer.commit());
+        EXPECT_EQ(qvtest::readText(target), "nested");
+    }
+    EXPECT_FALSE(qvpath::ReplacingFile(dir.file("missing/x")).isOpen());
+    EXPECT_EQ(qvtest::readText(target), "nested");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"film.avi"});
+}
+
+// Leftovers of killed programs go with the next replacement in their folder, by the process
+// named in them (ended, or its id now another program's started later) or, for names without a
+// process, by being older than this program; a running program's temporary and files that only
+// look alike stay.
+TEST(ReplacingFile, RemovesTheTemporariesOfKilledPrograms) {
+    qvtest::TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(ended, &status, 0);
+    const std::string me = std::to_string(::getpid()), gone = std::to_string(ended);
+    const auto leave = [&](const std::string& name, int64_t ageSeconds) {
+        qvtest::writeText(dir.file(name), "half");
+        const timespec when[2] = {{::time(nullptr) - ageSeconds, 0},
+                                  {::time(nullptr) - ageSeconds, 0}};
+        ::utimensat(AT_FDCWD, dir.file(name).c_str(), when, 0);
+    };
+    struct Case {
+        std::string name;
+        int64_t age;
+        bool stays;
+    };
+    const Case cases[] = {
+        {".house.qzm.~qvsave." + gone + ".Ab12Cd", 0, false},
+        {".~qvsave." + gone + ".Ab12Cd", 0, false},
+        // Our own id written before this program started: another program's.
+        {".house.qzm.~qvsave." + me + ".Ef34Gh", 10 * 24 * 3600, false},
+        {".house.qzm.~tlrsave", 10 * 24 * 3600, false},
+        {".house.qzm.~tlrsave.~Ij56Kl", 10 * 24 * 3600, false},
+        {".house.qzm.~qvsave." + me + ".Mn78Op", 0, true},
+        {".house.qzm.~tlrsave", 0, true}, // written since this program started
+        {"house.qzm.~qvsave." + gone + ".Ab12Cd", 0, true}, // not hidden: not ours
+        {".house.qzm.~qvsave.x1.Ab12Cd", 0, true},
+        {".house.qzm.~qvsave." + gone + ".Ab12C", 0, true},
+        {"house.qzm", 10 * 24 * 3600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        leave(c.name, c.age);
+        const bool stays = c.stays;
+        EXPECT_EQ(qvpath::removeStaleTemporaries(dir.path()), stays ? 0 : 1);
+        EXPECT_EQ(fs::exists(dir.file(c.name)), stays);
+    }
+    // The next replacement in the folder clears them too.
+    leave(".scene.qzm.~qvsave." + gone + ".Qr90St", 0);
+    {
+        qvpath::ReplacingFile file(dir.file("scene.qzm"));
+        ASSERT_TRUE(file.write("x", 1) && file.commit());
+    }
+    EXPECT_FALSE(fs::exists(dir.file(".scene.qzm.~qvsave." + gone + ".Qr90St")));
 }
 
 TEST(Paths, AFailedAtomicWriteLeavesTheTargetAlone) {

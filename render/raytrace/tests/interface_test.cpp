@@ -462,6 +462,48 @@ TEST_F(raytraceInterface, InitTwoRefusesADepthOrAGridPastItsLimits) {
     }
 }
 
+// A picture whose pixels and BMP would not fit the machine (the size set, or the view's own when
+// none is set) is refused by InitTwo like a depth past the bound: no grid, the error word -8.
+TEST_F(raytraceInterface, InitTwoRefusesAPictureLargerThanTheMachineHolds) {
+    Scene scene;
+    scene.background = {0, 0, 1};
+    scene.box({-1, -1, -1}, {1, 1, 1}, 1);
+    const int32_t huge = int32_t(1) << 30;
+    const std::string small = write("small.qza", scene.text());
+    scene.views[0].width = huge;
+    scene.views[0].height = huge;
+    const std::string damaged = write("damaged.qza", scene.text());
+    struct Case {
+        const char* what;
+        const std::string* path;
+        int32_t width, height, error;
+    };
+    const Case cases[] = {
+        {"set size", &small, huge, huge, LUSTREL_ERR_LIMIT},
+        {"one side", &small, 16, huge, LUSTREL_ERR_LIMIT},
+        {"the view's own size", &damaged, 0, 0, LUSTREL_ERR_LIMIT},
+        {"a set size over the view's", &damaged, 64, 48, 0},
+        {"a small picture", &small, 64, 48, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeObjects();
+        FormatAll();
+        ASSERT_EQ(InitOne(c.path->c_str()), 0);
+        SetViewNo(0);
+        SetEye(0, -10, 0);
+        SetImgSize(c.width, c.height);
+        InitTwo();
+        EXPECT_EQ(GetErrorWord(), c.error);
+        float p[3] = {0, -9, 0}, colour[3] = {-1, -1, -1};
+        TraceStart(p, colour);
+        if (c.error != 0)
+            EXPECT_FLOAT_EQ(colour[2], 1.0f); // nothing to hit: the background
+        else
+            EXPECT_NE(colour[2], 1.0f);
+    }
+}
+
 // A "#RAY-CAST" depth past the bound is read as it stands and refused by InitTwo.
 TEST_F(raytraceInterface, AFileDepthPastTheBoundIsKeptAndRefusedAtInitTwo) {
     Scene scene;

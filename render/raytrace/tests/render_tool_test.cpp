@@ -194,3 +194,41 @@ TEST(raytraceTool, ThreadsGiveTheOneThreadPicture) {
     }
     EXPECT_EQ(run("--threads 0 " + quoted(input) + " " + quoted(dir.file("o.bmp"))), 1);
 }
+
+// A picture that cannot be allocated under the process's address-space limit (3 GB, prlimit in
+// the child), or that is larger than the machine holds: exit code 2 with a message, never an
+// abort, and no picture.
+TEST(raytraceTool, APictureTooLargeForMemoryEndsWithAMessage) {
+    if (qvtest::stageDir().empty())
+        GTEST_SKIP() << "QV_STAGE_DIR is not set";
+    qvtest::TempDir dir;
+    lustrelscene::Scene scene;
+    scene.quad({-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, 1);
+    const std::string input = dir.file("room.qza"), output = dir.file("out.bmp");
+    qvtest::writeText(input, scene.text());
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow needs more address space than the limit leaves: its allocator
+    // refuses what passes 3 GB instead.
+    const std::string limit =
+        "ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=3072\" ";
+#else
+    const std::string limit = "prlimit --as=3221225472 ";
+#endif
+    const std::string command = limit + tool() +
+                                " --quiet --threads 2 --size 32768x32768 " + quoted(input) + " " +
+                                quoted(output) + " 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p))
+        out += buffer;
+    const int status = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << out;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+    EXPECT_EQ(out.rfind("lustrel-render: ", 0), 0u) << out;
+    EXPECT_TRUE(out.find("out of memory") != std::string::npos ||
+                out.find("error word -8") != std::string::npos)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}

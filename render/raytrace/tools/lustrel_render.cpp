@@ -2,12 +2,16 @@
 // ray tracer's exported calls, in the order the render front-end makes them.
 #include "renderloop.h"
 
+#include "paths/paths.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -41,33 +45,9 @@ bool toInt(const char* s, int32_t& v) {
     return true;
 }
 
-// The BMP goes to a temporary name beside the target and is renamed over it when complete.
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += size_t(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     lustrelrender::Options o;
     bool quiet = false;
     int32_t threads = 0; // one per core
@@ -150,6 +130,14 @@ int main(int argc, char** argv) {
     }
     // A texture, the background picture or the grid that failed would trace as background and
     // look complete: no picture rather than a wrong one.
+    if (loaded.error == LUSTREL_ERR_LIMIT) {
+        std::fprintf(stderr,
+                     "lustrel-render: %s: error word %d after InitTwo (GetErrorWord): the "
+                     "picture (%dx%d), the ray depth or the voxel grid is beyond its bound\n",
+                     files[0].c_str(), loaded.error, loaded.width, loaded.height);
+        FreeObjects();
+        return 2;
+    }
     if (loaded.error != 0) {
         std::fprintf(stderr, "lustrel-render: %s: error word %d after InitTwo (GetErrorWord)\n",
                      files[0].c_str(), loaded.error);
@@ -172,7 +160,9 @@ int main(int argc, char** argv) {
     }
     img = pool ? lustrelrender::renderPixels(loaded, *pool) : lustrelrender::renderPixels(loaded);
     FreeObjects();
-    if (!writeFile(files[1], lustrelrender::encodeBmp(img))) {
+    const std::vector<uint8_t> bmp = lustrelrender::encodeBmp(img);
+    qvpath::ReplacingFile output(files[1]);
+    if (!output.isOpen() || !output.write(bmp.data(), bmp.size()) || !output.commit()) {
         std::fprintf(stderr, "lustrel-render: cannot write %s\n", files[1].c_str());
         return 3;
     }
@@ -190,4 +180,18 @@ int main(int argc, char** argv) {
         return 4;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // Memory that runs out anywhere (the picture, its BMP, the threads' states) ends the run with
+    // a message and the code of a failed render, never an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "lustrel-render: out of memory (error word %d)\n", LUSTREL_ERR_MEMORY);
+    } catch (const std::length_error&) {
+        std::fprintf(stderr, "lustrel-render: out of memory (error word %d)\n", LUSTREL_ERR_MEMORY);
+    }
+    FreeObjects();
+    return 2;
 }

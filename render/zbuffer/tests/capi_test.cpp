@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <utility>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -103,6 +104,26 @@ TEST(ZBufferCapi, OnlyTheCInterfaceIsExported) {
           "qvAllocBasicString"})
         EXPECT_EQ(::dlsym(handle, name), nullptr) << name;
     ::dlclose(handle);
+}
+
+// A picture whose BMP and depth buffer would not fit the machine is refused before anything is
+// allocated or written; the old picture at the name stays.
+TEST(ZBufferCapi, APictureLargerThanTheMachineHoldsIsRefused) {
+    qvtest::TempDir dir;
+    qvtest::writeText(dir.file("s.qza"), kSquare);
+    qvtest::writeText(dir.file("old.bmp"), "old");
+    const int32_t huge = int32_t(1) << 30;
+    for (const auto& [width, height] :
+         {std::pair{huge, huge}, std::pair{16, huge}, std::pair{huge, 16}}) {
+        EXPECT_EQ(zMain(dir.file("s.qza").c_str(), dir.file("old.bmp").c_str(), width, height, 0,
+                        0, 0, 0, "", 0),
+                  Z_TOO_LARGE)
+            << width << "x" << height;
+        EXPECT_EQ(qvtest::readText(dir.file("old.bmp")), "old");
+    }
+    EXPECT_EQ(zMain(dir.file("s.qza").c_str(), dir.file("old.bmp").c_str(), 32, 16, 0, 0, 0, 0,
+                    "", 0),
+              Z_DONE);
 }
 
 TEST(ZBufferCapi, ANullBmpPathWritesIntoTheWorkFolderTheCallerIsTold) {

@@ -521,8 +521,14 @@ TEST_F(HouseWizardTest, TheParameterReaderTakesOnlyTheWrittenFile) {
     EXPECT_FALSE(house::parseParameterFile(reinterpret_cast<const uint8_t*>(other.data()), 6));
     EXPECT_EQ(fuzzHouseParameters(p, written.size()), 0);
     EXPECT_EQ(fuzzHouseParameters(p, 1), 0);
-    for (const std::vector<uint8_t>& seed : houseParameterSeeds())
-        EXPECT_TRUE(house::parseParameterFile(seed.data(), seed.size()));
+    // The seeds: the written file, which is taken, and one of each way a file is refused.
+    const std::vector<std::vector<uint8_t>> seeds = houseParameterSeeds();
+    ASSERT_FALSE(seeds.empty());
+    EXPECT_EQ(seeds[0], std::vector<uint8_t>(written.begin(), written.end()));
+    for (std::size_t k = 0; k < seeds.size(); ++k) {
+        EXPECT_EQ(house::parseParameterFile(seeds[k].data(), seeds[k].size()), k == 0) << k;
+        EXPECT_EQ(fuzzHouseParameters(seeds[k].data(), seeds[k].size()), 0) << k;
+    }
 }
 
 } // namespace
