@@ -296,7 +296,9 @@ int removeStaleTemporaries(const std::string& folder) {
         const double written = double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
         bool stale = false;
         if (owner == 0) {
-            stale = ourStart >= 0 && written < ourStart;
+            // The start is counted from the boot's whole second: a second of slack, so that a
+            // file written since this program started is never taken for an older one.
+            stale = ourStart >= 0 && written + 1.0 < ourStart;
         } else if (::kill(pid_t(owner), 0) != 0 && errno == ESRCH) {
             stale = true;
         } else {
