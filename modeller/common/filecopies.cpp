@@ -87,12 +87,6 @@ bool sameFile(const QString& a, const QString& b) {
     return !ca.isEmpty() && ca == cb;
 }
 
-// A copy through a temporary name: the target is replaced only by a complete copy.
-bool copyFile(const QString& source, const QString& target) {
-    return qvpath::copyFileAtomically(QFile::encodeName(source).toStdString(),
-                                      QFile::encodeName(target).toStdString());
-}
-
 bool writeBmp(const QString& source, const QString& target) {
     const QImage image(source);
     if (image.isNull())
@@ -177,6 +171,12 @@ int sourceKind(const QString& path) {
 
 } // namespace
 
+// A copy through a temporary name: the target is replaced only by a complete copy.
+bool copyFileWhole(const QString& source, const QString& target) {
+    return qvpath::copyFileAtomically(QFile::encodeName(source).toStdString(),
+                                      QFile::encodeName(target).toStdString());
+}
+
 bool convertImageFile(int32_t format, const QString& source, const QString& target) {
     switch (format) {
     case 0:
@@ -223,7 +223,7 @@ int32_t Qvb_CopyListedFiles(const QString& targetFolder, const QString& listFile
             continue;
         }
         const QString target = targetPath(targetFolder, name);
-        if (!sameFile(path, target) && !copyFile(path, target))
+        if (!sameFile(path, target) && !copyFileWhole(path, target))
             return -1;
     }
     report(missing, {});
@@ -258,7 +258,7 @@ int32_t Qvb_CopyTexturesForVRML(const QString& targetFolder, const QString& list
         const int kind = sourceKind(path);
         bool done = true;
         if (kind == format) {
-            if (!sameFile(path, target) && !copyFile(path, target))
+            if (!sameFile(path, target) && !copyFileWhole(path, target))
                 return -1;
             continue;
         }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <cstdint>
 
+// A copy of a file that replaces the target only when it is complete (links followed, the
+// target's mode kept); false when the target was not replaced.
+bool copyFileWhole(const QString& source, const QString& target);
+
 // 1 when the list was worked through, -1 when an error stopped it (copies made stay).
 int32_t Qvb_CopyListedFiles(const QString& targetFolder, const QString& listFile);
 // format 0 JPEG, 1 BMP, 2 GIF, 3 PNG.

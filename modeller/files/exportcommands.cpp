@@ -81,7 +81,6 @@ bool isBitmapOfSize(const QString& path, int width, int height) {
            bits == 24;
 }
 
-
 void copyScripts(const QString& scriptFolder) {
     const bool java = (Mai_GetVRMLOption() & 1024) != 0;
     const QDir source(productSettings().ProgramDir() +
@@ -90,9 +89,7 @@ void copyScripts(const QString& scriptFolder) {
         source.entryList({java ? QStringLiteral("*.class") : QStringLiteral("*PROTO*.wrl")},
                          QDir::Files);
     for (const QString& name : files) {
-        const QString target = withSlash(scriptFolder) + name;
-        QFile::remove(target);
-        QFile::copy(source.filePath(name), target);
+        copyFileWhole(source.filePath(name), withSlash(scriptFolder) + name);
     }
 }
 
