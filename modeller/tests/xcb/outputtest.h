@@ -70,6 +70,9 @@ public:
         window_.reset();
         CurrentLayerPart = 0;
         ScenePath.clear();
+        // Tests that name a program folder of their own leave the staged one to the next.
+        modellertest::setMachineRoot("");
+        productSettings() = QvRegistClass();
     }
 
     // A box in a part under the root; the part.
