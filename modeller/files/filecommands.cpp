@@ -35,6 +35,7 @@
 #include <QImage>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -177,6 +178,41 @@ LoadedViewCheck::LoadedViewCheck() {
     Qvi_GetView(0, 0, &eye, &direction, &fieldOfView_, &bank, &distance_, nullptr);
 }
 
+namespace {
+
+// The largest side of the scene's bounds, 0 when it has none.
+float sceneSize() {
+    Vector3 lo{}, hi{};
+    if (Qvi_GetPartsBoundary(0, 0, &lo) != 0 || Qvi_GetPartsBoundary(0, 1, &hi) != 0)
+        return 0;
+    const float size = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
+    return std::isfinite(size) && size > 0 ? size : 0;
+}
+
+// The engine's own views (a plan zoom of a unit a pixel, a camera six units from the origin) in
+// a house measured in millimetres: the plan views span a few millimetres, with no grid interval
+// in them, the eye stands inside the house, and a drag creates nothing one can see. A view that
+// shows less than a hundredth of the scene (and, in a plan, less than one grid interval) is
+// taken as one that no user zoomed to on purpose.
+bool planTooNarrow(float gridInterval, float scene) {
+    float narrowest = std::numeric_limits<float>::infinity();
+    for (int32_t view = 0; view < 3; ++view) {
+        float width = 0, height = 0;
+        if (Qvi_GetVirtualWindowSize(view, &width, &height) == 0)
+            narrowest = std::fmin(narrowest, std::fmin(width, height));
+    }
+    if (!std::isfinite(narrowest) || narrowest >= gridInterval)
+        return false;
+    return scene == 0 || narrowest < scene / 100;
+}
+
+bool sightTooNarrow(float fieldOfView, float distance, float scene) {
+    const float width = 2 * distance * std::tan(fieldOfView * float(M_PI) / 360);
+    return scene > 0 && width < scene / 100;
+}
+
+} // namespace
+
 bool LoadedViewCheck::keepUsableViews() const {
     auto positive = [](float v) { return std::isfinite(v) && v > 0; };
     auto finite = [](const Vector3& v) {
@@ -189,13 +225,15 @@ bool LoadedViewCheck::keepUsableViews() const {
     float fieldOfView = 0, bank = 0, distance = 0;
     EngineString name;
     Qvi_GetView(0, 0, &eye, &direction, &fieldOfView, &bank, &distance, name.ref());
-    const bool planBad = !positive(unitFactor);
+    const float scene = sceneSize();
     const bool gridBad = !positive(gridInterval);
+    const bool planBad = !positive(unitFactor) ||
+                         planTooNarrow(gridBad ? gridInterval_ : gridInterval, scene);
     const float sight = std::sqrt(direction.x * direction.x + direction.y * direction.y +
                                   direction.z * direction.z);
     const bool cameraBad = !positive(fieldOfView) || !(fieldOfView < 180) ||
                            !positive(distance) || !finite(eye) || !positive(sight) ||
-                           !std::isfinite(bank);
+                           !std::isfinite(bank) || sightTooNarrow(fieldOfView, distance, scene);
     if (!planBad && !gridBad && !cameraBad)
         return false;
     if (gridBad)

@@ -18,6 +18,7 @@
 #include "mainwindow/wizardlists.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "surfacewindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -148,6 +149,26 @@ public:
         EngineString partName(QStringLiteral("台"));
         Qvi_SetPartsName(part, partName.ref());
         SceneModified = 1;
+    }
+
+    // Whether a point of the scene is drawn inside a view's area.
+    bool inView(int32_t view, const Vector3& point) const {
+        int32_t x = -1, y = -1;
+        if (Qvi_GetPosInWindow(view, &point, &x, &y) != 0)
+            return false;
+        const QSize area = window_->areaSize(view);
+        return x > 0 && x < area.width() && y > 0 && y < area.height();
+    }
+
+    // Writes the engine's scene to a file through the engine alone and opens it in the
+    // modeller, from a new scene.
+    void saveThroughTheEngineAndOpen(const char* fileName) {
+        const QString path = file(fileName);
+        EngineString name(path), comment;
+        ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 0), 0);
+        window_->Mai_NewFile();
+        window_->Mai_OpenNamedFile(path, 1);
+        ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
     }
 
     QString file(const char* name) const {
@@ -1147,12 +1168,7 @@ TEST_F(FilesTest, AScenesViewsWithoutSizesOpenFittedToTheScene) {
     Vector3 origin{0, 0, 0}, none{0, 0, 0};
     float fov = 0, bank = 0, distance = 0;
     Qvi_SetView(0, 0, &origin, &none, &fov, &bank, &distance, nullptr);
-    const QString path = file("written elsewhere.qzm");
-    EngineString name(path), comment;
-    ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 0), 0);
-    window_->Mai_NewFile();
-    window_->Mai_OpenNamedFile(path, 1);
-    ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
+    ASSERT_NO_FATAL_FAILURE(saveThroughTheEngineAndOpen("written elsewhere.qzm"));
 
     float unitFactor = 0, interval = 0;
     Qvi_GetUnitFactor(&unitFactor);
@@ -1177,14 +1193,67 @@ TEST_F(FilesTest, AScenesViewsWithoutSizesOpenFittedToTheScene) {
     // The box lies in front of the eye, inside the perspective area.
     Qvb_RedrawViews();
     const Vector3 centre{0, 0, 0};
-    int32_t px = -1, py = -1;
-    ASSERT_EQ(Qvi_GetPosInWindow(3, &centre, &px, &py), 0);
-    const QSize area = window_->areaSize(3);
-    EXPECT_GT(px, 0);
-    EXPECT_LT(px, area.width());
-    EXPECT_GT(py, 0);
-    EXPECT_LT(py, area.height());
+    EXPECT_TRUE(inView(3, centre));
     const float toBox = (centre.x - eye.x) * direction.x + (centre.y - eye.y) * direction.y +
                         (centre.z - eye.z) * direction.z;
     EXPECT_GT(toBox, 500);
+}
+
+// A scene written through the engine's interface alone keeps the engine's own plan zoom of one
+// unit a pixel, its grid of 50 and its camera six units from the origin: in a house measured in
+// millimetres the plan views then span a few millimetres, with no grid interval in them, and the
+// eye stands inside the house. It opens with the views fitted to the scene, grid lines across
+// the plans, the house in front of the eye, and a drag in the top view creates a box of the size dragged.
+TEST_F(FilesTest, AScenesBareEngineViewsOpenFittedToTheScene) {
+    BoxRecorder boxes;
+    window_->Mai_NewFile();
+    Qvi_Initialize();
+    const int32_t part = Qvi_CreateChildParts(0);
+    const int32_t model = Qvi_CreateModel();
+    const int32_t shape = Qvi_CreateShape(model, 2);
+    ASSERT_GE(shape, 0);
+    Vector3 location{0, 0, 0}, rotation{0, 0, 0}, size{4000, 3000, 2500};
+    Qvi_SetShapeOffset(model, shape, &location, &rotation, &size);
+    Qvi_AddModel(part, model);
+    float unitFactor = 0, interval = 0;
+    Qvi_GetUnitFactor(&unitFactor);
+    Qvi_GetGridInterval(&interval);
+    ASSERT_FLOAT_EQ(unitFactor, 1);
+    ASSERT_FLOAT_EQ(interval, 50);
+    ASSERT_NO_FATAL_FAILURE(saveThroughTheEngineAndOpen("written by a script.qzm"));
+    Qvb_RedrawViews();
+
+    Qvi_GetGridInterval(&interval);
+    ASSERT_GT(interval, 0);
+    for (int32_t view = 0; view < 3; ++view) {
+        SCOPED_TRACE(view);
+        float width = 0, height = 0;
+        ASSERT_EQ(Qvi_GetVirtualWindowSize(view, &width, &height), 0);
+        // The whole scene in sight, with grid lines across it.
+        EXPECT_GT(std::fmin(width, height), 2500);
+        EXPECT_LT(std::fmax(width, height), 100000);
+        EXPECT_GE(std::fmin(width, height) / interval, 4);
+    }
+    EXPECT_TRUE(inView(2, {2000, 1500, 2500}));
+    EXPECT_TRUE(inView(2, {-2000, -1500, 0}));
+    // The perspective view has the house in front of its eye.
+    EXPECT_TRUE(inView(3, {0, 0, 1250}));
+
+    // A box dragged across a fifth of the top view.
+    window_->menuClick(QStringLiteral("ModelCreate"), 4);
+    ASSERT_EQ(InteractionMode, 12);
+    auto* plan = window_->surface(2);
+    const QSize area = window_->areaSize(2);
+    const QPoint from(area.width() / 5, area.height() / 5);
+    const QPoint to(from.x() + area.width() / 5, from.y() + area.height() / 5);
+    QTest::mousePress(plan, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(plan, (from + to) / 2);
+    QTest::mouseMove(plan, to);
+    QTest::mouseRelease(plan, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(waitUntil([&] { return SelectionState.shape >= 0; }));
+    Vector3 l{}, r{}, s{};
+    Qvi_GetShapeOffset(SelectionState.model, SelectionState.shape, &l, &r, &s);
+    EXPECT_GT(s.x, 500);
+    EXPECT_GT(s.y, 500);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
