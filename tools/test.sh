@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test (window tests under Xvfb).
-# With --sanitize: every test again (but the modeller's window tests, below), in a second build
-# folder (build-sanitize) with AddressSanitizer and UndefinedBehaviorSanitizer, where any report
-# fails its test; the leaks that system libraries keep for the life of the process are suppressed
-# by name (tools/lsan-suppressions.txt), and so are the string checks of calls made inside system
-# libraries (tools/asan-suppressions.txt).
+# With --sanitize: every test again, in a second build folder (build-sanitize) with
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails its test; the leaks that
+# system libraries keep for the life of the process are suppressed by name
+# (tools/lsan-suppressions.txt), and so are the string checks of calls made inside system libraries
+# (tools/asan-suppressions.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -41,12 +41,7 @@ run_ctest() {
         ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "$@" 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"
 }
-select=()
-# The modeller's window-test programs still stop under the sanitizers: the schedule form's key
-# boxes are null there (ScheduleFormTest, Sch_ReadKeyBoxes and Sch_ShowKey). They run in the
-# first pass only until that is mended.
-[ "$sanitize" = 1 ] && select=(-E '^modeller_[a-z]+_xcb_tests_')
-if run_ctest "${select[@]}"; then
+if run_ctest; then
     exit 0
 fi
 [ "$sanitize" = 1 ] || exit 1
@@ -58,4 +53,4 @@ fi
 pattern=$(python3 tools/tracer-crashes.py "$build/Testing/Temporary/LastTest.log" \
               "$build/Testing/Temporary/LastTestsFailed.log") || exit 1
 echo "LeakSanitizer's tracer crashed; running those tests again: $pattern"
-run_ctest -R "$pattern" "${select[@]}" --repeat until-pass:3
+run_ctest -R "$pattern" --repeat until-pass:3

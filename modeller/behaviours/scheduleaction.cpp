@@ -90,15 +90,20 @@ void ScheduleForm::buildActionPage(QWidget* page) {
         if (lostFocus && box != LoopNumText && SyncMenu->isChecked())
             showPartAtCursor();
     });
+    // The columns through pointers, not a subscript of a choice between the arrays: GCC's
+    // UndefinedBehaviorSanitizer moves such a subscript into each branch but reads the loop
+    // counter in the first branch only, so the other two columns got every box at one stale
+    // index and kept null boxes.
+    QLineEdit** const columns[3] = {LocateText, RotateText, SizeText};
+    const char* names[3] = {"LocateText", "RotateText", "SizeText"};
     for (int i = 0; i < 9; ++i) {
         auto* label = new QLabel(QString::fromUtf8(captions[i]), page);
         label->setObjectName(QStringLiteral("CaptionLabel%1").arg(i));
         auto* box = new QLineEdit(page);
         box->setAlignment(Qt::AlignRight);
-        const char* names[3] = {"LocateText", "RotateText", "SizeText"};
         box->setObjectName(QStringLiteral("%1%2").arg(QString::fromLatin1(names[i / 3])).arg(i % 3));
         box->installEventFilter(filter);
-        (i < 3 ? LocateText : i < 6 ? RotateText : SizeText)[i % 3] = box;
+        columns[i / 3][i % 3] = box;
         grid->addWidget(label, i % 3, (i / 3) * 2);
         grid->addWidget(box, i % 3, (i / 3) * 2 + 1);
     }

@@ -213,29 +213,43 @@ DimensionPicture::DimensionPicture(QWidget* parent, DimensionPictureOwner* owner
     setFixedSize(widthTwips / kTwips, heightTwips / kTwips);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (owner_)
+        owner_->pictures_.emplace_back(this);
+}
+
+DimensionPictureOwner::~DimensionPictureOwner() {
+    for (const QPointer<DimensionPicture>& picture : pictures_)
+        if (picture)
+            picture->owner_ = nullptr;
 }
 
 void DimensionPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
+    if (!owner_)
+        return;
     painter.scale(1.0 / kTwips, 1.0 / kTwips);
     owner_->paintPicture(painter);
 }
 
 void DimensionPicture::mousePressEvent(QMouseEvent* event) {
-    owner_->pressAt(event->position().x() * kTwips, event->position().y() * kTwips);
+    if (owner_)
+        owner_->pressAt(event->position().x() * kTwips, event->position().y() * kTwips);
 }
 
 void DimensionPicture::mouseMoveEvent(QMouseEvent* event) {
-    owner_->moveTo(event->position().x() * kTwips, event->position().y() * kTwips);
+    if (owner_)
+        owner_->moveTo(event->position().x() * kTwips, event->position().y() * kTwips);
 }
 
 void DimensionPicture::mouseReleaseEvent(QMouseEvent*) {
-    owner_->endDrag();
+    if (owner_)
+        owner_->endDrag();
 }
 
 void DimensionPicture::focusOutEvent(QFocusEvent* event) {
-    owner_->endDrag();
+    if (owner_)
+        owner_->endDrag();
     QWidget::focusOutEvent(event);
 }
 

@@ -5,10 +5,12 @@
 
 #include "shapedialogframe.h"
 
-#include <QWidget>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +18,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPainter;
+class DimensionPictureOwner;
 
 struct WallParameter {
     int32_t openingType = 0; // 0 none, 1 door, 2 window
@@ -59,16 +62,6 @@ void dimensionTextBetween(QPainter& painter, double x1, double x2, double y, boo
 QGridLayout* makeParamColumn(QWidget* parent, QComboBox*& combo, const QStringList& labels,
                              QLineEdit** boxes, QLabel** boxLabels, std::function<void()> read);
 
-// What a dimensioned picture shows and how it takes the mouse; positions in twips.
-class DimensionPictureOwner {
-public:
-    virtual ~DimensionPictureOwner() = default;
-    virtual void pressAt(double x, double y) = 0;
-    virtual void moveTo(double x, double y) = 0;
-    virtual void endDrag() = 0;
-    virtual void paintPicture(QPainter& painter) = 0;
-};
-
 // The pictures are laid out in twips and drawn at 10 twips a pixel: their texts keep the
 // dialogs' 9 points, and the picture takes the room the dialog's controls give it, so that the
 // dimension texts fit between their ticks.
@@ -90,7 +83,27 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    DimensionPictureOwner* owner_;
+    friend class DimensionPictureOwner;
+    DimensionPictureOwner* owner_; // null once the owner is gone
+};
+
+// What a dimensioned picture shows and how it takes the mouse; positions in twips. The owner is
+// the dialog the pictures stand in, and this part of it is destroyed before its widget part,
+// whose closing still takes the focus from a picture: from then on the pictures hand nothing on.
+class DimensionPictureOwner {
+public:
+    DimensionPictureOwner() = default;
+    DimensionPictureOwner(const DimensionPictureOwner&) = delete;
+    DimensionPictureOwner& operator=(const DimensionPictureOwner&) = delete;
+    virtual ~DimensionPictureOwner();
+    virtual void pressAt(double x, double y) = 0;
+    virtual void moveTo(double x, double y) = 0;
+    virtual void endDrag() = 0;
+    virtual void paintPicture(QPainter& painter) = 0;
+
+private:
+    friend class DimensionPicture;
+    std::vector<QPointer<DimensionPicture>> pictures_;
 };
 
 class Mdl_WallForm : public ShapeParameterDialog<WallParameter>, public DimensionPictureOwner {

@@ -36,6 +36,7 @@
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace modellertest;
 
@@ -193,6 +194,34 @@ constexpr QRgb kWhite = 0xFFFFFF, kRed = 0xFF0000, kYellow = 0xFFFF00, kMagenta 
                kGreen = 0x00FF00, kBlack = 0x000000;
 
 // ---- Opening and closing ------------------------------------------------------------------
+
+// Each of the nine key boxes is the one box of its name on the action tab: none is missing and
+// none stands in for another, also in a build whose checks change how the boxes are filled in.
+TEST_F(ScheduleFormTest, EveryKeyBoxIsTheBoxOfItsNameOnTheActionTab) {
+    ScheduleForm* f = ScheduleForm::load();
+    ASSERT_NE(f, nullptr);
+    QWidget* actionPage = f->findChild<QWidget*>(QStringLiteral("PagePicture1"));
+    ASSERT_NE(actionPage, nullptr);
+    QLineEdit* const* columns[3] = {f->LocateText, f->RotateText, f->SizeText};
+    const char* names[3] = {"LocateText", "RotateText", "SizeText"};
+    std::set<QLineEdit*> seen;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("%1%2").arg(QString::fromLatin1(names[c])).arg(i);
+            SCOPED_TRACE(name.toStdString());
+            QLineEdit* box = columns[c][i];
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box, actionPage->findChild<QLineEdit*>(name));
+            EXPECT_EQ(box->objectName(), name);
+            EXPECT_TRUE(seen.insert(box).second);
+        }
+    // The boxes answer: the first key of an action shows in them.
+    const int32_t part = partWithAction({0, 1});
+    ActionSet(part);
+    ASSERT_EQ(f, form());
+    EXPECT_EQ(f->SizeText[2]->text().toDouble(), 1.0);
+    EXPECT_EQ(f->RotateText[1]->text().toDouble(), 0.0);
+}
 
 TEST_F(ScheduleFormTest, ANewWalkShowsItsTwoPointsAndCancelDeletesOnlyIt) {
     const int32_t kept = makeWalk(QStringLiteral("kept"), {0, 100, 200}, 1.0);

@@ -27,6 +27,7 @@
 #include <QPaintEngine>
 #include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -890,6 +891,34 @@ TEST_F(ShapeDialogsTest, WallElevationTextsFitBetweenTheirTicks) {
             EXPECT_GE(box.top(), s.from);
             EXPECT_LE(box.bottom(), s.to);
         }
+    }
+}
+
+// A dialog deleted while its dimensioned picture has the focus: the picture loses the focus while
+// the dialog's own part is already gone, and hands that on to nothing.
+TEST_F(ShapeDialogsTest, TheWallAndRoofDialogsAreDeletedWhileTheirPictureHasTheFocus) {
+    for (int32_t type : {9, 10}) {
+        SCOPED_TRACE(type);
+        selectedShape(type, {0, 0, 0}, {4, 0.2f, 2.7f});
+        ShapeDialogFrame* form = nullptr;
+        QPointer<QWidget> picture;
+        if (type == 9) {
+            auto* wall = ctrlE<Mdl_WallForm>();
+            ASSERT_NE(wall, nullptr);
+            form = wall;
+            picture = wall->WallPicture;
+        } else {
+            auto* roof = ctrlE<Mdl_RoofForm>();
+            ASSERT_NE(roof, nullptr);
+            form = roof;
+            picture = roof->RoofPicture;
+        }
+        picture->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return picture->hasFocus(); }));
+        delete form;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Mdl_OpenShapeForm(), nullptr);
+        EXPECT_TRUE(picture.isNull());
     }
 }
 
