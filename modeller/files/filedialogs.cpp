@@ -2,7 +2,7 @@
 
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
@@ -10,7 +10,7 @@
 #include "common/regsettings.h"
 #include "common/tooltipform.h"
 #include "common/windowplacement.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 

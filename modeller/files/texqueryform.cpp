@@ -1,9 +1,9 @@
 #include "texqueryform.h"
+#include "filedialogs.h"
 
-#include "enginetext.h"
-#include "files/filedialogs.h"
+#include "common/enginetext.h"
 
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <QApplication>
 #include <QGridLayout>
