@@ -757,3 +757,10 @@ int16_t FileSelectForm::ImgFileSelect(QWidget* parent, QString& fpath, int32_t& 
     CurrentImageDrive = mountPointOf(form.folder());
     return 1;
 }
+
+bool FileSelectForm::chooseBitmap(QWidget* parent, QString& path, int32_t& width,
+                                  int32_t& height) {
+    int32_t length = 0;
+    int16_t kind = 0;
+    return ImgFileSelect(parent, path, width, height, length, kind, 0, 0, 0) == 1 && kind == 2;
+}
