@@ -8,7 +8,7 @@
 // nothing.
 #include "modellertest.h"
 
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "common/redraw.h"
 #include "walk/walkform.h"

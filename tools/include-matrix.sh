@@ -1,27 +1,39 @@
 #!/bin/sh
-# Prints how many files of engine folder A (row) include a header of engine folder B (column).
-# A folder's own headers are not counted. The *_api.cpp files form the top layer (api) and are
-# counted in their own row, whatever folder they sit in.
+# Prints how many files of folder A (row) include a header of folder B (column), for the engine's
+# folders or, given "modeller", for the modeller's. A folder's own headers are not counted. In the
+# engine the *_api.cpp files form the top layer (api) and are counted in their own row, whatever
+# folder they sit in. The modeller's folders are listed from the bottom (common) to the top.
 # Usage: tools/include-matrix.sh [engine-dir]
-engine=${1:-$(dirname "$0")/../engine}
-folders="base geometry model view io"
-printf '%-9s' 'A\B'
-for b in $folders; do printf '%9s' "$b"; done
+#        tools/include-matrix.sh modeller [modeller-dir]
+root=$(dirname "$0")/..
+if [ "${1:-}" = modeller ]; then
+    dir=${2:-$root/modeller}
+    folders="common shapes parts appearance walk behaviours files mainwindow"
+    rows=$folders
+    width=11
+else
+    dir=${1:-$root/engine}
+    folders="base geometry model view io"
+    rows="$folders api"
+    width=9
+fi
+printf "%-${width}s" 'A\B'
+for b in $folders; do printf "%${width}s" "$b"; done
 printf '\n'
-for a in $folders api; do
+for a in $rows; do
     if [ "$a" = api ]; then
-        files=$(ls "$engine"/*/*_api.cpp 2>/dev/null)
+        files=$(ls "$dir"/*/*_api.cpp 2>/dev/null)
     else
-        files=$(ls "$engine/$a"/*.cpp "$engine/$a"/*.h 2>/dev/null | grep -v '_api\.cpp$')
+        files=$(ls "$dir/$a"/*.cpp "$dir/$a"/*.h 2>/dev/null | grep -v '_api\.cpp$')
     fi
-    printf '%-9s' "$a"
+    printf "%-${width}s" "$a"
     for b in $folders; do
         n=0
         for f in $files; do
             [ "$a" = "$b" ] && continue
             grep -q "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$b/" "$f" && n=$((n + 1))
         done
-        if [ "$a" = "$b" ]; then printf '%9s' '-'; else printf '%9s' "$n"; fi
+        if [ "$a" = "$b" ]; then printf "%${width}s" '-'; else printf "%${width}s" "$n"; fi
     done
     printf '\n'
 done

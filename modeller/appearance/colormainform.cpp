@@ -7,7 +7,7 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "files/folderdialogs.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "parts/levwindowform.h"
 #include "shapes/selection.h"

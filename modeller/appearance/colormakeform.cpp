@@ -5,7 +5,7 @@
 #include "formparts.h"
 
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"

@@ -6,8 +6,8 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
-#include "files/filehelpers.h"
-#include "mainwindow/mainstate.h"
+#include "common/filecopies.h"
+#include "common/mainstate.h"
 #include "shapes/selection.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "colorsample.h"
 
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"

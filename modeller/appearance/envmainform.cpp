@@ -10,7 +10,7 @@
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mouseinput.h"
 #include "shapes/createsettings.h"

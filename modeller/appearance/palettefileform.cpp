@@ -2,7 +2,7 @@
 
 #include "palettefolders.h"
 
-#include "common/getdir.h"
+#include "files/getdir.h"
 #include "common/messagebox.h"
 #include "files/palettestrip.h"
 

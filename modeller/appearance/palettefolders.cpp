@@ -1,7 +1,7 @@
 #include "palettefolders.h"
 
 #include "common/enginetext.h"
-#include "common/getdir.h"
+#include "files/getdir.h"
 #include "common/messagebox.h"
 #include "common/regsettings.h"
 

@@ -7,7 +7,7 @@
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/primitivetextures.h"
 #include "parts/levwindowform.h"
@@ -355,10 +355,8 @@ void Tex_MainForm::remove() {
 
 void Tex_MainForm::reference() {
     QString path;
-    int32_t width = 0, height = 0, length = 0;
-    int16_t kind = 0;
-    if (FileSelectForm::ImgFileSelect(this, path, width, height, length, kind, 0, 0, 0) != 1 ||
-        kind != 2)
+    int32_t width = 0, height = 0;
+    if (!FileSelectForm::chooseBitmap(this, path, width, height))
         return;
     filenameText->setText(path);
     showPicture(path, width, height);

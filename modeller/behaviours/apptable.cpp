@@ -4,7 +4,7 @@
 #include "dialogparts.h"
 
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/gothicfont.h"
 #include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"

@@ -5,7 +5,7 @@
 
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/fileutil.h"
 #include "common/messagebox.h"
 #include "common/runprogram.h"

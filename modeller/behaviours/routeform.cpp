@@ -5,7 +5,7 @@
 
 #include "common/enginetext.h"
 #include "common/messagebox.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
 #include "parts/partpicker.h"

@@ -10,7 +10,7 @@
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "shapes/selection.h"
 
 #include <QAction>

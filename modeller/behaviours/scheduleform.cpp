@@ -8,7 +8,7 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "parts/levwindowform.h"

@@ -11,7 +11,7 @@
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"

@@ -1,7 +1,7 @@
 #include "soundform.h"
 
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/tooltipform.h"
 
 #include "vendra.h"

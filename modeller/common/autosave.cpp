@@ -6,8 +6,8 @@
 #include "regsettings.h"
 #include "statuspanels.h"
 
-#include "mainwindow/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "mainstate.h"
+#include "mainwindowhost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,7 +85,7 @@ bool Qvb_AutoSaveScene() {
         return false;
     }
 
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     auto entry = [window](int n) {
         return window ? window->item(QStringLiteral("AutoSaveFile"), n) : nullptr;
     };

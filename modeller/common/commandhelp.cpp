@@ -3,7 +3,7 @@
 #include "edition.h"
 #include "statuspanels.h"
 
-#include "mainwindow/mainstate.h"
+#include "mainstate.h"
 
 #include <cstring>
 

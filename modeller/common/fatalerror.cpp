@@ -1,8 +1,9 @@
 #include "fatalerror.h"
 
+#include "mainwindowhost.h"
 #include "messagebox.h"
 
-#include "mainwindow/mainwindow.h"
+#include "vendra.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -128,7 +129,7 @@ void Qvb_HandleFatalError(const QString& procedure, const FatalErrorInfo& error)
     Qvb_ReportFatalError(error.number, error.description, procedure);
     // The Save As inside the exit is not trapped again: whatever it does, the program ends.
     try {
-        if (MainWindow* window = MainWindow::current())
+        if (MainWindowHost* window = mainWindowHost())
             window->Mai_WriteQzFile(1);
     } catch (...) {
     }

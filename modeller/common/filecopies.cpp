@@ -3,7 +3,6 @@
 #include "enginetext.h"
 #include "messagebox.h"
 
-#include "files/filehelpers.h"
 #include "loader/loader.h"
 #include "paths/paths.h"
 
@@ -172,6 +171,25 @@ int sourceKind(const QString& path) {
 } // namespace
 
 // A copy through a temporary name: the target is replaced only by a complete copy.
+bool replaceUserFile(const QString& path, const QByteArray& bytes) {
+    qvpath::ReplacingFile file(QFile::encodeName(path).toStdString());
+    return file.isOpen() && file.write(bytes.constData(), std::size_t(bytes.size())) &&
+           file.commit();
+}
+
+bool replaceUserFileWith(const QString& path, const QString& work) {
+    const std::string source = QFile::encodeName(work).toStdString();
+    qvpath::ReplacingFile file(QFile::encodeName(path).toStdString());
+    if (file.isOpen() && file.adopt(source))
+        return file.commit();
+    file.abandon();
+    const bool replaced =
+        qvpath::copyFileAtomically(source, QFile::encodeName(path).toStdString());
+    if (replaced)
+        QFile::remove(work);
+    return replaced;
+}
+
 bool copyFileWhole(const QString& source, const QString& target) {
     return qvpath::copyFileAtomically(QFile::encodeName(source).toStdString(),
                                       QFile::encodeName(target).toStdString());

@@ -3,8 +3,15 @@
 // missing source (and every failed conversion) is reported once, in one box.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+
+// A user's file replaced whole by the bytes, or by a finished work file's content (the work file
+// then goes), through the platform layer's qvpath::ReplacingFile: links kept, mode kept, the
+// old file whole until the new one is.
+bool replaceUserFile(const QString& path, const QByteArray& bytes);
+bool replaceUserFileWith(const QString& path, const QString& work);
 
 // A copy of a file that replaces the target only when it is complete (links followed, the
 // target's mode kept); false when the target was not replaced.

@@ -1,7 +1,5 @@
 #include "fileutil.h"
 
-#include "etcfileform.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,12 +101,4 @@ int32_t FileUtilClass::GetAttribute(const QString& path) {
     if (name.isEmpty() || ::stat(name.constData(), &info) != 0)
         return -1;
     return int32_t(info.st_mode);
-}
-
-bool Qvb_AskFileName(QString& fileName) {
-    QString chosen;
-    if (Etc_FileForm::EtcFileSelect(chosen) != 1)
-        chosen.clear();
-    fileName = chosen;
-    return !fileName.isEmpty();
 }

@@ -32,7 +32,3 @@ private:
     QString root_;
     double total_ = 0, free_ = 0;
 };
-
-// Asks for a file through the general file dialog: the name chosen, true when it is not empty
-// (false and an empty name after Cancel or an empty name).
-bool Qvb_AskFileName(QString& fileName);

@@ -3,8 +3,6 @@
 #include "edition.h"
 #include "enginetext.h"
 
-#include "parts/levwindowform.h"
-
 #include "vendra.h"
 
 #include <QApplication>
@@ -16,6 +14,13 @@ namespace {
 MessageBoxHook& hook() {
     static MessageBoxHook current;
     return current;
+}
+
+void (*frameTopWindow)(bool asking) = nullptr;
+
+void frameBox(bool asking) {
+    if (frameTopWindow)
+        frameTopWindow(asking);
 }
 
 QMessageBox::Icon iconOf(int32_t style) {
@@ -67,9 +72,9 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     // Closing the box without a button gives the answer of Cancel, else of the last button.
     box.setEscapeButton(buttons.back().button);
     // The hierarchy window stays above the other windows: below the box while it asks.
-    Lev_FrameDialog(true);
+    frameBox(true);
     const int result = box.exec();
-    Lev_FrameDialog(false);
+    frameBox(false);
     for (const BoxButton& b : buttons)
         if (result == b.button)
             return b.answer;
@@ -93,6 +98,10 @@ int32_t showMessageBox(const QString& text, const QString& title, int32_t style)
 
 void setMessageBoxHook(MessageBoxHook h) {
     hook() = std::move(h);
+}
+
+void setMessageBoxFraming(void (*frame)(bool asking)) {
+    frameTopWindow = frame;
 }
 
 void installEngineMessageBoxes() {

@@ -19,5 +19,9 @@ using MessageBoxHook =
 // An empty hook brings back the real box.
 void setMessageBoxHook(MessageBoxHook hook);
 
+// The window kept above the others (the hierarchy window) goes below a real box while it asks:
+// frame(true) before the box, frame(false) after. The hierarchy window puts itself here.
+void setMessageBoxFraming(void (*frame)(bool asking));
+
 // The engine's own message boxes (its error messages) shown the same way.
 void installEngineMessageBoxes();

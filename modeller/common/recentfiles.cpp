@@ -3,8 +3,8 @@
 #include "enginetext.h"
 #include "regsettings.h"
 
-#include "mainwindow/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "mainstate.h"
+#include "mainwindowhost.h"
 
 #include <QAction>
 
@@ -17,7 +17,7 @@ bool keyExists(const char* keyName) {
     return Qvi_RegCheckKey(name.ref()) == 0;
 }
 
-void showItem(MainWindow* window, const char* name, int index, bool visible) {
+void showItem(MainWindowHost* window, const char* name, int index, bool visible) {
     if (QAction* action = window->item(QString::fromLatin1(name), index))
         action->setVisible(visible);
 }
@@ -95,7 +95,7 @@ void Qvb_AddRecentFile(int16_t listFlag, const QString& path) {
 }
 
 void Qvb_FillRecentFiles() {
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     if (!window || !keyExists("Files"))
         return;
     RegKeyHandle files("Files");

@@ -2,7 +2,7 @@
 
 #include "gothicfont.h"
 
-#include "mainwindow/mainstate.h"
+#include "mainstate.h"
 
 #include "vendra.h"
 

@@ -3,7 +3,8 @@
 #include "baricons.h"
 #include "enginetext.h"
 
-#include "mainwindow/mainstate.h"
+#include "mainstate.h"
+#include "selectionstate.h"
 
 #include "vendra.h"
 

@@ -3,10 +3,9 @@
 #include "enginetext.h"
 #include "qvregistclass.h"
 
-#include "mainwindow/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "mainstate.h"
+#include "mainwindowhost.h"
 
-#include "parts/parttree.h"
 
 #include <QAction>
 #include <QDialog>
@@ -57,7 +56,7 @@ std::vector<int32_t> storedLayout(const char* subKey) {
 }
 
 void applyLayout(const char* subKey) {
-    if (MainWindow* window = MainWindow::current())
+    if (MainWindowHost* window = mainWindowHost())
         window->applyToolbarLayout(storedLayout(subKey));
 }
 
@@ -238,14 +237,14 @@ std::vector<int32_t> ToolbarCustomizeForm::layout() const {
 }
 
 void Qvb_CustomizeToolbar() {
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     if (!window)
         return;
     std::vector<std::pair<int32_t, QString>> buttons;
     for (const QToolButton* button : window->toolbarButtons())
         buttons.emplace_back(99 + button->property("Position").toInt(),
                              button->property("Description").toString());
-    ToolbarCustomizeForm form(window->toolbarLayout(), buttons, window);
+    ToolbarCustomizeForm form(window->toolbarLayout(), buttons, window->hostWidget());
     if (form.exec() != QDialog::Accepted)
         return;
     window->applyToolbarLayout(form.layout());
@@ -257,10 +256,10 @@ void Qvb_LoadWalkToolbar() {
 }
 
 void Qvb_ShowEditingUi(bool show) {
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     if (!window)
         return;
-    window->editingUiShown = show;
+    window->setEditingUiShown(show);
     struct Entry {
         const char* name;
         int index;

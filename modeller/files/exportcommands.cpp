@@ -4,7 +4,7 @@
 
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/filecopies.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
@@ -13,7 +13,7 @@
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"

@@ -6,7 +6,7 @@
 #include "files/filehelpers.h"
 #include "files/palettestrip.h"
 
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 
 #include "appearance/colormodule.h"
 #include "common/commandhelp.h"
@@ -18,15 +18,13 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
-#include "common/texqueryform.h"
+#include "files/texqueryform.h"
 #include "files/palettestrip.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
-
-#include "paths/paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,25 +59,6 @@ void popSearchPaths() {
 void removeQuietly(const QString& path) {
     std::error_code error;
     fs::remove(fs::path(path.toStdString()), error);
-}
-
-bool replaceUserFile(const QString& path, const QByteArray& bytes) {
-    qvpath::ReplacingFile file(QFile::encodeName(path).toStdString());
-    return file.isOpen() && file.write(bytes.constData(), std::size_t(bytes.size())) &&
-           file.commit();
-}
-
-bool replaceUserFileWith(const QString& path, const QString& work) {
-    const std::string source = QFile::encodeName(work).toStdString();
-    qvpath::ReplacingFile file(QFile::encodeName(path).toStdString());
-    if (file.isOpen() && file.adopt(source))
-        return file.commit();
-    file.abandon();
-    const bool replaced =
-        qvpath::copyFileAtomically(source, QFile::encodeName(path).toStdString());
-    if (replaced)
-        QFile::remove(work);
-    return replaced;
 }
 
 int32_t bitmapFileSize(const QString& path, int32_t* width, int32_t* height) {

@@ -2,7 +2,7 @@
 
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
@@ -10,7 +10,7 @@
 #include "common/regsettings.h"
 #include "common/tooltipform.h"
 #include "common/windowplacement.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 
@@ -756,4 +756,11 @@ int16_t FileSelectForm::ImgFileSelect(QWidget* parent, QString& fpath, int32_t& 
     CurrentImageFolder = form.folder();
     CurrentImageDrive = mountPointOf(form.folder());
     return 1;
+}
+
+bool FileSelectForm::chooseBitmap(QWidget* parent, QString& path, int32_t& width,
+                                  int32_t& height) {
+    int32_t length = 0;
+    int16_t kind = 0;
+    return ImgFileSelect(parent, path, width, height, length, kind, 0, 0, 0) == 1 && kind == 2;
 }

@@ -68,6 +68,9 @@ public:
     static int16_t ImgFileSelect(QWidget* parent, QString& fpath, int32_t& width, int32_t& height,
                                  int32_t& flen, int16_t& ftype, int16_t dragF, int16_t hideF,
                                  int16_t sizeF);
+    // The bitmap browser as the texture dialogs open it (modal, no texture checks): true after
+    // OK on a bitmap file (kind 2), with its path and size.
+    static bool chooseBitmap(QWidget* parent, QString& path, int32_t& width, int32_t& height);
     // The modeless browser (null when none is shown).
     static FileSelectForm* modeless();
 

@@ -15,11 +15,6 @@ void pushSearchPath(const QString& folder);
 void popSearchPaths();
 // Deletes the file when it is there; errors do not count.
 void removeQuietly(const QString& path);
-// A user's file replaced whole by the bytes, or by a finished work file's content (the work file
-// then goes), through the platform layer's qvpath::ReplacingFile: links kept, mode kept, the
-// old file whole until the new one is.
-bool replaceUserFile(const QString& path, const QByteArray& bytes);
-bool replaceUserFileWith(const QString& path, const QString& work);
 // bfSize of a bitmap file, or a negative code.
 int32_t bitmapFileSize(const QString& path, int32_t* width = nullptr, int32_t* height = nullptr);
 // The factor by which the captured view is reduced for the thumbnail: the longer side over 100,

@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/runprogram.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"

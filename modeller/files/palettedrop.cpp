@@ -16,7 +16,7 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"

@@ -25,7 +25,7 @@
 #include "common/recentfiles.h"
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 

@@ -12,7 +12,7 @@
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include "vendra.h"
 

@@ -3,7 +3,7 @@
 #include "common/enginetext.h"
 #include "common/regsettings.h"
 #include "files/filedialogs.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wizardlists.h"
 

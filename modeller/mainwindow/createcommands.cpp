@@ -4,7 +4,7 @@
 // selection.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "menustate.h"
 
 #include "parts/partforms.h"

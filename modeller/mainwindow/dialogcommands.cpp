@@ -2,7 +2,7 @@
 // and the two start settings of the Environment menu.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "menustate.h"
 #include "wizardlists.h"
 

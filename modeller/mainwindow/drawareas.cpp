@@ -3,7 +3,8 @@
 // as the redraws see them (engine frame, canvas, putting the canvas on the screen).
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
+#include "parts/parttree.h"
 #include "mouseinput.h"
 
 #include "common/redraw.h"

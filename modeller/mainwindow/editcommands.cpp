@@ -1,6 +1,7 @@
 #include "editcommands.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
+#include "parts/parttree.h"
 #include "mainwindow.h"
 #include "menustate.h"
 #include "mouseinput.h"

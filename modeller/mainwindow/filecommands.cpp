@@ -4,7 +4,7 @@
 // menu, and the Help menu's manual and version commands.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "menustate.h"
 
 #include "common/enginetext.h"
@@ -14,7 +14,7 @@
 #include "common/redraw.h"
 #include "files/filehelpers.h"
 #include "shapes/selection.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/regsettings.h"

@@ -8,7 +8,8 @@
 #include "files/filehelpers.h"
 #include "files/palettestrip.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
+#include "common/selectionstate.h"
 #include "menustate.h"
 #include "mouseinput.h"
 #include "openningform.h"

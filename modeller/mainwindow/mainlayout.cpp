@@ -5,7 +5,7 @@
 
 #include "files/palettestrip.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "menustate.h"
 
 #include "common/commandhelp.h"

@@ -2,7 +2,7 @@
 
 #include "editcommands.h"
 #include "handover.h"
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "files/palettestrip.h"
 #include "mouseinput.h"
 #include "openningform.h"
@@ -72,6 +72,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     setObjectName(QStringLiteral("MainWindow"));
     theMainWindow = this;
     setViewAreaHost(this);
+    setMainWindowHost(this);
     const Edition& edition = currentEdition();
     setWindowIcon(QIcon(editionPicture(edition.windowIcon, productSettings())));
     buildWidgets();
@@ -135,6 +136,8 @@ MainWindow::~MainWindow() {
         Qvi_Terminate();
     if (theMainWindow == this)
         theMainWindow = nullptr;
+    if (mainWindowHost() == this)
+        setMainWindowHost(nullptr);
 }
 
 void MainWindow::updateTitle() {

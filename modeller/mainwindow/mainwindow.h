@@ -4,6 +4,7 @@
 // layout commands; and the receiving side of the hand-over from later starts.
 #pragma once
 
+#include "common/mainwindowhost.h"
 #include "common/redraw.h"
 
 #include "vendra.h"
@@ -73,7 +74,7 @@ struct PaletteDefaults {
     int32_t dxfFace = 1, dxfPoly = 1, dxfMesh = 1, dxfUnit = 0;
 };
 
-class MainWindow : public QMainWindow, public ViewAreaHost {
+class MainWindow : public QMainWindow, public ViewAreaHost, public MainWindowHost {
     Q_OBJECT
 public:
     // Builds the window and runs its load handler: the initialiser, the settings, the command
@@ -176,6 +177,7 @@ public:
     int newCommandRuns = 0;
     int walkThroughStarts = 0;
     bool editingUiShown = true;
+    void setEditingUiShown(bool shown) override { editingUiShown = shown; }
 
     // ---- Walk-through (walk/) ----------------------------------------------------------------
     void WalkThrough_Click();
@@ -237,11 +239,11 @@ public:
 
     // ---- Menus and commands --------------------------------------------------------------
     // A menu item (or a menu's own entry) by its name, and its index within a control array.
-    QAction* item(const QString& name, int index = -1) const;
+    QAction* item(const QString& name, int index = -1) const override;
     QMenu* menu(const QString& name) const;
     bool itemEnabled(const char* name, int index = -1) const;
     bool itemChecked(const char* name, int index = -1) const;
-    void setItemEnabled(const char* name, int index, bool on);
+    void setItemEnabled(const char* name, int index, bool on) override;
     void setItemChecked(const char* name, int index, bool on);
     // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
     void menuClick(const QString& name, int index = -1);
@@ -262,7 +264,7 @@ public:
 
     // ---- Bars ------------------------------------------------------------------------------
     QToolButton* toolbarButton(const QString& key) const;
-    const std::vector<QToolButton*>& toolbarButtons() const { return toolbarButtons_; }
+    const std::vector<QToolButton*>& toolbarButtons() const override { return toolbarButtons_; }
     Ribbon* ribbon(const QString& name, int index = -1) const;
     // ButtonClick of the standard toolbar: the command of the button's key.
     void toolbarButtonClick(const QString& key);
@@ -345,12 +347,13 @@ public:
     // Removes TempFolder with everything in it; a link goes, never what it points at.
     static void removeTempFolder();
     // Save (index 0) or Save As (1); -1 when cancelled or failed, 0 when saved.
-    int16_t Mai_WriteQzFile(int16_t index);
+    int16_t Mai_WriteQzFile(int16_t index) override;
     void HelpKeywordMenu_Click();
     void VersionInfoMenu_Click();
     // The toolbar layouts of the standard toolbar (key numbers 100 to 208, -1 a separator).
-    std::vector<int32_t> toolbarLayout() const;
-    void applyToolbarLayout(const std::vector<int32_t>& layout);
+    std::vector<int32_t> toolbarLayout() const override;
+    void applyToolbarLayout(const std::vector<int32_t>& layout) override;
+    QWidget* hostWidget() override { return this; }
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.

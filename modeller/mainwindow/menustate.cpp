@@ -1,6 +1,7 @@
 #include "menustate.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
+#include "shapes/selection.h"
 #include "mainwindow.h"
 #include "ribbon.h"
 

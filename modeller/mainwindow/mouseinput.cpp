@@ -1,6 +1,7 @@
 #include "mouseinput.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
+#include "parts/parttree.h"
 #include "menustate.h"
 
 #include "appearance/colormodule.h"

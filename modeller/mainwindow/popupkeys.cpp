@@ -3,7 +3,7 @@
 // Escape chain, read as the virtual-key codes of the original key map.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "menustate.h"
 
 #include "shapes/selection.h"

@@ -1,6 +1,6 @@
 #include "ribbon.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 
 #include "common/baricons.h"
 #include "common/tooltipform.h"

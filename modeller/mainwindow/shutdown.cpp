@@ -5,7 +5,7 @@
 // (SIGTERM: the desktop's task manager, `kill`) asks the same as the close box.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 
 #include "common/autosave.h"
 #include "common/commandhelp.h"

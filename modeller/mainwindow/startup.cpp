@@ -2,7 +2,7 @@
 
 #include "application.h"
 #include "handover.h"
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow.h"
 #include "openningform.h"
 

@@ -4,7 +4,7 @@
 // standard toolbar takes from its picture list.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "ribbon.h"
 
 #include "common/baricons.h"

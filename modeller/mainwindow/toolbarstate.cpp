@@ -3,7 +3,8 @@
 // while that item is checked; the ribbons show their greyed pictures while disabled.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
+#include "common/selectionstate.h"
 #include "menustate.h"
 #include "ribbon.h"
 

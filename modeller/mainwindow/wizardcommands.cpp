@@ -4,7 +4,7 @@
 // creation defaults.
 #include "mainwindow.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 #include "menustate.h"
 #include "mouseinput.h"
 #include "ribbon.h"

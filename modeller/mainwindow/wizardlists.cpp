@@ -1,6 +1,6 @@
 #include "wizardlists.h"
 
-#include "mainstate.h"
+#include "common/mainstate.h"
 
 #include "common/enginetext.h"
 #include "common/qvregistclass.h"

@@ -5,7 +5,7 @@
 #include "levwindowform.h"
 
 #include "common/enginetext.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include "vendra.h"

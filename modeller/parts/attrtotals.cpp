@@ -5,14 +5,14 @@
 
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/qvregistclass.h"
 #include "common/regsettings.h"
-#include "files/filehelpers.h"
-#include "mainwindow/mainstate.h"
+#include "common/filecopies.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "shapes/selection.h"
 

@@ -3,7 +3,7 @@
 #include "formbuttons.h"
 
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/viewcommands.h"
 

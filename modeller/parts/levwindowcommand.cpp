@@ -3,7 +3,7 @@
 #include "parttree.h"
 
 #include "common/commandhelp.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 

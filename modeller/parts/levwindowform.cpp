@@ -6,10 +6,11 @@
 
 #include "common/windowplacement.h"
 #include "common/enginetext.h"
+#include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "shapes/selection.h"
@@ -60,6 +61,7 @@ Lev_WindowForm* Lev_WindowForm::showWindow() {
 Lev_WindowForm::Lev_WindowForm() : tv_(new QTreeWidget) {
     setObjectName(QStringLiteral("Lev_WindowForm"));
     setWindowTitle(QStringLiteral("パーツ階層図"));
+    setMessageBoxFraming(Lev_FrameDialog);
     // A tool window of its own, not a child of the main window; the stay-on-top hint keeps
     // it above.
     setWindowFlag(Qt::Tool, true);

@@ -6,7 +6,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/enginetext.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "shapes/selection.h"
 

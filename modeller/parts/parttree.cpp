@@ -6,7 +6,7 @@
 #include "common/enginetext.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"

@@ -5,15 +5,14 @@
 // scans the keys. All of it works on the loaded hierarchy window and does nothing without it.
 #pragma once
 
-#include <QString>
-#include <array>
 #include "levitemform.h"
 
+#include "common/mainstate.h"
+
+#include <QString>
+#include <array>
 #include <cstdint>
 #include <string_view>
-
-// True while the part hierarchy window is loaded.
-inline bool PartTreeShown = false;
 
 enum LevItem : int {
     kItemPlacement,

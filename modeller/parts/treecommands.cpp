@@ -3,7 +3,7 @@
 
 #include "levwindowform.h"
 
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <QAction>
 #include <QGuiApplication>

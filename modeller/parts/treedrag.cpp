@@ -13,7 +13,7 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "appearance/palettetexform.h"

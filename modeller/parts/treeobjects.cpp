@@ -16,7 +16,7 @@
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"

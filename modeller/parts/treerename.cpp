@@ -9,7 +9,7 @@
 
 #include "common/enginetext.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"

@@ -6,7 +6,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/windowplacement.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <QLocale>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

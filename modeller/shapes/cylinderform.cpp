@@ -5,7 +5,7 @@
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include "vendra.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/geometry.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mouseinput.h"
 
 #include <QPainter>

@@ -9,7 +9,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/enginetext.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <QAction>
 #include <QCheckBox>

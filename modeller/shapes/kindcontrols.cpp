@@ -13,7 +13,7 @@
 #include <QSlider>
 #include <cmath>
 
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 namespace {
 

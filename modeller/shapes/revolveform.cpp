@@ -1,7 +1,8 @@
 #include "revolveform.h"
 
 #include "common/numericinput.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
+#include "common/selectionstate.h"
 
 #include "vendra.h"
 

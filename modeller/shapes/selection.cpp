@@ -5,7 +5,7 @@
 #include "common/autosave.h"
 #include "common/enginetext.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "parts/parttree.h"
 
 void Mdl_DeselectAll() {

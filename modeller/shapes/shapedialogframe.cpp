@@ -10,7 +10,7 @@
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "parts/parttree.h"
 #include "parts/parttree.h"

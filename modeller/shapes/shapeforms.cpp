@@ -14,7 +14,7 @@
 #include "wallform.h"
 
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "common/geometry.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include "vendra.h"
 

@@ -3,7 +3,7 @@
 #include "selection.h"
 
 #include "common/numericinput.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include "vendra.h"
 

@@ -2,7 +2,7 @@
 
 #include "selection.h"
 
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mouseinput.h"
 
 #include <algorithm>

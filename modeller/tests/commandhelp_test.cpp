@@ -1,7 +1,7 @@
 // The help sentences of the command keys, in the edition this program is built for.
 #include "common/commandhelp.h"
 #include "common/edition.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "common/geometry.h"
 #include "common/regsettings.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "shapes/editform.h"
 
 #include <QAction>

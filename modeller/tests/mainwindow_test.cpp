@@ -9,7 +9,7 @@
 #include "common/statuspanels.h"
 #include "common/versioninfo.h"
 #include "mainwindow/handover.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "shapes/createsettings.h"
 

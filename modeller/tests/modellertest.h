@@ -6,7 +6,7 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include "qvtest.h"
 #include "vendra.h"

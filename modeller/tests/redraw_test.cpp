@@ -4,7 +4,7 @@
 #include "modellertest.h"
 
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <QAction>
 #include <array>

@@ -3,7 +3,7 @@
 #include "modellertest.h"
 
 #include "common/qvregistclass.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/wizardlists.h"
 #include "shapes/pluginform.h"
 

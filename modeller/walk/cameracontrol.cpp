@@ -2,7 +2,7 @@
 
 #include "common/enginetext.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "walk/viewdialogs.h"
 #include "walk/viwrecform.h"
 #include "walk/walkform.h"

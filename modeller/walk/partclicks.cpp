@@ -6,7 +6,7 @@
 #include "common/cursors.h"
 #include "common/enginetext.h"
 #include "common/runprogram.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mouseinput.h"
 #include "walk/walkform.h"

@@ -1,7 +1,7 @@
 #include "viewnames.h"
 
 #include "common/enginetext.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "walk/walkform.h"
 

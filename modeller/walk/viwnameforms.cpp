@@ -3,7 +3,7 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/viewcommands.h"
 #include "parts/levwindowform.h"

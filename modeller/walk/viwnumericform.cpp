@@ -5,7 +5,7 @@
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/menustate.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"

@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/tooltipform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "walk/cameracontrol.h"
 #include "walk/walkstate.h"
 

@@ -11,7 +11,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/toolbarlayouts.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"

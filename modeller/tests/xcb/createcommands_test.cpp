@@ -10,7 +10,7 @@
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
 #include "mainwindow/handover.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/ribbon.h"

@@ -5,11 +5,11 @@
 
 #include "appearance/envmainform.h"
 #include "appearance/palettemdlform.h"
-#include "common/getdir.h"
+#include "files/getdir.h"
 #include "common/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "shapes/createsettings.h"
 #include "walk/joystick.h"

@@ -5,11 +5,11 @@
 #include "outputtest.h"
 
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/qvregistclass.h"
 #include "common/statuspanels.h"
 #include "files/exportcommands.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QCheckBox>

@@ -4,11 +4,11 @@
 #include "modellertest.h"
 
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/fileutil.h"
 #include "common/qvregistclass.h"
 #include "files/filedialogs.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QCheckBox>

@@ -14,9 +14,10 @@
 #include "files/palettestrip.h"
 #include "files/folderdialogs.h"
 #include "files/wizardpanel.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "mainwindow/wizardlists.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
+#include "common/selectionstate.h"
 #include "mainwindow/mainwindow.h"
 #include "surfacewindow.h"
 

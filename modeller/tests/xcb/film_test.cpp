@@ -7,7 +7,7 @@
 #include "common/qvregistclass.h"
 #include "common/statuspanels.h"
 #include "files/filmrecording.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include "splitctrl.h"

@@ -5,7 +5,7 @@
 
 #include "behaviours/apptable.h"
 #include "behaviours/linkedfiles.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "viewpixels.h"
 
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include "splitctrl.h"

@@ -4,9 +4,9 @@
 
 #include "modellertest.h"
 
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/qvregistclass.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QFileInfo>

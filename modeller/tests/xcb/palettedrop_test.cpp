@@ -9,10 +9,11 @@
 #include "appearance/palettemdlform.h"
 #include "appearance/palettetexform.h"
 #include "common/enginetext.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "files/filedialogs.h"
+#include "parts/parttree.h"
 #include "shapes/createsettings.h"
 
 #include <QComboBox>

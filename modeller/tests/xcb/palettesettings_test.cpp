@@ -8,7 +8,7 @@
 #include "appearance/palettemdlform.h"
 #include "appearance/palettenameform.h"
 #include "appearance/palettetexform.h"
-#include "common/getdir.h"
+#include "files/getdir.h"
 #include "common/numberformat.h"
 
 #include <QCheckBox>

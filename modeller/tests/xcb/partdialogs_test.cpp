@@ -7,7 +7,7 @@
 #include "common/numberformat.h"
 #include "common/qvregistclass.h"
 #include "mainwindow/handover.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"

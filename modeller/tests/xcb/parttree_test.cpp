@@ -9,7 +9,7 @@
 #include "appearance/lightform.h"
 #include "appearance/textureform.h"
 #include "common/qvregistclass.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"

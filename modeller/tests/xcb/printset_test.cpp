@@ -11,7 +11,7 @@
 #include "common/viewcapture.h"
 #include "files/printing.h"
 #include "files/printsetform.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "parts/partpicker.h"

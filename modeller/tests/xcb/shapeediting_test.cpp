@@ -8,7 +8,7 @@
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/mouseinput.h"

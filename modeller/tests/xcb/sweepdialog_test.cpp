@@ -5,7 +5,7 @@
 
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "shapes/editform.h"

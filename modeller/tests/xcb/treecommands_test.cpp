@@ -11,7 +11,7 @@
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "files/palettestrip.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "mainwindow/viewcommands.h"

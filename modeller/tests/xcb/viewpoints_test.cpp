@@ -11,7 +11,7 @@
 #include "common/numberformat.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/menustate.h"
 #include "walk/cameracontrol.h"

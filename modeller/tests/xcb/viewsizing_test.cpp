@@ -4,7 +4,7 @@
 #include "modellertest.h"
 
 #include "common/qvregistclass.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
 #include "splitctrl.h"

@@ -4,7 +4,7 @@
 #include "behaviourtest.h"
 
 #include "behaviours/vrmlforms.h"
-#include "common/etcfileform.h"
+#include "files/etcfileform.h"
 
 #include <QCheckBox>
 

@@ -7,7 +7,7 @@
 
 #include "common/enginetext.h"
 #include "common/redraw.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"

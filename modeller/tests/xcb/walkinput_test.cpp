@@ -10,7 +10,7 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/viewcommands.h"
 #include "walk/cameracontrol.h"

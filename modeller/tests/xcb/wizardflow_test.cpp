@@ -7,7 +7,7 @@
 
 #include "common/redraw.h"
 #include "files/wizardpanel.h"
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wizardlists.h"
 #include "shapes/createsettings.h"

@@ -1,6 +1,5 @@
 #include "getdir.h"
-
-#include "files/folderdialogs.h"
+#include "folderdialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,17 +1,16 @@
 #include "etcfileform.h"
+#include "folderdialogs.h"
 
-#include "edition.h"
-#include "enginetext.h"
-#include "messagebox.h"
-#include "numberformat.h"
-#include "numericinput.h"
-#include "qvregistclass.h"
-#include "recentfiles.h"
-#include "redraw.h"
-#include "regsettings.h"
-#include "windowplacement.h"
-
-#include "files/folderdialogs.h"
+#include "common/edition.h"
+#include "common/enginetext.h"
+#include "common/messagebox.h"
+#include "common/numberformat.h"
+#include "common/numericinput.h"
+#include "common/qvregistclass.h"
+#include "common/recentfiles.h"
+#include "common/redraw.h"
+#include "common/regsettings.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1164,3 +1163,10 @@ int16_t Etc_FileForm::AviFileInput(AviChoices& choices) {
     return result;
 }
 
+bool Qvb_AskFileName(QString& fileName) {
+    QString chosen;
+    if (Etc_FileForm::EtcFileSelect(chosen) != 1)
+        chosen.clear();
+    fileName = chosen;
+    return !fileName.isEmpty();
+}

@@ -1,9 +1,9 @@
 #include "texqueryform.h"
+#include "filedialogs.h"
 
-#include "enginetext.h"
-#include "files/filedialogs.h"
+#include "common/enginetext.h"
 
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -46,11 +46,9 @@ void Tex_QueryForm::ShowTexQueryForm(int32_t index, const QString& fileName) {
 
 void Tex_QueryForm::reference() {
     QString path;
-    int32_t width = 0, height = 0, length = 0;
-    int16_t kind = 0;
+    int32_t width = 0, height = 0;
     // Anything but a confirmed bitmap leaves the question open for another try.
-    if (FileSelectForm::ImgFileSelect(this, path, width, height, length, kind, 0, 0, 0) != 1 ||
-        kind != 2)
+    if (!FileSelectForm::chooseBitmap(this, path, width, height))
         return;
     EngineString file(path);
     if (Qvi_ChangeTextureImage(index_, file.ref()) < 0)

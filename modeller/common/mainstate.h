@@ -1,9 +1,6 @@
 // The main window's interface state: module-level words that the modeller's areas share.
 #pragma once
 
-#include "parts/parttree.h"
-#include "shapes/selection.h"
-
 #include <QString>
 #include <cstdint>
 
@@ -40,6 +37,7 @@ inline bool GravityOn = false;
 inline int16_t SizeDragEnabled = 0; // the mouse may change a part's size and tilt
 inline int16_t LightPanelShown = 0; // -1 while the light editor is open
 inline bool SensorEditorOpen = false; // the sensor editor is loaded; the part tree edits nothing
+inline bool PartTreeShown = false;    // the part hierarchy window is loaded
 
 // ---- Control gates ------------------------------------------------------------------------
 inline bool ControlEventsOn = true; // false while the program itself sets controls

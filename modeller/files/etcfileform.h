@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mainwindow/mainstate.h"
+#include "common/mainstate.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +32,9 @@ inline int32_t VrmlTextureFormat = 1;
 
 // The question for a drive that is not ready: true for Retry.
 bool Qvb_RetryDrive(const QString& drive);
+// Asks for a file through the general file dialog: the name chosen, true when it is not empty
+// (false and an empty name after Cancel or an empty name).
+bool Qvb_AskFileName(QString& fileName);
 
 // A kind row: its FileKind number, caption and patterns.
 struct FileKindRow {

@@ -1,0 +1,13 @@
+#include "mainwindowhost.h"
+
+namespace {
+MainWindowHost* theHost = nullptr;
+} // namespace
+
+void setMainWindowHost(MainWindowHost* host) {
+    theHost = host;
+}
+
+MainWindowHost* mainWindowHost() {
+    return theHost;
+}
