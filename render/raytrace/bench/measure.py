@@ -75,7 +75,8 @@ def main():
     pov = lambda room, n: [povray, "+I%s.pov" % room, "+Opovray.png", "+FN", "+W1024", "+H768",
                            "-A", "+WT%s" % n, "-D", "-P", "File_Gamma=1.0"]
     kinds = {
-        "old 1": lambda room: [os.path.abspath(a.old), "--quiet", room + ".qza", "old.bmp"],
+        "old 1": lambda room: [os.path.abspath(a.old), "--quiet", "--threads", "1",
+                               room + ".qza", "old.bmp"],
         "new 1": lambda room: [os.path.abspath(a.new), "--quiet", "--threads", "1",
                                room + ".qza", "new1.bmp"],
         "pov 1": lambda room: pov(room, 1),
@@ -107,13 +108,13 @@ def main():
     print("medians of %d interleaved rounds, %s threads for N; pictures equal to the kept ones"
           % (a.rounds, t))
     print("| room | old 1 thread CPU | new 1 thread CPU | POV-Ray +WT1 CPU | old/POV | new/POV "
-          "| old wall (1 thread) | new wall N | POV-Ray wall N | old/POV N | new/POV N |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "| new wall N | POV-Ray wall N | new/POV N |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for room in rooms:
         o1, n1, p1 = med(room, "old 1", 0), med(room, "new 1", 0), med(room, "pov 1", 0)
-        ow, nw, pw = med(room, "old 1", 1), med(room, "new N", 1), med(room, "pov N", 1)
-        print("| %s | %.2f s | %.2f s | %.2f s | %.2f | %.2f | %.2f s | %.2f s | %.2f s | %.2f "
-              "| %.2f |" % (room, o1, n1, p1, o1 / p1, n1 / p1, ow, nw, pw, ow / pw, nw / pw))
+        nw, pw = med(room, "new N", 1), med(room, "pov N", 1)
+        print("| %s | %.2f s | %.2f s | %.2f s | %.2f | %.2f | %.2f s | %.2f s | %.2f |"
+              % (room, o1, n1, p1, o1 / p1, n1 / p1, nw, pw, nw / pw))
 
 
 if __name__ == "__main__":
