@@ -65,7 +65,8 @@ bool readWhole(FILE* file, std::vector<uint8_t>& bytes) {
 }
 
 // The offset of the flags byte of the first image descriptor, or 0 when the blocks before it do
-// not fit the file (libgd then finds no image either).
+// not fit the file or the trailer comes first (libgd then finds no image either). A byte that
+// starts no block is passed over, as libgd's reader does.
 std::size_t firstImageFlags(const std::vector<uint8_t>& b) {
     std::size_t at = kHeaderBytes;
     if (b.size() < at)
@@ -75,7 +76,13 @@ std::size_t firstImageFlags(const std::vector<uint8_t>& b) {
     while (at < b.size()) {
         if (b[at] == 0x2C)
             return at + 10 <= b.size() ? at + 9 : 0;
-        if (b[at] != 0x21 || at + 2 > b.size())
+        if (b[at] == 0x3B)
+            return 0;
+        if (b[at] != 0x21) {
+            ++at;
+            continue;
+        }
+        if (at + 2 > b.size())
             return 0;
         at += 2; // introducer and label, then the data sub-blocks
         while (at < b.size() && b[at] != 0)

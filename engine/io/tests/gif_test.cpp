@@ -432,12 +432,16 @@ TEST_F(GifFiles, UnreadableSourcesWriteNoDestination) {
         oversized[at + 2] = 0x00;
         oversized[at + 3] = 0x20;
     }
+    // libgd passes over bytes before a descriptor that start no block; so must the size check.
+    std::vector<uint8_t> hidden = oversized;
+    hidden.insert(hidden.begin() + std::ptrdiff_t(descriptor), {0xF4, 0xF4, 0x00});
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
         {"a header and no image", buildGif(headerOnly)},
+        {"an oversized image behind bytes that start no block", hidden},
         {"cut inside the screen descriptor", cut},
         {"a bitmap", bmp},
         {"empty", {}},
