@@ -10,7 +10,7 @@
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "shapes/dragselection.h"

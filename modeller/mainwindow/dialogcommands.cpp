@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 #include "wizardlists.h"
 
 #include "appearance/appearanceforms.h"

@@ -7,6 +7,8 @@
 
 #include "mainwindow.h"
 
+#include "common/statuspanels.h"
+
 #include "vendra.h"
 
 #include <QObject>
@@ -101,7 +103,3 @@ bool Mai_IsSameColor(const ColorRecord& a, const ColorRecord& b);
 
 // The words and the engine select the shape, its handle switches shown.
 void Mai_SelectShapeInEngine(int32_t model, int32_t shape);
-
-// The redraws of the grid interval and base size panels ("1000mm").
-void Mai_PrintGridInterval();
-void Mai_PrintBaseSize();

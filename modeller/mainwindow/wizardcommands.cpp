@@ -5,7 +5,7 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 #include "mouseinput.h"
 #include "ribbon.h"
 #include "viewcommands.h"

@@ -3,7 +3,7 @@
 #include "selection.h"
 
 #include "common/mainstate.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/wizardlists.h"
 
 #include "common/edition.h"
