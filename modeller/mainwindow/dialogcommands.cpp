@@ -4,7 +4,7 @@
 
 #include "common/mainstate.h"
 #include "common/menustate.h"
-#include "wizardlists.h"
+#include "common/wizardlists.h"
 
 #include "appearance/appearanceforms.h"
 #include "behaviours/behaviourforms.h"

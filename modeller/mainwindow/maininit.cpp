@@ -13,7 +13,7 @@
 #include "common/menustate.h"
 #include "mouseinput.h"
 #include "openningform.h"
-#include "wizardlists.h"
+#include "common/wizardlists.h"
 
 #include "shapes/createsettings.h"
 #include "shapes/pasteoffset.h"

@@ -7,6 +7,7 @@
 
 #include "mainwindow.h"
 
+#include "common/selectionstate.h"
 #include "common/statuspanels.h"
 
 #include "vendra.h"
@@ -14,12 +15,6 @@
 #include <QObject>
 #include <functional>
 
-// The placement half of the undo record: the selection's placement taken at a press and by a
-// key nudge. The camera half is UndoViewRecord.
-struct PlacementRecord {
-    Vector3 location{}, rotation{}, size{};
-};
-inline PlacementRecord DragStartPlacement;
 inline SavedView UndoViewRecord;
 // From a press to its release the areas' paint events draw nothing.
 inline bool PaintSuppressed = false;

@@ -9,7 +9,7 @@
 #include "mouseinput.h"
 #include "ribbon.h"
 #include "viewcommands.h"
-#include "wizardlists.h"
+#include "common/wizardlists.h"
 
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"

@@ -14,7 +14,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "mainwindow/ribbon.h"
-#include "mainwindow/wizardlists.h"
+#include "common/wizardlists.h"
 #include "parts/prtallocateform.h"
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"

@@ -11,7 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
-#include "mainwindow/wizardlists.h"
+#include "common/wizardlists.h"
 #include "parts/attrform.h"
 #include "parts/attrtotals.h"
 #include "parts/levitemform.h"
