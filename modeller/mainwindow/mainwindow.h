@@ -6,6 +6,7 @@
 
 #include "common/mainwindowhost.h"
 #include "common/numberformat.h"
+#include "common/savedview.h"
 #include "common/redraw.h"
 
 #include "vendra.h"
@@ -44,13 +45,6 @@ class QToolButton;
 namespace qvglqt {
 class SurfaceWindow;
 }
-
-// A camera as the view commands keep it (the current view for undo, the view at load).
-struct SavedView {
-    Vector3 eye{};
-    Vector3 direction{};
-    float fieldOfView = 0, bank = 0, distance = 0;
-};
 
 // The steps of a command handler, in this order, each left out when not given: forget an armed
 // drag creation, show the help sentence, end the selection, do the work, mark the scene
