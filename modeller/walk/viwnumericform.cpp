@@ -1,5 +1,6 @@
 #include "walk/viwnumericform.h"
 
+#include "mainwindow/mainwindow.h"
 #include "common/enginetext.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
