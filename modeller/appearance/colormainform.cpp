@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "files/folderdialogs.h"
 #include "common/mainstate.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "shapes/selection.h"
 

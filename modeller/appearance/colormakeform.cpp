@@ -10,8 +10,8 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "files/palettestrip.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/mainwindowhost.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 
 #include <QFileInfo>
@@ -352,7 +352,7 @@ void Col_MakeForm::reject() {
     ColorPreviewed = false;
     sample_.end();
     // The files saved meanwhile appear on the palette page.
-    if (MainWindow* main = MainWindow::current())
+    if (MainWindowHost* main = mainWindowHost())
         if (PaletteStrip* strip = main->paletteStrip())
             strip->Mai_UpdateTab();
     Qvb_RedrawViewsMarked();

@@ -5,8 +5,8 @@
 
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/mainwindowhost.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 
 #include <QCheckBox>
@@ -131,8 +131,8 @@ Col_SelForm* Mai_ShowColorPicker() {
         openPicker->raise();
         return openPicker;
     }
-    MainWindow* main = MainWindow::current();
-    auto* picker = new Col_SelForm(main);
+    MainWindowHost* main = mainWindowHost();
+    auto* picker = new Col_SelForm(mainWindowWidget());
     if (main)
         main->addToolWindow(picker, [] { return !openPicker.isNull(); });
     picker->show();

@@ -11,8 +11,8 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/mouseinput.h"
+#include "common/mainwindowhost.h"
+#include "common/statuspanels.h"
 #include "shapes/createsettings.h"
 #include "files/filedialogs.h"
 #include "walk/joystick.h"
@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -149,7 +150,9 @@ QImage fogCurvePicture(int mode, QSize size) {
 
 // ---- Frame ---------------------------------------------------------------------------------
 
-EnvMainForm::EnvMainForm(MainWindow* main) : QDialog(main), main_(main) {
+EnvMainForm::EnvMainForm(MainWindowHost* main)
+    : QDialog(main ? main->hostWidget() : nullptr), main_(main),
+      mainWidget_(main ? main->hostWidget() : nullptr) {
     setObjectName(QStringLiteral("Env_MainForm"));
     setWindowTitle(QStringLiteral("一般設定"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -237,8 +240,8 @@ EnvMainForm::EnvMainForm(MainWindow* main) : QDialog(main), main_(main) {
     loading_ = false;
     calibrationDone_ = false;
     if (main_)
-        move(main_->x() + (main_->width() - width()) / 2,
-             main_->y() + (main_->height() - height()) / 2);
+        move(mainWidget_->x() + (mainWidget_->width() - width()) / 2,
+             mainWidget_->y() + (mainWidget_->height() - height()) / 2);
 }
 
 EnvMainForm::~EnvMainForm() = default;
@@ -466,7 +469,7 @@ void EnvMainForm::Env_LoadBack() {
     backFile_ = name.text();
     Qvi_GetBackColor(3, &backColour_);
     dialogColour_ = backColour_;
-    const bool four = main_ && main_->SplitMode == 4;
+    const bool four = main_ && main_->splitMode() == 4;
     backTypeOption_[backOn_ == 1 ? 1 : 0]->setChecked(true);
     if (backOn_ == 1) {
         setCmd_->setEnabled(false);
@@ -511,7 +514,7 @@ void EnvMainForm::activateBackground() {
 
 void EnvMainForm::BackTypeOption_Click() {
     const bool image = backTypeOption_[1]->isChecked();
-    const bool four = main_ && main_->SplitMode == 4;
+    const bool four = main_ && main_->splitMode() == 4;
     setCmd_->setEnabled(!image);
     browseCmd_->setEnabled(image);
     fileNameLabel_->setEnabled(image);
@@ -561,7 +564,7 @@ void EnvMainForm::Bak_FitToBitmap() {
     int16_t iw = 0, ih = 0;
     if (Qvi_GetBackImageSize(&iw, &ih) != 0 || iw <= 0 || ih <= 0 || !main_)
         return;
-    if (main_->SplitMode == 4) {
+    if (main_->splitMode() == 4) {
         CSplitCtrl* split = main_->splitter();
         const int border = split->Border();
         const int w = main_->drawArea(0)->width() + main_->drawArea(1)->width() + border;
@@ -573,8 +576,11 @@ void EnvMainForm::Bak_FitToBitmap() {
         Env_LayoutFourViews();
     } else {
         // The main window's inner area takes the image's size.
-        const QSize inner = main_->centralWidget() ? main_->centralWidget()->size() : main_->size();
-        main_->resize(main_->width() + iw - inner.width(), main_->height() + ih - inner.height());
+        auto* window = qobject_cast<QMainWindow*>(mainWidget_);
+        const QSize inner = window && window->centralWidget() ? window->centralWidget()->size()
+                                                              : mainWidget_->size();
+        mainWidget_->resize(mainWidget_->width() + iw - inner.width(),
+                            mainWidget_->height() + ih - inner.height());
     }
 }
 

@@ -8,8 +8,8 @@
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/mainwindowhost.h"
+#include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "shapes/createsettings.h"
@@ -816,11 +816,11 @@ void openLightPanel(int32_t parts, int32_t light) {
     Qvb_ApplyUiState(6);
     Lit_MainForm* editor = Lit_MainForm::current();
     if (!editor) {
-        MainWindow* main = MainWindow::current();
-        editor = new Lit_MainForm(main);
+        MainWindowHost* main = mainWindowHost();
+        editor = new Lit_MainForm(mainWindowWidget());
         if (main) {
             main->addToolWindow(editor, [] { return Lit_MainForm::current() != nullptr; });
-            placeBesideWindow(editor, main);
+            placeBesideWindow(editor, main->hostWidget());
         }
     }
     Lit_LoadLightList(parts);

@@ -6,7 +6,6 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 
 #include "vendra.h"
 

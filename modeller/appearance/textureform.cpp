@@ -8,8 +8,8 @@
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/menustate.h"
-#include "mainwindow/primitivetextures.h"
+#include "common/menustate.h"
+#include "primitivetextures.h"
 #include "parts/levwindowform.h"
 #include "shapes/selection.h"
 

@@ -6,7 +6,6 @@
 #include "common/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/gothicfont.h"
-#include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
 
 #include "vendra.h"

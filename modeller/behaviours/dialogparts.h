@@ -3,7 +3,7 @@
 // the part hierarchy window steps below the dialog.
 #pragma once
 
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "parts/levwindowform.h"
 
 #include <QBoxLayout>
@@ -28,7 +28,7 @@ inline QPushButton* commandButton(QWidget* parent, QBoxLayout* row, const char* 
 template <class Dialog, class... Args> void execBehaviourDialog(Args&&... args) {
     Lev_FrameDialog(true);
     {
-        Dialog dialog(std::forward<Args>(args)..., MainWindow::current());
+        Dialog dialog(std::forward<Args>(args)..., mainWindowWidget());
         dialog.exec();
     }
     Lev_FrameDialog(false);

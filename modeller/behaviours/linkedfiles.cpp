@@ -9,7 +9,6 @@
 #include "common/fileutil.h"
 #include "common/messagebox.h"
 #include "common/runprogram.h"
-#include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
 #include "shapes/selection.h"
 

@@ -6,7 +6,6 @@
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
 #include "parts/partpicker.h"
 #include "shapes/selection.h"

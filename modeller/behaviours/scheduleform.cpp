@@ -9,8 +9,8 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/mainwindowhost.h"
+#include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "shapes/dragselection.h"
@@ -60,8 +60,8 @@ ScheduleForm* ScheduleForm::current() {
 ScheduleForm* ScheduleForm::load() {
     if (openForm())
         return openForm();
-    MainWindow* main = MainWindow::current();
-    auto* form = new ScheduleForm(main);
+    MainWindowHost* main = mainWindowHost();
+    auto* form = new ScheduleForm(mainWindowWidget());
     openForm() = form;
     if (main)
         main->addToolWindow(form, [] { return ScheduleForm::current() != nullptr; });

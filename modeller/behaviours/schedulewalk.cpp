@@ -12,8 +12,8 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/mainwindowhost.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 #include "walk/viweasyform.h"
 
@@ -726,7 +726,7 @@ void ScheduleForm::ViewEditMenu_Click() {
     if (CursorPicture == 0) {
         int32_t point = -1;
         Sch_HitTest(CursorX, point);
-        MainWindow* main = MainWindow::current();
+        MainWindowHost* main = mainWindowHost();
         if (!main || point < 0)
             return;
         main->setItemEnabled("ViewNumericSetMenu", -1, false);

@@ -11,8 +11,8 @@
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/mainwindowhost.h"
+#include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/partpicker.h"
 #include "shapes/selection.h"
@@ -95,8 +95,8 @@ SensorEditor* SensorEditor::openEditor() {
         editor->raise();
         return editor;
     }
-    MainWindow* main = MainWindow::current();
-    auto* editor = new SensorEditor(main);
+    MainWindowHost* main = mainWindowHost();
+    auto* editor = new SensorEditor(mainWindowWidget());
     loadedEditor = editor;
     if (main)
         main->addToolWindow(editor, [] { return SensorEditorOpen; });

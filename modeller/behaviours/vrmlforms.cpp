@@ -7,7 +7,6 @@
 #include "files/etcfileform.h"
 #include "common/fileutil.h"
 #include "common/messagebox.h"
-#include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
 #include "shapes/selection.h"
 

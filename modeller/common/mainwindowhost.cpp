@@ -11,3 +11,7 @@ void setMainWindowHost(MainWindowHost* host) {
 MainWindowHost* mainWindowHost() {
     return theHost;
 }
+
+QWidget* mainWindowWidget() {
+    return theHost ? theHost->hostWidget() : nullptr;
+}

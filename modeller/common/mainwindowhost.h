@@ -1,13 +1,18 @@
-// What the shared procedures ask of the main window, which only it does: its menu entries, its
-// standard toolbar, the editing interface and the save of the scene in the fatal-error exit.
+// What the shared procedures and the areas ask of the main window, which only it does: its menu
+// entries, bars and title, the interaction mode applied to them, its layout and drawing areas,
+// the tool windows that follow it, its palette strip, the editing interface and the save of the
+// scene in the fatal-error exit.
 // The main window puts itself here while it exists; without it the procedures leave the window
 // alone.
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+class CSplitCtrl;
+class PaletteStrip;
 class QAction;
 class QToolButton;
 class QWidget;
@@ -21,6 +26,30 @@ public:
     // null when there is none.
     virtual QAction* item(const QString& name, int index = -1) const = 0;
     virtual void setItemEnabled(const char* name, int index, bool on) = 0;
+    virtual void setItemChecked(const char* name, int index, bool on) = 0;
+    // The mode brought to every menu item, bar button and selector (the mode word set), and
+    // the check marks of the layout entries for SplitMode.
+    virtual void applyUiState(int16_t mode) = 0;
+    virtual void updateLayoutMenus() = 0;
+    virtual void enableFileCommands(bool on) = 0;
+    virtual void updateViewOutputMenus() = 0;
+    // The standard toolbar or the ribbons copy the menus' states; the toolbar pictures follow.
+    virtual void mirrorStandardToolbar() = 0;
+    virtual void mirrorRibbons() = 0;
+    virtual void mapToolbarImages() = 0;
+    virtual void updateLayerSpinImages() = 0;
+    // The window title from the edition and the scene state.
+    virtual void updateTitle() = 0;
+    // The layout of the drawing areas (SplitMode: 0 to 3 one view, 4 all four), the splitter
+    // they lie over, an area by its view, and the placement of the areas again.
+    virtual int16_t splitMode() const = 0;
+    virtual CSplitCtrl* splitter() const = 0;
+    virtual QWidget* drawArea(int view) const = 0;
+    virtual void Mai_LayoutViews() = 0;
+    // A window hidden and shown with the main window while open() says it is open.
+    virtual void addToolWindow(QWidget* window, std::function<bool()> open) = 0;
+    // The palette strip (files/palettestrip.h), null before the load handler made it.
+    virtual PaletteStrip* paletteStrip() const = 0;
     // The standard toolbar's buttons in the full list's order, and the layout it shows (key
     // numbers 100 to 208, -1 a separator).
     virtual const std::vector<QToolButton*>& toolbarButtons() const = 0;
@@ -35,3 +64,5 @@ public:
 void setMainWindowHost(MainWindowHost* host);
 // The main window of this run, null when none is loaded.
 MainWindowHost* mainWindowHost();
+// The main window as the owner of a dialog, null when none is loaded.
+QWidget* mainWindowWidget();

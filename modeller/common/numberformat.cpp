@@ -112,3 +112,53 @@ bool isNumericText(const QString& text, double* value) {
         *value = parsed;
     return true;
 }
+
+double leadingNumber(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'+' || t[end] == u'-'))
+        ++end;
+    bool digits = false;
+    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) {
+        ++end;
+        digits = true;
+    }
+    if (end < t.size() && t[end] == u'.') {
+        ++end;
+        while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) {
+            ++end;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    // An exponent counts only when digits follow it.
+    if (end < t.size() && (t[end] == u'e' || t[end] == u'E')) {
+        qsizetype e = end + 1;
+        if (e < t.size() && (t[e] == u'+' || t[e] == u'-'))
+            ++e;
+        if (e < t.size() && t[e].isDigit() && t[e].unicode() < 128) {
+            while (e < t.size() && t[e].isDigit() && t[e].unicode() < 128)
+                ++e;
+            end = e;
+        }
+    }
+    bool ok = false;
+    const double value = t.left(end).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+bool lengthFormatOf(int32_t unit, QString& format, float& step) {
+    struct UnitFormat {
+        const char* format;
+        float step;
+    };
+    // mm, cm, m, inch.
+    static constexpr UnitFormat formats[] = {
+        {"####0.0", 0.1f}, {"####0.00", 0.01f}, {"####0.0000", 0.0001f}, {"####0.00", 0.01f}};
+    if (unit < 0 || unit > 3)
+        return false;
+    format = QString::fromLatin1(formats[unit].format);
+    step = formats[unit].step;
+    return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // The value rounded to the format's decimals (halves away from zero), with at least as many
 // integer digits as the format has '0' before its point; no grouping, a minus only when the
@@ -21,3 +22,10 @@ bool isNumericText(const QString& text, double* value = nullptr);
 // The same form, read whatever its size: a value beyond the double range answers infinite (so
 // that a range check takes the bound), one too small answers 0.
 bool numericTextValue(const QString& text, double* value);
+
+// The number at the start of a setting's text, read with a full stop as the decimal
+// separator; 0 when the text does not begin with a number.
+double leadingNumber(const QString& text);
+
+// LengthFormat and LengthStep for a length unit; false (both left) for another unit.
+bool lengthFormatOf(int32_t unit, QString& format, float& step);

@@ -24,3 +24,10 @@ struct SelectionStateRecord {
     Vector3 backupLocation{}, backupRotation{}, backupSize{};
 };
 inline SelectionStateRecord SelectionState;
+
+// The placement half of the undo record: the selection's placement taken at a press and by a
+// key nudge. The camera half is UndoViewRecord.
+struct PlacementRecord {
+    Vector3 location{}, rotation{}, size{};
+};
+inline PlacementRecord DragStartPlacement;

@@ -4,6 +4,7 @@
 #include "enginetext.h"
 
 #include "mainstate.h"
+#include "numberformat.h"
 #include "selectionstate.h"
 
 #include "vendra.h"
@@ -225,4 +226,33 @@ void Qvb_ShowStatusPanels(int16_t mode) {
     default:
         break;
     }
+}
+
+namespace {
+
+QString unitName() {
+    int32_t unit = 0;
+    Qvi_GetUnit(&unit);
+    static const char* const names[] = {"mm", "cm", "m", "inch"};
+    return unit >= 0 && unit <= 3 ? QString::fromLatin1(names[unit]) : QString();
+}
+
+void showLength(const char* panelKey, float length) {
+    if (MainStatusBar* bar = mainStatusBar())
+        if (StatusPanel* panel = bar->panel(QString::fromLatin1(panelKey)))
+            panel->setText(generalNumber(length) + unitName());
+}
+
+} // namespace
+
+void Mai_PrintGridInterval() {
+    float interval = 0;
+    Qvi_GetGridInterval(&interval);
+    showLength("GridInterval", interval);
+}
+
+void Mai_PrintBaseSize() {
+    float size = 0;
+    Qvi_GetBaseSize(&size);
+    showLength("BaseSize", size);
 }

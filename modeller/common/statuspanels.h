@@ -54,3 +54,7 @@ QString Qvb_GetStatusMessage();
 
 // Rewrites the layer, selection and drag panels for an interaction mode.
 void Qvb_ShowStatusPanels(int16_t mode);
+
+// The redraws of the grid interval and base size panels ("1000mm").
+void Mai_PrintGridInterval();
+void Mai_PrintBaseSize();

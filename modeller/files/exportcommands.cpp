@@ -15,7 +15,7 @@
 #include "common/viewcapture.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 
 #include "loader/loader.h"

@@ -22,7 +22,7 @@
 #include "files/palettestrip.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
 

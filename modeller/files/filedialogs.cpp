@@ -12,7 +12,7 @@
 #include "common/windowplacement.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 
 #include <QApplication>
 #include <QCloseEvent>

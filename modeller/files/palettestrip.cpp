@@ -27,7 +27,7 @@
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 
 #include "surfacewindow.h"
 

@@ -9,7 +9,7 @@
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 
 #include "files/filehelpers.h"

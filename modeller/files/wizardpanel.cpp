@@ -5,7 +5,7 @@
 #include "files/filedialogs.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/wizardlists.h"
+#include "common/wizardlists.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -124,7 +124,7 @@ void Wiz_OpenForm::LoadWizardInfo() {
         // A missing or unreadable icon keeps an empty place that can still be chosen.
         icon->setPixmap(picture);
         icon->installEventFilter(this);
-        const QString name = i == 0 ? QStringLiteral("新規") : list[i - 1].wizardName;
+        const QString name = i == 0 ? QStringLiteral("新規") : list[i - 1].name;
         auto* caption = new QLabel(picture2_);
         caption->setObjectName(QStringLiteral("NewLabel%1").arg(i));
         caption->setAlignment(Qt::AlignCenter);
@@ -251,8 +251,8 @@ int16_t Wiz_OpenForm::Wiz_Select(QWidget* parent, WizardChoice& choice) {
         choice.selflg = 1;
         choice.path = entry.exePath;
         choice.fileName = QStringLiteral("~QZWIZ.QZS");
-        choice.wizardId = entry.wizardId;
-        choice.wname = entry.wizardName;
+        choice.wizardId = entry.id;
+        choice.wname = entry.name;
     }
     return form.result_;
 }

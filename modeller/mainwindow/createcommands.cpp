@@ -5,7 +5,7 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 
 #include "parts/partforms.h"
 #include "shapes/createdrag.h"

@@ -3,8 +3,8 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
-#include "wizardlists.h"
+#include "common/menustate.h"
+#include "common/wizardlists.h"
 
 #include "appearance/appearanceforms.h"
 #include "behaviours/behaviourforms.h"

@@ -6,7 +6,7 @@
 #include "files/palettestrip.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 #include "ribbon.h"
 
 #include "shapes/selection.h"

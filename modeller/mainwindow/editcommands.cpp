@@ -3,7 +3,7 @@
 #include "common/mainstate.h"
 #include "parts/parttree.h"
 #include "mainwindow.h"
-#include "menustate.h"
+#include "common/menustate.h"
 #include "mouseinput.h"
 #include "viewcommands.h"
 

@@ -10,10 +10,10 @@
 
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 #include "mouseinput.h"
 #include "openningform.h"
-#include "wizardlists.h"
+#include "common/wizardlists.h"
 
 #include "shapes/createsettings.h"
 #include "shapes/pasteoffset.h"
@@ -103,64 +103,6 @@ SavedView currentView() {
 
 SavedView currentSceneView() {
     return currentView();
-}
-
-double leadingNumber(const QString& text) {
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'+' || t[end] == u'-'))
-        ++end;
-    bool digits = false;
-    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) {
-        ++end;
-        digits = true;
-    }
-    if (end < t.size() && t[end] == u'.') {
-        ++end;
-        while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128) {
-            ++end;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0;
-    // An exponent counts only when digits follow it.
-    if (end < t.size() && (t[end] == u'e' || t[end] == u'E')) {
-        qsizetype e = end + 1;
-        if (e < t.size() && (t[e] == u'+' || t[e] == u'-'))
-            ++e;
-        if (e < t.size() && t[e].isDigit() && t[e].unicode() < 128) {
-            while (e < t.size() && t[e].isDigit() && t[e].unicode() < 128)
-                ++e;
-            end = e;
-        }
-    }
-    bool ok = false;
-    const double value = t.left(end).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
-
-bool lengthFormatOf(int32_t unit, QString& format, float& step) {
-    switch (unit) {
-    case 0:
-        format = QStringLiteral("####0.0");
-        step = 0.1f;
-        return true;
-    case 1:
-        format = QStringLiteral("####0.00");
-        step = 0.01f;
-        return true;
-    case 2:
-        format = QStringLiteral("####0.0000");
-        step = 0.0001f;
-        return true;
-    case 3:
-        format = QStringLiteral("####0.00");
-        step = 0.01f;
-        return true;
-    default:
-        return false;
-    }
 }
 
 int16_t startModeOf(const QString& switchText, const QString& filePath, int16_t storedRunOption) {

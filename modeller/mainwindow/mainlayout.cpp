@@ -6,7 +6,7 @@
 #include "files/palettestrip.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 
 #include "common/commandhelp.h"
 #include "common/redraw.h"

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "common/mainwindowhost.h"
+#include "common/numberformat.h"
+#include "common/savedview.h"
 #include "common/redraw.h"
 
 #include "vendra.h"
@@ -43,13 +45,6 @@ class QToolButton;
 namespace qvglqt {
 class SurfaceWindow;
 }
-
-// A camera as the view commands keep it (the current view for undo, the view at load).
-struct SavedView {
-    Vector3 eye{};
-    Vector3 direction{};
-    float fieldOfView = 0, bank = 0, distance = 0;
-};
 
 // The steps of a command handler, in this order, each left out when not given: forget an armed
 // drag creation, show the help sentence, end the selection, do the work, mark the scene
@@ -94,7 +89,7 @@ public:
     void Mai_ReceiveHandOver(const QString& path);
 
     // Builds the window title from the edition, ScenePath, SceneModified and RunOption.
-    void updateTitle();
+    void updateTitle() override;
 
     bool engineStarted() const { return engineStarted_; }
     int pendingHandOvers() const { return int(pendingHandOvers_.size()); }
@@ -107,7 +102,7 @@ public:
     bool Mai_ClearTempFolder();
 
     // ---- Layout -----------------------------------------------------------------------
-    void Mai_LayoutViews();
+    void Mai_LayoutViews() override;
     void Mai_ChangeToolbarType();
     void SplitMenu_Click(int index);
     void SplitAMenu_Click(int index);
@@ -118,9 +113,9 @@ public:
     // A window that follows the main window's minimised state (the hierarchy window, the open
     // dialogs beside the main window): hidden with it while open() says it is open, and shown
     // again when the main window is restored. Windows that go away are dropped by themselves.
-    void addToolWindow(QWidget* window, std::function<bool()> open);
+    void addToolWindow(QWidget* window, std::function<bool()> open) override;
     // Check marks of the layout entries and ribbons for SplitMode.
-    void updateLayoutMenus();
+    void updateLayoutMenus() override;
     // The window's own placement of its bars, splitter, palette and areas for its inner size.
     void Form_Resize();
     // Gives the perspective area exactly width x height pixels: the crossing of the four views
@@ -139,11 +134,12 @@ public:
     void presentCanvas(int view) override;
     QAction* createMenuEntry(int index) override;
 
-    QWidget* drawArea(int view) const { return areas_[view]; }
+    QWidget* drawArea(int view) const override { return areas_[view]; }
     qvglqt::SurfaceWindow* surface(int view) const { return surfaces_[view]; }
     // The engine handle bound to the view, or a negative code when the area has no context.
     int32_t surfaceHandle(int view) const { return handles_[view]; }
-    CSplitCtrl* splitter() const { return split_; }
+    CSplitCtrl* splitter() const override { return split_; }
+    int16_t splitMode() const override { return SplitMode; }
     QTimer& redrawTimer() { return redrawTimer_; }
     QTimer& mainTimer() { return mainTimer_; }
     QAction* splitMenu(int index) const { return splitMenu_[index]; }
@@ -153,7 +149,7 @@ public:
     // The palette values as the strip changes them, written back at shut-down.
     PaletteDefaults& paletteDefaults() { return palette_; }
     // The palette strip (files/palettestrip.h), made by the load handler.
-    PaletteStrip* paletteStrip() const { return paletteStrip_; }
+    PaletteStrip* paletteStrip() const override { return paletteStrip_; }
     const SavedView& viewAtLoad() const { return viewAtLoad_; }
 
     // ---- Layout state ------------------------------------------------------------------
@@ -244,7 +240,7 @@ public:
     bool itemEnabled(const char* name, int index = -1) const;
     bool itemChecked(const char* name, int index = -1) const;
     void setItemEnabled(const char* name, int index, bool on) override;
-    void setItemChecked(const char* name, int index, bool on);
+    void setItemChecked(const char* name, int index, bool on) override;
     // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
     void menuClick(const QString& name, int index = -1);
     void Mai_RunCommand(const CommandFrame& frame);
@@ -254,13 +250,13 @@ public:
     }
 
     // ---- Mode application (the menu state module) ------------------------------------------
-    void applyUiState(int16_t mode);
-    void enableFileCommands(bool on);
-    void updateViewOutputMenus();
-    void mirrorStandardToolbar();
-    void mirrorRibbons();
-    void mapToolbarImages();
-    void updateLayerSpinImages();
+    void applyUiState(int16_t mode) override;
+    void enableFileCommands(bool on) override;
+    void updateViewOutputMenus() override;
+    void mirrorStandardToolbar() override;
+    void mirrorRibbons() override;
+    void mapToolbarImages() override;
+    void updateLayerSpinImages() override;
 
     // ---- Bars ------------------------------------------------------------------------------
     QToolButton* toolbarButton(const QString& key) const;
@@ -519,13 +515,6 @@ private:
 // in the normal run option, "］", and the run option's text.
 QString mainWindowTitle(const QString& productName, const QString& scenePath, int16_t sceneModified,
                         int16_t runOption);
-
-// The number at the start of a setting's text, read with a full stop as the decimal
-// separator; 0 when the text does not begin with a number.
-double leadingNumber(const QString& text);
-
-// LengthFormat and LengthStep for a length unit; false (both left) for another unit.
-bool lengthFormatOf(int32_t unit, QString& format, float& step);
 
 // The start mode for a command line: 0 without one; "/w" 2 with a file, else 0; "/v" 1; no
 // switch the stored run option.

@@ -1,4 +1,4 @@
-#include "menustate.h"
+#include "common/menustate.h"
 
 #include "common/mainstate.h"
 #include "shapes/selection.h"
@@ -495,62 +495,4 @@ void MainWindow::updateViewOutputMenus() {
     }
     if (QToolButton* print = toolbarButton(QStringLiteral("Print")))
         print->setEnabled(itemEnabled("PrintMenu") && Qvb_IsViewShown(3));
-}
-
-// ---- Free entry points ---------------------------------------------------------------------
-
-void Qvb_ApplyUiState(int16_t mode) {
-    if (MainWindow* window = MainWindow::current()) {
-        window->applyUiState(mode);
-        window->updateLayoutMenus();
-    } else {
-        InteractionMode = mode;
-    }
-}
-
-void Qvb_EnableFileCommands(bool on) {
-    if (MainWindow* window = MainWindow::current())
-        window->enableFileCommands(on);
-}
-
-void Qvb_UpdateViewOutputMenus() {
-    if (MainWindow* window = MainWindow::current())
-        window->updateViewOutputMenus();
-}
-
-void Qvb_SyncToolbarState(int16_t mode) {
-    (void)mode;
-    if (ToolbarMode == 0)
-        Qvb_ToolbarTooltips();
-    else if (ToolbarMode == 1)
-        Qvb_MirrorRibbonState();
-}
-
-void Qvb_ToolbarTooltips() {
-    if (MainWindow* window = MainWindow::current())
-        window->mirrorStandardToolbar();
-    LastUndoKind = UndoKind;
-    UndoKind = 0;
-}
-
-void Qvb_MirrorRibbonState() {
-    if (MainWindow* window = MainWindow::current())
-        window->mirrorRibbons();
-    LastUndoKind = UndoKind;
-    UndoKind = 0;
-    Qvb_MapToolbarImages();
-}
-
-void Qvb_MapToolbarImages() {
-    if (MainWindow* window = MainWindow::current())
-        window->mapToolbarImages();
-}
-
-void Qvb_UpdateLayerSpinImages() {
-    if (MainWindow* window = MainWindow::current())
-        window->updateLayerSpinImages();
-}
-
-QString Qvb_ImageKeyFor(bool enabled, const QString& key) {
-    return enabled ? key : key + u'd';
 }

@@ -2,7 +2,7 @@
 
 #include "common/mainstate.h"
 #include "parts/parttree.h"
-#include "menustate.h"
+#include "common/menustate.h"
 
 #include "appearance/colormodule.h"
 #include "appearance/colorselform.h"
@@ -69,13 +69,6 @@ int32_t childOfCurrentLayer(int32_t part) {
     return -1;
 }
 
-QString unitName() {
-    int32_t unit = 0;
-    Qvi_GetUnit(&unit);
-    static const char* const names[] = {"mm", "cm", "m", "inch"};
-    return unit >= 0 && unit <= 3 ? QString::fromLatin1(names[unit]) : QString();
-}
-
 } // namespace
 
 SavedView Mai_ReadView(int32_t row, int32_t index) {
@@ -100,22 +93,6 @@ void Mai_SelectShapeInEngine(int32_t model, int32_t shape) {
     Qvi_GetShapeHandleControlSW(model, shape, &move, &rotate, &size);
     Qvi_SetHandleControlSW(move, rotate, size);
     s.shapeType = int16_t(Qvi_GetShapeType(model, shape));
-}
-
-void Mai_PrintGridInterval() {
-    float interval = 0;
-    Qvi_GetGridInterval(&interval);
-    if (MainStatusBar* bar = mainStatusBar())
-        if (StatusPanel* panel = bar->panel(QStringLiteral("GridInterval")))
-            panel->setText(generalNumber(interval) + unitName());
-}
-
-void Mai_PrintBaseSize() {
-    float size = 0;
-    Qvi_GetBaseSize(&size);
-    if (MainStatusBar* bar = mainStatusBar())
-        if (StatusPanel* panel = bar->panel(QStringLiteral("BaseSize")))
-            panel->setText(generalNumber(size) + unitName());
 }
 
 DrawAreaInput::DrawAreaInput(MainWindow* window) : QObject(window), window_(window) {

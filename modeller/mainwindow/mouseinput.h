@@ -7,17 +7,14 @@
 
 #include "mainwindow.h"
 
+#include "common/selectionstate.h"
+#include "common/statuspanels.h"
+
 #include "vendra.h"
 
 #include <QObject>
 #include <functional>
 
-// The placement half of the undo record: the selection's placement taken at a press and by a
-// key nudge. The camera half is UndoViewRecord.
-struct PlacementRecord {
-    Vector3 location{}, rotation{}, size{};
-};
-inline PlacementRecord DragStartPlacement;
 inline SavedView UndoViewRecord;
 // From a press to its release the areas' paint events draw nothing.
 inline bool PaintSuppressed = false;
@@ -101,7 +98,3 @@ bool Mai_IsSameColor(const ColorRecord& a, const ColorRecord& b);
 
 // The words and the engine select the shape, its handle switches shown.
 void Mai_SelectShapeInEngine(int32_t model, int32_t shape);
-
-// The redraws of the grid interval and base size panels ("1000mm").
-void Mai_PrintGridInterval();
-void Mai_PrintBaseSize();

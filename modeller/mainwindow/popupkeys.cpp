@@ -4,7 +4,7 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 
 #include "shapes/selection.h"
 #include "walk/walkform.h"

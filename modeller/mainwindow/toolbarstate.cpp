@@ -5,7 +5,7 @@
 
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 #include "ribbon.h"
 
 #include "common/baricons.h"

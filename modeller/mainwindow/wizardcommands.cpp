@@ -5,11 +5,11 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "menustate.h"
+#include "common/menustate.h"
 #include "mouseinput.h"
 #include "ribbon.h"
 #include "viewcommands.h"
-#include "wizardlists.h"
+#include "common/wizardlists.h"
 
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"

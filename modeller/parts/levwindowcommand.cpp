@@ -5,7 +5,7 @@
 #include "common/commandhelp.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 
 void installPartTreeCommand(MainWindow& window) {
     window.setCommandHandler(QStringLiteral("PartsLevelViewMenu"), [&window](int) {

@@ -12,7 +12,7 @@
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"

@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
 #include "parttree.h"

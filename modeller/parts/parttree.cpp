@@ -7,7 +7,7 @@
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
 #include "text/cp932.h"

@@ -11,7 +11,7 @@
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/dragselection.h"

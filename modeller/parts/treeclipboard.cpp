@@ -10,7 +10,7 @@
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"

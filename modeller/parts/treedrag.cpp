@@ -15,7 +15,7 @@
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "appearance/palettetexform.h"
 #include "files/palettestrip.h"
 #include "shapes/pasteoffset.h"

@@ -9,7 +9,7 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 
 #include <QSize>
 #include <algorithm>

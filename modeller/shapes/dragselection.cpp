@@ -9,7 +9,7 @@
 #include "common/geometry.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mouseinput.h"
+#include "common/selectionstate.h"
 
 #include <QPainter>
 #include <cmath>

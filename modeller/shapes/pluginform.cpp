@@ -3,8 +3,8 @@
 #include "selection.h"
 
 #include "common/mainstate.h"
-#include "mainwindow/menustate.h"
-#include "mainwindow/wizardlists.h"
+#include "common/menustate.h"
+#include "common/wizardlists.h"
 
 #include "common/edition.h"
 #include "common/enginetext.h"
@@ -116,16 +116,8 @@ bool Mdl_LoadPluginInfo() {
     if (PluginListLoaded)
         return true;
     std::vector<PluginEntry> entries;
-    const int32_t count =
-        readRegisteredEntries("PLUGIN", "PluginNum", [&](const QString& name, int32_t key) {
-            PluginEntry entry;
-            entry.keyName = name;
-            entry.pluginID = registeredLong(key, "PluginID", 0);
-            entry.exePath = registeredText(key, "ExePath");
-            entry.iconPath = registeredText(key, "IconPath");
-            entry.pluginName = registeredText(key, "PluginName");
-            entries.push_back(std::move(entry));
-        });
+    const int32_t count = readRegisteredPrograms(
+        {"PLUGIN", "PluginNum", "PluginID", "PluginName", "IconPath"}, entries);
     if (count <= 0 || entries.empty())
         return false;
     PluginList = std::move(entries);
@@ -170,7 +162,7 @@ void Mdl_PluginForm::accept() {
 void Mdl_PluginForm::Mdl_SetPluginList() {
     PluginNameList->clear();
     for (const PluginEntry& entry : PluginList)
-        PluginNameList->addItem(entry.pluginName);
+        PluginNameList->addItem(entry.name);
     if (PluginNameList->count() > 0)
         PluginNameList->setCurrentRow(0);
 }
@@ -184,17 +176,17 @@ int16_t PluginSelect(PluginChoice& choice) {
     const int row = std::clamp(form.PluginNameList->currentRow(), 0, int(PluginList.size()) - 1);
     const PluginEntry& entry = PluginList[std::size_t(row)];
     choice.programPath = entry.exePath;
-    choice.id = entry.pluginID;
-    choice.name = entry.pluginName;
+    choice.id = entry.id;
+    choice.name = entry.name;
     choice.arguments = exchangeArguments();
     return form.result16();
 }
 
 bool Mdl_CheckPluginExist(int32_t id, QString& name, QString& exePath) {
     for (const PluginEntry& entry : PluginList)
-        if (entry.pluginID == id) {
-            if (name != entry.pluginName)
-                name = entry.pluginName;
+        if (entry.id == id) {
+            if (name != entry.name)
+                name = entry.name;
             if (exePath != entry.exePath)
                 exePath = entry.exePath;
             return true;

@@ -4,6 +4,8 @@
 // folder.
 #pragma once
 
+#include "common/wizardlists.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -13,13 +15,7 @@
 class QListWidget;
 class QPushButton;
 
-struct PluginEntry {
-    QString keyName;
-    int32_t pluginID = 0;
-    QString pluginName;
-    QString exePath;
-    QString iconPath;
-};
+using PluginEntry = RegisteredProgram;
 
 // The installed plug-ins in the registry's sub-key order; never more entries than there are
 // sub-keys, whatever "PluginNum" says. PluginCount is the number of entries.

@@ -2,7 +2,7 @@
 
 #include "editform.h"
 
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -164,7 +164,7 @@ void connectProfileEditor(ShapeDialogFrame* dialog, ProfileEditorCaller* caller,
                           const ProfileControls& controls, std::function<void()> readControls) {
     QObject::connect(controls.EditCmd, &QPushButton::clicked, dialog,
                      [caller, read = std::move(readControls)] {
-                         Mdl_EditForm::editProfile(*caller, MainWindow::current());
+                         Mdl_EditForm::editProfile(*caller, mainWindowWidget());
                          read();
                      });
 }

@@ -11,7 +11,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "parts/parttree.h"
 #include "parts/parttree.h"
 

@@ -15,7 +15,7 @@
 
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 
 #include <QPointer>
 #include <QString>
@@ -89,7 +89,7 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     dialog->loadForm();
     dialog->show();
     dialog->raise();
-    if (MainWindow* window = MainWindow::current())
+    if (MainWindowHost* window = mainWindowHost())
         window->addToolWindow(dialog, [] {
             // While a sweep's path is edited the path editor stands in for its dialog.
             return OpenShapeDialog != -1 && RouteOverlay != 1;

@@ -3,7 +3,7 @@
 #include "selection.h"
 
 #include "common/mainstate.h"
-#include "mainwindow/mouseinput.h"
+#include "common/selectionstate.h"
 
 #include <algorithm>
 #include <cmath>

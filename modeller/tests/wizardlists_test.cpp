@@ -4,7 +4,7 @@
 
 #include "common/qvregistclass.h"
 #include "common/mainstate.h"
-#include "mainwindow/wizardlists.h"
+#include "common/wizardlists.h"
 #include "shapes/pluginform.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +128,8 @@ TEST_F(WizardLists, WithACurrentVersionTheMachineRootIsRead) {
     writeUserLong(QStringLiteral("WIZARD"), "WizardNum", 0);
     ASSERT_TRUE(Qvb_LoadWizardList());
     ASSERT_EQ(WizardList.size(), 1u);
-    EXPECT_EQ(WizardList[0].wizardId, 5);
-    EXPECT_EQ(WizardList[0].wizardName, QStringLiteral("machine"));
+    EXPECT_EQ(WizardList[0].id, 5);
+    EXPECT_EQ(WizardList[0].name, QStringLiteral("machine"));
     // The user root is selected again: a write lands there.
     writeUserLong(QStringLiteral("Probe"), "Value", 3);
     int32_t stored = 0;

@@ -1,5 +1,6 @@
 #include "walk/cameracontrol.h"
 
+#include "mainwindow/mainwindow.h"
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"

@@ -2,7 +2,9 @@
 // views' centre and zoom, the camera drag in a plan view and the view-name combos.
 #pragma once
 
-#include "mainwindow/mainwindow.h"
+#include "common/savedview.h"
+
+#include "vendra.h"
 
 #include <QComboBox>
 

@@ -8,7 +8,7 @@
 #include "common/toolbarlayouts.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"

@@ -7,8 +7,8 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/mainwindowhost.h"
+#include "common/menustate.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"
 #include "walk/walkstate.h"
@@ -95,7 +95,7 @@ Viw_EasyForm* Viw_EasyFormLoaded() {
     return loadedForm.data();
 }
 
-Viw_EasyForm* Viw_ShowEasyForm(MainWindow* main) {
+Viw_EasyForm* Viw_ShowEasyForm(MainWindowHost* main) {
     if (!loadedForm) {
         loadedForm = new Viw_EasyForm(main);
         main->addToolWindow(loadedForm, [] { return CameraDialogKind == 2; });
@@ -105,8 +105,8 @@ Viw_EasyForm* Viw_ShowEasyForm(MainWindow* main) {
     return loadedForm;
 }
 
-Viw_EasyForm::Viw_EasyForm(MainWindow* main)
-    : QWidget(main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+Viw_EasyForm::Viw_EasyForm(MainWindowHost* main)
+    : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {
     setObjectName(QStringLiteral("Viw_EasyForm"));

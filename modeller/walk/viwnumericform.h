@@ -3,11 +3,12 @@
 // Modeless and topmost; typing changes nothing in the scene until Preview, OK or Register.
 #pragma once
 
-#include "mainwindow/mainwindow.h"
+#include "common/savedview.h"
 
 #include <QWidget>
 #include <cstdint>
 
+class MainWindow;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;

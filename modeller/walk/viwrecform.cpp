@@ -1,5 +1,6 @@
 #include "walk/viwrecform.h"
 
+#include "mainwindow/mainwindow.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"

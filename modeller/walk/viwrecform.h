@@ -6,12 +6,13 @@
 // playback.
 #pragma once
 
-#include "mainwindow/mainwindow.h"
+#include "common/savedview.h"
 
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
+class MainWindow;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;

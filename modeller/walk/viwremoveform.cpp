@@ -6,7 +6,7 @@
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"

@@ -13,7 +13,7 @@
 #include "common/toolbarlayouts.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
 #include "shapes/selection.h"

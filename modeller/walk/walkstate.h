@@ -3,7 +3,7 @@
 // animations and the routine that plays the walk sounds.
 #pragma once
 
-#include "mainwindow/mainwindow.h"
+#include "common/savedview.h"
 
 #include "vendra.h"
 
@@ -60,6 +60,7 @@ inline int16_t savedToolbarMode = 0;
 inline int16_t recordActionClicked = 0;
 
 // Connects the walk panel's record button to the recording commands.
+class MainWindow;
 class Viw_WalkForm;
 void connectWalkPanelRecord(MainWindow* main, Viw_WalkForm* panel);
 

@@ -18,7 +18,7 @@
 #include "files/folderdialogs.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 
 #include "surfacewindow.h"

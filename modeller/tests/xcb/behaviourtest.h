@@ -9,7 +9,7 @@
 #include "mainwindow/handover.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "shapes/selection.h"
 #include "surfacewindow.h"
 

@@ -9,7 +9,7 @@
 #include "common/mainstate.h"
 #include "shapes/selection.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/ribbon.h"
 #include "parts/levwindowform.h"
 

@@ -15,7 +15,7 @@
 #include "files/folderdialogs.h"
 #include "files/wizardpanel.h"
 #include "files/etcfileform.h"
-#include "mainwindow/wizardlists.h"
+#include "common/wizardlists.h"
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
 #include "mainwindow/mainwindow.h"

@@ -9,7 +9,7 @@
 #include "common/mainstate.h"
 #include "shapes/selection.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
 #include "walk/viewdialogs.h"

@@ -14,7 +14,7 @@
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "parts/partpicker.h"
 #include "shapes/dragselection.h"
 #include "shapes/selection.h"

@@ -8,7 +8,7 @@
 #include "common/qvregistclass.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "shapes/anglepicture.h"
 #include "shapes/boxform.h"
 #include "shapes/createsettings.h"

@@ -10,7 +10,7 @@
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "shapes/createdrag.h"
 #include "shapes/createsettings.h"

@@ -17,7 +17,7 @@
 #include "mainwindow/application.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "common/statuspanels.h"
 
 #include "splitctrl.h"

@@ -7,7 +7,7 @@
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "shapes/editform.h"
 #include "shapes/routeform.h"
 #include "shapes/selection.h"

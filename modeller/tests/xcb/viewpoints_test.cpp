@@ -13,7 +13,7 @@
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/menustate.h"
+#include "common/menustate.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"
 #include "walk/viewnames.h"

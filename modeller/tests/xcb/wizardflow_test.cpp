@@ -9,7 +9,7 @@
 #include "files/wizardpanel.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/wizardlists.h"
+#include "common/wizardlists.h"
 #include "shapes/createsettings.h"
 
 #include "xkeys.h"
@@ -77,7 +77,7 @@ protected:
         DialogAnswer answer([&](QWidget* form) {
             int icon = -1;
             for (std::size_t i = 0; i < WizardList.size(); ++i)
-                if (WizardList[i].wizardId == wizardId)
+                if (WizardList[i].id == wizardId)
                     icon = int(i) + 1;
             ASSERT_GT(icon, 0) << "the staged wizard is not listed";
             auto* image = form->findChild<QLabel*>(QStringLiteral("NewImg%1").arg(icon));

@@ -1,10 +1,10 @@
 #include "wizardlists.h"
 
-#include "common/mainstate.h"
+#include "mainstate.h"
 
-#include "common/enginetext.h"
-#include "common/qvregistclass.h"
-#include "common/regsettings.h"
+#include "enginetext.h"
+#include "qvregistclass.h"
+#include "regsettings.h"
 
 #include "vendra.h"
 
@@ -83,20 +83,25 @@ int32_t registeredLong(int32_t key, const char* name, int32_t missing) {
     return value;
 }
 
+int32_t readRegisteredPrograms(const ProgramListNames& names,
+                               std::vector<RegisteredProgram>& programs) {
+    return readRegisteredEntries(names.key, names.count, [&](const QString& name, int32_t key) {
+        RegisteredProgram program;
+        program.keyName = name;
+        program.id = registeredLong(key, names.id, 0);
+        program.exePath = registeredText(key, "ExePath");
+        program.icon = registeredText(key, names.icon);
+        program.name = registeredText(key, names.name);
+        programs.push_back(std::move(program));
+    });
+}
+
 bool Qvb_LoadWizardList() {
     if (WizardListLoaded)
         return true;
     std::vector<WizardEntry> entries;
-    const int32_t count =
-        readRegisteredEntries("WIZARD", "WizardNum", [&](const QString& name, int32_t key) {
-            WizardEntry entry;
-            entry.keyName = name;
-            entry.wizardId = registeredLong(key, "WizardID", 0);
-            entry.exePath = registeredText(key, "ExePath");
-            entry.icon = registeredText(key, "Icon");
-            entry.wizardName = registeredText(key, "WizardName");
-            entries.push_back(std::move(entry));
-        });
+    const int32_t count = readRegisteredPrograms(
+        {"WIZARD", "WizardNum", "WizardID", "WizardName", "Icon"}, entries);
     if (count < 0)
         return false;
     WizardList = std::move(entries);
@@ -107,8 +112,8 @@ bool Qvb_LoadWizardList() {
 
 bool Qvb_FindWizard(int32_t id, QString& name, QString& path) {
     for (const WizardEntry& entry : WizardList)
-        if (entry.wizardId == id) {
-            name = entry.wizardName;
+        if (entry.id == id) {
+            name = entry.name;
             path = entry.exePath;
             return true;
         }

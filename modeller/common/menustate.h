@@ -1,7 +1,7 @@
-// The main window's shared module of menu state: applying an interaction mode to every menu
-// item, bar button and selector, the file commands, the view output entries, the toolbar of
-// the current toolbar mode following the menus, and the editing interface of the
-// walk-through-only start.
+// The menu state every area sets: applying an interaction mode to every menu item, bar button
+// and selector, the file commands, the view output entries and the toolbar of the current
+// toolbar mode following the menus. The main window does the work (through its
+// MainWindowHost); without it only the mode word changes.
 #pragma once
 
 #include <QString>
@@ -22,8 +22,6 @@ void Qvb_MapToolbarImages();
 void Qvb_UpdateLayerSpinImages();
 // The key, or the key with "d" appended for a disabled command.
 QString Qvb_ImageKeyFor(bool enabled, const QString& key);
-
-// Shows or hides the editing interface (the walk-through-only start hides it).
 
 // The command keys of the shape-creation entries 0 to 10, in the create menu's order.
 inline constexpr const char* kShapeCommandKeys[11] = {"Floor",   "Wall",     "Roof", "Sphere",

@@ -8,13 +8,15 @@
 #include <functional>
 #include <vector>
 
-struct WizardEntry {
+// One program of a list key (the wizards, the plug-ins) as its subkey holds it.
+struct RegisteredProgram {
     QString keyName;
-    int32_t wizardId = 0;
-    QString wizardName;
+    int32_t id = 0;
+    QString name;
     QString exePath;
     QString icon;
 };
+using WizardEntry = RegisteredProgram;
 
 // The entries in the registry's subkey order: the first WizardNum subkeys, and never more
 // entries than there are subkeys, whatever the stored count says.
@@ -34,6 +36,19 @@ int32_t readRegisteredEntries(const char* keyName, const char* countName,
                               const std::function<void(const QString& name, int32_t key)>& read);
 QString registeredText(int32_t key, const char* name);
 int32_t registeredLong(int32_t key, const char* name, int32_t missing);
+
+// The value names of a list key.
+struct ProgramListNames {
+    const char* key;
+    const char* count;
+    const char* id;
+    const char* name;
+    const char* icon;
+};
+// The programs of the list in subkey order, read as readRegisteredEntries reads them; the count
+// as stored.
+int32_t readRegisteredPrograms(const ProgramListNames& names,
+                               std::vector<RegisteredProgram>& programs);
 
 // Reads the list unless it was read in this run; false when the stored count is negative.
 bool Qvb_LoadWizardList();
