@@ -62,11 +62,11 @@ POINTERS = {
         "#.#          #.#",
         "#.#     ##   #.#",
         "#..#    ##  #..#",
-        " #.#      ###..###",
-        " #..#      #....# ",
-        "  #..###    #..#  ",
-        "   ##...#    ##   ",
-        "     ####         ",
+        " #.#    ###..###",
+        " #..#    #....# ",
+        "  #..###  #..#  ",
+        "   ##...#  ##   ",
+        "     ####       ",
         "                ",
     ],
     'Move.ico': [  # along the line of sight
@@ -152,11 +152,11 @@ POINTERS = {
         "#.#   #..#   #.#",
         "#.#   #..#   #.#",
         "#..#  ####  #..#",
-        " #.#      ###..###",
-        " #..#      #....# ",
-        "  #..###    #..#  ",
-        "   ##...#    ##   ",
-        "     ####         ",
+        " #.#    ###..###",
+        " #..#    #....# ",
+        "  #..###  #..#  ",
+        "   ##...#  ##   ",
+        "     ####       ",
         "                ",
     ],
     'scroll.ico': [  # the plan follows the pointer
@@ -234,11 +234,14 @@ POINTERS = {
 }
 
 
-def pixels_of(rows):
+def pixels_of(name, rows):
+    # A drawing of another size would lose its edge to the crop without a word.
+    if len(rows) != N // 2 or any(len(row) != N // 2 for row in rows):
+        raise SystemExit(f"dragpointers.py: {name} is not 16 by 16")
     clear, black, white = (0, 0, 0, 0), (0, 0, 0, 255), (255, 255, 255, 255)
     p = [[clear] * N for _ in range(N)]
-    for y, row in enumerate(rows[:16]):
-        for x, c in enumerate(row[:16]):
+    for y, row in enumerate(rows):
+        for x, c in enumerate(row):
             colour = black if c == '#' else white if c == '.' else clear
             for dy in range(2):
                 for dx in range(2):
@@ -248,7 +251,7 @@ def pixels_of(rows):
 
 def main(data):
     for name, rows in POINTERS.items():
-        picture = ico(pixels_of(rows))
+        picture = ico(pixels_of(name, rows))
         for folder in ('bitmap', 'bitmap/ex'):
             with open(os.path.join(data, folder, name), 'wb') as f:
                 f.write(picture)
