@@ -7,24 +7,24 @@ set -u
 number=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
 server=$!
+child=
+# A test stopped by its time-out takes its program and its server with it.
+trap 'kill $child "$server" 2>/dev/null; rm -f "$number"' EXIT
+trap 'exit 143' TERM INT
 for _ in $(seq 300); do
     [ -s "$number" ] && break
     if ! kill -0 "$server" 2>/dev/null; then
         echo "own-xvfb.sh: Xvfb did not start" >&2
-        rm -f "$number"
         exit 1
     fi
     sleep 0.1
 done
 display=$(tr -d '\n' <"$number")
-rm -f "$number"
 if [ -z "$display" ]; then
     echo "own-xvfb.sh: Xvfb named no display" >&2
-    kill "$server" 2>/dev/null
     exit 1
 fi
-DISPLAY=":$display" "$@"
-result=$?
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
-exit "$result"
+# In the background, so that a stop is taken at once, not after the program ends.
+DISPLAY=":$display" "$@" &
+child=$!
+wait "$child"
