@@ -154,6 +154,13 @@ QV_API int32_t qvSetSurfaceCapture(int32_t surface, int32_t on);
 QV_API int32_t qvMakeSurfaceCurrent(int32_t surface);
 /* Flushes and swaps the surface (making it current first); 0 or a negative code. */
 QV_API int32_t qvSwapSurface(int32_t surface);
+/* Draws an image over the surface from its top left corner and swaps, making the surface
+ * current first (it stays current). The image's rows go top row first, stride bytes apart
+ * (a multiple of 4, at least width x 4); each pixel is the bytes B, G, R, A, a little-endian
+ * 0xAARRGGBB word as Qt's RGB32 images hold them. With capture on, an image of the surface's
+ * size becomes the kept frame as it is, without a read-back. 0 or a negative code. */
+QV_API int32_t qvPresentSurfaceImage(int32_t surface, const uint8_t* bgra, int32_t width,
+                                     int32_t height, int32_t stride);
 /* Releases the context of the surface the engine made current last, if any; 0. */
 QV_API int32_t qvReleaseCurrentSurface(void);
 

@@ -56,7 +56,7 @@ public:
 };
 
 bool canvasReady(int view) {
-    return theHost && !theHost->canvas(view).isNull();
+    return theHost && theHost->hasCanvas(view);
 }
 
 // The camera mark of a plan view as its record says, combined by XOR.
@@ -289,7 +289,10 @@ int32_t Qvb_DrawView(int view) {
         drawMeasureLine(view);
     // The cross is drawn by XOR on the perspective area only; drawing it for every view would
     // draw it four times and remove it again.
-    if (view == 3 && overlayHooks().drawTargetCross) {
+    // Only a cross that shows takes the canvas: an untouched engine frame is on the screen
+    // already.
+    if (view == 3 && overlayHooks().drawTargetCross &&
+        (!overlayHooks().showsTargetCross || overlayHooks().showsTargetCross())) {
         CanvasPainter painter(theHost->canvas(view));
         overlayHooks().drawTargetCross(painter);
     }

@@ -34,6 +34,9 @@ public:
     virtual void reshowArea(int view) = 0;
     // The engine draws the view; afterwards canvas(view) holds that frame at the area's size.
     virtual int32_t drawEngineFrame(int view) = 0;
+    // True when canvas(view) would give a frame, without making it.
+    virtual bool hasCanvas(int view) const = 0;
+    // The frame to paint on or read; the host may make it only when asked for.
     virtual QImage& canvas(int view) = 0;
     // Puts the canvas on the screen.
     virtual void presentCanvas(int view) = 0;
@@ -86,6 +89,8 @@ struct OverlayHooks {
     std::function<void(int view, QPainter& painter)> drawScheduleRoute;
     std::function<void(int view, QPainter& painter)> drawBasePlaneMarks;
     std::function<void(QPainter& painter)> drawTargetCross;
+    // Whether drawTargetCross would draw anything; without it the cross is always drawn.
+    std::function<bool()> showsTargetCross;
 };
 OverlayHooks& overlayHooks();
 

@@ -14,7 +14,6 @@
 #include "splitctrl.h"
 #include "surfacewindow.h"
 
-#include <GL/gl.h>
 #include <bit>
 #include <QAction>
 #include <QEvent>
@@ -97,8 +96,6 @@ public:
     }
 };
 
-// The composite frame into the window's buffer and onto the screen: the canvas drawn over the
-// whole viewport, with the engine's state kept as it was.
 // OpenGL's bottom-up RGBA rows and the canvas's top-down 0xffRRGGBB pixels (RGB32) hold the same
 // colours with red and blue swapped: one pass turns either into the other, rows reversed, which
 // the walk loop does for every view at every step.
@@ -114,48 +111,6 @@ void swapRowsAndRedBlue(const uint8_t* from, int fromStride, uint8_t* to, int to
             out[x] = 0xff000000u | ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
         }
     }
-}
-
-void drawCanvasPixels(const QImage& canvas) {
-    QImage rows;
-    if (canvas.format() == QImage::Format_RGB32) {
-        rows = QImage(canvas.size(), QImage::Format_RGBA8888);
-        swapRowsAndRedBlue(canvas.constBits(), int(canvas.bytesPerLine()), rows.bits(),
-                           int(rows.bytesPerLine()), canvas.width(), canvas.height());
-    } else {
-        rows = canvas.convertToFormat(QImage::Format_RGBA8888).mirrored();
-    }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DITHER);
-    glViewport(0, 0, rows.width(), rows.height());
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelZoom(1.0f, 1.0f);
-    glRasterPos2f(-1.0f, -1.0f);
-    glDrawPixels(rows.width(), rows.height(), GL_RGBA, GL_UNSIGNED_BYTE, rows.constBits());
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopClientAttrib();
-    glPopAttrib();
 }
 
 } // namespace
@@ -270,39 +225,70 @@ int32_t MainWindow::drawEngineFrame(int view) {
     QSize size = areaSize(view);
     const int32_t handle = handles_[view];
     int32_t result = 0;
-    QImage frame;
+    EngineFrame& frame = engineFrames_[view];
+    frame.canvasMade = true;
+    frame.onScreenAlone = false;
     if (handle > 0 && surfaces_[view]->isExposed()) {
         drawing_ = true;
         result = Qvi_Draw(view);
         drawing_ = false;
         int32_t w = 0, h = 0;
         if (result >= 0 && qvGetSurfaceSize(handle, &w, &h) == 0 && w > 0 && h > 0) {
-            std::vector<uint8_t> rgba(std::size_t(w) * h * 4);
-            if (qvReadSurfacePixels(handle, rgba.data(), int32_t(rgba.size())) == w * h * 4) {
-                frame = QImage(w, h, QImage::Format_RGB32);
-                swapRowsAndRedBlue(rgba.data(), w * 4, frame.bits(), int(frame.bytesPerLine()), w,
-                                   h);
-            }
+            frame.size = QSize(w, h);
+            frame.canvasMade = false;
+            frame.onScreenAlone = true;
+            return result;
         }
     }
     // Without an engine frame the area shows its background alone.
-    if (frame.isNull() && size.width() > 0 && size.height() > 0) {
-        frame = QImage(size, QImage::Format_RGB32);
-        frame.fill(Qt::white);
+    if (size.width() > 0 && size.height() > 0) {
+        canvases_[view] = QImage(size, QImage::Format_RGB32);
+        canvases_[view].fill(Qt::white);
+    } else {
+        canvases_[view] = QImage();
     }
-    canvases_[view] = frame;
     return result;
+}
+
+bool MainWindow::hasCanvas(int view) const {
+    return !engineFrames_[view].canvasMade || !canvases_[view].isNull();
+}
+
+QImage& MainWindow::canvas(int view) {
+    EngineFrame& frame = engineFrames_[view];
+    if (!frame.canvasMade) {
+        // Only the engine's draw pass and presenting a made canvas swap the surface, so its
+        // kept frame is still the engine's.
+        frame.canvasMade = true;
+        const int w = frame.size.width(), h = frame.size.height();
+        frame.rgba.resize(std::size_t(w) * h * 4);
+        QImage& image = canvases_[view];
+        if (qvReadSurfacePixels(handles_[view], frame.rgba.data(), int32_t(frame.rgba.size())) ==
+            w * h * 4) {
+            if (image.size() != frame.size || image.format() != QImage::Format_RGB32)
+                image = QImage(frame.size, QImage::Format_RGB32);
+            swapRowsAndRedBlue(frame.rgba.data(), w * 4, image.bits(), int(image.bytesPerLine()),
+                               w, h);
+        } else {
+            image = QImage(frame.size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+        }
+    }
+    // Whoever has the canvas may paint on it.
+    frame.onScreenAlone = false;
+    return canvases_[view];
 }
 
 void MainWindow::presentCanvas(int view) {
     const int32_t handle = handles_[view];
-    const QImage& image = canvases_[view];
-    if (handle <= 0 || image.isNull() || !surfaces_[view]->isExposed())
+    if (handle <= 0 || !hasCanvas(view) || !surfaces_[view]->isExposed() ||
+        engineFrames_[view].onScreenAlone)
         return;
-    if (qvMakeSurfaceCurrent(handle) != 0)
-        return;
-    drawCanvasPixels(image);
-    qvSwapSurface(handle);
+    QImage& image = canvas(view);
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    qvPresentSurfaceImage(handle, image.constBits(), image.width(), image.height(),
+                          int32_t(image.bytesPerLine()));
 }
 
 QAction* MainWindow::createMenuEntry(int index) {

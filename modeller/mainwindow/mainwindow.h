@@ -130,7 +130,8 @@ public:
     QSize areaSize(int view) const override;
     void reshowArea(int view) override;
     int32_t drawEngineFrame(int view) override;
-    QImage& canvas(int view) override { return canvases_[view]; }
+    bool hasCanvas(int view) const override;
+    QImage& canvas(int view) override;
     void presentCanvas(int view) override;
     QAction* createMenuEntry(int index) override;
 
@@ -470,6 +471,16 @@ private:
     std::array<qvglqt::SurfaceWindow*, 4> surfaces_{};
     std::array<int32_t, 4> handles_{-1, -1, -1, -1};
     std::array<QImage, 4> canvases_;
+    // The engine's last frame of each view is kept by its surface: the canvas is made from it
+    // only when asked for, and while nothing has asked for it since the engine's swap put it
+    // on the screen, presenting has nothing to do.
+    struct EngineFrame {
+        std::vector<uint8_t> rgba; // the read-back, reused from frame to frame
+        QSize size;
+        bool canvasMade = true;
+        bool onScreenAlone = false;
+    };
+    std::array<EngineFrame, 4> engineFrames_;
     std::array<QAction*, 5> splitMenu_{};
     QAction* splitAMenu_ = nullptr;
     QAction* resetSplitMenu_ = nullptr;

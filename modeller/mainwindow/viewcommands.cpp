@@ -619,4 +619,5 @@ void installViewCommands(MainWindow& w) {
         if (QLabel* spin = w.layerSpinButton(i))
             spin->installEventFilter(spinFilter);
     overlayHooks().drawTargetCross = [](QPainter& painter) { drawTargetCross(painter); };
+    overlayHooks().showsTargetCross = [] { return joystickMode == 3; };
 }

@@ -41,6 +41,7 @@ public:
         canvases[view].fill(Qt::white);
         return 0;
     }
+    bool hasCanvas(int view) const override { return !canvases[view].isNull(); }
     QImage& canvas(int view) override { return canvases[view]; }
     void presentCanvas(int view) override { presented.push_back(view); }
     QAction* createMenuEntry(int index) override { return entries[index]; }

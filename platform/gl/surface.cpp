@@ -32,11 +32,14 @@ struct Surface {
     int32_t pbufferWidth = 0;
     int32_t pbufferHeight = 0;
 
-    // The frame kept at the last swap while capture is on.
+    // The frame kept at the last swap while capture is on: read back as RGBA rows bottom row
+    // first, or, for a presented image, that image's own top-down B, G, R, A rows, turned at
+    // reading, so that presenting needs no read-back.
     bool capture = false;
     std::vector<uint8_t> frame;
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;
+    bool frameTopDownBgra = false;
 };
 
 using SurfacePtr = std::shared_ptr<Surface>;
@@ -137,6 +140,61 @@ void readCurrentBuffer(int32_t width, int32_t height, uint8_t* rgba) {
     glPopClientAttrib();
 }
 
+// A kept top-down B, G, R, A frame as RGBA rows bottom row first.
+void turnTopDownBgra(const uint8_t* from, int32_t width, int32_t height, uint8_t* rgba) {
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = from + std::size_t(height - 1 - y) * rowBytes;
+        uint8_t* out = rgba + std::size_t(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+    }
+}
+
+// Draws top-down B, G, R, A rows over the current context's buffer from its top left corner,
+// every fragment operation off, the context's state kept as it was.
+void drawTopDownBgra(const uint8_t* bgra, int32_t width, int32_t height, int32_t stride,
+                     int32_t bufferHeight) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    glViewport(0, bufferHeight - height, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / 4);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    // Rows go downwards from the top edge, so the image needs no turning on the way.
+    glPixelZoom(1.0f, -1.0f);
+    glRasterPos2f(-1.0f, 1.0f);
+    glDrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
 // Bytes of a frame, or -1 when it cannot be expressed as a 32-bit count.
 int64_t frameBytes(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0)
@@ -174,6 +232,17 @@ void releaseCurrent() {
     egl::releaseCurrent();
 }
 
+namespace {
+
+void swapBuffers(const Surface& s) {
+    if (s.headless)
+        egl::swap(s.pbuffer);
+    else
+        s.ops.swap(s.user);
+}
+
+} // namespace
+
 bool swap(int32_t surface) {
     SurfacePtr s = find(surface);
     if (!s || !makeSurfaceCurrent(surface, *s))
@@ -187,16 +256,51 @@ bool swap(int32_t surface) {
             readCurrentBuffer(w, h, s->frame.data());
             s->frameWidth = w;
             s->frameHeight = h;
+            s->frameTopDownBgra = false;
         } else {
             s->frame.clear();
             s->frameWidth = s->frameHeight = 0;
         }
     }
-    if (s->headless)
-        egl::swap(s->pbuffer);
-    else
-        s->ops.swap(s->user);
+    swapBuffers(*s);
     return true;
+}
+
+int32_t presentImage(int32_t surface, const uint8_t* bgra, int32_t width, int32_t height,
+                     int32_t stride) {
+    SurfacePtr s = find(surface);
+    if (!s)
+        return QV_SURFACE_ERR_HANDLE;
+    const int64_t bytes = frameBytes(width, height);
+    if (!bgra || bytes <= 0 || stride < width * 4 || stride % 4 != 0 ||
+        int64_t(stride) * height > INT32_MAX)
+        return QV_SURFACE_ERR_ARGUMENT;
+    if (!makeSurfaceCurrent(surface, *s))
+        return QV_SURFACE_ERR_CONTEXT;
+    const int32_t w = surfaceWidth(*s), h = surfaceHeight(*s);
+    drawTopDownBgra(bgra, width, height, stride, h);
+    glFlush();
+    if (s->capture) {
+        if (w == width && h == height) {
+            // The image covers the whole buffer, and drawn with every fragment operation off
+            // it lands there unchanged: it is the frame.
+            s->frame.resize(std::size_t(bytes));
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(s->frame.data() + std::size_t(y) * width * 4,
+                            bgra + std::size_t(y) * stride, std::size_t(width) * 4);
+            s->frameTopDownBgra = true;
+        } else if (const int64_t all = frameBytes(w, h); all > 0) {
+            s->frame.resize(std::size_t(all));
+            readCurrentBuffer(w, h, s->frame.data());
+            s->frameTopDownBgra = false;
+        } else {
+            s->frame.clear();
+        }
+        s->frameWidth = s->frame.empty() ? 0 : w;
+        s->frameHeight = s->frame.empty() ? 0 : h;
+    }
+    swapBuffers(*s);
+    return 0;
 }
 
 int32_t width(int32_t surface) {
@@ -222,7 +326,10 @@ int32_t readPixels(int32_t surface, uint8_t* rgba, int32_t capacity) {
     if (bytes < 0 || !rgba || capacity < bytes)
         return QV_SURFACE_ERR_BUFFER;
     if (kept) {
-        std::memcpy(rgba, s->frame.data(), std::size_t(bytes));
+        if (s->frameTopDownBgra)
+            turnTopDownBgra(s->frame.data(), w, h, rgba);
+        else
+            std::memcpy(rgba, s->frame.data(), std::size_t(bytes));
         return int32_t(bytes);
     }
 
@@ -323,6 +430,11 @@ int32_t qvSwapSurface(int32_t surface) {
     if (!qvgl::isSurface(surface))
         return QV_SURFACE_ERR_HANDLE;
     return qvgl::swap(surface) ? 0 : QV_SURFACE_ERR_CONTEXT;
+}
+
+int32_t qvPresentSurfaceImage(int32_t surface, const uint8_t* bgra, int32_t width,
+                              int32_t height, int32_t stride) {
+    return qvgl::presentImage(surface, bgra, width, height, stride);
 }
 
 int32_t qvReleaseCurrentSurface(void) {

@@ -32,6 +32,12 @@ void releaseCurrent();
 // is kept before the swap. False for a bad handle or when it cannot be made current.
 bool swap(int32_t surface);
 
+// Draws an image of top-down B, G, R, A rows (stride bytes apart) from the surface's top left
+// corner and swaps, making the surface current first; with capture on, an image of the
+// surface's size is kept as the frame without reading it back. 0 or a negative code.
+int32_t presentImage(int32_t surface, const uint8_t* bgra, int32_t width, int32_t height,
+                     int32_t stride);
+
 // Size in device pixels now; -1 for a bad handle.
 int32_t width(int32_t surface);
 int32_t height(int32_t surface);

@@ -284,6 +284,80 @@ TEST_F(platformGlHeadless, CaptureKeepsTheFrameOfTheLastSwap) {
     expectColour(pixelAt(readBack(s.handle, 4, 4), 4, 1, 1), {0, 255, 0, 255}, "buffer");
 }
 
+// A presented image lands in the buffer as it is, top row at the top; the kept frame read
+// back from it is the same pixels in the buffer's own order, whether the image was the
+// surface's size (kept as given) or smaller (read back).
+TEST_F(platformGlHeadless, APresentedImageIsWhatTheBufferAndTheKeptFrameHold) {
+    const int32_t w = 5, h = 3;
+    // Each pixel's B, G, R, A bytes name its place, so that a turned or swapped pixel shows.
+    auto image = [](int32_t width, int32_t height, int32_t stride) {
+        std::vector<uint8_t> bgra(std::size_t(stride) * height, 0x5A);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint8_t* p = bgra.data() + std::size_t(y) * stride + x * 4;
+                p[0] = uint8_t(10 + x);       // blue
+                p[1] = uint8_t(100 + y * 40); // green
+                p[2] = uint8_t(200 + x + y);  // red
+                p[3] = 255;
+            }
+        return bgra;
+    };
+    auto expectImage = [&](const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
+                           const std::string& what) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                // Read-back rows go bottom row first.
+                const Rgba got = pixelAt(rgba, w, x, h - 1 - y);
+                EXPECT_EQ(got.r, 200 + x + y) << what << " at " << x << "," << y;
+                EXPECT_EQ(got.g, 100 + y * 40) << what << " at " << x << "," << y;
+                EXPECT_EQ(got.b, 10 + x) << what << " at " << x << "," << y;
+                EXPECT_EQ(got.a, 255) << what << " at " << x << "," << y;
+            }
+    };
+    Headless s(w, h);
+    ASSERT_GT(s.handle, 0);
+    const int32_t stride = w * 4 + 8; // rows wider than the image, as a padded image has
+    const std::vector<uint8_t> whole = image(w, h, stride);
+    // A pbuffer's swap keeps its buffer, so without capture the buffer itself is read.
+    ASSERT_EQ(qvPresentSurfaceImage(s.handle, whole.data(), w, h, stride), 0);
+    expectImage(readBack(s.handle, w, h), w, h, "buffer");
+
+    ASSERT_EQ(qvSetSurfaceCapture(s.handle, 1), 0);
+    ASSERT_EQ(qvPresentSurfaceImage(s.handle, whole.data(), w, h, stride), 0);
+    clearTo(0.0f, 0.0f, 1.0f, 1.0f); // drawn after the swap: not the kept frame
+    expectImage(readBack(s.handle, w, h), w, h, "kept image");
+
+    // An image smaller than the surface sits at its top left, as presenting left it, and the
+    // kept frame is read back whole.
+    clearTo(0.0f, 0.0f, 0.0f, 1.0f);
+    const std::vector<uint8_t> part = image(3, 2, 12);
+    ASSERT_EQ(qvPresentSurfaceImage(s.handle, part.data(), 3, 2, 12), 0);
+    const std::vector<uint8_t> kept = readBack(s.handle, w, h);
+    expectImage(kept, 3, 2, "smaller image");
+    expectColour(pixelAt(kept, w, 4, 0), {0, 0, 0, 255}, "outside the smaller image");
+
+    const struct {
+        const char* what;
+        int32_t handle;
+        const uint8_t* bgra;
+        int32_t width, height, stride;
+        int32_t result;
+    } bad[] = {
+        {"no surface", s.handle + 1000, whole.data(), w, h, stride, QV_SURFACE_ERR_HANDLE},
+        {"no pixels", s.handle, nullptr, w, h, stride, QV_SURFACE_ERR_ARGUMENT},
+        {"no width", s.handle, whole.data(), 0, h, stride, QV_SURFACE_ERR_ARGUMENT},
+        {"negative height", s.handle, whole.data(), w, -1, stride, QV_SURFACE_ERR_ARGUMENT},
+        {"rows shorter than the width", s.handle, whole.data(), w, h, w * 4 - 4,
+         QV_SURFACE_ERR_ARGUMENT},
+        {"stride not whole pixels", s.handle, whole.data(), w, h, stride - 2,
+         QV_SURFACE_ERR_ARGUMENT},
+    };
+    for (const auto& c : bad)
+        EXPECT_EQ(qvPresentSurfaceImage(c.handle, c.bgra, c.width, c.height, c.stride), c.result)
+            << c.what;
+    expectImage(readBack(s.handle, w, h), 3, 2, "kept after the refused calls");
+}
+
 TEST_F(platformGlSurfaceTable, HandlesArePositiveDistinctAndNeverReused) {
     std::vector<int32_t> seen;
     for (int round = 0; round < 3; ++round) {
