@@ -14,6 +14,7 @@
 class CSplitCtrl;
 class PaletteStrip;
 class QAction;
+class QComboBox;
 class QToolButton;
 class QWidget;
 
@@ -59,6 +60,23 @@ public:
     virtual void setEditingUiShown(bool shown) = 0;
     // Save (index 0) or Save As (1); -1 when cancelled or failed, 0 when saved.
     virtual int16_t Mai_WriteQzFile(int16_t index) = 0;
+
+    // ---- parts ----
+    // The current-layer list of the bar (parts/layerlist.h keeps it) and the play bar's walk
+    // list, which names the scene's walk paths.
+    virtual QComboBox* partsLayerCombo() const = 0;
+    virtual QComboBox* playBarWalkCombo() const = 0;
+    // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
+    virtual void menuClick(const QString& name, int index = -1) = 0;
+    // Disarms the shape creation; apply also leaves the creation mode (12) for mode 1.
+    virtual void Mai_CancelModelCreate(bool apply) = 0;
+    // The dialog of a shape (model and shape given) or else the placement dialog of the part.
+    virtual void Mai_AllocateObject(int32_t parts, int32_t model, int32_t shape,
+                                    int16_t shapeType) = 0;
+    // Re-edits the selected part with the wizard that made it; beforeRun runs just before the
+    // wizard starts. The new part; -1 when the script did not load and the old part came back;
+    // -2 when nothing was replaced.
+    virtual int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun) = 0;
 };
 
 void setMainWindowHost(MainWindowHost* host);

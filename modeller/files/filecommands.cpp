@@ -24,6 +24,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/layerlist.h"
 #include "shapes/selection.h"
 
 #include <QApplication>

@@ -21,6 +21,7 @@
 #include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/layerlist.h"
 #include "parts/parttree.h"
 #include "shapes/createsettings.h"
 #include "shapes/selection.h"

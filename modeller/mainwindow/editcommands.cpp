@@ -6,6 +6,7 @@
 #include "common/menustate.h"
 #include "mouseinput.h"
 #include "viewcommands.h"
+#include "parts/layerlist.h"
 
 #include "common/commandhelp.h"
 #include "common/enginetext.h"

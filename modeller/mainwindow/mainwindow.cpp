@@ -6,6 +6,7 @@
 #include "files/palettestrip.h"
 #include "mouseinput.h"
 #include "openningform.h"
+#include "parttreecommand.h"
 #include "viewcommands.h"
 
 #include "common/autosave.h"

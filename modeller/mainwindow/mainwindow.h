@@ -229,7 +229,6 @@ public:
     Viw_RecForm* loadRecForm();
     void unloadRecForm();
     QWidget* playWalkBar() const { return playWalkBar_; }
-    QComboBox* playBarWalkCombo() const { return playWalkCombo_; }
     QToolButton* playBarButton(const char* name) const;
     // The play bar at the top in place of the toolbar, the drawing areas below it.
     void showPlayBar();
@@ -242,8 +241,6 @@ public:
     bool itemChecked(const char* name, int index = -1) const;
     void setItemEnabled(const char* name, int index, bool on) override;
     void setItemChecked(const char* name, int index, bool on) override;
-    // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
-    void menuClick(const QString& name, int index = -1);
     void Mai_RunCommand(const CommandFrame& frame);
     // Gives a menu item (by name) the handler its Click runs, replacing any it had.
     void setCommandHandler(const QString& name, std::function<void(int)> handler) {
@@ -269,7 +266,6 @@ public:
     void Mai_LoadToolbarImage();
     void ToolbarModeSubMenu_Click(int index);
     QComboBox* viewNameCombo() const { return viewNameCombo_; }
-    QComboBox* partsLayerCombo() const { return partsLayerCombo_; }
     QLabel* viewSpinButton(int index) const { return viewSpinBtn_[index]; }
     QLabel* layerSpinButton(int index) const { return layerSpinBtn_[index]; }
     QToolButton* recordButton() const { return recCmd_; }
@@ -292,7 +288,6 @@ public:
 
     // Commands of other areas in their least form.
     void Mai_ToggleModelCreate(int index);
-    void Mai_CancelModelCreate(bool apply);
     void Mai_TabEdit(int entry);
 
     // ---- Scene files (files/) ----------------------------------------------------------------
@@ -319,14 +314,8 @@ public:
     void ModelCreate_Click(int index);
     void Mai_SetCreateDragMode(int index);
     void ModelCreateTB_Click(int index, bool down);
-    void Mai_AllocateObject(int32_t parts, int32_t model, int32_t shape, int16_t shapeType);
     void Mai_PluginModelCreate();
     void WizardTB_Click(bool down);
-    // Re-edits the selected part with the wizard that made it (question, wizard lookup, run,
-    // replacement by the script it left); beforeRun runs just before the wizard starts. The
-    // new part; -1 when the script did not load and the old part came back; -2 when nothing
-    // was replaced (refused, not registered, no script).
-    int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun);
     void Mai_CheckHouseParameter();
     // The cursor file of the last arming (the pointer is the arrow when it is missing).
     QString armedCursorPath;
@@ -351,6 +340,20 @@ public:
     std::vector<int32_t> toolbarLayout() const override;
     void applyToolbarLayout(const std::vector<int32_t>& layout) override;
     QWidget* hostWidget() override { return this; }
+
+    // ---- parts ----
+    QComboBox* partsLayerCombo() const override { return partsLayerCombo_; }
+    QComboBox* playBarWalkCombo() const override { return playWalkCombo_; }
+    // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
+    void menuClick(const QString& name, int index = -1) override;
+    void Mai_CancelModelCreate(bool apply) override;
+    void Mai_AllocateObject(int32_t parts, int32_t model, int32_t shape,
+                            int16_t shapeType) override;
+    // Re-edits the selected part with the wizard that made it (question, wizard lookup, run,
+    // replacement by the script it left); beforeRun runs just before the wizard starts. The
+    // new part; -1 when the script did not load and the old part came back; -2 when nothing
+    // was replaced (refused, not registered, no script).
+    int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun) override;
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.

@@ -1,6 +1,7 @@
 // The view, display, layer and alignment commands of the main window: fixed and registered
-// viewpoints, whole views, the grid, shading and texture switches, the current-layer list with
-// its menu and spin images, and moving the selection up to its neighbour.
+// viewpoints, whole views, the grid, shading and texture switches, the handlers of the
+// current-layer list, its menu and spin images (the list itself is kept by parts/layerlist.h),
+// and moving the selection up to its neighbour.
 #pragma once
 
 #include <QString>
@@ -27,18 +28,7 @@ void Mai_RefreshSceneLists();
 inline int TargetCrossX = 0, TargetCrossY = 0;
 void drawTargetCross(QPainter& painter);
 
-// ---- Layer list ---------------------------------------------------------------------------
-void Qvb_FillLayerCombo();
-void Qvb_ReloadLayerCombo(int32_t part);
-void Qvb_AddLayerCombo(int32_t part);
-void Qvb_SelectLayerCombo(int32_t part);
-// The layer list and its menu rebuilt after parts left or came into the tree, with the current
-// layer's entry selected: they list only the parts in the scene (a cut part lies in the
-// clipboard buffer, a deleted one is hidden).
-void relistLayers();
-void Qvb_RenameLayerCombo(int32_t part);
-void Mai_PartsLayerListToMenu();
-void Mai_DispSelectLevel(int32_t part);
+// ---- Layer list (parts/layerlist.h) -------------------------------------------------------
 // The spin images of the layer list: MouseDown and MouseUp of LayerSpinBtn(index).
 void LayerSpinBtn_MouseDown(int index);
 void LayerSpinBtn_MouseUp(int index);

@@ -9,6 +9,7 @@
 #include "mouseinput.h"
 #include "ribbon.h"
 #include "viewcommands.h"
+#include "parts/layerlist.h"
 #include "common/wizardlists.h"
 
 #include "shapes/createsettings.h"

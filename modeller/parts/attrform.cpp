@@ -6,7 +6,7 @@
 
 #include "common/enginetext.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 
 #include "vendra.h"
 
@@ -93,7 +93,7 @@ Atr_SetForm::Atr_SetForm(int32_t part, QWidget* parent) : QDialog(parent), part_
 void Atr_SetForm::Mdl_AttrSetLoad(int32_t part) {
     Lev_FrameDialog(true);
     {
-        Atr_SetForm form(part, MainWindow::current());
+        Atr_SetForm form(part, mainWindowWidget());
         form.exec();
     }
     Lev_FrameDialog(false);

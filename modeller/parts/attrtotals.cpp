@@ -13,7 +13,7 @@
 #include "common/regsettings.h"
 #include "common/filecopies.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -335,7 +335,7 @@ bool ATR_TOTAL::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ATR_TOTAL::showModal() {
-    ATR_TOTAL form(MainWindow::current());
+    ATR_TOTAL form(mainWindowWidget());
     form.exec();
 }
 

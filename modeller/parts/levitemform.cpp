@@ -4,7 +4,7 @@
 
 #include "common/enginetext.h"
 #include "common/regsettings.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 
 #include "vendra.h"
 
@@ -135,7 +135,7 @@ void Lev_ItemSelectForm::OKCmd_Click() {
 }
 
 int16_t Lev_ItemSelectForm::showModal() {
-    Lev_ItemSelectForm form(MainWindow::current());
+    Lev_ItemSelectForm form(mainWindowWidget());
     form.exec();
     return form.clickOKCmd;
 }

@@ -3,7 +3,7 @@
 #include "cp932field.h"
 #include "formbuttons.h"
 
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 bool Lev_NameEditForm::ask(QString& name, int maxBytes) {
-    QDialog dialog(MainWindow::current());
+    QDialog dialog(mainWindowWidget());
     dialog.setObjectName(QStringLiteral("Lev_NameEditForm"));
     dialog.setWindowTitle(QStringLiteral("名前の編集"));
     auto* layout = new QVBoxLayout(&dialog);

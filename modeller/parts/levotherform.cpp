@@ -4,8 +4,8 @@
 
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/viewcommands.h"
+#include "common/mainwindowhost.h"
+#include "layerlist.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -25,11 +25,11 @@ void chooseLayer(QComboBox* combo, int entry) {
 } // namespace
 
 bool Lev_OtherForm::showModal() {
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     QComboBox* combo = window ? window->partsLayerCombo() : nullptr;
     if (!combo)
         return false;
-    QDialog dialog(window);
+    QDialog dialog(window->hostWidget());
     dialog.setObjectName(QStringLiteral("Lev_OtherForm"));
     dialog.setWindowTitle(QStringLiteral("その他の階層"));
     auto* layout = new QVBoxLayout(&dialog);

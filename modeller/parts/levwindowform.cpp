@@ -11,7 +11,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
@@ -53,7 +53,7 @@ Lev_WindowForm* Lev_WindowForm::showWindow() {
     loadedForm = form;
     PartTreeShown = true;
     form->Form_Load();
-    placeBesideWindow(form, MainWindow::current());
+    placeBesideWindow(form, mainWindowWidget());
     form->show();
     return form;
 }

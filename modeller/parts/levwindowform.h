@@ -107,8 +107,3 @@ void Lev_FrameDialog(bool opening);
 void Lev_SetTopWindowEnabled(bool on);
 // ... and, in drag creation, its "上のパーツ階層に移る(&J)".
 void Lev_SetMoveUpEnabled(bool on);
-
-class MainWindow;
-// The main window's "パーツ階層図(&P)..." opens the window; the window follows the main window's
-// minimised state and goes with it.
-void installPartTreeCommand(MainWindow& window);

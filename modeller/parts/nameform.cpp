@@ -7,11 +7,10 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/mouseinput.h"
-#include "mainwindow/viewcommands.h"
-#include "parttree.h"
+#include "common/statuspanels.h"
+#include "layerlist.h"
 
 #include "vendra.h"
 
@@ -25,7 +24,7 @@
 namespace {
 
 int32_t createLevel(bool givenParent, int32_t given) {
-    QDialog dialog(MainWindow::current());
+    QDialog dialog(mainWindowWidget());
     dialog.setObjectName(QStringLiteral("Prt_NameForm"));
     dialog.setWindowTitle(QStringLiteral("新規パーツの作成"));
     auto* layout = new QVBoxLayout(&dialog);

@@ -7,7 +7,7 @@
 #include "common/regsettings.h"
 #include "common/enginetext.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -139,7 +139,7 @@ Prt_OriginForm::Prt_OriginForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool Prt_OriginForm::Execute() {
-    Prt_OriginForm form(MainWindow::current());
+    Prt_OriginForm form(mainWindowWidget());
     form.confirmed_ = false;
     form.restore_->setEnabled(false);
     const std::array<int32_t, 3> choices = Prt_LoadAdjustType();

@@ -3,7 +3,7 @@
 #include "formbuttons.h"
 
 #include "common/enginetext.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 
 #include "vendra.h"
 
@@ -17,7 +17,7 @@
 namespace {
 
 int32_t pick(bool withoutRoot) {
-    QDialog dialog(MainWindow::current());
+    QDialog dialog(mainWindowWidget());
     dialog.setObjectName(QStringLiteral("PartsListForm"));
     dialog.setWindowTitle(QStringLiteral("パーツ選択"));
     auto* layout = new QVBoxLayout(&dialog);

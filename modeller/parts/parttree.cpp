@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
+#include "layerlist.h"
 #include "shapes/selection.h"
 #include "text/cp932.h"
 

@@ -10,10 +10,10 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/mouseinput.h"
-#include "mainwindow/viewcommands.h"
+#include "common/statuspanels.h"
+#include "layerlist.h"
 #include "shapes/dragselection.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
@@ -211,8 +211,9 @@ bool Prt_AllocateForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Prt_AllocateForm::wallOpeningMode() const {
-    MainWindow* window = MainWindow::current();
-    return window && window->itemChecked("OpenWindowMode");
+    MainWindowHost* window = mainWindowHost();
+    const QAction* item = window ? window->item(QStringLiteral("OpenWindowMode")) : nullptr;
+    return item && item->isChecked();
 }
 
 void Prt_AllocateForm::PreviewCmd_Click() {
@@ -325,7 +326,7 @@ void Prt_AllocateForm::switchClicked(QCheckBox* box) {
 }
 
 void Prt_AllocateForm::WizardCmd_Click() {
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     if (!window)
         return;
     // What was typed counts as left: the re-edited part takes it over.
@@ -361,7 +362,7 @@ Prt_AllocateForm* showAllocateForm() {
             open->Prt_SetData();
     };
     if (!form)
-        form = new Prt_AllocateForm(MainWindow::current());
+        form = new Prt_AllocateForm(mainWindowWidget());
     form->show();
     form->raise();
     return form;

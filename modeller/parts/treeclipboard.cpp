@@ -9,9 +9,9 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
+#include "layerlist.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 
@@ -58,7 +58,7 @@ void layerListsInStep() {
 void enableMoveUp() {
     if (CurrentLayerPart == 0)
         return;
-    if (MainWindow* main = MainWindow::current()) {
+    if (MainWindowHost* main = mainWindowHost()) {
         main->setItemEnabled("MoveUpMenu", 0, true);
         main->setItemEnabled("MoveUpMenu", 1, true);
     }
@@ -363,7 +363,7 @@ void Lev_WindowForm::DeleteMenu_Click() {
     } else if (key.startsWith(QStringLiteral("WP")) && key.size() > 2) {
         const int32_t row = keyNumber(QStringView(key).mid(2));
         SceneModified = 1;
-        if (MainWindow* main = MainWindow::current())
+        if (MainWindowHost* main = mainWindowHost())
             if (QComboBox* walks = main->playBarWalkCombo())
                 if (const int at = walks->findData(row); at >= 0)
                     walks->removeItem(at);

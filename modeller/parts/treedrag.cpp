@@ -14,7 +14,7 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "appearance/palettetexform.h"
 #include "files/palettestrip.h"
@@ -155,7 +155,7 @@ void textureDrop(Lev_WindowForm& form, const QString& path) {
         Qvi_ChangeTextureImage(held, file.ref());
         texture = held;
     } else {
-        MainWindow* window = MainWindow::current();
+        MainWindowHost* window = mainWindowHost();
         if (PaletteStrip* strip = window ? window->paletteStrip() : nullptr)
             texture = strip->Mai_CreatePaletteTexture(path);
     }
@@ -461,7 +461,7 @@ private:
 PaletteDropSettings paletteDropSettings() {
     PaletteDropSettings d;
     d.palUseDefault = int16_t(Pal_UseDefalut);
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     const PaletteStrip* strip = window ? window->paletteStrip() : nullptr;
     if (!strip)
         return d;

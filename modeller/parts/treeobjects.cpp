@@ -17,9 +17,9 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
+#include "layerlist.h"
 #include "shapes/selection.h"
 #include "walk/viweasyform.h"
 
@@ -63,7 +63,7 @@ void placePart(int32_t part) {
     Qvb_ApplyPartHandles(part);
     Qvb_TreeMarkParts(CurrentLayerPart, part);
     Qvb_RedrawViews();
-    if (MainWindow* main = MainWindow::current())
+    if (MainWindowHost* main = mainWindowHost())
         main->Mai_AllocateObject(part, -1, -1, -1);
 }
 
@@ -78,7 +78,7 @@ void shapeEdit(Lev_WindowForm& form) {
         const ShapeKeyIndexes node = shapeKeyIndexes(key);
         selectShapeForEditing(node.model, node.shape);
         Qvb_RedrawViews();
-        if (MainWindow* main = MainWindow::current())
+        if (MainWindowHost* main = mainWindowHost())
             main->Mai_AllocateObject(-1, node.model, node.shape, SelectionState.shapeType);
     }
     defaultPointer();
@@ -307,7 +307,7 @@ void itemEdit(Lev_WindowForm& form) {
         Qvb_ShowCommandHelp(QStringLiteral("ViewEasySet"));
         CameraDialogKind = 2;
         Qvi_SetCameraMode(1);
-        if (MainWindow* main = MainWindow::current())
+        if (MainWindowHost* main = mainWindowHost())
             Viw_ShowEasyForm(main)->editView(itemNumber(key));
         Qvb_EraseCameraMarks();
         Qvb_ApplyUiState(7);

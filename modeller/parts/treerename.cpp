@@ -10,9 +10,9 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
+#include "layerlist.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -133,7 +133,7 @@ void createChild(Lev_WindowForm& form) {
 }
 
 void moveUp(Lev_WindowForm& form, int index) {
-    if (MainWindow* main = MainWindow::current())
+    if (MainWindowHost* main = mainWindowHost())
         main->menuClick(QStringLiteral("MoveUpMenu"), index);
     Qvb_SelectLayerCombo(CurrentLayerPart);
     KeyedTree& t = form.tree();

@@ -12,6 +12,7 @@
 #include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/layerlist.h"
 #include "walk/viewdialogs.h"
 #include "walk/viwnumericform.h"
 #include "common/numberformat.h"

@@ -11,6 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/layerlist.h"
 #include "common/wizardlists.h"
 #include "parts/attrform.h"
 #include "parts/attrtotals.h"

@@ -13,6 +13,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/layerlist.h"
 #include "common/wizardlists.h"
 #include "parts/levitemform.h"
 #include "parts/levwindowform.h"

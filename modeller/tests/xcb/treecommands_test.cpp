@@ -15,6 +15,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/layerlist.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "parts/treecommands.h"

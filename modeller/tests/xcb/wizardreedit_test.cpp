@@ -13,6 +13,7 @@
 #include "common/menustate.h"
 #include "mainwindow/ribbon.h"
 #include "mainwindow/viewcommands.h"
+#include "parts/layerlist.h"
 #include "common/wizardlists.h"
 #include "parts/keyedtree.h"
 #include "parts/levwindowform.h"

@@ -1,11 +1,11 @@
-#include "levwindowform.h"
+#include "parttreecommand.h"
 
-#include "parttree.h"
+#include "mainwindow.h"
 
 #include "common/commandhelp.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "parts/levwindowform.h"
 
 void installPartTreeCommand(MainWindow& window) {
     window.setCommandHandler(QStringLiteral("PartsLevelViewMenu"), [&window](int) {
