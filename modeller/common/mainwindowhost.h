@@ -17,6 +17,8 @@ class QAction;
 class QComboBox;
 class QToolButton;
 class QWidget;
+class Viw_RecForm;
+class Viw_WalkForm;
 
 class MainWindowHost {
 public:
@@ -77,6 +79,33 @@ public:
     // wizard starts. The new part; -1 when the script did not load and the old part came back;
     // -2 when nothing was replaced.
     virtual int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun) = 0;
+
+    // ---- walk ----
+    virtual bool itemChecked(const char* name, int index = -1) const = 0;
+    // The walk panel (walk/walkform.h) while walking, the playback panel (walk/viwrecform.h)
+    // while it is loaded; null otherwise. The playback panel unloads without stopping playback.
+    virtual Viw_WalkForm* walkForm() const = 0;
+    virtual Viw_RecForm* recForm() const = 0;
+    virtual void unloadRecForm() = 0;
+    // The view-name lists of the standard toolbar and of the walk bar.
+    virtual QComboBox* viewNameCombo() const = 0;
+    virtual QComboBox* walkBarViewNameCombo() const = 0;
+    // The play bar's buttons by name (PlayCmd, RewCmd, CueCmd, StopCmd, WalkCmd), shown at
+    // the top in place of the toolbar; the walk bar's record button.
+    virtual QToolButton* playBarButton(const char* name) const = 0;
+    virtual void showPlayBar() = 0;
+    virtual QToolButton* recordButton() const = 0;
+    // The walk commands the panels run as the menu does.
+    virtual void WalkThrough_Click() = 0;
+    virtual void ExitWalkThrough_Click() = 0;
+    virtual void MethodCheck_Click(int index) = 0;
+    // show: the walk panel in place of the walk bar; false: the bar again.
+    virtual void WalkThroughPanel_Click(bool show) = 0;
+    // The view commands of common/viewmenus.h.
+    virtual void fixedViewChange(int index) = 0;
+    virtual void chooseViewName(const QComboBox* combo, int entry) = 0;
+    virtual void viewPointToMenu() = 0;
+    virtual void syncDisplayMenus() = 0;
 };
 
 void setMainWindowHost(MainWindowHost* host);

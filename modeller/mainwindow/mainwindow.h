@@ -177,24 +177,19 @@ public:
     void setEditingUiShown(bool shown) override { editingUiShown = shown; }
 
     // ---- Walk-through (walk/) ----------------------------------------------------------------
-    void WalkThrough_Click();
-    void ExitWalkThrough_Click();
-    void MethodCheck_Click(int index);
     void PollingCheck_Click();
     // Checks the walk-method and collision items from the engine's walk settings.
     void Mai_WalkModeToMenu();
     void SpeedSelectMenu_Click(int index);
     void FovySelectMenu_Click(int index);
     void WalkHomeMenu_Click();
-    // show: the panel in place of the bar; false: the bar again.
-    void WalkThroughPanel_Click(bool show);
     void MainTimer_Timer();
     void Mai_PrepareWalkStart();
     void Mai_KeyWalkStep();
     // A warp towards the window point of the perspective view.
     void Mai_StartWarp(float x, float y);
     // Works the part under the press point of the perspective view: starts or stops its action
-    // or opens its linked files (walk/partclicks.cpp).
+    // or opens its linked files (walkclicks.cpp).
     void Mai_ClickActionPart();
     // flag -1 when a click at the window point of the perspective view would work a part.
     void Mai_IsActionPartAt(float x, float y, int16_t& flag);
@@ -204,18 +199,15 @@ public:
     void Mai_WalkDoubleClick();
     void Mai_ShowWalkPointer(float x, float y);
     bool warpButtonDown() const;
-    // The joystick (walk/joystick.cpp): its calibration and switches from the settings, and
+    // The joystick (walk/joystick.h): its calibration and switches from the settings, and
     // one step of the main timer; moved -1 when the step moved the camera.
     void Mai_LoadJoystickSetting();
     void Mai_DealWithJoystick(int16_t& moved);
-    Viw_WalkForm* walkForm() const;
     QWidget* walkThroughBar() const { return walkThroughBar_; }
-    // The walk bar's view-name list, ViewNameCombo(0).
-    QComboBox* walkBarViewNameCombo() const { return walkBarViewNameCombo_; }
     // The walk bar's buttons show the pictures of the toolbar mode's list.
     void setWalkBarPictures();
 
-    // ---- Walk recording, playback and the viewpoint dialogs (walk/recordcommands.cpp) ------
+    // ---- Walk recording, playback and the viewpoint dialogs (recordhandlers.cpp) ------------
     void RegisterWalkThrough_Click();
     void StopRegister_Click();
     void PlayWalkThrough_Click();
@@ -224,21 +216,15 @@ public:
     void CreateLead_Click();
     void LeadPointEdit_Click();
     void RemoveLead_Click();
-    // The playback panel, null while it is not loaded; loading it fills both walk lists.
-    Viw_RecForm* recForm() const;
+    // Loads the playback panel, which fills both walk lists.
     Viw_RecForm* loadRecForm();
-    void unloadRecForm();
     QWidget* playWalkBar() const { return playWalkBar_; }
-    QToolButton* playBarButton(const char* name) const;
-    // The play bar at the top in place of the toolbar, the drawing areas below it.
-    void showPlayBar();
 
     // ---- Menus and commands --------------------------------------------------------------
     // A menu item (or a menu's own entry) by its name, and its index within a control array.
     QAction* item(const QString& name, int index = -1) const override;
     QMenu* menu(const QString& name) const;
     bool itemEnabled(const char* name, int index = -1) const;
-    bool itemChecked(const char* name, int index = -1) const;
     void setItemEnabled(const char* name, int index, bool on) override;
     void setItemChecked(const char* name, int index, bool on) override;
     void Mai_RunCommand(const CommandFrame& frame);
@@ -265,10 +251,8 @@ public:
     void ribbonClick(const QString& name, int index, bool down);
     void Mai_LoadToolbarImage();
     void ToolbarModeSubMenu_Click(int index);
-    QComboBox* viewNameCombo() const { return viewNameCombo_; }
     QLabel* viewSpinButton(int index) const { return viewSpinBtn_[index]; }
     QLabel* layerSpinButton(int index) const { return layerSpinBtn_[index]; }
-    QToolButton* recordButton() const { return recCmd_; }
     QToolButton* playButton() const { return playCmd_; }
     MainStatusBar* statusPanels() const { return statusBar_; }
     QTabBar* kindTabs() const { return tabStrip1_; }
@@ -354,6 +338,29 @@ public:
     // new part; -1 when the script did not load and the old part came back; -2 when nothing
     // was replaced (refused, not registered, no script).
     int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun) override;
+
+    // ---- walk ----
+    bool itemChecked(const char* name, int index = -1) const override;
+    Viw_WalkForm* walkForm() const override;
+    // The playback panel, null while it is not loaded.
+    Viw_RecForm* recForm() const override;
+    void unloadRecForm() override;
+    QComboBox* viewNameCombo() const override { return viewNameCombo_; }
+    // The walk bar's view-name list, ViewNameCombo(0).
+    QComboBox* walkBarViewNameCombo() const override { return walkBarViewNameCombo_; }
+    QToolButton* playBarButton(const char* name) const override;
+    // The play bar at the top in place of the toolbar, the drawing areas below it.
+    void showPlayBar() override;
+    QToolButton* recordButton() const override { return recCmd_; }
+    void WalkThrough_Click() override;
+    void ExitWalkThrough_Click() override;
+    void MethodCheck_Click(int index) override;
+    // show: the panel in place of the bar; false: the bar again.
+    void WalkThroughPanel_Click(bool show) override;
+    void fixedViewChange(int index) override;
+    void chooseViewName(const QComboBox* combo, int entry) override;
+    void viewPointToMenu() override;
+    void syncDisplayMenus() override;
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.

@@ -16,6 +16,7 @@
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
+#include "walk/joystick.h"
 #include "walk/viewdrag.h"
 #include "walk/viewnames.h"
 
@@ -290,7 +291,7 @@ void viewSpinUp(MainWindow& w, int index) {
 
 } // namespace
 
-void Mai_ChooseViewName(const QComboBox* combo, int entry) {
+void MainWindow::chooseViewName(const QComboBox* combo, int entry) {
     if (!ControlEventsOn || !combo || entry <= 0 || entry >= combo->count())
         return;
     const int data = combo->itemData(entry).toInt();
@@ -301,21 +302,12 @@ void Mai_ChooseViewName(const QComboBox* combo, int entry) {
     Qvb_RedrawViews();
 }
 
-void drawTargetCross(QPainter& painter) {
-    if (joystickMode != 3)
-        return;
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(QColor(192, 192, 192));
-    painter.drawLine(TargetCrossX - 5, TargetCrossY, TargetCrossX + 5, TargetCrossY);
-    painter.drawLine(TargetCrossX, TargetCrossY - 5, TargetCrossX, TargetCrossY + 5);
-}
-
-void Mai_FixedViewChange(int index) {
-    if (index < 1 || index > 7 || !window())
+void MainWindow::fixedViewChange(int index) {
+    if (index < 1 || index > 7)
         return;
     UndoViewRecord = Mai_ReadView(0, 0);
     if (index == 1) {
-        Mai_SetCurrentView(window()->viewAtLoad());
+        Mai_SetCurrentView(viewAtLoad());
         return;
     }
     static const Vector3 directions[8] = {{},
@@ -332,8 +324,8 @@ void Mai_FixedViewChange(int index) {
     Qvi_ViewWholePerspective(1, 0.0f, 0.5f);
 }
 
-void Mai_ViewPointToMenu() {
-    MainWindow* w = window();
+void MainWindow::viewPointToMenu() {
+    MainWindow* w = this;
     if (!w)
         return;
     if (QAction* separator = w->item(QStringLiteral("separator54")))
@@ -367,8 +359,8 @@ void Mai_ViewPointToMenu() {
     }
 }
 
-void Mai_SyncDisplayMenus() {
-    MainWindow* w = window();
+void MainWindow::syncDisplayMenus() {
+    MainWindow* w = this;
     if (!w)
         return;
     const int32_t g = Qvi_GetGridMode();

@@ -4,29 +4,20 @@
 // and moving the selection up to its neighbour.
 #pragma once
 
+#include "common/viewmenus.h"
+
 #include <QString>
 #include <cstdint>
 
 class MainWindow;
-class QPainter;
 
 // Gives the window's view, display, layer and alignment items their handlers, the layer spin
 // images their mouse, and the perspective area its target cross.
 void installViewCommands(MainWindow& window);
 
-void Mai_FixedViewChange(int index);
-// A choice in a view-name list: a fixed view (item data -1 to -7) or a registered viewpoint
-// becomes the camera and all views are redrawn; entry 0, the current view, changes nothing.
-class QComboBox;
-void Mai_ChooseViewName(const QComboBox* combo, int entry);
-void Mai_ViewPointToMenu();
-void Mai_SyncDisplayMenus();
 // After a fresh engine or a loaded scene: the layer list and its menu, the grid panels, the
 // viewpoint menu and the display checks.
 void Mai_RefreshSceneLists();
-// The joystick's target cross on the perspective area, in the inverting draw mode.
-inline int TargetCrossX = 0, TargetCrossY = 0;
-void drawTargetCross(QPainter& painter);
 
 // ---- Layer list (parts/layerlist.h) -------------------------------------------------------
 // The spin images of the layer list: MouseDown and MouseUp of LayerSpinBtn(index).

@@ -1,6 +1,6 @@
 #include "walk/cameracontrol.h"
 
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
@@ -128,7 +128,7 @@ void Viw_MoveCameraTo(int view, float x, float y) {
     Qvb_RedrawCameraMarks();
     // A recording takes its walk points from camera drags too.
     if (InteractionMode == 17)
-        if (MainWindow* main = MainWindow::current(); main && main->walkForm())
+        if (MainWindowHost* main = mainWindowHost(); main && main->walkForm())
             main->walkForm()->RecordView();
 }
 
@@ -152,7 +152,7 @@ void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float la
 }
 
 void Viw_SetPlayButtons(int16_t value) {
-    MainWindow* main = MainWindow::current();
+    MainWindowHost* main = mainWindowHost();
     if (!main)
         return;
     if (QToolButton* bar = main->playBarButton("PlayCmd"))

@@ -4,9 +4,6 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/mouseinput.h"
-#include "mainwindow/viewcommands.h"
 #include "walk/walkstate.h"
 
 #include <QPainter>
@@ -33,7 +30,7 @@ float squaredAmount(float s) {
 
 } // namespace
 
-void MainWindow::Mai_LoadJoystickSetting() {
+void loadJoystickSettings() {
     if (Qvi_GetJoystickNum() < 1) {
         JoystickState = 0;
         return;
@@ -81,6 +78,15 @@ void MainWindow::Mai_LoadJoystickSetting() {
     }
 }
 
+void drawTargetCross(QPainter& painter) {
+    if (joystickMode != 3)
+        return;
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QColor(192, 192, 192));
+    painter.drawLine(TargetCrossX - 5, TargetCrossY, TargetCrossX + 5, TargetCrossY);
+    painter.drawLine(TargetCrossX, TargetCrossY - 5, TargetCrossX, TargetCrossY + 5);
+}
+
 namespace {
 
 // The cursor cross combined with the perspective view as it stands: drawing it twice takes it
@@ -91,7 +97,8 @@ void xorTargetCross() {
 
 } // namespace
 
-void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
+void dealWithJoystick(int16_t& moved, QSize area,
+                      const std::function<void(float x, float y)>& doubleClickAt) {
     moved = 0;
     float x = 0, y = 0, throttle = 0;
     int32_t buttons = 0;
@@ -102,7 +109,6 @@ void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
         buttons = 0;
     }
     const int32_t* table = JoystickSwitchTable.data();
-    const QSize area = areaSize(3);
 
     if (lastJoyButtons != table[1] && buttons == table[1]) {
         const int16_t old = joystickMode;
@@ -174,10 +180,7 @@ void MainWindow::Mai_DealWithJoystick(int16_t& moved) {
         if (lastJoyButtons == table[0] || buttons != table[0]) {
             xorTargetCross();
         } else {
-            DrawAreaInput& input = DrawAreaInput::of(this);
-            input.pressX = input.lastX = float(TargetCrossX);
-            input.pressY = input.lastY = float(TargetCrossY);
-            Mai_WalkDoubleClick();
+            doubleClickAt(float(TargetCrossX), float(TargetCrossY));
             Qvb_RedrawViewGroup(3);
         }
         break;

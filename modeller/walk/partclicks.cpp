@@ -1,24 +1,18 @@
-// Clicks into the perspective view while walking, recording or playing back: the warp and the
-// parts that carry behaviour (a key-frame action, propagation routes or linked files), and the
-// pointer that tells over which parts a click works.
+// What a click into the perspective view works while walking, recording or playing back: the
+// parts that carry behaviour (a key-frame action, propagation routes or linked files).
+#include "walk/partclicks.h"
+
+#include "common/enginetext.h"
+#include "common/mainstate.h"
+#include "common/mainwindowhost.h"
+#include "common/runprogram.h"
+#include "walk/walkform.h"
 #include "walk/walkstate.h"
 
-#include "common/cursors.h"
-#include "common/enginetext.h"
-#include "common/runprogram.h"
-#include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/mouseinput.h"
-#include "walk/walkform.h"
-
-#include <QToolButton>
-#include "surfacewindow.h"
+#include "vendra.h"
 
 namespace {
 
-// The content flags of a part that make it clickable: its model has an attribute (2), an
-// action (4), or the part has propagation routes (32).
-constexpr int32_t kActionProfileMask = 2 | 4 | 32;
 // Deeper trees than this are taken for a broken parent chain.
 constexpr int kMaxTreeDepth = 100000;
 
@@ -83,19 +77,10 @@ void openLinkedFiles(int32_t part) {
     }
 }
 
-PartTarget targetAt(MainWindow* window, float x, float y) {
-    int32_t part = -1, model = -1, shape = -1;
-    if (DrawAreaInput::of(window).Mai_SelectAtPoint(3, x, y, part, model, shape, 0, 0,
-                                                    kActionProfileMask) != 0)
-        return {};
-    return actionTarget(part);
-}
-
 } // namespace
 
-void MainWindow::Mai_ClickActionPart() {
-    const DrawAreaInput& input = DrawAreaInput::of(this);
-    const PartTarget target = targetAt(this, input.pressX, input.pressY);
+void workActionPart(int32_t picked) {
+    const PartTarget target = actionTarget(picked);
     switch (target.work) {
     case PartWork::None:
         return;
@@ -108,58 +93,13 @@ void MainWindow::Mai_ClickActionPart() {
     case PartWork::Start:
         Qvi_QueAction(target.part);
         ++ActionInProgress;
-        if (InteractionMode == 17 && walkForm())
-            walkForm()->ActionParts.push_back(target.part);
+        if (InteractionMode == 17 && mainWindowHost() && mainWindowHost()->walkForm())
+            mainWindowHost()->walkForm()->ActionParts.push_back(target.part);
         recordActionClicked = -1;
         return;
     }
 }
 
-void MainWindow::Mai_IsActionPartAt(float x, float y, int16_t& flag) {
-    flag = targetAt(this, x, y).work == PartWork::None ? 0 : -1;
-}
-
-bool MainWindow::warpButtonDown() const {
-    return walkForm() && walkForm()->button("WarpCmd") &&
-           walkForm()->button("WarpCmd")->isChecked();
-}
-
-void MainWindow::Mai_WalkClick() {
-    const DrawAreaInput& input = DrawAreaInput::of(this);
-    if (InteractionMode == 16) {
-        if (WalkClickMode == 1)
-            Mai_ClickActionPart();
-        return;
-    }
-    if (warpButtonDown())
-        Mai_StartWarp(input.lastX, input.lastY);
-    if (WalkClickMode == 1)
-        Mai_ClickActionPart();
-}
-
-void MainWindow::Mai_WalkDoubleClick() {
-    const DrawAreaInput& input = DrawAreaInput::of(this);
-    if (WalkClickMode == 1) {
-        if (WarpInProgress == 0)
-            Mai_StartWarp(input.lastX, input.lastY);
-        return;
-    }
-    Mai_ClickActionPart();
-}
-
-void MainWindow::Mai_ShowWalkPointer(float x, float y) {
-    int16_t flag = 0;
-    Mai_IsActionPartAt(x, y, flag);
-    // Codes of their own, so that the pointer of the next mode is loaded afresh.
-    const QString code = flag ? QStringLiteral("3action") : QStringLiteral("3walk");
-    if (LoadedCursorCode == code)
-        return;
-    qvglqt::SurfaceWindow* area = surface(3);
-    if (!area)
-        return;
-    if (flag)
-        area->setCursor(loadCursorFile(ImageFolder + QStringLiteral("select.cur")));
-    else
-        area->unsetCursor();
-    LoadedCursorCode = code;
+bool isActionPart(int32_t picked) {
+    return actionTarget(picked).work != PartWork::None;
 }

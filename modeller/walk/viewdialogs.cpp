@@ -5,9 +5,9 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
+#include "common/viewmenus.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "walk/viewnames.h"
@@ -104,7 +104,7 @@ void endViewDialogState(QWidget* dialog, const char* otherMenuItem, const Vector
                         float zoom, bool modified, int16_t mode) {
     CameraDialogKind = 0;
     Qvi_SetCameraMode(0);
-    if (MainWindow* main = MainWindow::current())
+    if (MainWindowHost* main = mainWindowHost())
         main->setItemEnabled(otherMenuItem, -1, true);
     Qvi_SetTheCenter(&centre);
     Qvi_SetUnitFactor(&zoom);

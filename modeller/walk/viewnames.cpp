@@ -2,7 +2,7 @@
 
 #include "common/enginetext.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "walk/walkform.h"
 
 #include "vendra.h"
@@ -32,7 +32,7 @@ void Viw_FillViewNameCombo(QComboBox* combo) {
 }
 
 void Viw_SetViewNameCombo() {
-    MainWindow* window = MainWindow::current();
+    MainWindowHost* window = mainWindowHost();
     if (!window)
         return;
     // The toolbar's list and the walk bar's list hold the same entries.

@@ -4,8 +4,8 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/viewcommands.h"
+#include "common/mainwindowhost.h"
+#include "common/viewmenus.h"
 #include "parts/levwindowform.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewnames.h"
@@ -256,7 +256,7 @@ void Viw_OtherForm::ViewNameList_Click(int row) {
 
 void Viw_OtherForm::OKCmd_Click() {
     QListWidgetItem* entry = list_->currentItem();
-    MainWindow* main = MainWindow::current();
+    MainWindowHost* main = mainWindowHost();
     if (entry && main && main->viewNameCombo()) {
         QComboBox* combo = main->viewNameCombo();
         const int32_t data = entry->data(Qt::UserRole).toInt();
@@ -358,12 +358,12 @@ void Viw_WalkNameForm::reject() {
 
 void showViewWalkNameForm(int16_t& named) {
     named = 0;
-    MainWindow* main = MainWindow::current();
+    MainWindowHost* main = mainWindowHost();
     Viw_WalkForm* panel = main ? main->walkForm() : nullptr;
     const bool panelOnTop = panel && main->itemChecked("WalkThroughPanel");
     if (panelOnTop)
         Qvb_SetTopMost(panel, false);
-    Viw_WalkNameForm form(main);
+    Viw_WalkNameForm form(mainWindowWidget());
     Lev_FrameDialog(true);
     form.exec();
     Lev_FrameDialog(false);

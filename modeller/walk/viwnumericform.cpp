@@ -1,6 +1,6 @@
 #include "walk/viwnumericform.h"
 
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/enginetext.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -43,7 +43,7 @@ Viw_NumericForm* Viw_NumericFormLoaded() {
     return loadedForm.data();
 }
 
-Viw_NumericForm* Viw_ShowNumericForm(MainWindow* main) {
+Viw_NumericForm* Viw_ShowNumericForm(MainWindowHost* main) {
     if (!loadedForm) {
         loadedForm = new Viw_NumericForm(main);
         main->addToolWindow(loadedForm, [] { return CameraDialogKind == 1; });
@@ -53,8 +53,8 @@ Viw_NumericForm* Viw_ShowNumericForm(MainWindow* main) {
     return loadedForm;
 }
 
-Viw_NumericForm::Viw_NumericForm(MainWindow* main)
-    : QWidget(main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+Viw_NumericForm::Viw_NumericForm(MainWindowHost* main)
+    : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {
     setObjectName(QStringLiteral("Viw_NumericForm"));

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 
-class MainWindow;
+class MainWindowHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -17,7 +17,7 @@ class QPushButton;
 class Viw_NumericForm : public QWidget {
     Q_OBJECT
 public:
-    explicit Viw_NumericForm(MainWindow* main);
+    explicit Viw_NumericForm(MainWindowHost* main);
     ~Viw_NumericForm() override;
 
     void setViewData(float& camerax, float& cameray, float& cameraz, float& dirx, float& diry,
@@ -58,7 +58,7 @@ private:
     bool setDerivedView();
     void finish(bool ok);
 
-    MainWindow* main_;
+    MainWindowHost* main_;
     QComboBox* viewNameCombo_ = nullptr;
     QLineEdit* viewDataText_[8] = {};
     QPushButton* okCmd_ = nullptr;
@@ -71,4 +71,4 @@ private:
 };
 
 Viw_NumericForm* Viw_NumericFormLoaded();
-Viw_NumericForm* Viw_ShowNumericForm(MainWindow* main);
+Viw_NumericForm* Viw_ShowNumericForm(MainWindowHost* main);

@@ -1,6 +1,6 @@
 #include "walk/viwrecform.h"
 
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
@@ -101,8 +101,8 @@ void Viw_TrimLeadPoint(int32_t row) {
     }
 }
 
-Viw_RecForm::Viw_RecForm(MainWindow* main)
-    : QWidget(main, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
+Viw_RecForm::Viw_RecForm(MainWindowHost* main)
+    : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {
     setObjectName(QStringLiteral("Viw_RecForm"));
@@ -165,7 +165,8 @@ Viw_RecForm::Viw_RecForm(MainWindow* main)
     connect(cueCmd_, &QToolButton::released, this, &Viw_RecForm::CueCmd_MouseUp);
     connect(playCmd_, &QToolButton::clicked, this, &Viw_RecForm::PlayCmd_MouseUp);
     connect(stopCmd_, &QToolButton::clicked, this, &Viw_RecForm::StopCmd_Click);
-    connect(walkCmd_, &QToolButton::clicked, main_, [this] { main_->WalkThrough_Click(); });
+    connect(walkCmd_, &QToolButton::clicked, main_->hostWidget(),
+            [this] { main_->WalkThrough_Click(); });
     connect(timeSlider_, &QSlider::sliderPressed, this, [this] { dragging = -1; });
     connect(timeSlider_, &QSlider::sliderMoved, this, [this] {
         if (dragging)

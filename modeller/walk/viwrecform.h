@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-class MainWindow;
+class MainWindowHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -23,7 +23,7 @@ class QToolButton;
 class Viw_RecForm : public QWidget {
     Q_OBJECT
 public:
-    explicit Viw_RecForm(MainWindow* main);
+    explicit Viw_RecForm(MainWindowHost* main);
     ~Viw_RecForm() override;
 
     void addControlPoint(double time);
@@ -91,7 +91,7 @@ private:
     void releaseSpeed(int16_t latched);
     void putPointZeroOnCamera(bool redrawAll);
 
-    MainWindow* main_;
+    MainWindowHost* main_;
     QComboBox* walkNameCombo_ = nullptr;
     QToolButton* rewCmd_ = nullptr;
     QToolButton* playCmd_ = nullptr;

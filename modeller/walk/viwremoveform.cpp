@@ -5,9 +5,9 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
+#include "common/viewmenus.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "walk/cameracontrol.h"
@@ -118,7 +118,7 @@ void Viw_RemoveForm::WalkNameCombo_Click(int index) {
 void Viw_RemoveForm::RemoveCmd_Click() {
     if (walkNameCombo_->count() == 0)
         return;
-    MainWindow* main = MainWindow::current();
+    MainWindowHost* main = mainWindowHost();
     if (removeMode == 1) {
         if (QComboBox* bar = main ? main->playBarWalkCombo() : nullptr) {
             const int at = bar->findData(targetIndex);
@@ -144,7 +144,7 @@ void Viw_RemoveForm::RemoveCmd_Click() {
 }
 
 void Viw_RemoveForm::CloseCmd_Click() {
-    MainWindow* main = MainWindow::current();
+    MainWindowHost* main = mainWindowHost();
     if (removeMode == 1 && main) {
         const bool any = walkNameCombo_->count() > 0;
         main->setItemEnabled("PlayWalkThrough", -1, any);

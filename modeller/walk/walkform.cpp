@@ -7,8 +7,8 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/viewcommands.h"
+#include "common/mainwindowhost.h"
+#include "common/viewmenus.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
 #include "walk/viewnames.h"
@@ -55,7 +55,7 @@ constexpr WalkButton kButtons[] = {
     {"TurnRightCmd", 12, "その場で右に回転", 4, 2, "turnrgt"},
 };
 
-bool walkMethodIsWalk(const QComboBox* combo, MainWindow* main) {
+bool walkMethodIsWalk(const QComboBox* combo, MainWindowHost* main) {
     if (combo->currentIndex() >= 0)
         return combo->currentIndex() == 0;
     return main->itemChecked("MethodCheck", 0);
@@ -63,8 +63,8 @@ bool walkMethodIsWalk(const QComboBox* combo, MainWindow* main) {
 
 } // namespace
 
-Viw_WalkForm::Viw_WalkForm(MainWindow* main)
-    : QWidget(main, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
+Viw_WalkForm::Viw_WalkForm(MainWindowHost* main)
+    : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
       main_(main) {
     setObjectName(QStringLiteral("Viw_WalkForm"));
     setWindowTitle(QStringLiteral("ｳｫｰｸｽﾙｰ"));
@@ -73,7 +73,8 @@ Viw_WalkForm::Viw_WalkForm(MainWindow* main)
     auto* exitCmd = new QPushButton(QStringLiteral("終了"), this);
     exitCmd->setObjectName(QStringLiteral("ExitCmd"));
     exitCmd->setToolTip(QStringLiteral("ｳｫｰｸｽﾙｰﾓｰﾄﾞを終了"));
-    connect(exitCmd, &QPushButton::clicked, main_, [this] { main_->ExitWalkThrough_Click(); });
+    connect(exitCmd, &QPushButton::clicked, main_->hostWidget(),
+            [this] { main_->ExitWalkThrough_Click(); });
     grid->addWidget(exitCmd, 0, 3);
 
     auto box = [this, grid](const char* name, const char* caption, int row) {
@@ -247,7 +248,8 @@ void Viw_WalkForm::exitMouseDownMode() {
 void Viw_WalkForm::setUndoEnabled(bool on) {
     const QString picture = on ? QStringLiteral("walkundo") : QStringLiteral("wlkundod");
     for (QToolButton* undo :
-         {button("UndoCmd"), main_->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd"))}) {
+         {button("UndoCmd"),
+          main_->hostWidget()->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd"))}) {
         if (!undo)
             continue;
         undo->setEnabled(on);
@@ -281,7 +283,8 @@ void Viw_WalkForm::DoubleCmd_Click() {
         WalkSpeed = int16_t(WalkSpeed * 2);
     else
         WalkSpeed = int16_t(std::nearbyint(WalkSpeed / 2.0));
-    if (QToolButton* bar = main_->findChild<QToolButton*>(QStringLiteral("WalkBarDoubleCmd")))
+    if (QToolButton* bar =
+            main_->hostWidget()->findChild<QToolButton*>(QStringLiteral("WalkBarDoubleCmd")))
         bar->setChecked(button("DoubleCmd")->isChecked());
 }
 

@@ -8,7 +8,7 @@
 #include <deque>
 
 class ElevationDial;
-class MainWindow;
+class MainWindowHost;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ class QToolButton;
 class Viw_WalkForm : public QWidget {
     Q_OBJECT
 public:
-    explicit Viw_WalkForm(MainWindow* main);
+    explicit Viw_WalkForm(MainWindowHost* main);
 
     void ShowWindow();
     void enterMouseDownMode(int16_t walkType);
@@ -65,7 +65,7 @@ protected:
 
 private:
     void storePlace();
-    MainWindow* main_;
+    MainWindowHost* main_;
     QSlider* speedSlider_ = nullptr;
     QLineEdit* elevationText_ = nullptr;
     QLineEdit* fovyText_ = nullptr;

@@ -59,11 +59,6 @@ inline int32_t savedGridMode = 5;
 inline int16_t savedToolbarMode = 0;
 inline int16_t recordActionClicked = 0;
 
-// Connects the walk panel's record button to the recording commands.
-class MainWindow;
-class Viw_WalkForm;
-void connectWalkPanelRecord(MainWindow* main, Viw_WalkForm* panel);
-
 // The current camera (view row 0, index 0).
 SavedView currentCamera();
 void setCurrentCamera(const SavedView& view);

@@ -1,15 +1,16 @@
 // The main window's commands for recorded walks and viewpoints: recording inside walk-through,
 // entering and leaving playback, the play bar and its switch with the playback panel, the walk
-// editing items, the viewpoint dialogs' menu items, and the one route overlay of the plan views.
+// editing items and the viewpoint dialogs' menu items.
+#include "mainwindow.h"
+
 #include "behaviours/behaviourforms.h"
 #include "common/commandhelp.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "common/toolbarlayouts.h"
-#include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
+#include "common/viewmenus.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewnames.h"
@@ -19,12 +20,12 @@
 #include "walk/viwrecform.h"
 #include "walk/viwremoveform.h"
 #include "walk/walkform.h"
+#include "walk/walkroutes.h"
 #include "walk/walkstate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
@@ -435,33 +436,5 @@ void MainWindow::installRecordHandlers() {
         recCmd_->setChecked(InteractionMode == 17);
     });
 
-    // One dispatcher for the route of the plan views: the sweep dialog's path keeps whatever
-    // drew it before; the walks are drawn by XOR, so a second drawing removes them.
-    auto sweepRoute = overlayHooks().drawRoute;
-    overlayHooks().drawRoute = [sweepRoute](int route, int view, QPainter& painter) {
-        if (route == 1) {
-            if (sweepRoute)
-                sweepRoute(route, view, painter);
-            return;
-        }
-        painter.save();
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        if (route == 2 && MainWindow::current() && MainWindow::current()->recForm())
-            MainWindow::current()->recForm()->drawRoute(view, painter);
-        else if (route == 4 && Viw_RemoveFormOpen())
-            Viw_RemoveFormOpen()->drawRoute(view, painter);
-        painter.restore();
-    };
-}
-
-// The walk panel's record button, connected when walk-through loads the panel.
-void connectWalkPanelRecord(MainWindow* main, Viw_WalkForm* panel) {
-    QObject::connect(panel->button("RecCmd"), &QToolButton::clicked, main, [main] {
-        if (InteractionMode == 15)
-            main->RegisterWalkThrough_Click();
-        else if (InteractionMode == 17)
-            main->StopRegister_Click();
-        if (main->walkForm())
-            main->walkForm()->button("RecCmd")->setChecked(InteractionMode == 17);
-    });
+    installWalkRoutes();
 }

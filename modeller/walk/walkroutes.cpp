@@ -1,0 +1,26 @@
+#include "walk/walkroutes.h"
+
+#include "common/mainwindowhost.h"
+#include "common/redraw.h"
+#include "walk/viwrecform.h"
+#include "walk/viwremoveform.h"
+
+#include <QPainter>
+
+void installWalkRoutes() {
+    auto sweepRoute = overlayHooks().drawRoute;
+    overlayHooks().drawRoute = [sweepRoute](int route, int view, QPainter& painter) {
+        if (route == 1) {
+            if (sweepRoute)
+                sweepRoute(route, view, painter);
+            return;
+        }
+        painter.save();
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        if (route == 2 && mainWindowHost() && mainWindowHost()->recForm())
+            mainWindowHost()->recForm()->drawRoute(view, painter);
+        else if (route == 4 && Viw_RemoveFormOpen())
+            Viw_RemoveFormOpen()->drawRoute(view, painter);
+        painter.restore();
+    };
+}
