@@ -13,8 +13,10 @@
 
 class CSplitCtrl;
 class PaletteStrip;
+struct PaletteDefaults;
 class QAction;
 class QComboBox;
+class QObject;
 class QToolButton;
 class QWidget;
 class Viw_RecForm;
@@ -106,6 +108,39 @@ public:
     virtual void chooseViewName(const QComboBox* combo, int entry) = 0;
     virtual void viewPointToMenu() = 0;
     virtual void syncDisplayMenus() = 0;
+    // ---- files ----
+    // The window brought back to its state at start (again 1: before a new or loaded scene
+    // replaces the current one); the private temporary folder emptied, false when something
+    // stayed; what the window shows of the scene brought into line with the engine's scene.
+    virtual void initializeMainWindow(int16_t again) = 0;
+    virtual bool clearTempFolder() = 0;
+    virtual void refreshSceneShown() = 0;
+    // The handler a menu item's Click runs.
+    virtual void setMenuHandler(const QString& name, std::function<void(int)> handler) = 0;
+    // The layout word set (the splitter and the areas left to the caller), the Split menu's
+    // command, the window's own placement for its inner size, and the perspective area given
+    // exactly width x height pixels.
+    virtual void setSplitMode(int16_t mode) = 0;
+    virtual void splitMenuClick(int index) = 0;
+    virtual void layOutWindow() = 0;
+    virtual void setPerspectiveAreaSize(int16_t width, int16_t height) = 0;
+    // The palette strip's position (PalettePosTypeMenu's index), the Palette key's values it
+    // started with and changes, and whether the load handler has finished it.
+    virtual int16_t palettePosition() const = 0;
+    virtual void setPalettePosition(int16_t position) = 0;
+    virtual PaletteDefaults& paletteStartValues() = 0;
+    virtual bool paletteReady() const = 0;
+    // The surface window of a drawing area, where its mouse and drops arrive; null before it.
+    virtual QObject* viewSurface(int view) const = 0;
+    // The popup menu of the mode for a view (11: a palette folder tab's).
+    virtual void showPopupMenu(int view) = 0;
+    // The pick for a palette item dropped at (x, y): found -1 when nothing was hit, else 0,
+    // with the part just below the current layer's child on its path and the face picked.
+    virtual void pickDropSelection(int view, float x, float y, int level, int32_t& found,
+                                   int32_t& belowPart, int32_t& mesh) = 0;
+    // The playback ended; the house wizard's parameters of a new part checked.
+    virtual void exitPlay() = 0;
+    virtual void checkHouseParameter() = 0;
 };
 
 void setMainWindowHost(MainWindowHost* host);

@@ -14,7 +14,7 @@
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QWidget>
 #include <vector>
 
 namespace {
@@ -307,7 +308,7 @@ QString renderFrontEndPath() {
     return QDir::cleanPath(productSettings().ProgramDir() + QStringLiteral("../../bin/glimmoth"));
 }
 
-void RaytraceFileMenu_Click(MainWindow& window) {
+void RaytraceFileMenu_Click(QWidget& window) {
     const int16_t mode = InteractionMode;
     QString path;
     if (!ScenePath.isEmpty())
@@ -349,10 +350,10 @@ void RaytraceFileMenu_Click(MainWindow& window) {
     Qvb_RedrawViews();
 }
 
-void installExportCommands(MainWindow& window) {
-    window.setCommandHandler(QStringLiteral("WriteVRMLMenu"), [](int) { WriteVRMLMenu_Click(); });
-    window.setCommandHandler(QStringLiteral("ImageWriteMenu"),
+void installExportCommands(MainWindowHost& window) {
+    window.setMenuHandler(QStringLiteral("WriteVRMLMenu"), [](int) { WriteVRMLMenu_Click(); });
+    window.setMenuHandler(QStringLiteral("ImageWriteMenu"),
                              [](int) { ImageWriteMenu_Click(); });
-    window.setCommandHandler(QStringLiteral("RaytraceFileMenu"),
-                             [&window](int) { RaytraceFileMenu_Click(window); });
+    window.setMenuHandler(QStringLiteral("RaytraceFileMenu"),
+                             [&window](int) { RaytraceFileMenu_Click(*window.hostWidget()); });
 }

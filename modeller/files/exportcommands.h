@@ -7,14 +7,16 @@
 #include <QString>
 #include <cstdint>
 
-class MainWindow;
+class MainWindowHost;
+class QWidget;
 
 // The menu items WriteVRMLMenu, ImageWriteMenu and RaytraceFileMenu.
-void installExportCommands(MainWindow& window);
+void installExportCommands(MainWindowHost& window);
 
 void WriteVRMLMenu_Click();
 void ImageWriteMenu_Click();
-void RaytraceFileMenu_Click(MainWindow& window);
+// The window is minimised while the render front-end runs.
+void RaytraceFileMenu_Click(QWidget& window);
 
 // Environment VRMLOutput when it exists, otherwise the engine's current option word.
 int32_t Mai_GetVRMLOption();

@@ -2,9 +2,10 @@
 // reading part files, DXF drawings and scripts into the current layer, the question before a
 // scene is replaced, and opening a file by its path. The modeller writes the thumbnail every
 // scene file begins with; the engine writes the data behind it.
+#include "files/filecommands.h"
+
 #include "files/filedialogs.h"
 #include "files/filehelpers.h"
-#include "files/palettestrip.h"
 
 #include "files/etcfileform.h"
 
@@ -14,6 +15,7 @@
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
+#include "common/numberformat.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
@@ -21,9 +23,8 @@
 #include "files/texqueryform.h"
 #include "files/palettestrip.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
 #include "parts/layerlist.h"
 #include "shapes/selection.h"
 
@@ -88,31 +89,46 @@ bool rootHasContent() {
     return Qvi_GetChildPartsNum(0) != 0 || Qvi_GetPartsModelIndex(0) != -1;
 }
 
+// A thumbnail dragged from the browser onto a drawing area is read there.
+void readBrowserDrags(MainWindowHost& window) {
+    if (PaletteStrip* strip = window.paletteStrip())
+        strip->DragFromBrowser = 1;
+}
+
+void selectNewPart(int32_t part) {
+    SelectionState.parts = part;
+    Qvi_SelectParts(part);
+    Qvb_ApplyPartHandles(part);
+}
+
 } // namespace
 
 // ---- New ------------------------------------------------------------------------------------
 
-void MainWindow::Mai_NewFile() {
+void Mai_NewFile() {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return;
     Qvi_SetPartsDisp(0, 0);
     Qvi_OffAllLights();
     Qvb_RedrawView(3);
     Qvi_SetPartsDisp(0, 1);
-    Mai_InitializeMainWindow(1);
+    window->initializeMainWindow(1);
     Qvi_ViewInitialize();
     setClippingVolumesFromAreas();
     Qvi_ViewWholePerspective(1, 0, 1);
     Qvi_ViewWholeOrthogonal(1);
     Qvi_TurnLights(0);
     Qvi_OnLight(0);
-    refreshSceneShown();
+    window->refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
-    Mai_LayoutViews();
-    updateTitle();
+    window->Mai_LayoutViews();
+    window->updateTitle();
 }
 
 // ---- The question before the scene is replaced -----------------------------------------------
 
-int16_t MainWindow::Mai_AskSaveChanges() {
+int16_t Mai_AskSaveChanges() {
     if (!rootHasContent() || SceneModified == 0)
         return 1;
     const int32_t answer =
@@ -122,9 +138,12 @@ int16_t MainWindow::Mai_AskSaveChanges() {
         return 0;
     if (answer == QV_IDYES) {
         // The thumbnail is taken from the perspective view, which must be shown for it.
+        MainWindowHost* window = mainWindowHost();
+        if (!window)
+            return 0;
         if (!Qvb_IsViewShown(3))
-            SplitMenu_Click(4);
-        if (Mai_WriteQzFile(1) == -1)
+            window->splitMenuClick(4);
+        if (window->Mai_WriteQzFile(1) == -1)
             return 0;
     }
     return 1;
@@ -132,7 +151,7 @@ int16_t MainWindow::Mai_AskSaveChanges() {
 
 // ---- Loading ---------------------------------------------------------------------------------
 
-int16_t MainWindow::Mai_CheckFileVersion(const QString& path, int32_t offset) {
+int16_t Mai_CheckFileVersion(const QString& path, int32_t offset) {
     EngineString name(path);
     EngineString header;
     EngineString comment;
@@ -240,7 +259,10 @@ bool LoadedViewCheck::keepUsableViews() const {
     return true;
 }
 
-int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset) {
+int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset) {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return 0;
     if (Mai_CheckFileVersion(folder + name, offset) != -1)
         return 0;
     BusyPointer busy;
@@ -250,10 +272,10 @@ int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name
     Qvi_OffAllLights();
     Qvb_RedrawViews();
     Qvi_SetPartsDisp(0, 1);
-    Mai_InitializeMainWindow(1);
+    window->initializeMainWindow(1);
     pushSearchPath(folder);
     pushSearchPath(TempFolder);
-    Mai_ClearTempFolder();
+    window->clearTempFolder();
     EngineString path(folder + name);
     EngineString comment;
     int32_t flags = 0;
@@ -277,39 +299,26 @@ int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name
     return 1;
 }
 
-void MainWindow::Mai_QueryUnloadedTextures() {
-    Qvb_QueryUnloadedTextures();
-}
-
-void MainWindow::refreshSceneShown() {
-    // Grid interval and base size, the viewpoint menu, the view-name list, the layer list with
-    // its first entry selected and its menu, the walk-mode marks, the display menus.
-    Mai_RefreshSceneLists();
-    currentViewCopy_ = currentSceneView();
-    viewAtLoad_ = currentViewCopy_;
-    Col_LoadColorList();
-    if (paletteStrip_)
-        paletteStrip_->reloadSceneColours();
-}
-
-void MainWindow::afterSceneLoad() {
+void afterSceneLoad() {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return;
     BusyPointer busy;
-    Mai_QueryUnloadedTextures();
+    Qvb_QueryUnloadedTextures();
     Qvi_TurnLights(1);
-    Mai_LayoutViews();
-    refreshSceneShown();
+    window->Mai_LayoutViews();
+    window->refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
-    updateTitle();
+    window->updateTitle();
 }
 
-void MainWindow::OpenMenu_Click() {
-    ++openCommandRuns;
+void OpenMenu_Click() {
     Qvb_ShowCommandHelp(QStringLiteral("Open"));
     if (Mai_AskSaveChanges() != 1)
         return;
     QString folder, name;
     int32_t size = 0;
-    if (FileSelectForm::QzmFileSelect(this, 0, 0, folder, name, size) != 1)
+    if (FileSelectForm::QzmFileSelect(mainWindowWidget(), 0, 0, folder, name, size) != 1)
         return;
     if (Mai_LoadSceneFile(folder, name, size) != 1)
         return;
@@ -318,8 +327,9 @@ void MainWindow::OpenMenu_Click() {
 }
 
 // The file exists and can be read (Mai_OpenNamedFile has looked).
-void MainWindow::openSceneByPath(const QString& file, int16_t autosave) {
-    if (Mai_AskSaveChanges() != 1)
+void openSceneByPath(const QString& file, int16_t autosave) {
+    MainWindowHost* window = mainWindowHost();
+    if (!window || Mai_AskSaveChanges() != 1)
         return;
     // Autosave files are written without a thumbnail; one that has one anyway is read behind it.
     // Only a file that starts as a bitmap is measured as one: the engine reports any other file
@@ -338,25 +348,29 @@ void MainWindow::openSceneByPath(const QString& file, int16_t autosave) {
     // A recovered scene has no file: the next save asks for a name.
     if (autosave == 1) {
         ScenePath.clear();
-        updateTitle();
+        window->updateTitle();
     }
-    update();
+    window->hostWidget()->update();
 }
 
 // ---- Reading into the current layer ------------------------------------------------------------
 
-void MainWindow::ReadQzMenu_Click() {
-    // A thumbnail dragged from the browser onto a drawing area is read there.
-    if (paletteStrip_)
-        paletteStrip_->DragFromBrowser = 1;
+void ReadQzMenu_Click() {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return;
+    readBrowserDrags(*window);
     Qvb_ShowCommandHelp(QStringLiteral("Readqz"));
     QString folder, name;
     int32_t size = 0;
-    if (FileSelectForm::QzmFileSelect(this, 1, 1, folder, name, size) == 1)
+    if (FileSelectForm::QzmFileSelect(mainWindowWidget(), 1, 1, folder, name, size) == 1)
         Mai_ReadQzFile(folder, name, size);
 }
 
-void MainWindow::Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) {
+void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return;
     if (Mai_CheckFileVersion(folder + name, offset) != -1) {
         Qvb_ApplyUiState(1);
         return;
@@ -402,26 +416,22 @@ void MainWindow::Mai_ReadQzFile(const QString& folder, const QString& name, int3
     }
     SceneModified = 1;
     Qvb_ApplyUiState(2);
-    Mai_QueryUnloadedTextures();
+    Qvb_QueryUnloadedTextures();
     // The part brings its colours and its listed parts.
     Col_LoadColorList();
-    if (paletteStrip_)
-        paletteStrip_->reloadSceneColours();
+    if (PaletteStrip* strip = window->paletteStrip())
+        strip->reloadSceneColours();
     relistLayers();
     Qvb_RedrawViewsMarked();
-    updateTitle();
+    window->updateTitle();
     Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
 }
 
-void MainWindow::selectNewPart(int32_t part) {
-    SelectionState.parts = part;
-    Qvi_SelectParts(part);
-    Qvb_ApplyPartHandles(part);
-}
-
-void MainWindow::ReadDxfMenu_Click() {
-    if (paletteStrip_)
-        paletteStrip_->DragFromBrowser = 1;
+void ReadDxfMenu_Click() {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return;
+    readBrowserDrags(*window);
     Qvb_ShowCommandHelp(QStringLiteral("ReadDxf"));
     QString path;
     int32_t switches[3] = {1, 1, 1};
@@ -451,11 +461,14 @@ void MainWindow::ReadDxfMenu_Click() {
     SceneModified = 1;
     Qvb_ApplyUiState(2);
     Qvb_RedrawViews();
-    updateTitle();
+    window->updateTitle();
     Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
 }
 
-void MainWindow::OpenScriptMenu_Click() {
+void OpenScriptMenu_Click() {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return;
     QString path;
     if (Etc_FileForm::QzsFileSelect(path) != 1)
         return;
@@ -465,15 +478,5 @@ void MainWindow::OpenScriptMenu_Click() {
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);
     Qvb_RedrawViews();
-    updateTitle();
-}
-
-void MainWindow::installFileCommands() {
-    auto on = [this](const char* name, std::function<void(int)> handler) {
-        handlers_.insert(QString::fromLatin1(name), std::move(handler));
-    };
-    on("WriteMenu", [this](int index) { Mai_WriteQzFile(int16_t(index)); });
-    on("ReadQzMenu", [this](int) { ReadQzMenu_Click(); });
-    on("ReadDxfMenu", [this](int) { ReadDxfMenu_Click(); });
-    on("OpenScriptMenu", [this](int) { OpenScriptMenu_Click(); });
+    window->updateTitle();
 }

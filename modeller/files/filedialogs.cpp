@@ -3,6 +3,7 @@
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "files/etcfileform.h"
+#include "files/filecommands.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
@@ -11,7 +12,7 @@
 #include "common/tooltipform.h"
 #include "common/windowplacement.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 
 #include <QApplication>
@@ -648,8 +649,7 @@ void FileSelectForm::okClicked() {
         const QString folder = folder_, name = entry.name;
         const int32_t size = entry.thumbnailSize;
         unloadModeless();
-        if (MainWindow* window = MainWindow::current())
-            window->Mai_ReadQzFile(folder, name, size);
+        Mai_ReadQzFile(folder, name, size);
         return;
     }
     accept();
@@ -667,8 +667,8 @@ void FileSelectForm::cancelClicked() {
     } else {
         reject();
     }
-    if (MainWindow* window = MainWindow::current())
-        window->menuClick(QStringLiteral("EditModeMenu"));
+    if (MainWindowHost* window = mainWindowHost())
+        window->menuClick(QStringLiteral("EditModeMenu"), -1);
 }
 
 void FileSelectForm::closeEvent(QCloseEvent* event) {

@@ -12,7 +12,7 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -86,7 +87,7 @@ struct WindowState {
 };
 
 // Lets the window system and the pending layouts finish until the splitter keeps its size.
-void settleLayout(MainWindow& window) {
+void settleLayout(MainWindowHost& window) {
     QSize last;
     int unchanged = 0;
     QDeadlineTimer deadline(2000);
@@ -98,26 +99,27 @@ void settleLayout(MainWindow& window) {
     }
 }
 
-void restoreWindow(MainWindow& window, const WindowState& saved) {
+void restoreWindow(MainWindowHost& window, const WindowState& saved) {
     // The palette first: the splitter's size changes with it, and the crossing must be set on
     // the splitter's final size.
-    window.PalettePosition = saved.palette;
-    window.Form_Resize();
+    window.setPalettePosition(saved.palette);
+    window.layOutWindow();
     if (!saved.resized)
         return;
+    QWidget& frame = *window.hostWidget();
     CSplitCtrl* split = window.splitter();
-    window.SplitMode = saved.splitMode;
+    window.setSplitMode(saved.splitMode);
     split->SetDispMode(saved.splitMode == 4 || saved.splitMode == 5);
     split->SetDispModeEx(saved.splitMode == 4 ? 4 : saved.splitMode == 5 ? 2 : 1);
     for (int view = 0; view < 4; ++view)
         window.drawArea(view)->setVisible(saved.splitMode >= 4 || view == saved.splitMode);
-    window.setWindowState(saved.states);
+    frame.setWindowState(saved.states);
     if (!(saved.states & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
-        window.setGeometry(saved.geometry);
+        frame.setGeometry(saved.geometry);
     }
     // The window system sizes the window in its own time; the crossing waits for it.
     settleLayout(window);
-    window.Form_Resize();
+    window.layOutWindow();
     split->SetCrossX(saved.crossX);
     split->SetCrossY(saved.crossY);
     window.updateLayoutMenus();
@@ -130,7 +132,8 @@ int32_t lastFilmFrame(float startTime, float endTime, int32_t rate) {
     return int32_t(std::nearbyint(double(endTime - startTime) * rate));
 }
 
-void AVIOutputMenu_Click(MainWindow& window) {
+void AVIOutputMenu_Click(MainWindowHost& window) {
+    QWidget& frame = *window.hostWidget();
     ViewAreaHost* host = viewAreaHost();
     if (!Qvb_IsViewShown(3) || !host) {
         showMessageBox(QStringLiteral("パース図が表示されていないのでビデオ出力できません。"),
@@ -143,8 +146,8 @@ void AVIOutputMenu_Click(MainWindow& window) {
 
     // What of the window is not drawing area, and the largest frame the screen allows.
     const QSize area = host->areaSize(3);
-    const QSize fixed = window.frameGeometry().size() - window.splitter()->size();
-    const QRect screen = window.screen() ? window.screen()->availableGeometry() : QRect();
+    const QSize fixed = frame.frameGeometry().size() - window.splitter()->size();
+    const QRect screen = frame.screen() ? frame.screen()->availableGeometry() : QRect();
     AviChoices choices;
     choices.maxWidth = int16_t(std::max(0, screen.width() - fixed.width()));
     choices.maxHeight = int16_t(std::max(0, screen.height() - fixed.height()));
@@ -162,19 +165,19 @@ void AVIOutputMenu_Click(MainWindow& window) {
     const int16_t axes = AxisDisplay;
     AxisDisplay = 0;
     WindowState saved;
-    saved.palette = window.PalettePosition;
+    saved.palette = window.palettePosition();
     Viw_SaveCurrentView();
     if (choices.width != area.width() || choices.height != area.height()) {
         // Kept before the palette goes: the splitter grows without it and scales its crossing.
         saved.resized = true;
-        saved.splitMode = window.SplitMode;
-        saved.geometry = window.geometry();
-        saved.states = window.windowState();
+        saved.splitMode = window.splitMode();
+        saved.geometry = frame.geometry();
+        saved.states = frame.windowState();
         saved.crossX = window.splitter()->CrossX();
         saved.crossY = window.splitter()->CrossY();
-        window.PalettePosition = 0;
-        window.Form_Resize();
-        window.setPersViewSize(choices.width, choices.height);
+        window.setPalettePosition(0);
+        window.layOutWindow();
+        window.setPerspectiveAreaSize(choices.width, choices.height);
         QApplication::processEvents();
     }
 
@@ -247,7 +250,7 @@ void AVIOutputMenu_Click(MainWindow& window) {
     Qvb_RedrawView(3);
 }
 
-void installFilmCommand(MainWindow& window) {
-    window.setCommandHandler(QStringLiteral("AVIOutputMenu"),
+void installFilmCommand(MainWindowHost& window) {
+    window.setMenuHandler(QStringLiteral("AVIOutputMenu"),
                              [&window](int) { AVIOutputMenu_Click(window); });
 }

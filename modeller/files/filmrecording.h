@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
-class MainWindow;
+class MainWindowHost;
 
-void AVIOutputMenu_Click(MainWindow& window);
+void AVIOutputMenu_Click(MainWindowHost& window);
 // The number of the last frame of a film: (end - start) x rate, halves to even; frames 0 to it
 // are written.
 int32_t lastFilmFrame(float startTime, float endTime, int32_t rate);
 
 // The menu item AVIOutputMenu.
-void installFilmCommand(MainWindow& window);
+void installFilmCommand(MainWindowHost& window);

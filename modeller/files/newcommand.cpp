@@ -1,5 +1,6 @@
 // The New command: an empty scene at once, or the start panel with its wizards and its scene
 // browser; and the modeller's side of the wizard protocol.
+#include "files/filecommands.h"
 #include "files/wizardpanel.h"
 
 #include "common/commandhelp.h"
@@ -9,9 +10,8 @@
 #include "common/regsettings.h"
 #include "common/runprogram.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,15 +32,14 @@ private:
 
 } // namespace
 
-void MainWindow::InitMenu_Click() {
-    ++newCommandRuns;
+void InitMenu_Click() {
     Qvb_ShowCommandHelp(QStringLiteral("Init"));
     if ((Qvi_GetChildPartsNum(0) != 0 || Qvi_GetPartsModelIndex(0) != -1) &&
         Mai_AskSaveChanges() != 1)
         return;
     ToolbarHold hold;
     WizardChoice choice;
-    if (WizardMenuShow == 1 && Wiz_OpenForm::Wiz_Select(this, choice) != 1)
+    if (WizardMenuShow == 1 && Wiz_OpenForm::Wiz_Select(mainWindowWidget(), choice) != 1)
         return;
     switch (choice.selflg) {
     case 0:
@@ -60,8 +59,10 @@ void MainWindow::InitMenu_Click() {
     Qvb_RedrawViews();
 }
 
-bool MainWindow::Mai_RunWizard(const QString& program, int32_t wizardId,
-                               const QString& wizardName) {
+bool Mai_RunWizard(const QString& program, int32_t wizardId, const QString& wizardName) {
+    MainWindowHost* window = mainWindowHost();
+    if (!window)
+        return false;
     const QString script = TempFolder + QStringLiteral("/~QZWIZ.QZS");
     const QString parameters = TempFolder + QStringLiteral("/~QZWIZ.QZP");
     // Both exchange files of an earlier run go first: a parameter file left by a cancelled
@@ -78,17 +79,17 @@ bool MainWindow::Mai_RunWizard(const QString& program, int32_t wizardId,
         const int32_t part = Qvi_CreateChildParts(0);
         EngineString scriptName(script);
         Qvi_LoadWizardScript(part, scriptName.ref(), 0);
-        Mai_CheckHouseParameter();
+        window->checkHouseParameter();
         EngineString name(wizardName), text(program), parameterName(parameters);
         Qvi_SetWizard(part, wizardId, name.ref(), text.ref(), parameterName.ref());
         Qvi_ViewWholeOrthogonal(0);
         Qvi_ViewWholePerspective(0, 0, 0.6f);
-        Mai_LayoutViews();
+        window->Mai_LayoutViews();
         // The new parts in the layer lists, the script's grid, viewpoints and colours shown.
-        refreshSceneShown();
+        window->refreshSceneShown();
     }
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);
-    updateTitle();
+    window->updateTitle();
     return true;
 }

@@ -17,16 +17,18 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "mainwindow/mouseinput.h"
-#include "mainwindow/viewcommands.h"
+#include "common/viewrecords.h"
+#include "files/filecommands.h"
+#include "files/texqueryform.h"
 #include "parts/layerlist.h"
 #include "parts/parttree.h"
 #include "shapes/createsettings.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDrag>
 #include <QMimeData>
@@ -41,11 +43,11 @@ const char* const kStripIcons[3] = {"DragCOL.ico", "DragBMP.ico", "DragQZM.ico"}
 const char* const kAreaIcons[3] = {"DragCOL2.ico", "DragBMP2.ico", "DragQZM2.ico"};
 
 // Walk-through and playback end before a drop changes the scene.
-void endWalking(MainWindow* window) {
+void endWalking(MainWindowHost* window) {
     if (InteractionMode == 15)
         window->ExitWalkThrough_Click();
     else if (InteractionMode == 16)
-        window->ExitPlay_Click();
+        window->exitPlay();
 }
 
 } // namespace
@@ -204,7 +206,7 @@ void PaletteStrip::dropPart(int view, const QString& folder, const PaletteEntry&
         }
         Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));
     } else {
-        if (window_->Mai_CheckFileVersion(path, entry.size) != -1)
+        if (Mai_CheckFileVersion(path, entry.size) != -1)
             return;
         {
             BusyPointer busy;
@@ -242,7 +244,8 @@ void PaletteStrip::dropPart(int view, const QString& folder, const PaletteEntry&
     const CreateSettingsRecord& settings = CreateSettings;
     const Vector3 R = settings.basePlane;
     Vector3 loc = L;
-    const bool wallMode = window_->itemChecked("OpenWindowMode");
+    const QAction* openWindowMode = window_->item(QStringLiteral("OpenWindowMode"));
+    const bool wallMode = openWindowMode && openWindowMode->isChecked();
     if (settings.allocateType != 1 || !hit) {
         Vector3 Q = point;
         if (view == 3)
@@ -302,7 +305,7 @@ void PaletteStrip::dropPart(int view, const QString& folder, const PaletteEntry&
     Mai_PartsLayerListToMenu();
     if (PaletteKind == 1 && currentFolderTab() == 1)
         TabStrip2_Click();
-    window_->Mai_QueryUnloadedTextures();
+    Qvb_QueryUnloadedTextures();
     SelectionState.dragHandleKind = -1;
     window_->updateTitle();
 }
@@ -424,14 +427,13 @@ bool PaletteStrip::pickDropTarget(int view, float px, float py, int level, int32
     element = mesh = -1;
     if (DragPickTarget != -1)
         return true; // Ctrl held at the start: the selection as it is
-    DrawAreaInput& input = DrawAreaInput::of(window_);
     Mdl_DeselectAll();
-    int32_t found = -1;
-    input.Mai_PickSelection(view, px, py, level, found);
+    int32_t found = -1, below = -1, picked = -1;
+    window_->pickDropSelection(view, px, py, level, found, below, picked);
     if (found != 0)
         return false;
-    element = input.dropBelowPart;
-    mesh = input.pickMesh;
+    element = below;
+    mesh = picked;
     return true;
 }
 

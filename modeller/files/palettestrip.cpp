@@ -26,10 +26,9 @@
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
+#include "common/palettedefaults.h"
 #include "common/menustate.h"
-
-#include "surfacewindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -225,9 +224,9 @@ void Mai_UpdateTab() {
 
 // ---- The strip ---------------------------------------------------------------------------------
 
-PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
+PaletteStrip::PaletteStrip(MainWindowHost* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
                            QScrollBar* scroll, const std::array<QWidget*, 3>& panels)
-    : QObject(window), TabStrip1(kinds), TabStrip2(folders), Picture1(picture), VScroll1(scroll),
+    : QObject(window->hostWidget()), TabStrip1(kinds), TabStrip2(folders), Picture1(picture), VScroll1(scroll),
       Pic_SEL(panels), window_(window) {
     setObjectName(QStringLiteral("PaletteStrip"));
     currentStrip() = this;
@@ -244,7 +243,7 @@ PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders,
     TabStrip1->setStyleSheet(QStringLiteral("QTabBar::tab { width: 28px; height: 26px; padding: 0px; }"));
     TabStrip1->setMouseTracking(true);
     for (int view = 0; view < 4; ++view)
-        if (QObject* surface = window_->surface(view))
+        if (QObject* surface = window_->viewSurface(view))
             surface->installEventFilter(this);
     TabStrip1->installEventFilter(this);
     TabStrip2->installEventFilter(this);
@@ -277,7 +276,7 @@ PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders,
     ColPicture->hide();
     buildPanels();
     // The remembered tabs and the DXF options as the registry gave them at start-up.
-    const PaletteDefaults& d = window_->paletteDefaults();
+    const PaletteDefaults& d = window_->paletteStartValues();
     for (int i = 0; i < 3; ++i)
         rememberedTab[i] = d.position[i];
     Pal_Dxf_face = int16_t(d.dxfFace);
@@ -286,7 +285,7 @@ PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders,
     Pal_Dxf_unit = int16_t(std::clamp<int32_t>(d.dxfUnit, 0, 3));
 
     connect(TabStrip1, &QTabBar::currentChanged, this, [this](int) {
-        if (window_->PaletteReady)
+        if (window_->paletteReady())
             TabStrip1_Click();
     });
     connect(TabStrip2, &QTabBar::currentChanged, this, [this](int) {
@@ -294,10 +293,10 @@ PaletteStrip::PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders,
             TabStrip2_Click();
     });
     connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) { VScroll1_Change(v); });
-    window_->setCommandHandler(QStringLiteral("PalettePosTypeMenu"),
+    window_->setMenuHandler(QStringLiteral("PalettePosTypeMenu"),
                                [this](int index) { PalettePosTypeMenu_Click(index); });
-    window_->setCommandHandler(QStringLiteral("ColorEditMenu"), [this](int) { ColorEditMenu_Click(); });
-    window_->setCommandHandler(QStringLiteral("SaveUsingColorsMenu"),
+    window_->setMenuHandler(QStringLiteral("ColorEditMenu"), [this](int) { ColorEditMenu_Click(); });
+    window_->setMenuHandler(QStringLiteral("SaveUsingColorsMenu"),
                                [this](int) { Mai_SaveUsingColors(); });
 }
 
@@ -307,7 +306,7 @@ PaletteStrip::~PaletteStrip() {
 }
 
 void PaletteStrip::buildPanels() {
-    const PaletteDefaults& d = window_->paletteDefaults();
+    const PaletteDefaults& d = window_->paletteStartValues();
     auto column = [](QWidget* panel) {
         panel->setFixedSize(92, 80);
         auto* layout = new QVBoxLayout(panel);
@@ -361,7 +360,7 @@ void PaletteStrip::buildPanels() {
     // The choices go back to the registry with the other palette values at shut-down.
     auto keep = [this](QComboBox* combo, int32_t PaletteDefaults::*field) {
         connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, field](int index) { window_->paletteDefaults().*field = index; });
+                [this, field](int index) { window_->paletteStartValues().*field = index; });
     };
     keep(CmbColObject, &PaletteDefaults::colourTarget);
     keep(CmbObjectLv, &PaletteDefaults::textureTarget);
@@ -375,7 +374,7 @@ void PaletteStrip::buildPanels() {
 }
 
 bool PaletteStrip::strip() const {
-    return window_->PalettePosition >= 1 && window_->PalettePosition <= 3;
+    return window_->palettePosition() >= 1 && window_->palettePosition() <= 3;
 }
 
 int PaletteStrip::folderTabCount() const {
@@ -388,7 +387,7 @@ int PaletteStrip::currentFolderTab() const {
 
 void PaletteStrip::startUp() {
     for (int i = 0; i < 4; ++i)
-        window_->setItemChecked("PalettePosTypeMenu", i, i == window_->PalettePosition);
+        window_->setItemChecked("PalettePosTypeMenu", i, i == window_->palettePosition());
     if (!loaded_)
         TabStrip1_Click();
 }
@@ -398,7 +397,7 @@ void PaletteStrip::layoutChanged() {
         return;
     PaletteColumns = Picture1->width() / kCell;
     PaletteRowsPerPage =
-        window_->PalettePosition == 1 ? 1 : cellsPerPage() / std::max(1, PaletteColumns);
+        window_->palettePosition() == 1 ? 1 : cellsPerPage() / std::max(1, PaletteColumns);
     Mai_ShowPaletteOptions();
     if (!loaded_)
         return;
@@ -534,7 +533,7 @@ void PaletteStrip::TabStrip2_Click() {
     EngineString valueName{std::string_view(name.constData())};
     Qvi_RegSetValueLong(palette.handle(), valueName.ref(), currentFolderTab());
     rememberedTab[PaletteKind - 1] = currentFolderTab();
-    window_->paletteDefaults().position[PaletteKind - 1] = currentFolderTab();
+    window_->paletteStartValues().position[PaletteKind - 1] = currentFolderTab();
 }
 
 // ---- Listing ---------------------------------------------------------------------------------------
@@ -673,7 +672,7 @@ void PaletteStrip::DispImage() {
     const int perPage = cellsPerPage();
     const int d = roundHalfEven(double(W - columns * kCell) / (columns + 1));
     const int rows = std::max(1, PaletteRowsPerPage);
-    const int b = window_->PalettePosition == 1
+    const int b = window_->palettePosition() == 1
                       ? 2
                       : roundHalfEven(double(H - rows * (kCell + Lh)) / (rows + 1));
     for (int k = 0; k < kCells && k < perPage; ++k) {
@@ -760,7 +759,7 @@ void PaletteStrip::DispSelect(int k) {
 void PaletteStrip::ScrollSet() {
     const int columns = std::max(1, PaletteColumns);
     const int rows = (int(entries.size()) + columns - 1) / columns;
-    const int large = window_->PalettePosition == 1 || PaletteRowsPerPage <= 0 ? 1 : PaletteRowsPerPage;
+    const int large = window_->palettePosition() == 1 || PaletteRowsPerPage <= 0 ? 1 : PaletteRowsPerPage;
     const QSignalBlocker block(VScroll1);
     VScroll1->setMinimum(0);
     VScroll1->setMaximum(std::max(0, rows - 1));
@@ -786,7 +785,7 @@ void PaletteStrip::PalettePosTypeMenu_Click(int index) {
         return;
     for (int i = 0; i < 4; ++i)
         window_->setItemChecked("PalettePosTypeMenu", i, i == index);
-    window_->PalettePosition = int16_t(index);
+    window_->setPalettePosition(int16_t(index));
     {
         RegKeyHandle environment("Environment");
         EngineString valueName{std::string_view("PalettePosition")};
@@ -795,7 +794,7 @@ void PaletteStrip::PalettePosTypeMenu_Click(int index) {
     if (folderTabCount() > 0)
         reloadShownTab();
     PaletteScrollActive = 1;
-    window_->Form_Resize();
+    window_->layOutWindow();
     setSaveColorsEnabled();
 }
 
@@ -807,7 +806,7 @@ void PaletteStrip::Mai_TabEdit(int mode) {
     const QString folder = PaletteFolders.value(PaletteMenuTab);
     if (folder.isEmpty())
         return;
-    Pal_NameForm form(window_);
+    Pal_NameForm form(window_->hostWidget());
     QString path = folder;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -824,7 +823,7 @@ void PaletteStrip::folderTabRightClick(int tab) {
     PaletteMenuTab = tab + 1;
     const int16_t mode = InteractionMode;
     InteractionMode = 18;
-    window_->Mai_PopupMenu(11);
+    window_->showPopupMenu(11);
     InteractionMode = mode;
 }
 
@@ -843,12 +842,12 @@ void PaletteStrip::CmbMethod_Click() {
 }
 
 void PaletteStrip::CmdPathSet_Click() {
-    showPaletteTexForm(window_);
+    showPaletteTexForm(window_->hostWidget());
 }
 
 void PaletteStrip::Set_MdlCmd_Click() {
     if (SetPaletteMdl() == 1) {
-        PaletteDefaults& d = window_->paletteDefaults();
+        PaletteDefaults& d = window_->paletteStartValues();
         d.dxfFace = Pal_Dxf_face;
         d.dxfPoly = Pal_Dxf_poly;
         d.dxfMesh = Pal_Dxf_mesh;
@@ -882,7 +881,7 @@ void PaletteStrip::Mai_SaveUsingColors() {
     if (!target.isEmpty())
         QDir().mkpath(target);
     DirSelectForm::AllowNewFolder(true);
-    if (DirSelectForm::GetSaveDir(window_, target, 0) != 1)
+    if (DirSelectForm::GetSaveDir(window_->hostWidget(), target, 0) != 1)
         return;
     while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
         target.chop(1);
@@ -953,7 +952,7 @@ bool PaletteStrip::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     for (int view = 0; view < 4; ++view) {
-        if (watched != window_->surface(view))
+        if (watched != window_->viewSurface(view))
             continue;
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);

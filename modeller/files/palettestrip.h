@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-class MainWindow;
+class MainWindowHost;
 class QComboBox;
 class QLabel;
 class QMimeData;
@@ -60,7 +60,7 @@ QString paletteTabCaption(const QString& folder);
 class PaletteStrip : public QObject {
     Q_OBJECT
 public:
-    PaletteStrip(MainWindow* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
+    PaletteStrip(MainWindowHost* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
                  QScrollBar* scroll, const std::array<QWidget*, 3>& panels);
     ~PaletteStrip() override;
     // The main window is being destroyed: its widgets' events pass unfiltered.
@@ -190,7 +190,7 @@ private:
     // The pick at a drop point unless Ctrl was held; false when nothing was hit.
     bool pickDropTarget(int view, float px, float py, int level, int32_t& element, int32_t& mesh);
 
-    MainWindow* window_;
+    MainWindowHost* window_;
     ColorRecord keptColour_{};
     std::array<PaletteFit, 32> fits_{};
     bool loaded_ = false;

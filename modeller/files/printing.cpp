@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
@@ -198,11 +198,11 @@ void CopyClipboard_Click(int16_t Index) {
     dropViewImage(Index);
 }
 
-void installPrintCommands(MainWindow& window) {
+void installPrintCommands(MainWindowHost& window) {
     setViewPrintCommand(&printViewCommand);
-    window.setCommandHandler(QStringLiteral("PersPrintMenu"), [](int) { printViewCommand(3); });
-    window.setCommandHandler(QStringLiteral("TopPrintMenu"), [](int) { printViewCommand(2); });
-    window.setCommandHandler(QStringLiteral("CopyClipboard"), [](int index) {
+    window.setMenuHandler(QStringLiteral("PersPrintMenu"), [](int) { printViewCommand(3); });
+    window.setMenuHandler(QStringLiteral("TopPrintMenu"), [](int) { printViewCommand(2); });
+    window.setMenuHandler(QStringLiteral("CopyClipboard"), [](int index) {
         if (index >= 0 && index <= 3)
             CopyClipboard_Click(int16_t(index));
     });

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 
-class MainWindow;
+class MainWindowHost;
 class QPrinter;
 
 // One row of a printer's paper list: the driver's paper code and its name.
@@ -54,4 +54,4 @@ void Mai_ExecPrint(int16_t Index);
 void CopyClipboard_Click(int16_t Index);
 
 // The menu items PersPrintMenu, TopPrintMenu and CopyClipboard.
-void installPrintCommands(MainWindow& window);
+void installPrintCommands(MainWindowHost& window);

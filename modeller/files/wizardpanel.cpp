@@ -4,7 +4,7 @@
 #include "common/regsettings.h"
 #include "files/filedialogs.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/mainwindowhost.h"
 #include "common/wizardlists.h"
 
 #include <QCheckBox>
@@ -201,7 +201,7 @@ bool Wiz_OpenForm::eventFilter(QObject* watched, QEvent* event) {
 
 void Wiz_OpenForm::SetWizardMenuShow() {
     const int16_t mode = showWizardCheck_->isChecked() ? 0 : 1;
-    if (MainWindow* window = MainWindow::current()) {
+    if (MainWindowHost* window = mainWindowHost()) {
         window->menuClick(QStringLiteral("InitModeSelectMenu"), mode);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "common/mainwindowhost.h"
 #include "common/numberformat.h"
+#include "common/palettedefaults.h"
 #include "common/savedview.h"
 #include "common/redraw.h"
 
@@ -58,15 +59,6 @@ struct CommandFrame {
     int16_t undoKind = 0;
     int16_t mode = -1;
     bool redraw = true;
-};
-
-// The values of the Palette key that the palette strip starts with.
-struct PaletteDefaults {
-    int32_t type = 1;
-    int32_t position[3] = {1, 1, 1};
-    int32_t colourTarget = 2, textureTarget = 2, textureAxis = 0, textureMethod = 3;
-    int32_t partsFileKind = 0;
-    int32_t dxfFace = 1, dxfPoly = 1, dxfMesh = 1, dxfUnit = 0;
 };
 
 class MainWindow : public QMainWindow, public ViewAreaHost, public MainWindowHost {
@@ -361,6 +353,31 @@ public:
     void chooseViewName(const QComboBox* combo, int entry) override;
     void viewPointToMenu() override;
     void syncDisplayMenus() override;
+    // ---- files ----
+    void initializeMainWindow(int16_t again) override { Mai_InitializeMainWindow(again); }
+    bool clearTempFolder() override { return Mai_ClearTempFolder(); }
+    // What the window shows of the scene (lists, menus, panels, the camera record, the colour
+    // list and the palette's scene colours) brought into line with the scene the engine holds.
+    void refreshSceneShown() override;
+    void setMenuHandler(const QString& name, std::function<void(int)> handler) override {
+        setCommandHandler(name, std::move(handler));
+    }
+    void setSplitMode(int16_t mode) override { SplitMode = mode; }
+    void splitMenuClick(int index) override { SplitMenu_Click(index); }
+    void layOutWindow() override { Form_Resize(); }
+    void setPerspectiveAreaSize(int16_t width, int16_t height) override {
+        setPersViewSize(width, height);
+    }
+    int16_t palettePosition() const override { return PalettePosition; }
+    void setPalettePosition(int16_t position) override { PalettePosition = position; }
+    PaletteDefaults& paletteStartValues() override { return palette_; }
+    bool paletteReady() const override { return PaletteReady; }
+    QObject* viewSurface(int view) const override;
+    void showPopupMenu(int view) override { Mai_PopupMenu(view); }
+    void pickDropSelection(int view, float x, float y, int level, int32_t& found,
+                           int32_t& belowPart, int32_t& mesh) override;
+    void exitPlay() override { ExitPlay_Click(); }
+    void checkHouseParameter() override { Mai_CheckHouseParameter(); }
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.
@@ -415,13 +432,8 @@ private:
     void processHandOvers();
     void installFileCommands();
     void openSceneByPath(const QString& file, int16_t autosave);
-    void afterSceneLoad();
-    // What the window shows of the scene (lists, menus, panels, the camera record, the colour
-    // list and the palette's scene colours) brought into line with the scene the engine holds.
-    void refreshSceneShown();
     int16_t saveBehindThumbnail(int16_t index, const QString& thumbnail);
     bool copyUsedFiles(const SaveChoices& choices, const QString& fileFolder);
-    void selectNewPart(int32_t part);
     // The model of the current layer part for a new shape, made and attached when it has none
     // (ShapeModelExisted then 0); -1 when the engine cannot make one.
     int32_t Mai_ModelForNewShape();

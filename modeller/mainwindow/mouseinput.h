@@ -9,15 +9,12 @@
 
 #include "common/selectionstate.h"
 #include "common/statuspanels.h"
+#include "common/viewrecords.h"
 
 #include "vendra.h"
 
 #include <QObject>
 #include <functional>
-
-inline SavedView UndoViewRecord;
-// From a press to its release the areas' paint events draw nothing.
-inline bool PaintSuppressed = false;
 
 class DrawAreaInput : public QObject {
 public:
@@ -87,14 +84,3 @@ private:
     bool zoomRectShown_ = false;
     int16_t zoomRectView_ = -1;
 };
-
-// A view of the engine's table (row 0 index 0: the current view), and the current view set
-// under its name "現在の視点".
-SavedView Mai_ReadView(int32_t row, int32_t index);
-void Mai_SetCurrentView(const SavedView& view);
-
-// True when the two colours agree exactly in all their values and their type.
-bool Mai_IsSameColor(const ColorRecord& a, const ColorRecord& b);
-
-// The words and the engine select the shape, its handle switches shown.
-void Mai_SelectShapeInEngine(int32_t model, int32_t shape);
