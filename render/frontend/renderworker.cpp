@@ -249,91 +249,201 @@ void RenderWorker::traceRuns() {
     const size_t runLength = kPointsPerItem * kItemsPerThread * size_t(pool->threads());
     oneMore_ = false;
 
-    // Traces the points of the order in runs on the pool. The thread that finds a run handed
-    // out reads the request word: with nothing asked for, the next run is handed out at once,
-    // while the last points of this one are still traced; otherwise the pool stops at the end of
-    // the run and the worker alone acts on the request. So a pause takes effect at the end of a
-    // run, and the pool waits for its slowest thread only at the end of a pass or a pause.
-    // The display copy of a finished pass is made at the start of the next one, in slices of
-    // rows that the pool's threads take before they trace: a point writes its block only when
-    // the slices of its rows are copied, so the copy holds the finished pass and the pool does
-    // not wait for it.
-    DisplaySlices slices(in.displayCopy.size() >= in.image.size() ? H : 0);
-    auto traceOrder = [&](const PassOrder& order, int32_t step, bool copyFirst) {
-        const size_t size = order.size();
-        for (size_t k = 0; k < size;) {
-            std::atomic<size_t> next{k};
-            std::atomic<size_t> end{std::min(size, k + (oneMore_ ? size_t(1) : runLength))};
-            const bool single = oneMore_, copying = copyFirst && k == 0 && slices.count > 0;
-            if (copying)
-                slices.reset();
-            pool->run(pool->threads(), [&](int32_t, LustrelTraceState* state) {
-                WorkerSampler sampler{{state}, request_, kExit};
-                if (copying)
-                    copySlices(slices);
-                for (;;) {
-                    size_t from = next.load(std::memory_order_relaxed);
-                    size_t to = end.load(std::memory_order_acquire);
-                    if (from >= to) {
-                        if (to >= size || single || request_.load(std::memory_order_acquire))
-                            return;
-                        end.compare_exchange_strong(to, std::min(size, to + runLength),
-                                                    std::memory_order_acq_rel);
-                        continue;
-                    }
-                    const size_t last = std::min(to, from + kPointsPerItem);
-                    if (!next.compare_exchange_weak(from, last, std::memory_order_relaxed))
-                        continue;
-                    order.each(from, last, [&](int32_t x, int32_t y) {
-                        if (request_.load(std::memory_order_relaxed) & kExit)
-                            return;
-                        sampler.screenY(plane.screenY(y));
-                        sampler.screenX(plane.screenX(x));
-                        uint8_t px[3];
-                        lustrelrender::tracePixel(plane, sampler, x, y, px);
-                        if (request_.load(std::memory_order_relaxed) & kExit)
-                            return;
-                        if (copying)
-                            slices.waitForRows(y, std::min(y + step, H));
-                        fillBlock(x, y, step, px);
-                    });
-                    if (!(request_.load(std::memory_order_relaxed) & kExit))
-                        in.done.fetch_add(int32_t(last - from), std::memory_order_relaxed);
-                }
-            });
-            if (request_.load(std::memory_order_relaxed) & kExit)
-                return false;
-            k = end.load(std::memory_order_relaxed);
-            const lustrelrender::Point last = order.at(k - 1);
-            if (!controlRun(last.x, last.y, step))
-                return false;
-        }
-        return true;
+    // The passes of the order, one after the other in one row of places: a place k is point
+    // k - first of its pass.
+    struct Pass {
+        PassOrder order;
+        int32_t step;
+        size_t first;
+        size_t end() const { return first + order.size(); }
     };
-
-    const int32_t x0 = fresh ? 0 : in.resume.x, y0 = fresh ? (in.order == 0 ? 0 : H - 1)
-                                                          : in.resume.y;
+    const int32_t x0 = fresh ? 0 : in.resume.x,
+                  y0 = fresh ? (in.order == 0 ? 0 : H - 1) : in.resume.y;
+    std::vector<Pass> passes;
+    size_t total = 0;
     if (in.order == 0) {
-        bool first = true;
         // The pass goes into the resume state only with its point: a pause seen at the end of a
         // pass stores that pass's last point, which resumes that pass, not the next.
         for (int32_t step = fresh ? 16 : in.resume.step; step >= 1; step /= 2) {
-            doc_->step = step;
-            if (!traceOrder(PassOrder::progressive(W, H, step, first ? x0 : 0, first ? y0 : 0),
-                            step, !first))
-                return;
-            first = false;
+            const bool first = passes.empty();
+            passes.push_back(
+                {PassOrder::progressive(W, H, step, first ? x0 : 0, first ? y0 : 0), step, total});
+            total += passes.back().order.size();
         }
-        // The last pass's copy: no pass follows to make it.
-        if (slices.count > 0) {
-            slices.reset();
-            pool->run(pool->threads(), [&](int32_t, LustrelTraceState*) { copySlices(slices); });
-        }
+    } else {
+        passes.push_back({PassOrder::sequential(W, H, x0, y0), 1, 0});
+        total = passes.back().order.size();
+    }
+    // The pass of place k < total (passes without points hold none).
+    auto passOf = [&](size_t k) {
+        size_t p = 0;
+        while (k >= passes[p].end())
+            ++p;
+        return p;
+    };
+
+    // Traces the places in runs on the pool. The thread that finds a run handed out reads the
+    // request word: with nothing asked for, the next run is handed out at once, while the last
+    // points of this one are still traced, and at the end of a pass the next run is the next
+    // pass's first; otherwise the pool stops at the end of the run and the worker alone acts on
+    // the request. So a pause takes effect at the end of a run, and the pool waits for its
+    // slowest thread only at a pause and at the end of the order.
+    const bool copying = in.displayCopy.size() >= in.image.size();
+    const bool tracked = passes.size() > 1 || copying;
+    PassSlices slices(H, passes.size());
+    if (tracked)
+        for (size_t p = 0; p < passes.size(); ++p)
+            passes[p].order.eachRow(0, passes[p].order.size(), [&](int32_t y, size_t n) {
+                for (int32_t k = PassSlices::first(y);
+                     k <= PassSlices::last(std::min(y + passes[p].step, H)); ++k)
+                    slices.left(p, k).fetch_add(int32_t(n), std::memory_order_relaxed);
+            });
+    // The first pass of the run begins with no copy; the picture's copy after the last pass.
+    const size_t lastCopy = copying ? passes.size() : 0;
+    for (int32_t k = 0; k < slices.count; ++k)
+        slices.state(0, k).store(2, std::memory_order_relaxed);
+    for (size_t k = 0; k < total;) {
+        const size_t p = passOf(k);
+        if (in.order == 0)
+            doc_->step = passes[p].step;
+        std::atomic<size_t> next{k};
+        std::atomic<size_t> end{std::min(passes[p].end(), k + (oneMore_ ? size_t(1) : runLength))};
+        const bool single = oneMore_;
+        pool->run(pool->threads(), [&](int32_t, LustrelTraceState* state) {
+            WorkerSampler sampler{{state}, request_, kExit};
+            for (;;) {
+                size_t from = next.load(std::memory_order_relaxed);
+                size_t to = end.load(std::memory_order_acquire);
+                if (from >= to) {
+                    if (to >= total) {
+                        // Nothing left to trace: the copy after the last pass, slice by slice
+                        // as the last points in each land, by whichever threads are free.
+                        if (lastCopy > 0)
+                            for (int32_t s = 0; s < slices.count; ++s)
+                                if (!(request_.load(std::memory_order_relaxed) & kExit))
+                                    makeReady(slices, lastCopy, s, false);
+                        return;
+                    }
+                    if (single || request_.load(std::memory_order_acquire))
+                        return;
+                    const Pass& pass = passes[passOf(to)];
+                    if (to == pass.first)
+                        doc_->step.store(pass.step, std::memory_order_relaxed);
+                    end.compare_exchange_strong(to, std::min(pass.end(), to + runLength),
+                                                std::memory_order_acq_rel);
+                    continue;
+                }
+                const size_t c = passOf(from);
+                const Pass& pass = passes[c];
+                const size_t last = std::min(to, from + kPointsPerItem);
+                if (!next.compare_exchange_weak(from, last, std::memory_order_relaxed))
+                    continue;
+                const int32_t step = pass.step;
+                if (c > 0 && copying)
+                    copyAhead(slices, c);
+                pass.order.each(from - pass.first, last - pass.first, [&](int32_t x, int32_t y) {
+                    if (request_.load(std::memory_order_relaxed) & kExit)
+                        return;
+                    sampler.screenY(plane.screenY(y));
+                    sampler.screenX(plane.screenX(x));
+                    uint8_t px[3];
+                    lustrelrender::tracePixel(plane, sampler, x, y, px);
+                    if (c > 0)
+                        for (int32_t s = PassSlices::first(y);
+                             s <= PassSlices::last(std::min(y + step, H)); ++s)
+                            if (!makeReady(slices, c, s, true))
+                                return;
+                    if (request_.load(std::memory_order_relaxed) & kExit)
+                        return;
+                    fillBlock(x, y, step, px);
+                });
+                // Counted whether traced or cut short by an exit, so that no thread waits for
+                // them.
+                if (tracked)
+                    pass.order.eachRow(
+                        from - pass.first, last - pass.first, [&](int32_t y, size_t n) {
+                            for (int32_t s = PassSlices::first(y);
+                                 s <= PassSlices::last(std::min(y + step, H)); ++s)
+                                slices.left(c, s).fetch_sub(int32_t(n), std::memory_order_release);
+                        });
+                if (!(request_.load(std::memory_order_relaxed) & kExit))
+                    in.done.fetch_add(int32_t(last - from), std::memory_order_relaxed);
+            }
+        });
+        if (request_.load(std::memory_order_relaxed) & kExit)
+            return;
+        k = end.load(std::memory_order_relaxed);
+        const size_t lastPass = passOf(k - 1);
+        // Stopped inside a pass: its copy is made whole, the finished passes' picture, as the
+        // print of a paused run takes it.
+        if (k < total && lastPass > 0 && copying)
+            for (int32_t s = 0; s < slices.count; ++s)
+                makeReady(slices, lastPass, s, true);
+        const lustrelrender::Point point =
+            passes[lastPass].order.at(k - 1 - passes[lastPass].first);
+        if (!controlRun(point.x, point.y, passes[lastPass].step))
+            return;
+    }
+    if (in.order == 0) {
         in.resume.step = 1;
         doc_->step = 1;
-    } else {
-        traceOrder(PassOrder::sequential(W, H, x0, y0), 1, false);
     }
+}
+
+// Copies the slices of pass c's copy that no one has looked at and whose earlier points are all
+// traced; the others are left to be made ready when a point needs them.
+void RenderWorker::copyAhead(PassSlices& slices, size_t c) {
+    std::atomic<int32_t>& next = slices.next(c);
+    if (next.load(std::memory_order_relaxed) >= slices.count)
+        return;
+    for (int32_t s; (s = next.fetch_add(1, std::memory_order_relaxed)) < slices.count;) {
+        bool ready = c < 2 || slices.state(c - 1, s).load(std::memory_order_acquire) == 2;
+        for (size_t p = 0; p < c && ready; ++p)
+            ready = slices.left(p, s).load(std::memory_order_acquire) == 0;
+        uint8_t expected = 0;
+        if (!ready ||
+            !slices.state(c, s).compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+            continue;
+        copySlice(s);
+        slices.state(c, s).store(2, std::memory_order_release);
+        if (request_.load(std::memory_order_relaxed) & kExit)
+            return;
+    }
+}
+
+// Makes slice s ready for pass c (for the copy after the last pass when c is the number of
+// passes): once the passes before have traced every point that writes into it, copies it into
+// the display copy when there is one. A slice another thread is making ready is waited for when
+// `wait`. False when the worker is to end.
+bool RenderWorker::makeReady(PassSlices& slices, size_t c, int32_t s, bool wait) {
+    std::atomic<uint8_t>& state = slices.state(c, s);
+    if (state.load(std::memory_order_acquire) == 2)
+        return true;
+    uint8_t expected = 0;
+    if (state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+        // The slice's copy for the pass before comes first, though no point of that pass may
+        // need it: this one must not take the slice from under it.
+        if (c > 1 && !makeReady(slices, c - 1, s, true))
+            return false;
+        for (size_t p = 0; p < c; ++p)
+            while (slices.left(p, s).load(std::memory_order_acquire) != 0) {
+                if (request_.load(std::memory_order_relaxed) & kExit)
+                    return false;
+                std::this_thread::yield();
+            }
+        if (doc_->info.displayCopy.size() >= doc_->info.image.size())
+            copySlice(s);
+        state.store(2, std::memory_order_release);
+        return true;
+    }
+    if (!wait)
+        return true;
+    while (state.load(std::memory_order_acquire) != 2) {
+        if (request_.load(std::memory_order_relaxed) & kExit)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 // The traced colour into the whole block of the step at (x, y), cut at the picture's edges.
@@ -355,17 +465,15 @@ void RenderWorker::fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t p
     }
 }
 
-// Takes slices of the display copy until none is left, copying each from the image bits.
-void RenderWorker::copySlices(DisplaySlices& slices) {
+// Slice k of the image into the display copy. No point writes into the slice meanwhile, and the
+// display copy is read only while the worker waits or has ended: a plain copy.
+void RenderWorker::copySlice(int32_t k) {
     CInfo& in = doc_->info;
     const size_t stride = rowSize(in.width);
-    for (int32_t k; (k = slices.next.fetch_add(1, std::memory_order_relaxed)) < slices.count;) {
-        const size_t from = size_t(k) * DisplaySlices::kRows * stride;
-        const size_t to = std::min(in.image.size(), from + DisplaySlices::kRows * stride);
-        for (size_t i = from; i < to; ++i)
-            storeByte(in.displayCopy[i], in.image[i]);
-        slices.done[size_t(k)].store(1, std::memory_order_release);
-    }
+    const size_t from = size_t(k) * PassSlices::kRows * stride;
+    const size_t to = std::min(in.image.size(), from + PassSlices::kRows * stride);
+    if (from < to)
+        std::memcpy(in.displayCopy.data() + from, in.image.data() + from, to - from);
 }
 
 } // namespace glimmoth

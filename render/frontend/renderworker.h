@@ -1,9 +1,9 @@
 // The render worker: one thread that runs the z-buffer render once, or traces the ray tracer's
 // picture progressively (blocks of 16, 8, 4, 2, 1) or row by row. It is the control: it hands
-// runs of points of its order to a pool of tracing threads; at the end of every run one request
-// word is read (exit wins, then stop, then run), and the pool goes on into the next run only when
-// nothing is asked for. It never touches a widget: it marks the rows it changed, which the
-// view's timer repaints.
+// runs of points of its order to a pool of tracing threads; a run ends at the latest with its
+// pass; at the end of every run one request word is read (exit wins, then stop, then run), and
+// the pool goes on into the next run, of the same pass or the next, only when nothing is asked
+// for. It never touches a widget: it marks the rows it changed, which the view's timer repaints.
 #pragma once
 
 #include "renderdoc.h"
@@ -34,6 +34,13 @@ public:
 
     size_t size() const { return starts_.empty() ? 0 : starts_.back(); }
     lustrelrender::Point at(size_t k) const;
+    // Calls visit(y, n) for each row of the points from..to-1, n its points among them.
+    template <typename Visit> void eachRow(size_t from, size_t to, Visit&& visit) const {
+        if (from >= to)
+            return;
+        for (size_t r = rowOf(from); r < rows_.size() && starts_[r] < to; ++r)
+            visit(rows_[r].y, std::min(to, starts_[r + 1]) - std::max(from, starts_[r]));
+    }
     // Calls visit(x, y) for the points from..to-1 of the order, in order.
     template <typename Visit> void each(size_t from, size_t to, Visit&& visit) const {
         if (from >= to)
@@ -57,27 +64,41 @@ private:
     std::vector<size_t> starts_{0}; // the place of each row's first point; the size last
 };
 
-// The display copy of a pass in slices of rows, taken by the pool's threads one at a time.
-struct DisplaySlices {
+// The passes of a progressive run in slices of rows, so that a pass begins where the one before
+// has ended rather than when the whole of it has: the pool's threads go from one pass into the
+// next without waiting for each other. Before a point of pass c (c >= 1) writes its block, the
+// slices of its rows are made ready for pass c: once every point of the passes before that writes
+// into the slice is traced, the slice is copied into the display copy (when there is one, and
+// for the last pass when it has ended), the first thread to need it doing this. The blocks of a
+// pass so land after those of the passes before that they lie in, and the copy of a slice holds
+// what the earlier passes left in it. A thread that begins an item of pass c first copies the
+// slices that are ready to be, one after the other with the others that do, so that the copy is
+// shared out rather than made by one thread while the others wait for it.
+struct PassSlices {
     static constexpr int32_t kRows = 8;
-    explicit DisplaySlices(int32_t height)
+    PassSlices(int32_t height, size_t passes)
         : count((std::max(height, 0) + kRows - 1) / kRows),
-          done(new std::atomic<uint8_t>[size_t(count)]) {}
-    void reset() {
-        next.store(0, std::memory_order_relaxed);
-        for (int32_t k = 0; k < count; ++k)
-            done[size_t(k)].store(0, std::memory_order_relaxed);
+          left_(new std::atomic<int32_t>[size_t(count) * passes]()),
+          state_(new std::atomic<uint8_t>[size_t(count) * (passes + 1)]()),
+          next_(new std::atomic<int32_t>[passes + 1]()) {}
+    // The points of pass p, not yet traced, whose blocks write into slice k.
+    std::atomic<int32_t>& left(size_t p, int32_t k) { return left_[p * size_t(count) + size_t(k)]; }
+    // Slice k for pass c, or for the copy after the last pass (c == passes): 0 not ready, 1 being
+    // made ready, 2 ready.
+    std::atomic<uint8_t>& state(size_t c, int32_t k) {
+        return state_[c * size_t(count) + size_t(k)];
     }
-    // Returns when the slices of rows y0..y1-1 are copied; they were all taken before the
-    // caller began tracing, so this waits at most for a slice being copied.
-    void waitForRows(int32_t y0, int32_t y1) const {
-        for (int32_t k = y0 / kRows; k <= (y1 - 1) / kRows; ++k)
-            while (!done[size_t(k)].load(std::memory_order_acquire))
-                std::this_thread::yield();
-    }
+    // The next slice to look at when copying ahead for pass c.
+    std::atomic<int32_t>& next(size_t c) { return next_[c]; }
+    // The slices of rows y0..y1-1.
+    static int32_t first(int32_t y0) { return y0 / kRows; }
+    static int32_t last(int32_t y1) { return (y1 - 1) / kRows; }
     const int32_t count;
-    std::atomic<int32_t> next{0};
-    std::unique_ptr<std::atomic<uint8_t>[]> done;
+
+private:
+    std::unique_ptr<std::atomic<int32_t>[]> left_;
+    std::unique_ptr<std::atomic<uint8_t>[]> state_;
+    std::unique_ptr<std::atomic<int32_t>[]> next_;
 };
 
 class RenderWorker {
@@ -108,7 +129,9 @@ private:
     bool controlRun(int32_t x, int32_t y, int32_t step);
     void storeResume(int32_t x, int32_t y, int32_t step);
     void fillBlock(int32_t x, int32_t y, int32_t step, const uint8_t px[3]);
-    void copySlices(DisplaySlices& slices);
+    void copySlice(int32_t k);
+    bool makeReady(PassSlices& slices, size_t c, int32_t s, bool wait);
+    void copyAhead(PassSlices& slices, size_t c);
 
     CRenderDoc* doc_ = nullptr;
     std::thread thread_;

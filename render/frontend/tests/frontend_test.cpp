@@ -636,6 +636,63 @@ TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
     FreeObjects();
 }
 
+// On threads the passes overlap, each going on where the one before has ended, yet a pause in the
+// pass of step s finds the display copy holding the picture of the finished passes: every pixel in
+// the colour of the point of step 2s whose block holds it (in the first pass, the copy as it was
+// made). The finished run's copy is the whole picture.
+TEST(FrontEnd, PausesOnThreadsFindTheFinishedPassesInTheDisplayCopy) {
+    qvtest::TempDir dir;
+    const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
+    const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
+    ASSERT_FALSE(expected.empty());
+    PoolThreads restore(4);
+    glimmoth::CRenderDoc doc;
+    FormatAll();
+    ASSERT_EQ(InitOne(scene.c_str()), 0);
+    doc.LoadSettingsFromTracer();
+    doc.info.renderFilePath = scene;
+    ASSERT_EQ(doc.info.order, 0);
+    ASSERT_EQ(doc.ApplySettingsToTracer(), 0);
+    ASSERT_GT(doc.PrepareTracing(), 0);
+    doc.freshStart = 1;
+    doc.info.total = kBigW * kBigH;
+    const std::vector<uint8_t> unmade = doc.info.displayCopy;
+    const size_t stride = glimmoth::rowSize(kBigW);
+    auto finishedPasses = [&](int32_t block) {
+        std::vector<uint8_t> out = expected;
+        for (int32_t y = 0; y < kBigH; ++y)
+            for (int32_t x = 0; x < kBigW; ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    out[size_t(y) * stride + size_t(x) * 3 + c] =
+                        expected[size_t(y - y % block) * stride + size_t(x - x % block) * 3 + c];
+        return out;
+    };
+    glimmoth::RenderWorker worker;
+    worker.StartWorker(&doc);
+    int pauses = 0;
+    for (const int32_t after : {1000, 4000, 12000, 50000, 150000, 400000}) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(waitUntil([&] { return doc.info.done.load() >= after || worker.finished(); }));
+        worker.PauseWorker();
+        if (worker.finished())
+            break;
+        ++pauses;
+        const int32_t step = doc.step.load();
+        SCOPED_TRACE(step);
+        if (step == 16)
+            EXPECT_TRUE(doc.info.displayCopy == unmade);
+        else
+            EXPECT_TRUE(doc.info.displayCopy == finishedPasses(2 * step));
+        worker.ResumeWorker();
+    }
+    EXPECT_GT(pauses, 0) << "the run ended before any pause";
+    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
+    worker.EndWorker();
+    EXPECT_TRUE(doc.info.image == expected);
+    EXPECT_TRUE(doc.info.displayCopy == expected);
+    FreeObjects();
+}
+
 // ---- The picture and the panes while a run goes on ---------------------------------------
 
 TEST(FrontEnd, ViewAndPanesFollowTheRun) {
