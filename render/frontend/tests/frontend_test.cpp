@@ -580,16 +580,15 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
     EXPECT_TRUE(frame.doc().info.image == expected);
 }
 
-// Pauses in the middle of passes on several threads: the stored point closes a run, every point
-// of the order up to it is traced and one more after it, and the picture resumed from there is
-// the uninterrupted one.
-TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
-    qvtest::TempDir dir;
+namespace {
+
+// The big fixture loaded into the tracer for a fresh run in the progressive order, and
+// lustrel-render's picture of the same file in expected.
+void prepareBigProgressiveRun(qvtest::TempDir& dir, glimmoth::CRenderDoc& doc,
+                              std::vector<uint8_t>& expected) {
     const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
-    const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
+    expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
     ASSERT_FALSE(expected.empty());
-    PoolThreads restore(3);
-    glimmoth::CRenderDoc doc;
     FormatAll();
     ASSERT_EQ(InitOne(scene.c_str()), 0);
     doc.LoadSettingsFromTracer();
@@ -599,6 +598,19 @@ TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
     ASSERT_GT(doc.PrepareTracing(), 0);
     doc.freshStart = 1;
     doc.info.total = kBigW * kBigH;
+}
+
+} // namespace
+
+// Pauses in the middle of passes on several threads: the stored point closes a run, every point
+// of the order up to it is traced and one more after it, and the picture resumed from there is
+// the uninterrupted one.
+TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
+    qvtest::TempDir dir;
+    std::vector<uint8_t> expected;
+    PoolThreads restore(3);
+    glimmoth::CRenderDoc doc;
+    ASSERT_NO_FATAL_FAILURE(prepareBigProgressiveRun(dir, doc, expected));
     glimmoth::RenderWorker worker;
     worker.StartWorker(&doc);
     // The points of the passes before the stored one, and of that pass up to its point.
@@ -642,20 +654,10 @@ TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
 // made). The finished run's copy is the whole picture.
 TEST(FrontEnd, PausesOnThreadsFindTheFinishedPassesInTheDisplayCopy) {
     qvtest::TempDir dir;
-    const std::string scene = writeFixture(dir.path(), false, kBigW, kBigH);
-    const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"));
-    ASSERT_FALSE(expected.empty());
+    std::vector<uint8_t> expected;
     PoolThreads restore(4);
     glimmoth::CRenderDoc doc;
-    FormatAll();
-    ASSERT_EQ(InitOne(scene.c_str()), 0);
-    doc.LoadSettingsFromTracer();
-    doc.info.renderFilePath = scene;
-    ASSERT_EQ(doc.info.order, 0);
-    ASSERT_EQ(doc.ApplySettingsToTracer(), 0);
-    ASSERT_GT(doc.PrepareTracing(), 0);
-    doc.freshStart = 1;
-    doc.info.total = kBigW * kBigH;
+    ASSERT_NO_FATAL_FAILURE(prepareBigProgressiveRun(dir, doc, expected));
     const std::vector<uint8_t> unmade = doc.info.displayCopy;
     const size_t stride = glimmoth::rowSize(kBigW);
     auto finishedPasses = [&](int32_t block) {
