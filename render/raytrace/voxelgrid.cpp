@@ -190,45 +190,54 @@ bool VoxelGrid::build(const RayScene& scene, int32_t nx, int32_t ny, int32_t nz)
             smallest = edge.z;
         epsilon_ = 0.00001f * smallest;
 
-        // Two passes over the same voxelisation: count the entries of every cell, then fill.
-        // A cell holds a triangle at most once; triangles come in order, so the cell's last
-        // entry tells whether it holds this one already.
+        // One voxelisation, kept as every triangle's run of cells, counts the entries of every
+        // cell; the lists are then filled from the runs. A cell holds a triangle at most once;
+        // triangles come in order, so the cell's last entry tells whether it holds this one
+        // already.
         std::vector<uint32_t> last(cells, UINT32_MAX);
         std::vector<uint32_t> count(cells + 1, 0);
+        std::vector<uint32_t> runCells;
+        std::vector<size_t> runEnd(geometry_.size());
+        runCells.reserve(geometry_.size() * 4);
         markFirst_.assign(n_[1], 0);
         markLast_.assign(n_[1], -1);
-        for (uint32_t tri = 0; tri < geometry_.size(); ++tri)
+        for (uint32_t tri = 0; tri < geometry_.size(); ++tri) {
             voxelise(geometry_[tri], tri, [&](size_t cell, uint32_t t) {
                 if (last[cell] != t) {
                     last[cell] = t;
                     ++count[cell];
+                    runCells.push_back(uint32_t(cell));
                 }
             });
+            if (runCells.size() > UINT32_MAX)
+                throw std::bad_alloc();
+            runEnd[tri] = runCells.size();
+        }
+        last = {};
         cellStart_.assign(cells + 1, 0);
         uint64_t total = 0;
         for (size_t c = 0; c < cells; ++c) {
             cellStart_[c] = static_cast<uint32_t>(total);
             total += count[c];
-            if (total > UINT32_MAX)
-                throw std::bad_alloc();
         }
         cellStart_[cells] = static_cast<uint32_t>(total);
+        count = {};
         cellTriangles_.resize(total);
         coordStride_ = size_t(total) + kMaxLanes;
         cellCoords_.assign(coordStride_ * 9, 0.0f);
-        std::fill(last.begin(), last.end(), UINT32_MAX);
         std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-        for (uint32_t tri = 0; tri < geometry_.size(); ++tri)
-            voxelise(geometry_[tri], tri, [&](size_t cell, uint32_t t) {
-                if (last[cell] != t) {
-                    last[cell] = t;
-                    const Geometry& gt = geometry_[t];
-                    const V3 v[3] = {gt.v0, gt.v1, gt.v2};
-                    for (int c = 0; c < 9; ++c)
-                        cellCoords_[c * coordStride_ + fill[cell]] = v[c / 3][c % 3];
-                    cellTriangles_[fill[cell]++] = t;
-                }
-            });
+        size_t run = 0;
+        for (uint32_t tri = 0; tri < geometry_.size(); ++tri) {
+            const Geometry& gt = geometry_[tri];
+            const float v[9] = {gt.v0.x, gt.v0.y, gt.v0.z, gt.v1.x, gt.v1.y,
+                                gt.v1.z, gt.v2.x, gt.v2.y, gt.v2.z};
+            for (; run < runEnd[tri]; ++run) {
+                const uint32_t at = fill[runCells[run]]++;
+                for (int c = 0; c < 9; ++c)
+                    cellCoords_[c * coordStride_ + at] = v[c];
+                cellTriangles_[at] = tri;
+            }
+        }
     } catch (const std::bad_alloc&) {
         clear();
         return false;
@@ -781,6 +790,8 @@ void VoxelGrid::buildTrees() {
                     lo = std::min(lo, cellCoords_[(3 * k + a) * coordStride_ + e]);
                     hi = std::max(hi, cellCoords_[(3 * k + a) * coordStride_ + e]);
                 }
+                it.lo[a] = lo;
+                it.hi[a] = hi;
                 it.centre[a] = (lo + hi) * 0.5f;
             }
         }
@@ -809,16 +820,30 @@ uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
         nd.lo[a] = clo[a] = std::numeric_limits<float>::infinity();
         nd.hi[a] = chi[a] = -std::numeric_limits<float>::infinity();
     }
-    for (const TreeItem* it = first; it != end; ++it)
-        for (int a = 0; a < 3; ++a) {
-            for (int v = 0; v < 3; ++v) {
-                const float x = cellCoords_[(3 * v + a) * coordStride_ + it->entry];
-                nd.lo[a] = std::min(nd.lo[a], x);
-                nd.hi[a] = std::max(nd.hi[a], x);
-            }
-            clo[a] = std::min(clo[a], it->centre[a]);
-            chi[a] = std::max(chi[a], it->centre[a]);
-        }
+    // The item's box holds the first of its equal smallest (largest) coordinates, as the
+    // vertices come: the same value, signed zeros included, as taking them one by one.
+    // (Kept in locals, so that the loop runs in registers.)
+    float lo0 = nd.lo[0], lo1 = nd.lo[1], lo2 = nd.lo[2], hi0 = nd.hi[0], hi1 = nd.hi[1],
+          hi2 = nd.hi[2], clo0 = clo[0], clo1 = clo[1], clo2 = clo[2], chi0 = chi[0],
+          chi1 = chi[1], chi2 = chi[2];
+    for (const TreeItem* it = first; it != end; ++it) {
+        lo0 = std::min(lo0, it->lo[0]);
+        lo1 = std::min(lo1, it->lo[1]);
+        lo2 = std::min(lo2, it->lo[2]);
+        hi0 = std::max(hi0, it->hi[0]);
+        hi1 = std::max(hi1, it->hi[1]);
+        hi2 = std::max(hi2, it->hi[2]);
+        clo0 = std::min(clo0, it->centre[0]);
+        clo1 = std::min(clo1, it->centre[1]);
+        clo2 = std::min(clo2, it->centre[2]);
+        chi0 = std::max(chi0, it->centre[0]);
+        chi1 = std::max(chi1, it->centre[1]);
+        chi2 = std::max(chi2, it->centre[2]);
+    }
+    nd.lo[0] = lo0, nd.lo[1] = lo1, nd.lo[2] = lo2;
+    nd.hi[0] = hi0, nd.hi[1] = hi1, nd.hi[2] = hi2;
+    clo[0] = clo0, clo[1] = clo1, clo[2] = clo2;
+    chi[0] = chi0, chi[1] = chi1, chi[2] = chi2;
     constexpr ptrdiff_t kLeaf = 32;
     if (end - first <= kLeaf) {
         nd.first = uint32_t(treeEntries_.size());
