@@ -3,11 +3,14 @@
 #include "paths/paths.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <sys/stat.h>
 
 namespace lustrel {
 
@@ -16,6 +19,16 @@ bool readWholeFile(std::string_view path, std::string& out, uint64_t maxBytes) {
     FILE* f = qvpath::openFile(path, "rb");
     if (!f)
         return false;
+    // Room for the whole file at once where its size can be told (a large scene is then not
+    // copied as the text grows); the reading below decides what is taken all the same.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        uint64_t(st.st_size) <= maxBytes) {
+        try {
+            out.reserve(size_t(st.st_size));
+        } catch (const std::bad_alloc&) {
+        }
+    }
     bool ok = true;
     char chunk[65536];
     for (;;) {
@@ -74,21 +87,53 @@ bool leadingDouble(std::string_view w, double& v) {
     return r.ec == std::errc() && std::isfinite(v);
 }
 
-inline bool readPlainNumber(const char* p, const char* last, PlainNumber& n) {
-    auto digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+// Eight digits at p (little-endian words): false when one of the characters is no digit.
+inline bool eightDigits(const char* p, uint64_t& v) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if (((x & 0xF0F0F0F0F0F0F0F0) | (((x + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+        0x3333333333333333)
+        return false;
+    x -= 0x3030303030303030;
+    x = x * 10 + (x >> 8); // pairs of digits
+    x = ((x & 0x000000FF000000FF) * (100 + (uint64_t(1000000) << 32)) +
+         ((x >> 16) & 0x000000FF000000FF) * (1 + (uint64_t(10000) << 32))) >>
+        32;
+    v = uint32_t(x);
+    return true;
+}
+
+// Appends the run of digits from p to m (which wraps for more than 19 digits, refused by the
+// caller); the end of the run. Long runs (the fractions of a scene's coordinates) are taken
+// eight digits at a time.
+template <bool Long>
+inline __attribute__((always_inline)) const char* appendDigits(const char* p, const char* last,
+                                                               uint64_t& m) {
+    if constexpr (Long && std::endian::native == std::endian::little) {
+        uint64_t eight;
+        while (last - p >= 8 && eightDigits(p, eight)) {
+            m = m * 100000000 + eight;
+            p += 8;
+        }
+    }
+    for (; p != last && static_cast<unsigned char>(*p - '0') <= 9; ++p)
+        m = m * 10 + uint64_t(*p - '0');
+    return p;
+}
+
+inline __attribute__((always_inline)) bool readPlainNumber(const char* p, const char* last,
+                                                           PlainNumber& n) {
     n.negative = p != last && *p == '-';
     if (n.negative)
         ++p;
-    uint64_t m = 0; // wraps for more than 19 digits, which are refused
+    uint64_t m = 0;
     const char* from = p;
-    for (; p != last && digit(*p); ++p)
-        m = m * 10 + uint64_t(*p - '0');
+    p = appendDigits<false>(p, last, m);
     n.count = int(std::min<std::ptrdiff_t>(p - from, 20));
     n.fraction = -1;
     if (n.count > 0 && p != last && *p == '.') {
         const char* point = ++p;
-        for (; p != last && digit(*p); ++p)
-            m = m * 10 + uint64_t(*p - '0');
+        p = appendDigits<true>(p, last, m);
         n.fraction = int(std::min<std::ptrdiff_t>(p - point, 20));
         n.count += n.fraction;
         if (n.fraction == 0)
@@ -145,7 +190,7 @@ bool WordReader::word(std::string_view& w) {
 
 // The plain number that makes up the whole next word (the many numbers of a large scene are
 // read in one pass over their characters); false when the next word is not one.
-bool WordReader::plainWord(PlainNumber& n) {
+inline __attribute__((always_inline)) bool WordReader::plainWord(PlainNumber& n) {
     skipBlanks();
     const char* d = data_.data();
     const char* last = d + std::min(data_.size(), pos_ + kMaxWord);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -822,28 +823,30 @@ uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
     }
     // The item's box holds the first of its equal smallest (largest) coordinates, as the
     // vertices come: the same value, signed zeros included, as taking them one by one.
-    // (Kept in locals, so that the loop runs in registers.)
-    float lo0 = nd.lo[0], lo1 = nd.lo[1], lo2 = nd.lo[2], hi0 = nd.hi[0], hi1 = nd.hi[1],
-          hi2 = nd.hi[2], clo0 = clo[0], clo1 = clo[1], clo2 = clo[2], chi0 = chi[0],
-          chi1 = chi[1], chi2 = chi[2];
+    // Four lanes at a time, each as std::min and std::max take it (the fourth lane, the next
+    // member of the item, is not used).
+    F4 lo, hi, cl, ch;
+    splat(lo, std::numeric_limits<float>::infinity());
+    splat(hi, -std::numeric_limits<float>::infinity());
+    cl = lo;
+    ch = hi;
     for (const TreeItem* it = first; it != end; ++it) {
-        lo0 = std::min(lo0, it->lo[0]);
-        lo1 = std::min(lo1, it->lo[1]);
-        lo2 = std::min(lo2, it->lo[2]);
-        hi0 = std::max(hi0, it->hi[0]);
-        hi1 = std::max(hi1, it->hi[1]);
-        hi2 = std::max(hi2, it->hi[2]);
-        clo0 = std::min(clo0, it->centre[0]);
-        clo1 = std::min(clo1, it->centre[1]);
-        clo2 = std::min(clo2, it->centre[2]);
-        chi0 = std::max(chi0, it->centre[0]);
-        chi1 = std::max(chi1, it->centre[1]);
-        chi2 = std::max(chi2, it->centre[2]);
+        const char* bytes = reinterpret_cast<const char*>(it);
+        F4 l, h, c;
+        std::memcpy(&l, bytes + offsetof(TreeItem, lo), sizeof l);
+        std::memcpy(&h, bytes + offsetof(TreeItem, hi), sizeof h);
+        std::memcpy(&c, bytes + offsetof(TreeItem, centre), sizeof c);
+        lo = l < lo ? l : lo;
+        hi = hi < h ? h : hi;
+        cl = c < cl ? c : cl;
+        ch = ch < c ? c : ch;
     }
-    nd.lo[0] = lo0, nd.lo[1] = lo1, nd.lo[2] = lo2;
-    nd.hi[0] = hi0, nd.hi[1] = hi1, nd.hi[2] = hi2;
-    clo[0] = clo0, clo[1] = clo1, clo[2] = clo2;
-    chi[0] = chi0, chi[1] = chi1, chi[2] = chi2;
+    for (int a = 0; a < 3; ++a) {
+        nd.lo[a] = lo[a];
+        nd.hi[a] = hi[a];
+        clo[a] = cl[a];
+        chi[a] = ch[a];
+    }
     constexpr ptrdiff_t kLeaf = 32;
     if (end - first <= kLeaf) {
         nd.first = uint32_t(treeEntries_.size());
