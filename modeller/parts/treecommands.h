@@ -4,7 +4,7 @@
 // (treeobjects.cpp), rename, selection and the layer moves (treerename.cpp).
 #pragma once
 
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 
 #include <QPixmap>
 #include <QString>
@@ -25,7 +25,7 @@ inline int32_t UndoPastedShape = 0;
 
 // The internal drag data of a node dragged inside the tree (its key), and of a palette item.
 inline const QString kTreeNodeMime = QStringLiteral("application/x-vendra-tree-node");
-// The palette item is the strip's own drag data (files/palettestrip.h): its kind, its index and
+// The palette item is the strip's own drag data (appearance/palettestrip.h): its kind, its index and
 // its path, one to a line.
 inline const QString kPaletteItemMime = QString::fromLatin1(kPaletteMimeType);
 

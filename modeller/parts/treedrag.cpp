@@ -17,7 +17,7 @@
 #include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "appearance/palettetexform.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 
