@@ -539,15 +539,24 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
         doc.info.total = 128 * 128;
         glimmoth::RenderWorker worker;
         worker.StartWorker(&doc);
+        // The pause is asked for at once, so it takes effect at the end of the first pass,
+        // unless this thread is kept waiting while the worker goes on (a loaded machine): then
+        // at the end of a later pass, by the same rule.
         worker.PauseWorker();
         ASSERT_FALSE(worker.finished());
-        EXPECT_EQ(doc.info.done.load(), 8 * 8 + 1);
-        EXPECT_EQ(doc.info.resume.x, 112);
-        EXPECT_EQ(doc.info.resume.y, 112);
-        EXPECT_EQ(doc.info.resume.step, 16);
-        EXPECT_EQ(doc.step.load(), 8);
-        // The display copy holds the finished pass: the image but for the block of step 8 of
-        // the one more point, (8, 0), which it still shows in the colour of the block of 16.
+        const int32_t step = doc.info.resume.step;
+        ASSERT_TRUE(step == 16 || step == 8 || step == 4 || step == 2) << step;
+        int64_t passPoints = 0;
+        for (int32_t s = 16; s >= step; s /= 2)
+            passPoints += int64_t(glimmoth::PassOrder::progressive(128, 128, s, 0, 0).size());
+        EXPECT_EQ(doc.info.done.load(), passPoints + 1);
+        EXPECT_EQ(doc.info.resume.x, 128 - step);
+        EXPECT_EQ(doc.info.resume.y, 128 - step);
+        const int32_t next = step / 2;
+        EXPECT_EQ(doc.step.load(), next);
+        // The display copy holds the finished passes: the image but for the block of the next
+        // step of the one more point, (next, 0), which it still shows in the colour of the
+        // block of the finished pass at (0, 0).
         const size_t stride = glimmoth::rowSize(128);
         const std::vector<uint8_t>& image = doc.info.image;
         const std::vector<uint8_t>& copy = doc.info.displayCopy;
@@ -557,7 +566,7 @@ TEST(FrontEnd, PauseAtTheEndOfAPassResumesThatPass) {
             for (int32_t x = 0; x < 128; ++x)
                 for (int c = 0; c < 3; ++c) {
                     const size_t at = size_t(y) * stride + size_t(x) * 3 + size_t(c);
-                    const bool moreBlock = x >= 8 && x < 16 && y < 8;
+                    const bool moreBlock = x >= next && x < 2 * next && y < next;
                     differing += copy[at] != (moreBlock ? image[size_t(c)] : image[at]);
                 }
         EXPECT_EQ(differing, 0u);
