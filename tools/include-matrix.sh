@@ -2,13 +2,15 @@
 # Prints how many files of folder A (row) include a header of folder B (column), for the engine's
 # folders or, given "modeller", for the modeller's. A folder's own headers are not counted. In the
 # engine the *_api.cpp files form the top layer (api) and are counted in their own row, whatever
-# folder they sit in. The modeller's folders are listed from the bottom (common) to the top.
+# folder they sit in. The modeller's folders are listed from the bottom (common) to the top, in the
+# order their libraries are built; below the matrix follow the includes of a folder above other
+# than its opener header (openers.h), which the build refuses.
 # Usage: tools/include-matrix.sh [engine-dir]
 #        tools/include-matrix.sh modeller [modeller-dir]
 root=$(dirname "$0")/..
 if [ "${1:-}" = modeller ]; then
     dir=${2:-$root/modeller}
-    folders="common shapes parts appearance walk behaviours files mainwindow"
+    folders="common shapes parts walk files appearance behaviours mainwindow"
     rows=$folders
     width=11
 else
@@ -37,3 +39,27 @@ for a in $rows; do
     done
     printf '\n'
 done
+if [ "${1:-}" = modeller ]; then
+    level=0
+    for a in $folders; do
+        eval "level_$a=$level"
+        level=$((level + 1))
+    done
+    upward=0
+    for a in $folders; do
+        eval "la=\$level_$a"
+        for f in "$dir/$a"/*.cpp "$dir/$a"/*.h; do
+            [ -f "$f" ] || continue
+            for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\/[^"]*\)".*/\1/p' "$f"); do
+                b=${h%%/*}
+                eval "lb=\${level_$b:-}"
+                [ -n "$lb" ] || continue
+                if [ "$lb" -gt "$la" ] && [ "${h#*/}" != openers.h ]; then
+                    echo "upward: $a/$(basename "$f") includes $h"
+                    upward=$((upward + 1))
+                fi
+            done
+        done
+    done
+    echo "includes of a folder above other than its openers.h: $upward"
+fi

@@ -9,7 +9,7 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"

@@ -3,7 +3,7 @@
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "palettefolders.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"

@@ -4,7 +4,7 @@
 
 #include "files/getdir.h"
 #include "common/messagebox.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 
 #include <QApplication>
 #include <QComboBox>

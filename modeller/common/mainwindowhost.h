@@ -53,7 +53,7 @@ public:
     virtual void Mai_LayoutViews() = 0;
     // A window hidden and shown with the main window while open() says it is open.
     virtual void addToolWindow(QWidget* window, std::function<bool()> open) = 0;
-    // The palette strip (files/palettestrip.h), null before the load handler made it.
+    // The palette strip (appearance/palettestrip.h), null before the load handler made it.
     virtual PaletteStrip* paletteStrip() const = 0;
     // The standard toolbar's buttons in the full list's order, and the layout it shows (key
     // numbers 100 to 208, -1 a separator).
@@ -141,6 +141,11 @@ public:
     // The playback ended; the house wizard's parameters of a new part checked.
     virtual void exitPlay() = 0;
     virtual void checkHouseParameter() = 0;
+    // The colour module's list read again from the scene and the palette strip's scene colours
+    // shown again; a thumbnail dragged from the browser onto a drawing area read there (the
+    // strip's DragFromBrowser, which the read-parts commands arm).
+    virtual void reloadSceneColours() = 0;
+    virtual void readBrowserDrags() = 0;
 
     // ---- shapes and parts ----
     // The hierarchy window's upkeep that shapes/ asks for (parts/parttree.h and

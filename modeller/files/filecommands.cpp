@@ -9,7 +9,6 @@
 
 #include "files/etcfileform.h"
 
-#include "appearance/colormodule.h"
 #include "common/commandhelp.h"
 #include "common/filecopies.h"
 #include "common/edition.h"
@@ -21,7 +20,6 @@
 #include "common/regsettings.h"
 #include "common/statuspanels.h"
 #include "files/texqueryform.h"
-#include "files/palettestrip.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "common/menustate.h"
@@ -87,12 +85,6 @@ bool startsAsBitmap(const QString& path) {
 
 bool rootHasContent() {
     return Qvi_GetChildPartsNum(0) != 0 || Qvi_GetPartsModelIndex(0) != -1;
-}
-
-// A thumbnail dragged from the browser onto a drawing area is read there.
-void readBrowserDrags(MainWindowHost& window) {
-    if (PaletteStrip* strip = window.paletteStrip())
-        strip->DragFromBrowser = 1;
 }
 
 void selectNewPart(int32_t part) {
@@ -359,7 +351,7 @@ void ReadQzMenu_Click() {
     MainWindowHost* window = mainWindowHost();
     if (!window)
         return;
-    readBrowserDrags(*window);
+    window->readBrowserDrags();
     Qvb_ShowCommandHelp(QStringLiteral("Readqz"));
     QString folder, name;
     int32_t size = 0;
@@ -418,9 +410,7 @@ void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) 
     Qvb_ApplyUiState(2);
     Qvb_QueryUnloadedTextures();
     // The part brings its colours and its listed parts.
-    Col_LoadColorList();
-    if (PaletteStrip* strip = window->paletteStrip())
-        strip->reloadSceneColours();
+    window->reloadSceneColours();
     relistLayers();
     Qvb_RedrawViewsMarked();
     window->updateTitle();
@@ -431,7 +421,7 @@ void ReadDxfMenu_Click() {
     MainWindowHost* window = mainWindowHost();
     if (!window)
         return;
-    readBrowserDrags(*window);
+    window->readBrowserDrags();
     Qvb_ShowCommandHelp(QStringLiteral("ReadDxf"));
     QString path;
     int32_t switches[3] = {1, 1, 1};

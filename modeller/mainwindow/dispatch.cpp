@@ -3,7 +3,7 @@
 // their command and run it. The frame of a command handler is one procedure for every handler.
 #include "mainwindow.h"
 
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 
 #include "common/mainstate.h"
 #include "common/menustate.h"

@@ -4,8 +4,8 @@
 #include "mainwindow.h"
 
 #include "appearance/colormodule.h"
+#include "appearance/palettestrip.h"
 #include "appearance/palettetexform.h"
-#include "files/palettestrip.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 

@@ -6,7 +6,7 @@
 
 #include "appearance/palettetexform.h"
 #include "files/filehelpers.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 
 #include "common/mainstate.h"
 #include "common/selectionstate.h"

@@ -3,7 +3,7 @@
 // commands and the small frame events.
 #include "mainwindow.h"
 
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 
 #include "common/mainstate.h"
 #include "common/menustate.h"

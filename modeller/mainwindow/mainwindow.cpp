@@ -3,7 +3,7 @@
 #include "editcommands.h"
 #include "handover.h"
 #include "common/mainstate.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "mouseinput.h"
 #include "openningform.h"
 #include "parttreecommand.h"

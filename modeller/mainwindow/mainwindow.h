@@ -141,7 +141,7 @@ public:
     const PaletteDefaults& paletteDefaults() const { return palette_; }
     // The palette values as the strip changes them, written back at shut-down.
     PaletteDefaults& paletteDefaults() { return palette_; }
-    // The palette strip (files/palettestrip.h), made by the load handler.
+    // The palette strip (appearance/palettestrip.h), made by the load handler.
     PaletteStrip* paletteStrip() const override { return paletteStrip_; }
     const SavedView& viewAtLoad() const { return viewAtLoad_; }
 
@@ -378,6 +378,8 @@ public:
                            int32_t& belowPart, int32_t& mesh) override;
     void exitPlay() override { ExitPlay_Click(); }
     void checkHouseParameter() override { Mai_CheckHouseParameter(); }
+    void reloadSceneColours() override;
+    void readBrowserDrags() override;
     // ---- shapes and parts ----
     void Qvb_TreeUnmarkSelection() override;
     void Qvb_TreeShapeEdited() override;

@@ -7,7 +7,7 @@
 
 #include "appearance/colormodule.h"
 #include "files/filecommands.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "files/texqueryform.h"
 
 #include "surfacewindow.h"
@@ -42,9 +42,18 @@ void MainWindow::refreshSceneShown() {
     Mai_RefreshSceneLists();
     currentViewCopy_ = currentSceneView();
     viewAtLoad_ = currentViewCopy_;
+    reloadSceneColours();
+}
+
+void MainWindow::reloadSceneColours() {
     Col_LoadColorList();
     if (paletteStrip_)
         paletteStrip_->reloadSceneColours();
+}
+
+void MainWindow::readBrowserDrags() {
+    if (paletteStrip_)
+        paletteStrip_->DragFromBrowser = 1;
 }
 
 void MainWindow::OpenMenu_Click() {

@@ -9,6 +9,8 @@
 
 namespace lustrel {
 
+struct PlainNumber;
+
 // Reads a whole file (CP932 path); false when it cannot be opened or read or exceeds maxBytes.
 bool readWholeFile(std::string_view path, std::string& out, uint64_t maxBytes = uint64_t(1) << 31);
 
@@ -40,6 +42,7 @@ public:
 
 private:
     void skipBlanks();
+    bool plainWord(PlainNumber& n);
     std::string_view data_;
     size_t pos_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "raystate.h"
 #include "readers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -202,7 +203,11 @@ template <typename Src> bool readPolygonObject(Src& src, bool mesh, RayScene& sc
     int32_t triangleCount;
     if (!src.integer(triangleCount) || !countFits(src, triangleCount, 3))
         return fail();
-    scene.triangles.reserve(triangleBase + size_t(triangleCount));
+    // Room for this object's triangles, growing by at least half so that a scene of many
+    // objects is not copied once per object.
+    const size_t needed = triangleBase + size_t(triangleCount);
+    if (needed > scene.triangles.capacity())
+        scene.triangles.reserve(std::max(needed, scene.triangles.capacity() * 3 / 2));
     for (int32_t i = 0; i < triangleCount; ++i) {
         int32_t a, b, c;
         if (!src.integer(a) || !src.integer(b) || !src.integer(c))

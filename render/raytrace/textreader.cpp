@@ -264,13 +264,40 @@ private:
 
 } // namespace
 
+// The words WordReader gives, found from the '#' characters alone: a '#' starts a word when a
+// blank or the start of the data comes before it, or when it lies a whole number of longest
+// words into its run of other characters (which is cut into words of that length). The run's
+// start is looked for backwards, no farther than the last '#', whose run start is known.
 int32_t countTextViews(std::string_view data) {
-    WordReader r(data);
-    std::string_view w;
+    constexpr size_t kMaxWord = 255;
+    const char* d = data.data();
+    const size_t size = data.size();
+    auto blank = [](char c) {
+        return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+    };
     int32_t n = 0;
-    while (r.word(w))
-        if (startsWith(w, "#VIEW") && n < INT32_MAX)
+    size_t lastHash = 0, lastRunStart = 0;
+    bool seen = false;
+    for (size_t at = 0; at < size;) {
+        const void* found = std::memchr(d + at, '#', size - at);
+        if (!found)
+            break;
+        const size_t h = size_t(static_cast<const char*>(found) - d);
+        size_t runStart = h;
+        while (runStart > 0 && !blank(d[runStart - 1])) {
+            if (seen && runStart - 1 == lastHash) {
+                runStart = lastRunStart;
+                break;
+            }
+            --runStart;
+        }
+        if ((h - runStart) % kMaxWord == 0 && data.substr(h, 5) == "#VIEW" && n < INT32_MAX)
             ++n;
+        seen = true;
+        lastHash = h;
+        lastRunStart = runStart;
+        at = h + 1;
+    }
     return n;
 }
 

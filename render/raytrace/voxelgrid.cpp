@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -190,45 +191,54 @@ bool VoxelGrid::build(const RayScene& scene, int32_t nx, int32_t ny, int32_t nz)
             smallest = edge.z;
         epsilon_ = 0.00001f * smallest;
 
-        // Two passes over the same voxelisation: count the entries of every cell, then fill.
-        // A cell holds a triangle at most once; triangles come in order, so the cell's last
-        // entry tells whether it holds this one already.
+        // One voxelisation, kept as every triangle's run of cells, counts the entries of every
+        // cell; the lists are then filled from the runs. A cell holds a triangle at most once;
+        // triangles come in order, so the cell's last entry tells whether it holds this one
+        // already.
         std::vector<uint32_t> last(cells, UINT32_MAX);
         std::vector<uint32_t> count(cells + 1, 0);
+        std::vector<uint32_t> runCells;
+        std::vector<size_t> runEnd(geometry_.size());
+        runCells.reserve(geometry_.size() * 4);
         markFirst_.assign(n_[1], 0);
         markLast_.assign(n_[1], -1);
-        for (uint32_t tri = 0; tri < geometry_.size(); ++tri)
+        for (uint32_t tri = 0; tri < geometry_.size(); ++tri) {
             voxelise(geometry_[tri], tri, [&](size_t cell, uint32_t t) {
                 if (last[cell] != t) {
                     last[cell] = t;
                     ++count[cell];
+                    runCells.push_back(uint32_t(cell));
                 }
             });
+            if (runCells.size() > UINT32_MAX)
+                throw std::bad_alloc();
+            runEnd[tri] = runCells.size();
+        }
+        last = {};
         cellStart_.assign(cells + 1, 0);
         uint64_t total = 0;
         for (size_t c = 0; c < cells; ++c) {
             cellStart_[c] = static_cast<uint32_t>(total);
             total += count[c];
-            if (total > UINT32_MAX)
-                throw std::bad_alloc();
         }
         cellStart_[cells] = static_cast<uint32_t>(total);
+        count = {};
         cellTriangles_.resize(total);
         coordStride_ = size_t(total) + kMaxLanes;
         cellCoords_.assign(coordStride_ * 9, 0.0f);
-        std::fill(last.begin(), last.end(), UINT32_MAX);
         std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-        for (uint32_t tri = 0; tri < geometry_.size(); ++tri)
-            voxelise(geometry_[tri], tri, [&](size_t cell, uint32_t t) {
-                if (last[cell] != t) {
-                    last[cell] = t;
-                    const Geometry& gt = geometry_[t];
-                    const V3 v[3] = {gt.v0, gt.v1, gt.v2};
-                    for (int c = 0; c < 9; ++c)
-                        cellCoords_[c * coordStride_ + fill[cell]] = v[c / 3][c % 3];
-                    cellTriangles_[fill[cell]++] = t;
-                }
-            });
+        size_t run = 0;
+        for (uint32_t tri = 0; tri < geometry_.size(); ++tri) {
+            const Geometry& gt = geometry_[tri];
+            const float v[9] = {gt.v0.x, gt.v0.y, gt.v0.z, gt.v1.x, gt.v1.y,
+                                gt.v1.z, gt.v2.x, gt.v2.y, gt.v2.z};
+            for (; run < runEnd[tri]; ++run) {
+                const uint32_t at = fill[runCells[run]]++;
+                for (int c = 0; c < 9; ++c)
+                    cellCoords_[c * coordStride_ + at] = v[c];
+                cellTriangles_[at] = tri;
+            }
+        }
     } catch (const std::bad_alloc&) {
         clear();
         return false;
@@ -781,6 +791,8 @@ void VoxelGrid::buildTrees() {
                     lo = std::min(lo, cellCoords_[(3 * k + a) * coordStride_ + e]);
                     hi = std::max(hi, cellCoords_[(3 * k + a) * coordStride_ + e]);
                 }
+                it.lo[a] = lo;
+                it.hi[a] = hi;
                 it.centre[a] = (lo + hi) * 0.5f;
             }
         }
@@ -809,16 +821,32 @@ uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
         nd.lo[a] = clo[a] = std::numeric_limits<float>::infinity();
         nd.hi[a] = chi[a] = -std::numeric_limits<float>::infinity();
     }
-    for (const TreeItem* it = first; it != end; ++it)
-        for (int a = 0; a < 3; ++a) {
-            for (int v = 0; v < 3; ++v) {
-                const float x = cellCoords_[(3 * v + a) * coordStride_ + it->entry];
-                nd.lo[a] = std::min(nd.lo[a], x);
-                nd.hi[a] = std::max(nd.hi[a], x);
-            }
-            clo[a] = std::min(clo[a], it->centre[a]);
-            chi[a] = std::max(chi[a], it->centre[a]);
-        }
+    // The item's box holds the first of its equal smallest (largest) coordinates, as the
+    // vertices come: the same value, signed zeros included, as taking them one by one.
+    // Four lanes at a time, each as std::min and std::max take it (the fourth lane, the next
+    // member of the item, is not used).
+    F4 lo, hi, cl, ch;
+    splat(lo, std::numeric_limits<float>::infinity());
+    splat(hi, -std::numeric_limits<float>::infinity());
+    cl = lo;
+    ch = hi;
+    for (const TreeItem* it = first; it != end; ++it) {
+        const char* bytes = reinterpret_cast<const char*>(it);
+        F4 l, h, c;
+        std::memcpy(&l, bytes + offsetof(TreeItem, lo), sizeof l);
+        std::memcpy(&h, bytes + offsetof(TreeItem, hi), sizeof h);
+        std::memcpy(&c, bytes + offsetof(TreeItem, centre), sizeof c);
+        lo = l < lo ? l : lo;
+        hi = hi < h ? h : hi;
+        cl = c < cl ? c : cl;
+        ch = ch < c ? c : ch;
+    }
+    for (int a = 0; a < 3; ++a) {
+        nd.lo[a] = lo[a];
+        nd.hi[a] = hi[a];
+        clo[a] = cl[a];
+        chi[a] = ch[a];
+    }
     constexpr ptrdiff_t kLeaf = 32;
     if (end - first <= kLeaf) {
         nd.first = uint32_t(treeEntries_.size());

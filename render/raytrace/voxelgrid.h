@@ -127,8 +127,9 @@ private:
     static constexpr uint32_t kNoTree = UINT32_MAX;
     void buildTrees();
     struct TreeItem {
-        float centre[3]; // of the triangle's box
-        uint32_t entry;  // position in cellTriangles_
+        float lo[3], hi[3]; // the triangle's box
+        float centre[3];    // of the box
+        uint32_t entry;     // position in cellTriangles_
     };
     uint32_t buildNode(TreeItem* first, TreeItem* end);
     bool intersectTree(size_t cell, float tExit, V3 origin, const RayFrame& frame,

@@ -11,7 +11,7 @@
 #include "common/recentfiles.h"
 #include "appearance/colormodule.h"
 #include "files/filedialogs.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "files/folderdialogs.h"
 #include "files/wizardpanel.h"
 #include "files/etcfileform.h"

@@ -6,7 +6,7 @@
 
 #include "appearance/colormodule.h"
 #include "common/qvregistclass.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "shapes/selection.h"

@@ -10,7 +10,7 @@
 #include "behaviours/scheduleform.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
-#include "files/palettestrip.h"
+#include "appearance/palettestrip.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"

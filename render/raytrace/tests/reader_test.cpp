@@ -6,9 +6,13 @@
 #include "sceneread.h"
 #include "scenewriter.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 using namespace lustrelscene;
@@ -222,6 +226,200 @@ TEST_F(raytraceReader, MoreViewsThanCountedAreNotStored) {
     ASSERT_EQ(readText("#VIEW \"a #VIEW b\"\r\n0 0 0\r\n0 1 0\r\n0 0 1\r\n1 2 3 4 5\r\n"), 0);
     EXPECT_EQ(s.views.size(), 1u);
     EXPECT_STREQ(s.views[0].name, "a #VIEW b");
+}
+
+TEST_F(raytraceReader, RealsAreTheFloatOfTheNearestDouble) {
+    // As scanf reads them: the decimal's nearest double, then that double's nearest float, for
+    // the plain decimals of a scene as for every other form.
+    auto expected = [](std::string_view w, float& f) {
+        const char* first = w.data() + (!w.empty() && w[0] == '+' ? 1 : 0);
+        double d = 0;
+        const auto r = std::from_chars(first, w.data() + w.size(), d);
+        if (r.ec != std::errc() || !std::isfinite(d) || std::fabs(d) > 3.0e38)
+            return false;
+        f = float(d);
+        return true;
+    };
+    std::vector<std::string> words = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "-0.0",
+                                      "1",
+                                      "-1",
+                                      "0.300000012",
+                                      "-0.0530828014",
+                                      "3.5999999",
+                                      "0.100000001",
+                                      "9007199254740991",
+                                      "9007199254740992",
+                                      "9007199254740993",
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "0.1234567890123456789",
+                                      "0.00000000000000000000001",
+                                      "0.0000000000000000000001",
+                                      "1.00000000000000000000001",
+                                      "16777217",
+                                      "0.5x",
+                                      "1e3",
+                                      "-2.5E-3",
+                                      "+2.5",
+                                      ".5",
+                                      "-.5",
+                                      "5.",
+                                      "-5.",
+                                      "00012.50",
+                                      "340282346638528859811704183484516925440",
+                                      "3.0e38",
+                                      "4e38",
+                                      "1.401298464e-45",
+                                      "7.006492321624085e-46",
+                                      "2.5-",
+                                      "1.5.5",
+                                      "-",
+                                      "--1",
+                                      "-x"};
+    std::mt19937_64 random(51);
+    for (int k = 0; k < 20000; ++k) {
+        // Floats printed as the scene writer prints them, and decimals of every length.
+        const uint32_t bits = uint32_t(random());
+        const float f = std::bit_cast<float>(bits);
+        char text[64];
+        if (std::isfinite(f) && std::fabs(f) < 1e15f) {
+            std::snprintf(text, sizeof text, "%.9g", double(f));
+            words.push_back(text);
+            std::snprintf(text, sizeof text, "%.*f", int(random() % 24), double(f));
+            words.push_back(text);
+        }
+        std::string digits = random() % 2 ? "-" : "";
+        const int whole = 1 + int(random() % 19), fraction = int(random() % 24);
+        for (int i = 0; i < whole; ++i)
+            digits += char('0' + random() % 10);
+        if (fraction > 0) {
+            digits += '.';
+            for (int i = 0; i < fraction; ++i)
+                digits += char('0' + random() % 10);
+        }
+        words.push_back(digits);
+    }
+    for (const std::string& w : words) {
+        SCOPED_TRACE(w);
+        float want = 0;
+        const bool readable = expected(w, want);
+        for (const char* blank : {"", " ", "\r\n"}) {
+            // Alone, before another word, and run into letters, which end the leading part.
+            const std::string text = w + blank + (*blank ? "next" : "");
+            lustrel::WordReader r(text);
+            float got = 0;
+            ASSERT_EQ(r.real(got), readable);
+            if (readable) {
+                EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want));
+            }
+            std::string_view after;
+            if (*blank) {
+                ASSERT_TRUE(r.word(after));
+                EXPECT_EQ(after, readable ? std::string_view("next") : std::string_view(w));
+            } else {
+                EXPECT_EQ(r.word(after), !readable);
+            }
+        }
+        const std::string joinedText = w + "x 1";
+        lustrel::WordReader joined(joinedText);
+        float got = 0;
+        const bool leading = expected(w + "x", want);
+        ASSERT_EQ(joined.real(got), leading);
+        if (leading) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want));
+        }
+        std::string_view after;
+        ASSERT_TRUE(joined.word(after));
+        EXPECT_EQ(after, leading ? std::string_view("1")
+                                 : std::string_view(joinedText).substr(0, w.size() + 1));
+    }
+}
+
+TEST_F(raytraceReader, IntegersAreWholeWordsOrTheirRealCutTowardZero) {
+    const struct {
+        const char* text;
+        bool read;
+        int32_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"17", true, 17},
+        {"+17", true, 17},
+        {"-17", true, -17},
+        {"00012", true, 12},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"3.7", true, 3},
+        {"-3.7", true, -3},
+        {"2147483647.5", true, INT32_MAX},
+        {"1e3", true, 1000},
+        {"12ab", true, 12},
+        {"ab", false, 0},
+        {"-", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = std::string("  ") + c.text + " 5";
+        lustrel::WordReader r(text);
+        int32_t v = -99;
+        ASSERT_EQ(r.integer(v), c.read);
+        if (c.read) {
+            EXPECT_EQ(v, c.value);
+        } else {
+            EXPECT_EQ(r.position(), 0u); // the word stays unread
+        }
+        std::string_view next;
+        ASSERT_TRUE(r.word(next));
+        EXPECT_EQ(next, c.read ? "5" : c.text);
+    }
+}
+
+TEST_F(raytraceReader, ViewCountIsTheWordsThatBeginWithTheTag) {
+    // The words of the reader: runs of other characters, cut into words of 255 characters.
+    auto wordCount = [](std::string_view text) {
+        lustrel::WordReader r(text);
+        std::string_view w;
+        int32_t n = 0;
+        while (r.word(w))
+            n += w.substr(0, 5) == "#VIEW";
+        return n;
+    };
+    const std::string run(255, 'a');
+    const std::vector<std::string> texts = {"#VIEW",
+                                            "#VIEW #VIEW",
+                                            "a#VIEW",
+                                            "#VIEWS\n#VIEW-2",
+                                            "#VIE",
+                                            "##VIEW",
+                                            run + "#VIEW",
+                                            run + "a#VIEW",
+                                            run + run + "#VIEW #VIEW",
+                                            run.substr(1) + "#VIEW",
+                                            run.substr(5) + "#VIEW#VIEW#VIEW",
+                                            "\t\v\f#VIEW\r\n#VIEW"};
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(lustrel::countTextViews(t), wordCount(t));
+    }
+    EXPECT_EQ(lustrel::countTextViews(run + "#VIEW"), 1);
+    EXPECT_EQ(lustrel::countTextViews("a#VIEW"), 0);
+    // Texts of tags, letters and blanks of every kind, with long runs.
+    std::mt19937 random(51);
+    const std::string pieces[] = {"#VIEW", "#", "V", "a", " ", "\n", "\t", run, run.substr(3)};
+    for (int k = 0; k < 3000; ++k) {
+        std::string t;
+        const int n = int(random() % 40);
+        for (int i = 0; i < n; ++i)
+            t += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(t);
+        ASSERT_EQ(lustrel::countTextViews(t), wordCount(t));
+    }
 }
 
 // ---- Binary form ------------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 // colour folder by a drop on its tab.
 #include "palettestrip.h"
 
-#include "filedialogs.h"
-#include "filehelpers.h"
+#include "files/filedialogs.h"
+#include "files/filehelpers.h"
 
 #include "appearance/colormodule.h"
 #include "appearance/palettemdlform.h"

@@ -3,9 +3,9 @@
 // commands. The drags and drops are in palettedrop.cpp.
 #include "palettestrip.h"
 
-#include "filedialogs.h"
-#include "filehelpers.h"
-#include "folderdialogs.h"
+#include "files/filedialogs.h"
+#include "files/filehelpers.h"
+#include "files/folderdialogs.h"
 
 #include "appearance/colormainform.h"
 #include "appearance/colormodule.h"
