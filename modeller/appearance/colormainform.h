@@ -5,6 +5,7 @@
 
 #include "colorsample.h"
 #include "formparts.h"
+#include "openers.h"
 #include "vendra.h"
 
 #include <QDialog>
@@ -100,7 +101,6 @@ public:
     explicit Col_NewForm(QWidget* parent = nullptr);
 };
 
-bool OpenUsingPaletteFromMenu(int32_t targetColorIndex);
 bool OpenUsingPalette(int32_t openType, int32_t targetColorListIndex);
 bool OpenFilePalette(int32_t openType, const QString& colorFilePath, const QString& colorFileName);
 // The working colour back to its backup (the open editor shows it again).

@@ -91,6 +91,13 @@ int32_t Col_ListPositionOf(int32_t index) {
     return -1;
 }
 
+QString Col_ListNameOf(int32_t index) {
+    for (int32_t i = 0; i < ColorCount && std::size_t(i) < ColorList.size(); ++i)
+        if (ColorList[std::size_t(i)].index == index)
+            return ColorList[std::size_t(i)].name;
+    return QString();
+}
+
 int32_t Col_EditColor(int32_t mode, int32_t tab, int32_t position, const QString& folder,
                       const QString& fileName) {
     switch (mode) {

@@ -64,6 +64,8 @@ void Col_DeleteAllColors();
 
 // The index of the list entry whose engine index is that one, -1 when none is.
 int32_t Col_ListPositionOf(int32_t index);
+// The colour's name as the list holds it for that engine index, empty when none.
+QString Col_ListNameOf(int32_t index);
 // The colour file name rule: the text after a last dot at the third character or later becomes
 // "qzc", otherwise ".qzc" is appended; an empty name stays empty.
 QString Col_ColorFileName(const QString& name);

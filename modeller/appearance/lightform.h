@@ -5,6 +5,7 @@
 #pragma once
 
 #include "formparts.h"
+#include "openers.h"
 #include "vendra.h"
 
 #include <QDialog>
@@ -143,7 +144,6 @@ public:
 };
 
 void Lit_ShowLightPanel(int32_t parts);
-void Lit_ShowLightPanelAt(int32_t parts, int32_t light);
 void Lit_CloseLightPanel();
 void Lit_LoadLightList(int32_t parts);
 void Lit_AddLightEntry(int32_t light, const QString& name);

@@ -7,6 +7,8 @@
 // option panels Pic_SEL.
 #pragma once
 
+#include "common/palettedefaults.h"
+
 #include "vendra.h"
 
 #include <QObject>
@@ -24,9 +26,6 @@ class QPushButton;
 class QScrollBar;
 class QTabBar;
 class QWidget;
-
-// The MIME type of a palette drag: the entry's kind index and list position, as text.
-inline constexpr char kPaletteMimeType[] = "application/x-quorvel-palette-entry";
 
 // One listed item.
 struct PaletteEntry {

@@ -4,6 +4,8 @@
 // backup taken at opening.
 #pragma once
 
+#include "openers.h"
+
 #include <QDialog>
 #include <QRect>
 #include <cstdint>
@@ -67,5 +69,3 @@ private:
     bool closed_ = false;
 };
 
-// The main window's and the part hierarchy's opener: mode 8 is already applied.
-int16_t Tex_ShowMainForm();

@@ -1,6 +1,6 @@
 #include "linkedfiles.h"
 
-#include "behaviourforms.h"
+#include "openers.h"
 #include "dialogparts.h"
 
 #include "common/edition.h"

@@ -1,6 +1,6 @@
 #include "routeform.h"
 
-#include "behaviourforms.h"
+#include "openers.h"
 #include "dialogparts.h"
 
 #include "common/enginetext.h"

@@ -260,3 +260,7 @@ private:
     int32_t dragKey_ = -1;
     bool walkCursorDrawn_ = false;
 };
+
+// Stores the camera into the walk point under the schedule editor's cursor (the angle viewpoint
+// dialog's OK, camera drags in mode 14); nothing while the editor is not open.
+void SetViewParamater();

@@ -3,7 +3,6 @@
 // the mouse and keys on the timelines, and the walk as a curve in the plan views.
 #include "scheduleform.h"
 
-#include "behaviourforms.h"
 
 #include "scheduletimeline.h"
 

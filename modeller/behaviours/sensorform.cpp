@@ -1,6 +1,6 @@
 #include "sensorform.h"
 
-#include "behaviourforms.h"
+#include "openers.h"
 #include "dialogparts.h"
 
 #include "common/edition.h"

@@ -146,6 +146,27 @@ public:
     // strip's DragFromBrowser, which the read-parts commands arm).
     virtual void reloadSceneColours() = 0;
     virtual void readBrowserDrags() = 0;
+
+    // ---- shapes and parts ----
+    // The hierarchy window's upkeep that shapes/ asks for (parts/parttree.h and
+    // parts/levwindowform.h): the selection's marks taken off, the nodes of the edited shape
+    // renewed, the window stepped below a dialog opening (true) and back on top after it.
+    virtual void Qvb_TreeUnmarkSelection() = 0;
+    virtual void Qvb_TreeShapeEdited() = 0;
+    virtual void Lev_FrameDialog(bool opening) = 0;
+    // The colour module's list that the hierarchy window names shape colours by
+    // (appearance/colormodule.h): loaded again from the scene, and the name it holds for a
+    // colour's engine index (empty when none).
+    virtual void Col_LoadColorList() = 0;
+    virtual QString Col_ListNameOf(int32_t index) const = 0;
+    // What a palette drop onto the hierarchy window reads of the strip (paletteStrip() not
+    // null): its kind (1 colours, 2 textures, 3 parts), the index of its target level list (-1
+    // without the list), the palette texture made of an image (-1 when none), and whether a
+    // drop keeps the mapping and changes the image (appearance/palettetexform.h: 1).
+    virtual int16_t paletteKind() const = 0;
+    virtual int paletteObjectLevel() const = 0;
+    virtual int32_t Mai_CreatePaletteTexture(const QString& image) = 0;
+    virtual int32_t Pal_UseDefalut() const = 0;
 };
 
 void setMainWindowHost(MainWindowHost* host);

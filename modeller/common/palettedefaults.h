@@ -1,5 +1,6 @@
 // The values of the Palette key that the palette strip starts with, kept by the main window,
-// changed by the strip and written back at shut-down.
+// changed by the strip and written back at shut-down; and the strip's drag data, which the
+// drawing areas and the hierarchy window take.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +12,6 @@ struct PaletteDefaults {
     int32_t partsFileKind = 0;
     int32_t dxfFace = 1, dxfPoly = 1, dxfMesh = 1, dxfUnit = 0;
 };
+
+// The MIME type of a palette drag: the entry's kind index and list position, as text.
+inline constexpr char kPaletteMimeType[] = "application/x-quorvel-palette-entry";

@@ -380,6 +380,16 @@ public:
     void checkHouseParameter() override { Mai_CheckHouseParameter(); }
     void reloadSceneColours() override;
     void readBrowserDrags() override;
+    // ---- shapes and parts ----
+    void Qvb_TreeUnmarkSelection() override;
+    void Qvb_TreeShapeEdited() override;
+    void Lev_FrameDialog(bool opening) override;
+    void Col_LoadColorList() override;
+    QString Col_ListNameOf(int32_t index) const override;
+    int16_t paletteKind() const override;
+    int paletteObjectLevel() const override;
+    int32_t Mai_CreatePaletteTexture(const QString& image) override;
+    int32_t Pal_UseDefalut() const override;
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.

@@ -7,7 +7,7 @@
 #include "appearance/colormodule.h"
 #include "appearance/colorselform.h"
 #include "appearance/lightform.h"
-#include "behaviours/behaviourforms.h"
+#include "behaviours/scheduleform.h"
 #include "behaviours/sensorform.h"
 #include "common/cursors.h"
 #include "common/enginetext.h"

@@ -3,7 +3,7 @@
 // editing items and the viewpoint dialogs' menu items.
 #include "mainwindow.h"
 
-#include "behaviours/behaviourforms.h"
+#include "behaviours/openers.h"
 #include "common/commandhelp.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"

@@ -5,7 +5,6 @@
 
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -14,6 +13,7 @@
 #include "common/filecopies.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
+#include "files/openers.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -350,8 +350,8 @@ void ATR_TOTAL::outputKindChanged() {
 void ATR_TOTAL::RefaCmd_Click() {
     QString path;
     const int16_t confirmed = refa_->text() == QStringLiteral("参照")
-                                  ? Etc_FileForm::XlsFileSelect(path)
-                                  : Etc_FileForm::EtcFileInput(path);
+                                  ? Etc_XlsFileSelect(path)
+                                  : Etc_EtcFileInput(path);
     if (confirmed == 1)
         pathText_->setText(path);
 }

@@ -2,11 +2,11 @@
 
 #include "levwindowform.h"
 
-#include "appearance/colormodule.h"
 #include "common/enginetext.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "layerlist.h"
 #include "shapes/selection.h"
@@ -86,12 +86,10 @@ QString modelSuffix(int32_t model) {
     return QStringLiteral("[") + number(model) + QStringLiteral("]");
 }
 
-// The colour's name as the colour list holds it for that engine index.
+// The colour's name as the colour module's list holds it for that engine index.
 QString colourName(int32_t colour) {
-    for (int32_t i = 0; i < ColorCount && std::size_t(i) < ColorList.size(); ++i)
-        if (ColorList[std::size_t(i)].index == colour)
-            return ColorList[std::size_t(i)].name;
-    return QString();
+    const MainWindowHost* window = mainWindowHost();
+    return window ? window->Col_ListNameOf(colour) : QString();
 }
 
 void addPartItems(KeyedTree& t, const QString& key, int32_t part) {
@@ -602,7 +600,8 @@ void Qvb_TreeAddShapes() {
             gone.push_back(t->key(child));
     for (const QString& child : gone)
         t->remove(t->find(child));
-    Col_LoadColorList();
+    if (MainWindowHost* window = mainWindowHost())
+        window->Col_LoadColorList();
     const int32_t shapes = Qvi_GetShapeNum(model);
     for (int32_t i = 0; i < shapes; ++i)
         addShapeNode(*t, targetKey, model, i,

@@ -4,7 +4,7 @@
 // (treeobjects.cpp), rename, selection and the layer moves (treerename.cpp).
 #pragma once
 
-#include "appearance/palettestrip.h"
+#include "common/palettedefaults.h"
 
 #include <QPixmap>
 #include <QString>
@@ -25,8 +25,8 @@ inline int32_t UndoPastedShape = 0;
 
 // The internal drag data of a node dragged inside the tree (its key), and of a palette item.
 inline const QString kTreeNodeMime = QStringLiteral("application/x-vendra-tree-node");
-// The palette item is the strip's own drag data (appearance/palettestrip.h): its kind, its index and
-// its path, one to a line.
+// The palette item is the strip's own drag data (common/palettedefaults.h): its kind, its index
+// and its path, one to a line.
 inline const QString kPaletteItemMime = QString::fromLatin1(kPaletteMimeType);
 
 // The indexes a shape node or shape item key carries: "SH4_M3_7", "SA4_M3_7", "SI4_M3_7",
@@ -42,7 +42,7 @@ ShapeKeyIndexes shapeKeyIndexes(const QString& key);
 // The palette strip's settings that a texture drop onto the tree reads (`paletteDropSettings`):
 // kind 1 colours, 2 textures, 3 parts; level 0 "全体", 1 "要素", 2 "形状", 3 "面"; whether a drop
 // keeps the mapping applied and changes its image. The texture itself is the strip's own
-// (`PaletteStrip::Mai_CreatePaletteTexture`).
+// (`PaletteStrip::Mai_CreatePaletteTexture`, reached through the main window's host).
 struct PaletteDropSettings {
     int16_t kind = 1;
     int16_t level = 0;

@@ -16,15 +16,12 @@
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "appearance/palettetexform.h"
-#include "appearance/palettestrip.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -156,8 +153,8 @@ void textureDrop(Lev_WindowForm& form, const QString& path) {
         texture = held;
     } else {
         MainWindowHost* window = mainWindowHost();
-        if (PaletteStrip* strip = window ? window->paletteStrip() : nullptr)
-            texture = strip->Mai_CreatePaletteTexture(path);
+        if (window && window->paletteStrip())
+            texture = window->Mai_CreatePaletteTexture(path);
     }
     if (texture < 0)
         return;
@@ -460,14 +457,15 @@ private:
 
 PaletteDropSettings paletteDropSettings() {
     PaletteDropSettings d;
-    d.palUseDefault = int16_t(Pal_UseDefalut);
-    MainWindowHost* window = mainWindowHost();
-    const PaletteStrip* strip = window ? window->paletteStrip() : nullptr;
-    if (!strip)
+    const MainWindowHost* window = mainWindowHost();
+    if (!window)
         return d;
-    d.kind = strip->PaletteKind;
-    if (strip->CmbObjectLv)
-        d.level = int16_t(std::max(strip->CmbObjectLv->currentIndex(), 0));
+    d.palUseDefault = int16_t(window->Pal_UseDefalut());
+    if (!window->paletteStrip())
+        return d;
+    d.kind = window->paletteKind();
+    // No target level list, or an empty one, is "全体".
+    d.level = int16_t(std::max(window->paletteObjectLevel(), 0));
     return d;
 }
 

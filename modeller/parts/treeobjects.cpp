@@ -8,11 +8,8 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "appearance/colormainform.h"
-#include "appearance/colormodule.h"
-#include "appearance/lightform.h"
-#include "appearance/textureform.h"
-#include "behaviours/behaviourforms.h"
+#include "appearance/openers.h"
+#include "behaviours/openers.h"
 #include "common/commandhelp.h"
 #include "common/enginetext.h"
 #include "common/redraw.h"
@@ -21,7 +18,7 @@
 #include "common/menustate.h"
 #include "layerlist.h"
 #include "shapes/selection.h"
-#include "walk/viweasyform.h"
+#include "walk/openers.h"
 
 #include "vendra.h"
 
@@ -286,10 +283,9 @@ void itemEdit(Lev_WindowForm& form) {
         Mdl_DeselectAll();
         s.model = node.model;
         s.shape = node.shape;
-        TargetColor = int16_t(Qvi_GetShapeColor(node.model, node.shape));
         Qvb_ShowCommandHelp(QStringLiteral("SetTexture"));
         Qvb_ApplyUiState(8);
-        Tex_ShowMainForm();
+        Tex_ShowMainFormForColor(int16_t(Qvi_GetShapeColor(node.model, node.shape)));
         Mdl_DeselectAll();
         defaultPointer();
     } else if (two == QStringLiteral("SC")) {
@@ -308,7 +304,7 @@ void itemEdit(Lev_WindowForm& form) {
         CameraDialogKind = 2;
         Qvi_SetCameraMode(1);
         if (MainWindowHost* main = mainWindowHost())
-            Viw_ShowEasyForm(main)->editView(itemNumber(key));
+            Viw_ShowEasyFormOn(main, itemNumber(key));
         Qvb_EraseCameraMarks();
         Qvb_ApplyUiState(7);
         Qvb_RedrawViews();

@@ -2,7 +2,6 @@
 
 #include "common/cursors.h"
 #include "common/geometry.h"
-#include "parts/levwindowform.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -10,6 +9,7 @@
 #include "common/regsettings.h"
 #include "common/enginetext.h"
 #include "common/mainstate.h"
+#include "common/mainwindowhost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -132,7 +132,8 @@ int Mdl_EditForm::editProfile(ProfileEditorCaller& caller, QWidget* parent) {
     Mdl_EditForm form(parent);
     // The hierarchy window steps below the editor and stays there after it: the calling
     // dialog, shown again on top, keeps it below.
-    Lev_FrameDialog(true);
+    if (MainWindowHost* window = mainWindowHost())
+        window->Lev_FrameDialog(true);
     form.loadFor(&caller);
     return form.exec();
 }

@@ -6,12 +6,13 @@
 #include "common/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "parts/parttree.h"
+#include "common/mainwindowhost.h"
 
 void Mdl_DeselectAll() {
     SelectionStateRecord& selection = SelectionState;
     if (PartTreeShown)
-        Qvb_TreeUnmarkSelection();
+        if (MainWindowHost* window = mainWindowHost())
+            window->Qvb_TreeUnmarkSelection();
     if (selection.model >= 0 && selection.shape >= 0)
         Qvi_FixShape(selection.model, selection.shape);
     if (selection.parts >= 0) {

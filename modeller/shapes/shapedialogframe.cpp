@@ -11,9 +11,8 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
+#include "common/mainwindowhost.h"
 #include "common/menustate.h"
-#include "parts/parttree.h"
-#include "parts/parttree.h"
 
 #include "text/cp932.h"
 #include "vendra.h"
@@ -324,7 +323,8 @@ void ShapeDialogFrame::writeAndClose() {
     Qvb_ApplyUiState(4);
     OpenShapeDialog = -1;
     if (PartTreeShown)
-        Qvb_TreeShapeEdited();
+        if (MainWindowHost* window = mainWindowHost())
+            window->Qvb_TreeShapeEdited();
     Qvb_RedrawViewsMarked();
 }
 

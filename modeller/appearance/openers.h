@@ -1,0 +1,17 @@
+// The dialogs of appearance/ that the lower areas open: declared here without the dialogs, so
+// that an area below appearance/ sees no more of it than this header.
+#pragma once
+
+#include <cstdint>
+
+// The colour editor "色編集" on the scene colour of that engine index (every colour in use for
+// a negative index), modal; true after OK.
+bool OpenUsingPaletteFromMenu(int32_t targetColorIndex);
+// The texture settings of the selection, modal; the caller has applied mode 8. 1 after OK.
+int16_t Tex_ShowMainForm();
+// As Tex_ShowMainForm, for a shape's texture item of the hierarchy window: the colour module's
+// target colour (TargetColor) becomes that colour first.
+int16_t Tex_ShowMainFormForColor(int16_t targetColor);
+// The light editor, a tool window beside the main window, on the lights of a layer part with
+// the light of that engine index chosen; returns at once.
+void Lit_ShowLightPanelAt(int32_t parts, int32_t light);
