@@ -97,8 +97,8 @@ public:
 };
 
 // OpenGL's bottom-up RGBA rows and the canvas's top-down 0xffRRGGBB pixels (RGB32) hold the same
-// colours with red and blue swapped: one pass turns either into the other, rows reversed, which
-// the walk loop does for every view at every step.
+// colours with red and blue swapped: one pass turns the engine's kept frame into the canvas, rows
+// reversed, when something paints on it or reads it.
 void swapRowsAndRedBlue(const uint8_t* from, int fromStride, uint8_t* to, int toStride, int w,
                         int h) {
     static_assert(std::endian::native == std::endian::little, "pixels read as little-endian words");
@@ -284,9 +284,8 @@ void MainWindow::presentCanvas(int view) {
     if (handle <= 0 || !hasCanvas(view) || !surfaces_[view]->isExposed() ||
         engineFrames_[view].onScreenAlone)
         return;
-    QImage& image = canvas(view);
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
+    // The canvas is always an RGB32 image: its bytes are the B, G, R, A rows presenting takes.
+    const QImage& image = canvas(view);
     qvPresentSurfaceImage(handle, image.constBits(), image.width(), image.height(),
                           int32_t(image.bytesPerLine()));
 }

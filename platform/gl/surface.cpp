@@ -241,6 +241,22 @@ void swapBuffers(const Surface& s) {
         s.ops.swap(s.user);
 }
 
+// The current drawing buffer read back as the surface's kept frame.
+void keepDrawnFrame(Surface& s) {
+    const int32_t w = surfaceWidth(s), h = surfaceHeight(s);
+    const int64_t bytes = frameBytes(w, h);
+    if (bytes > 0) {
+        s.frame.resize(std::size_t(bytes));
+        readCurrentBuffer(w, h, s.frame.data());
+        s.frameWidth = w;
+        s.frameHeight = h;
+        s.frameTopDownBgra = false;
+    } else {
+        s.frame.clear();
+        s.frameWidth = s.frameHeight = 0;
+    }
+}
+
 } // namespace
 
 bool swap(int32_t surface) {
@@ -248,20 +264,8 @@ bool swap(int32_t surface) {
     if (!s || !makeSurfaceCurrent(surface, *s))
         return false;
     glFlush();
-    if (s->capture) {
-        const int32_t w = surfaceWidth(*s), h = surfaceHeight(*s);
-        const int64_t bytes = frameBytes(w, h);
-        if (bytes > 0) {
-            s->frame.resize(std::size_t(bytes));
-            readCurrentBuffer(w, h, s->frame.data());
-            s->frameWidth = w;
-            s->frameHeight = h;
-            s->frameTopDownBgra = false;
-        } else {
-            s->frame.clear();
-            s->frameWidth = s->frameHeight = 0;
-        }
-    }
+    if (s->capture)
+        keepDrawnFrame(*s);
     swapBuffers(*s);
     return true;
 }
@@ -280,24 +284,18 @@ int32_t presentImage(int32_t surface, const uint8_t* bgra, int32_t width, int32_
     const int32_t w = surfaceWidth(*s), h = surfaceHeight(*s);
     drawTopDownBgra(bgra, width, height, stride, h);
     glFlush();
-    if (s->capture) {
-        if (w == width && h == height) {
-            // The image covers the whole buffer, and drawn with every fragment operation off
-            // it lands there unchanged: it is the frame.
-            s->frame.resize(std::size_t(bytes));
-            for (int32_t y = 0; y < height; ++y)
-                std::memcpy(s->frame.data() + std::size_t(y) * width * 4,
-                            bgra + std::size_t(y) * stride, std::size_t(width) * 4);
-            s->frameTopDownBgra = true;
-        } else if (const int64_t all = frameBytes(w, h); all > 0) {
-            s->frame.resize(std::size_t(all));
-            readCurrentBuffer(w, h, s->frame.data());
-            s->frameTopDownBgra = false;
-        } else {
-            s->frame.clear();
-        }
-        s->frameWidth = s->frame.empty() ? 0 : w;
-        s->frameHeight = s->frame.empty() ? 0 : h;
+    if (s->capture && w == width && h == height) {
+        // The image covers the whole buffer, and drawn with every fragment operation off it
+        // lands there unchanged: it is the frame.
+        s->frame.resize(std::size_t(bytes));
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(s->frame.data() + std::size_t(y) * width * 4,
+                        bgra + std::size_t(y) * stride, std::size_t(width) * 4);
+        s->frameWidth = width;
+        s->frameHeight = height;
+        s->frameTopDownBgra = true;
+    } else if (s->capture) {
+        keepDrawnFrame(*s);
     }
     swapBuffers(*s);
     return 0;
