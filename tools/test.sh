@@ -53,4 +53,13 @@ fi
 pattern=$(python3 tools/tracer-crashes.py "$build/Testing/Temporary/LastTest.log" \
               "$build/Testing/Temporary/LastTestsFailed.log") || exit 1
 echo "LeakSanitizer's tracer crashed; running those tests again: $pattern"
-run_ctest -R "$pattern" --repeat until-pass:3
+if run_ctest -R "$pattern" --repeat until-pass:3; then
+    exit 0
+fi
+# A test whose every run crashed the tracer cannot have its leaks checked on this machine: it runs
+# once more without the leak check, AddressSanitizer's other checks and UndefinedBehaviorSanitizer
+# still on, and must pass.
+pattern=$(python3 tools/tracer-crashes.py "$build/Testing/Temporary/LastTest.log" \
+              "$build/Testing/Temporary/LastTestsFailed.log") || exit 1
+echo "LeakSanitizer's tracer crashed in every run; those tests without the leak check: $pattern"
+ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" run_ctest -R "$pattern"

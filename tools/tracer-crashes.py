@@ -3,8 +3,8 @@
 
     tracer-crashes.py <Testing/Temporary/LastTest.log> <Testing/Temporary/LastTestsFailed.log>
 
-Prints a CTest -R expression naming exactly the failed tests whose own output holds the tracer's
-message, and exits 0, when every failed test is one of them; exits 1 (printing the others to
+Prints a CTest -R expression naming exactly the failed tests whose own output, in every run the
+log holds, holds the tracer's message, and exits 0, when every failed test is one of them; exits 1 (printing the others to
 standard error) when any test failed otherwise or nothing can be read."""
 import re
 import sys
@@ -13,7 +13,7 @@ MESSAGE = "LeakSanitizer has encountered a fatal error"
 
 
 def outputs(log_path):
-    """Each test's output in the log, by test name."""
+    """Each test's outputs in the log, one per run (ctest --repeat runs a test again), by name."""
     found = {}
     name, lines = None, []
     with open(log_path, encoding="utf-8", errors="replace") as log:
@@ -23,7 +23,7 @@ def outputs(log_path):
                 name, lines = start.group(1), []
                 continue
             if name is not None and line.startswith('"' + name + '" end time:'):
-                found[name] = found.get(name, "") + "".join(lines)
+                found.setdefault(name, []).append("".join(lines))
                 name = None
                 continue
             if name is not None:
@@ -46,7 +46,9 @@ def main():
     except OSError as error:
         print(f"tracer-crashes: {error}", file=sys.stderr)
         return 1
-    crashed = [t for t in failed if MESSAGE in by_test.get(t, "")]
+    # A test that failed after repeated runs failed every one of them: each must be the tracer's.
+    crashed = [t for t in failed
+               if by_test.get(t) and all(MESSAGE in run for run in by_test[t])]
     other = [t for t in failed if t not in crashed]
     if not failed or other:
         for t in other:
