@@ -294,9 +294,10 @@ void RenderWorker::traceRuns() {
     if (tracked)
         for (size_t p = 0; p < passes.size(); ++p)
             passes[p].order.eachRow(0, passes[p].order.size(), [&](int32_t y, size_t n) {
-                for (int32_t k = PassSlices::first(y);
-                     k <= PassSlices::last(std::min(y + passes[p].step, H)); ++k)
+                PassSlices::eachOfBlock(y, passes[p].step, H, [&](int32_t k) {
                     slices.left(p, k).fetch_add(int32_t(n), std::memory_order_relaxed);
+                    return true;
+                });
             });
     // The first pass of the run begins with no copy; the picture's copy after the last pass.
     const size_t lastCopy = copying ? passes.size() : 0;
@@ -348,11 +349,10 @@ void RenderWorker::traceRuns() {
                     sampler.screenX(plane.screenX(x));
                     uint8_t px[3];
                     lustrelrender::tracePixel(plane, sampler, x, y, px);
-                    if (c > 0)
-                        for (int32_t s = PassSlices::first(y);
-                             s <= PassSlices::last(std::min(y + step, H)); ++s)
-                            if (!makeReady(slices, c, s, true))
-                                return;
+                    if (c > 0 && !PassSlices::eachOfBlock(y, step, H, [&](int32_t s) {
+                            return makeReady(slices, c, s, true);
+                        }))
+                        return;
                     if (request_.load(std::memory_order_relaxed) & kExit)
                         return;
                     fillBlock(x, y, step, px);
@@ -362,9 +362,10 @@ void RenderWorker::traceRuns() {
                 if (tracked)
                     pass.order.eachRow(
                         from - pass.first, last - pass.first, [&](int32_t y, size_t n) {
-                            for (int32_t s = PassSlices::first(y);
-                                 s <= PassSlices::last(std::min(y + step, H)); ++s)
+                            PassSlices::eachOfBlock(y, step, H, [&](int32_t s) {
                                 slices.left(c, s).fetch_sub(int32_t(n), std::memory_order_release);
+                                return true;
+                            });
                         });
                 if (!(request_.load(std::memory_order_relaxed) & kExit))
                     in.done.fetch_add(int32_t(last - from), std::memory_order_relaxed);

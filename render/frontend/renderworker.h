@@ -90,9 +90,14 @@ struct PassSlices {
     }
     // The next slice to look at when copying ahead for pass c.
     std::atomic<int32_t>& next(size_t c) { return next_[c]; }
-    // The slices of rows y0..y1-1.
-    static int32_t first(int32_t y0) { return y0 / kRows; }
-    static int32_t last(int32_t y1) { return (y1 - 1) / kRows; }
+    // Calls f(k) for each slice k that the block of the given step at row y writes into (cut at
+    // the picture's height), until f returns false; false then.
+    template <typename F> static bool eachOfBlock(int32_t y, int32_t step, int32_t height, F&& f) {
+        for (int32_t k = y / kRows, last = (std::min(y + step, height) - 1) / kRows; k <= last; ++k)
+            if (!f(k))
+                return false;
+        return true;
+    }
     const int32_t count;
 
 private:

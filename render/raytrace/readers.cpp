@@ -65,12 +65,6 @@ struct PlainNumber {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; // \t \n \v \f \r
-}
-
-constexpr size_t kMaxWord = 255;
-
 // The leading number of a word, as scanf reads it: an optional sign, then digits (and for a real
 // a fraction and an exponent). Infinities and NaNs are not numbers here.
 bool leadingDouble(std::string_view w, double& v) {

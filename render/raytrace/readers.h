@@ -20,6 +20,12 @@ class WordReader {
 public:
     explicit WordReader(std::string_view data) : data_(data) {}
 
+    // What ends a word: space, \t, \n, \v, \f or \r, or reaching this many characters.
+    static bool isBlank(char c) {
+        return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+    }
+    static constexpr size_t kMaxWord = 255;
+
     bool atEnd();
     // The next word; false at the end of the data.
     bool word(std::string_view& w);

@@ -269,12 +269,9 @@ private:
 // words into its run of other characters (which is cut into words of that length). The run's
 // start is looked for backwards, no farther than the last '#', whose run start is known.
 int32_t countTextViews(std::string_view data) {
-    constexpr size_t kMaxWord = 255;
+    constexpr size_t kMaxWord = WordReader::kMaxWord;
     const char* d = data.data();
     const size_t size = data.size();
-    auto blank = [](char c) {
-        return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-    };
     int32_t n = 0;
     size_t lastHash = 0, lastRunStart = 0;
     bool seen = false;
@@ -284,7 +281,7 @@ int32_t countTextViews(std::string_view data) {
             break;
         const size_t h = size_t(static_cast<const char*>(found) - d);
         size_t runStart = h;
-        while (runStart > 0 && !blank(d[runStart - 1])) {
+        while (runStart > 0 && !WordReader::isBlank(d[runStart - 1])) {
             if (seen && runStart - 1 == lastHash) {
                 runStart = lastRunStart;
                 break;
