@@ -3,9 +3,10 @@
 
     tracer-crashes.py <Testing/Temporary/LastTest.log> <Testing/Temporary/LastTestsFailed.log>
 
-Prints a CTest -R expression naming exactly the failed tests whose own output, in every run the
-log holds, holds the tracer's message, and exits 0, when every failed test is one of them; exits 1 (printing the others to
-standard error) when any test failed otherwise or nothing can be read."""
+Prints a CTest -R expression naming exactly the failed tests whose own output holds the tracer's
+message in every run that the log holds, and exits 0, when every failed test is one of them;
+exits 1 (printing the others to standard error) when any test failed otherwise or nothing can be
+read."""
 import re
 import sys
 
