@@ -59,6 +59,7 @@ jobs)
     CUPS_SERVER=$socket lpstat -W all -o | grep -c . || true
     ;;
 stop)
-    pkill -f "cupsd -c $folder/cupsd.conf" || true
+    # The scheduler starts itself again as a daemon with -C in place of -c.
+    pkill -f "cupsd -[cC] $folder/cupsd.conf" || true
     ;;
 esac
