@@ -785,13 +785,6 @@ QHash<QString, Draw> drawings() {
         arrow(p, {5, 5}, {1.5, 1.5}, kGreen, 3);
         arrow(p, {11, 11}, {14.5, 14.5}, kGreen, 3);
     });
-    put({"reduce"}, [](QPainter& p) {
-        ink(p);
-        p.setBrush(kShape);
-        p.drawRect(QRectF(6.5, 6.5, 3, 3));
-        arrow(p, {1, 1}, {5.5, 5.5}, kRed, 3);
-        arrow(p, {15, 15}, {10.5, 10.5}, kRed, 3);
-    });
     put({"size"}, [](QPainter& p) {
         ink(p);
         p.setBrush(kShape);
@@ -897,12 +890,6 @@ QHash<QString, Draw> drawings() {
         tree(p, 1);
         arrow(p, {14.5, 8}, {14.5, 1.5}, kGreen, 3);
     });
-    put({"up1lvl"}, [](QPainter& p) {
-        ink(p);
-        p.setBrush(kShapeTop);
-        p.drawRect(QRectF(1.5, 1.5, 13, 4));
-        arrow(p, {8, 15}, {8, 6}, kGreen);
-    });
     put({"jmpprt"}, [](QPainter& p) {
         tree(p, 2);
         arrow(p, {11, 1}, {11, 6.5}, kGreen, 3);
@@ -932,7 +919,7 @@ QHash<QString, Draw> drawings() {
     });
     put({"zoomin"}, [](QPainter& p) { magnifier(p, 1); });
     put({"zoomout"}, [](QPainter& p) { magnifier(p, -1); });
-    put({"zoom", "zoom2"}, [](QPainter& p) {
+    put({"zoom"}, [](QPainter& p) {
         eye(p, {3.5, 8}, 3);
         p.setPen(QPen(kGreen, 1.2));
         p.drawLine(QPointF(6, 7), QPointF(15, 1));
@@ -983,14 +970,9 @@ QHash<QString, Draw> drawings() {
         box(p, 4, 4, 6);
         turnArrow(p, {8, 9}, 7, 150, 390);
     });
-    put({"move", "move2"}, [](QPainter& p) {
+    put({"move"}, [](QPainter& p) {
         eye(p, {4, 11}, 3.5);
         arrow(p, {7, 8}, {14, 1.5}, kGreen);
-    });
-    put({"moveeye"}, [](QPainter& p) {
-        eye(p, {8, 8}, 5);
-        arrow(p, {1, 14}, {6, 14}, kGreen, 3);
-        arrow(p, {15, 14}, {10, 14}, kGreen, 3);
     });
     put({"look"}, [](QPainter& p) {
         eye(p, {6, 10}, 4.5);
@@ -1054,16 +1036,23 @@ QHash<QString, Draw> drawings() {
         p.setPen(kInk);
         p.drawLine(QPointF(8, 6.5), QPointF(8, 9.5));
     });
-    put({"katamuki"}, [](QPainter& p) {
-        poly(p, {{1, 14}, {15, 14}, {15, 4}}, kShapeTop);
-        ink(p);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(-3, 10, 8, 8), 0, 35 * 16);
-        arrow(p, {4, 9}, {10, 4}, kGreen, 3);
-    });
 
     // Walking and playing.
     put({"walk"}, [](QPainter& p) { footprints(p); });
+    // The walk's rise and the raised line of sight; their mirror images (see kMirrored) are the
+    // descent ("reduce") and the lowered line of sight ("moveeye").
+    put({"up1lvl"}, [](QPainter& p) {
+        p.setPen(QPen(kGrey, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(1.5, 15), QPointF(14.5, 15));
+        eye(p, {8, 11}, 4.5);
+        arrow(p, {8, 7.5}, {8, 0.8}, kGreen, 4.5);
+    });
+    put({"katamuki"}, [](QPainter& p) {
+        eye(p, {4.5, 8}, 3.8);
+        p.setPen(QPen(kGrey, 1, Qt::DotLine));
+        p.drawLine(QPointF(9, 8), QPointF(15.5, 8));
+        arrow(p, {9, 6.5}, {15, 1}, kGreen, 4.5);
+    });
     put({"path"}, [](QPainter& p) {
         p.setPen(QPen(kOrange, 1.5, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
@@ -1202,8 +1191,22 @@ void drawPointer(QPainter& p) {
     p.restore();
 }
 
+// The keys drawn as the mirror image of another: a mode's second form (move2, zoom2) is the same
+// command the other way round, and the walk's descent and lowered line of sight are its rise and
+// raised line of sight upside down.
+struct Mirror {
+    QString stem;
+    bool horizontally;
+};
+const QHash<QString, Mirror> kMirrored = {
+    {QStringLiteral("move2"), {QStringLiteral("move"), true}},
+    {QStringLiteral("zoom2"), {QStringLiteral("zoom"), true}},
+    {QStringLiteral("reduce"), {QStringLiteral("up1lvl"), false}},
+    {QStringLiteral("moveeye"), {QStringLiteral("katamuki"), false}},
+};
+
 // The key a picture is looked up by: lower case; an "ico" form draws its mode; a "drg" shape
-// key draws the shape it drags out.
+// key draws the shape it drags out; a mirrored key draws its stem.
 QString baseOf(const QString& key) {
     QString base = key.toLower();
     if (base.endsWith(QStringLiteral("ico")))
@@ -1222,6 +1225,8 @@ QString baseOf(const QString& key) {
         {QStringLiteral("drgwall"), QStringLiteral("wall")},
         {QStringLiteral("camerdrg"), QStringLiteral("camerdrg")},
     };
+    if (const auto mirror = kMirrored.constFind(base); mirror != kMirrored.constEnd())
+        return mirror->stem;
     return dragged.value(base, base);
 }
 
@@ -1245,10 +1250,11 @@ QImage draw(const QString& key) {
     const bool cursor = lower.endsWith(QStringLiteral("ico")) &&
                         !lower.startsWith(QStringLiteral("drag"));
     const bool dragShape = lower.startsWith(QStringLiteral("drg"));
-    // A mode's second form (move2, rotate2, zoom2) is the same command the other way round.
-    if (lower == QStringLiteral("move2") || lower == QStringLiteral("zoom2")) {
+    // A picture of the same command the other way round is its stem's mirror image.
+    const auto mirrored = kMirrored.constFind(lower);
+    if (mirrored != kMirrored.constEnd()) {
         p.end();
-        image = image.mirrored(true, false);
+        image = image.mirrored(mirrored->horizontally, !mirrored->horizontally);
         p.begin(&image);
         p.setRenderHint(QPainter::Antialiasing);
     }
