@@ -229,6 +229,29 @@ void panes(QPainter& p, std::initializer_list<int> filled, int count = 4) {
         p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
 }
 
+// The corner marks of "the whole in view" around a picture.
+void fitMarks(QPainter& p) {
+    QPen pen(kGreen, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal a = 0.8, b = 15.2, l = 4;
+    p.drawPolyline(QPolygonF({QPointF(a, a + l), QPointF(a, a), QPointF(a + l, a)}));
+    p.drawPolyline(QPolygonF({QPointF(b - l, a), QPointF(b, a), QPointF(b, a + l)}));
+    p.drawPolyline(QPolygonF({QPointF(a, b - l), QPointF(a, b), QPointF(a + l, b)}));
+    p.drawPolyline(QPolygonF({QPointF(b - l, b), QPointF(b, b), QPointF(b, b - l)}));
+}
+
+// A small house in perspective: what the perspective view shows.
+void perspectiveHouse(QPainter& p, QPointF at, qreal s) {
+    p.save();
+    p.translate(at);
+    p.scale(s, s);
+    poly(p, {{0, 4}, {4, 0}, {8, 4}, {8, 9}, {0, 9}}, kShapeTop);
+    poly(p, {{8, 4}, {4, 0}, {7, -1}, {11, 3}}, kBrick);
+    poly(p, {{8, 4}, {11, 3}, {11, 8}, {8, 9}}, kShapeSide);
+    p.restore();
+}
+
 // A small box with one face (0 front, 1 side, 2 top) in green: the drawing areas' views.
 void viewFace(QPainter& p, int face) {
     box(p, 2, 3, 8, face == 0 ? kGreen : kShape);
@@ -257,11 +280,14 @@ void wall(QPainter& p, qreal x = 1, qreal y = 3, qreal w = 14, qreal h = 11) {
             p.drawLine(QPointF(c, y + row * 3.0 + 0.5), QPointF(c, std::min(y + h, y + row * 3.0 + 3) - 0.5));
 }
 
+// A gable roof seen from a front corner: its gable end, light, and the slope running back.
 void roof(QPainter& p) {
-    poly(p, {{1, 9}, {5, 3}, {15, 3}, {11, 9}}, kBrick);
-    poly(p, {{1, 9}, {5, 3}, {9, 9}}, kShapeTop);
-    poly(p, {{2, 9}, {9, 9}, {9, 14}, {2, 14}}, kShape);
-    poly(p, {{9, 9}, {11, 9}, {11, 14}, {9, 14}}, kShapeSide);
+    poly(p, {{0.5, 14}, {5.5, 5}, {10.5, 14}}, kShapeTop);
+    poly(p, {{5.5, 5}, {10, 1}, {15.5, 10}, {10.5, 14}}, kBrick);
+    p.setPen(QPen(QColor(0xf3, 0xe0, 0xd4), 1));
+    for (qreal t : {0.33, 0.66})
+        p.drawLine(QPointF(5.5 + 4.5 * t, 5 - 4 * t) + QPointF(0.6, 0.8),
+                   QPointF(10.5 + 5 * t, 14 - 4 * t) - QPointF(0.6, 0.6));
 }
 
 void slab(QPainter& p) {
@@ -906,16 +932,30 @@ QHash<QString, Draw> drawings() {
         poly(p, {{2, 14}, {14, 14}, {11, 7}, {5, 7}}, kShape);
         poly(p, {{5, 7}, {11, 7}, {10, 4.5}, {6, 4.5}}, kShapeTop);
     });
-    put({"allviw"}, [](QPainter& p) { panes(p, {0, 1, 2, 3}); });
+    // The layout of the three plan views and the perspective one: a plan in each of three
+    // panes, a house in the fourth.
+    put({"allviw"}, [](QPainter& p) {
+        panes(p, {});
+        ink(p);
+        p.setBrush(kShape);
+        p.drawRect(QRectF(3, 4, 3.5, 3));
+        p.drawRect(QRectF(3, 10, 3.5, 3.5));
+        p.drawRect(QRectF(10, 10, 2.5, 3.5));
+        perspectiveHouse(p, {9.2, 3}, 0.5);
+    });
     put({"twoviw", "twosideview"}, [](QPainter& p) { panes(p, {0, 1}, 2); });
+    // The whole scene brought into the three plan views, and into the perspective view.
     put({"allviw1"}, [](QPainter& p) {
-        panes(p, {0, 2, 3});
-        arrow(p, {11.3, 4.8}, {14, 2}, kGreen, 2.5);
+        fitMarks(p);
+        ink(p);
+        p.setBrush(kShape);
+        p.drawRect(QRectF(3.5, 3.5, 4, 4));
+        p.drawRect(QRectF(3.5, 8.5, 4, 4));
+        p.drawRect(QRectF(8.5, 8.5, 4, 4));
     });
     put({"allviw2"}, [](QPainter& p) {
-        panes(p, {1});
-        arrow(p, {11.3, 4.8}, {14, 2}, kGreen, 2.5);
-        arrow(p, {11.3, 4.8}, {8.6, 7.6}, kGreen, 2.5);
+        fitMarks(p);
+        perspectiveHouse(p, {3, 4}, 0.85);
     });
     put({"zoomin"}, [](QPainter& p) { magnifier(p, 1); });
     put({"zoomout"}, [](QPainter& p) { magnifier(p, -1); });
@@ -928,7 +968,11 @@ QHash<QString, Draw> drawings() {
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(4, 2, 8, 12), -40 * 16, 80 * 16);
     });
-    put({"scrol", "scroll"}, [](QPainter& p) { fourWay(p); });
+    // Scrolling moves the drawing sheet under the view.
+    put({"scrol", "scroll"}, [](QPainter& p) {
+        grid(p);
+        fourWay(p);
+    });
     put({"hscroll"}, [](QPainter& p) {
         arrow(p, {8, 8}, {1.5, 8}, kGreen);
         arrow(p, {8, 8}, {14.5, 8}, kGreen);
@@ -936,10 +980,6 @@ QHash<QString, Draw> drawings() {
     put({"vscroll"}, [](QPainter& p) {
         arrow(p, {8, 8}, {8, 1.5}, kGreen);
         arrow(p, {8, 8}, {8, 14.5}, kGreen);
-    });
-    put({"drag"}, [](QPainter& p) {
-        grid(p);
-        fourWay(p, kInk);
     });
     put({"horzv"}, [](QPainter& p) {
         poly(p, {{0.5, 12}, {4.5, 8}, {15.5, 8}, {11.5, 12}}, kShapeTop);
@@ -986,7 +1026,8 @@ QHash<QString, Draw> drawings() {
         p.drawLine(QPointF(2, 11), QPointF(14, 5));
         turnArrow(p, {8, 8}, 4, 200, 300, kInk);
     });
-    put({"camerdrg", "cameradrg"}, [](QPainter& p) {
+    // Dragging the viewpoint: the camera carried by the pointer.
+    put({"camerdrg", "cameradrg", "drag"}, [](QPainter& p) {
         camera(p, 0.5, 1);
         arrow(p, {9, 15}, {15, 9}, kGreen, 3);
         arrow(p, {9, 15}, {9, 12}, kGreen, 2.5);
@@ -1038,7 +1079,20 @@ QHash<QString, Draw> drawings() {
     });
 
     // Walking and playing.
-    put({"walk"}, [](QPainter& p) { footprints(p); });
+    put({"walk"}, [](QPainter& p) {
+        // A person in mid stride.
+        QPen limb(kGreen.darker(120), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(limb);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(6.5, 11.5), QPointF(8, 9)}));
+        p.drawPolyline(QPolygonF({QPointF(12, 14.5), QPointF(10, 12), QPointF(8, 9)}));
+        p.drawLine(QPointF(8, 9), QPointF(9, 4.8));
+        p.drawPolyline(QPolygonF({QPointF(5, 8), QPointF(7, 5.8), QPointF(9, 5)}));
+        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(11, 7), QPointF(12.5, 8.5)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen.darker(120));
+        p.drawEllipse(QPointF(9.8, 2.4), 1.9, 1.9);
+    });
     // The walk's rise and the raised line of sight; their mirror images (see kMirrored) are the
     // descent ("reduce") and the lowered line of sight ("moveeye").
     put({"up1lvl"}, [](QPainter& p) {
