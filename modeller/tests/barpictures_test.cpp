@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVector>
 #include <algorithm>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -30,14 +31,23 @@ QStringList sharedPictures(const QHash<QString, QImage>& pictures) {
     return shared;
 }
 
-TEST(BarPictures, EveryKeyTheBarsNameHasItsOwnPictureAndAGreyedForm) {
+// The main window of a first start, with both picture lists loaded whole from the staged
+// program folder (false when a picture is missing).
+std::unique_ptr<MainWindow> windowWithPictures(bool& loaded) {
     app();
     productSettings().setProductCode(currentEdition().productCode);
     writeUserLong("Environment", "SystemAbend", 0);
-    MainWindow window;
-    // Both lists load whole from the staged program folder.
-    EXPECT_TRUE(loadBarIcons(QString::fromStdString(qvtest::stageDir()) +
-                             QStringLiteral("/share/quorvel/")));
+    auto window = std::make_unique<MainWindow>();
+    loaded = loadBarIcons(QString::fromStdString(qvtest::stageDir()) +
+                          QStringLiteral("/share/quorvel/"));
+    return window;
+}
+
+TEST(BarPictures, EveryKeyTheBarsNameHasItsOwnPictureAndAGreyedForm) {
+    bool loaded = false;
+    const std::unique_ptr<MainWindow> shown = windowWithPictures(loaded);
+    MainWindow& window = *shown;
+    EXPECT_TRUE(loaded);
 
     QHash<QString, QImage> standard;
     for (QToolButton* button : window.toolbarButtons()) {
@@ -112,12 +122,10 @@ std::pair<double, double> likeness(QImage a, QImage b) {
 // whole scene into them, scrolling and dragging the viewpoint. Each command's picture is named
 // here, and neither picture of a pair is the other's outline with a mark added.
 TEST(BarPictures, CommandsUsersMixedUpShowPicturesOfTheirOwn) {
-    app();
-    productSettings().setProductCode(currentEdition().productCode);
-    writeUserLong("Environment", "SystemAbend", 0);
-    MainWindow window;
-    ASSERT_TRUE(loadBarIcons(QString::fromStdString(qvtest::stageDir()) +
-                             QStringLiteral("/share/quorvel/")));
+    bool loaded = false;
+    const std::unique_ptr<MainWindow> shown = windowWithPictures(loaded);
+    MainWindow& window = *shown;
+    ASSERT_TRUE(loaded);
     window.mapToolbarImages();
     auto buttonKey = [&window](const char* name) {
         for (QToolButton* button : window.toolbarButtons())
