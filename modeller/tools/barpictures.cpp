@@ -1,5 +1,6 @@
 // Draws the toolbar pictures of both picture lists into the program's picture folders:
-// barpictures <program folder>. Each key gets a 16 by 16 pictogram of its command, all in one
+// barpictures <program folder>; with --front-end, the render front-end's tool bar pictures into
+// the folder named. Each key gets a 16 by 16 pictogram of its command, all in one
 // style: a dark outline, light blue for shapes, paper white and folder yellow for files, green
 // for viewing, red for removing and recording. The greyed form of a key ("<key>d") is its
 // picture faded to grey, and "null" is empty. A key ending in "ico" is the cursor form of a
@@ -16,6 +17,7 @@
 #include <QRadialGradient>
 #include <QtMath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -1205,6 +1207,30 @@ QHash<QString, Draw> drawings() {
         p.drawLine(QPointF(2, 8), QPointF(5, 8));
         p.drawLine(QPointF(8, 2), QPointF(8, 5));
     });
+    // The render front-end's own commands: its unfinished work kept, the print preview and
+    // going on with a paused run.
+    put({"savework"}, [](QPainter& p) {
+        disk(p);
+        ink(p);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(8.5, 8.5, 7, 7));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOrange);
+        p.drawRect(QRectF(9, 9, 6, 3)); // the rows rendered so far
+    });
+    put({"preview"}, [](QPainter& p) {
+        page(p, 1, 1, 10, 13);
+        textLines(p, 3, 5, 5, 3);
+        ink(p, 2);
+        p.drawLine(QPointF(11.5, 11.5), QPointF(15, 15));
+        ink(p);
+        p.setBrush(QColor(0xe6, 0xf2, 0xff));
+        p.drawEllipse(QPointF(9.5, 9.5), 3.5, 3.5);
+    });
+    put({"resume"}, [](QPainter& p) {
+        poly(p, {{2, 2}, {5, 2}, {5, 14}, {2, 14}}, kGrey);
+        poly(p, {{7, 2}, {15, 8}, {7, 14}}, kGreen);
+    });
     put({"spnupdf"}, [](QPainter& p) { spin(p, true, 0); });
     put({"spnupds"}, [](QPainter& p) { spin(p, true, 1); });
     put({"spnupsl"}, [](QPainter& p) { spin(p, true, 2); });
@@ -1346,20 +1372,19 @@ QImage pictureOf(const QString& key) {
     return QImage();
 }
 
-bool writeList(const QString& folder, int list) {
+// Writes each picture under its file name ("<name>.png") into the folder: a name and the key
+// whose picture it is.
+bool writePictures(const QString& folder, const QList<std::pair<QString, QString>>& pictures) {
     if (!QDir().mkpath(folder))
         return false;
-    const QStringList& keys = BarIconList::keysOf(list);
-    for (const QString& key : keys) {
-        if (key.isEmpty())
-            continue;
+    for (const auto& [name, key] : pictures) {
         const QImage image = pictureOf(key);
         if (image.isNull()) {
             std::fprintf(stderr, "barpictures: no picture is drawn for \"%s\"\n",
                          key.toLatin1().constData());
             return false;
         }
-        const QString path = folder + key + QStringLiteral(".png");
+        const QString path = folder + name + QStringLiteral(".png");
         const QString temporary = path + QStringLiteral(".part");
         if (!image.save(temporary, "PNG"))
             return false;
@@ -1370,17 +1395,44 @@ bool writeList(const QString& folder, int list) {
     return true;
 }
 
+bool writeList(const QString& folder, int list) {
+    QList<std::pair<QString, QString>> pictures;
+    for (const QString& key : BarIconList::keysOf(list))
+        if (!key.isEmpty())
+            pictures.append({key, key});
+    return writePictures(folder, pictures);
+}
+
+// The render front-end's tool bar, by the names it loads them under: what it shares with the
+// modeller's commands (opening, saving a picture, printing, running, pausing) looks the same.
+bool writeFrontEndPictures(const QString& folder) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"open", "open"},       {"savework", "savework"}, {"saveimage", "iwrite"},
+        {"print", "print"},     {"preview", "preview"},   {"start", "play"},
+        {"pause", "pause"},     {"resume", "resume"},
+    };
+    QList<std::pair<QString, QString>> list;
+    for (const auto& [name, key] : pictures)
+        list.append({QString::fromLatin1(name), QString::fromLatin1(key)});
+    return writePictures(folder, list);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: barpictures <program folder>\n");
+    const bool frontEnd = argc == 3 && std::strcmp(argv[1], "--front-end") == 0;
+    if (argc != 2 && !frontEnd) {
+        std::fprintf(stderr, "usage: barpictures <program folder>\n"
+                             "       barpictures --front-end <folder>\n");
         return 2;
     }
-    const QString programDir = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/");
-    if (!writeList(programDir + QStringLiteral("bitmap/"), 0) ||
-        !writeList(programDir + QStringLiteral("bitmap/ex/"), 1)) {
-        std::fprintf(stderr, "barpictures: cannot write the pictures under %s\n", argv[1]);
+    const char* target = argv[argc - 1];
+    const QString folder = QString::fromLocal8Bit(target) + QStringLiteral("/");
+    const bool written = frontEnd ? writeFrontEndPictures(folder)
+                                  : writeList(folder + QStringLiteral("bitmap/"), 0) &&
+                                        writeList(folder + QStringLiteral("bitmap/ex/"), 1);
+    if (!written) {
+        std::fprintf(stderr, "barpictures: cannot write the pictures under %s\n", target);
         return 1;
     }
     return 0;
