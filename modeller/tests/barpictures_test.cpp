@@ -13,8 +13,8 @@
 #include <QToolButton>
 #include <QVector>
 #include <algorithm>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace modellertest;
 
@@ -111,8 +111,9 @@ std::pair<double, double> likeness(QImage a, QImage b) {
         ++drawn;
         const QRgb p = a.pixel(i % a.width(), i / a.width());
         const QRgb q = b.pixel(i % b.width(), i / b.width());
-        differing += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                               std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))}) > 48;
+        differing +=
+            std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))}) > 48;
     }
     const double contained = double(inBoth) / std::max(1, std::min(inA, inB));
     return {contained, double(differing) / std::max(1, drawn)};
@@ -143,16 +144,22 @@ TEST(BarPictures, CommandsUsersMixedUpShowPicturesOfTheirOwn) {
         int ribbonIndex; // -2: a standard toolbar button
         const char* picture;
     } named[] = {
-        {"Roof", -2, "roof"},         {"AllView", -2, "allviw"},
-        {"AllView1", -2, "allviw1"},  {"Walk", -2, "walk"},
-        {"Scroll", -2, "scrol"},      {"CameraDrag", -2, "camerdrg"},
-        {"ModelCreateTB", 2, "roof"}, {"SplitAMenuTB", 1, "allviw"},
-        {"AllViewMenuTB", 0, "allviw1"}, {"WalkThroughTB", -1, "walk"},
-        {"OrthogonalViewChangeTB", 1, "scrol"}, {"OrthogonalViewChangeTB", 2, "drag"},
+        {"Roof", -2, "roof"},
+        {"AllView", -2, "allviw"},
+        {"AllView1", -2, "allviw1"},
+        {"Walk", -2, "walk"},
+        {"Scroll", -2, "scrol"},
+        {"CameraDrag", -2, "camerdrg"},
+        {"ModelCreateTB", 2, "roof"},
+        {"SplitAMenuTB", 1, "allviw"},
+        {"AllViewMenuTB", 0, "allviw1"},
+        {"WalkThroughTB", -1, "walk"},
+        {"OrthogonalViewChangeTB", 1, "scrol"},
+        {"OrthogonalViewChangeTB", 2, "drag"},
     };
     for (const auto& n : named) {
-        const QString key = n.ribbonIndex == -2 ? buttonKey(n.command)
-                                                : ribbonKey(n.command, n.ribbonIndex);
+        const QString key =
+            n.ribbonIndex == -2 ? buttonKey(n.command) : ribbonKey(n.command, n.ribbonIndex);
         EXPECT_EQ(key.toStdString(), n.picture) << n.command << ' ' << n.ribbonIndex;
     }
     const struct {

@@ -1407,9 +1407,9 @@ bool writeList(const QString& folder, int list) {
 // modeller's commands (opening, saving a picture, printing, running, pausing) looks the same.
 bool writeFrontEndPictures(const QString& folder) {
     const std::pair<const char*, const char*> pictures[] = {
-        {"open", "open"},       {"savework", "savework"}, {"saveimage", "iwrite"},
-        {"print", "print"},     {"preview", "preview"},   {"start", "play"},
-        {"pause", "pause"},     {"resume", "resume"},
+        {"open", "open"},   {"savework", "savework"}, {"saveimage", "iwrite"},
+        {"print", "print"}, {"preview", "preview"},   {"start", "play"},
+        {"pause", "pause"}, {"resume", "resume"},
     };
     QList<std::pair<QString, QString>> list;
     for (const auto& [name, key] : pictures)

@@ -3,9 +3,9 @@
 #include "mainframe.h"
 #include "renderworker.h"
 
-#include "runtime/runtime.h"
 #include "programicon.h"
 #include "qtlanguage.h"
+#include "runtime/runtime.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -219,11 +219,16 @@ void CMainFrame::buildMenus() {
     QToolBar* bar = addToolBar(QStringLiteral("128"));
     bar->setObjectName(QStringLiteral("128"));
     // The pictures drawn for this program in the suite's style, by the names they are built in.
-    const std::pair<int, const char*> buttons[] = {
-        {kCmdOpen, "open"},   {kCmdSaveIntermediate, "savework"}, {kCmdSaveImage, "saveimage"},
-        {0, nullptr},         {kCmdPrint, "print"},               {kCmdPrintPreview, "preview"},
-        {0, nullptr},         {kCmdStart, "start"},               {kCmdPause, "pause"},
-        {kCmdResume, "resume"}};
+    const std::pair<int, const char*> buttons[] = {{kCmdOpen, "open"},
+                                                   {kCmdSaveIntermediate, "savework"},
+                                                   {kCmdSaveImage, "saveimage"},
+                                                   {0, nullptr},
+                                                   {kCmdPrint, "print"},
+                                                   {kCmdPrintPreview, "preview"},
+                                                   {0, nullptr},
+                                                   {kCmdStart, "start"},
+                                                   {kCmdPause, "pause"},
+                                                   {kCmdResume, "resume"}};
     for (const auto& [command, picture] : buttons) {
         if (!command) {
             bar->addSeparator();

@@ -17,18 +17,17 @@ struct Display {
     bool ok() const { return xcb_connection_has_error(connection) == 0; }
     xcb_atom_t atom(const char* name) const {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection,
-                                  xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name),
-                                  nullptr),
+            xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
             &std::free);
         return reply ? reply->atom : XCB_ATOM_NONE;
     }
     // The whole value of a property, as its bytes.
     std::vector<uint8_t> property(uint32_t window, xcb_atom_t name, xcb_atom_t type) const {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, window, name, type, 0, 1u << 28),
-                nullptr),
+            xcb_get_property_reply(connection,
+                                   xcb_get_property(connection, 0, window, name, type, 0, 1u << 28),
+                                   nullptr),
             &std::free);
         if (!reply)
             return {};
@@ -74,7 +73,8 @@ std::vector<uint32_t> shownTopLevelWindowsOf(int pid) {
     const Display& display = qvdesktop::display();
     if (!display.ok())
         return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data->root;
+    const xcb_window_t root =
+        xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data->root;
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(display.connection, xcb_query_tree(display.connection, root), nullptr),
         &std::free);
@@ -84,7 +84,8 @@ std::vector<uint32_t> shownTopLevelWindowsOf(int pid) {
     std::vector<uint32_t> shown;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const std::vector<uint8_t> owner = display.property(children[i], pidAtom, XCB_ATOM_CARDINAL);
+        const std::vector<uint8_t> owner =
+            display.property(children[i], pidAtom, XCB_ATOM_CARDINAL);
         uint32_t ownerPid = 0;
         if (owner.size() != 4 || (std::memcpy(&ownerPid, owner.data(), 4), int(ownerPid) != pid))
             continue;

@@ -6,9 +6,9 @@
 #include "common/qvregistclass.h"
 #include "loader/loader.h"
 #include "paths/paths.h"
-#include "text/cp932.h"
 #include "programicon.h"
 #include "qtlanguage.h"
+#include "text/cp932.h"
 
 #include <QApplication>
 #include <QPixmap>

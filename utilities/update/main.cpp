@@ -7,8 +7,8 @@
 #include "qtlanguage.h"
 
 #include <QApplication>
-#include <QPixmap>
 #include <QFile>
+#include <QPixmap>
 
 int main(int argc, char** argv) {
     const QString messageFile = argc > 1 ? QFile::decodeName(argv[1]) : QString();

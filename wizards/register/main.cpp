@@ -6,10 +6,10 @@
 
 #include "common/notice.h"
 #include "loader/loader.h"
-#include "registry/registry.h"
-#include "text/cp932.h"
 #include "programicon.h"
 #include "qtlanguage.h"
+#include "registry/registry.h"
+#include "text/cp932.h"
 
 #include <QApplication>
 #include <QPixmap>

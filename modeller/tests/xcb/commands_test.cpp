@@ -922,10 +922,14 @@ TEST_F(CommandsTest, EachRibbonTipNamesItsOwnCommand) {
         int index;
         const char* tip;
     } cases[] = {
-        {"PrintMenuTB", -1, "パース図印刷"},   {"SplitBMenuTB", 0, "パース図表示"},
-        {"SplitAMenuTB", 0, "２面表示"},       {"SplitAMenuTB", 1, "三面図"},
-        {"WalkThroughTB", -1, "ウォークスルーモード"}, {"InitMenuTB", -1, "新規作成"},
-        {"OpenMenuTB", -1, "開く"},            {"WriteMenuTB", -1, "上書き保存"},
+        {"PrintMenuTB", -1, "パース図印刷"},
+        {"SplitBMenuTB", 0, "パース図表示"},
+        {"SplitAMenuTB", 0, "２面表示"},
+        {"SplitAMenuTB", 1, "三面図"},
+        {"WalkThroughTB", -1, "ウォークスルーモード"},
+        {"InitMenuTB", -1, "新規作成"},
+        {"OpenMenuTB", -1, "開く"},
+        {"WriteMenuTB", -1, "上書き保存"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ribbon);

@@ -3,12 +3,12 @@
 // splitter, palette and camera put back, and the user's clipboard left alone.
 #include "outputtest.h"
 
+#include "appearance/lightform.h"
 #include "common/enginetext.h"
+#include "common/mainstate.h"
 #include "common/qvregistclass.h"
 #include "common/statuspanels.h"
-#include "appearance/lightform.h"
 #include "files/filmrecording.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
 

@@ -29,8 +29,8 @@
 #include <QToolButton>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace modellertest;
 
@@ -586,13 +586,12 @@ TEST_F(WalkTest, EachWalkButtonShowsThePictureOfItsOwnMove) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.button) + (c.onBar ? " on the bar" : " on the panel"));
-        QToolButton* button =
-            c.onBar ? bar(c.button) : window_->walkForm()->button(c.button);
+        QToolButton* button = c.onBar ? bar(c.button) : window_->walkForm()->button(c.button);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->property("PictureKey").toString(), QString::fromLatin1(c.picture));
         if (c.mirrorOf) {
-            QToolButton* other = c.onBar ? bar(c.mirrorOf)
-                                         : window_->walkForm()->button(c.mirrorOf);
+            QToolButton* other =
+                c.onBar ? bar(c.mirrorOf) : window_->walkForm()->button(c.mirrorOf);
             ASSERT_NE(other, nullptr);
             EXPECT_EQ(shown(button), shown(other).mirrored(false, true));
         }

@@ -303,7 +303,8 @@ TEST(FrontEndFiles, EachToolBarButtonShowsThePictureOfItsCommand) {
         QAction* action = frame.action(c.command);
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(bar->actions().contains(action));
-        const QImage picture(QStringLiteral(":/toolbar/%1.png").arg(QString::fromLatin1(c.picture)));
+        const QImage picture(
+            QStringLiteral(":/toolbar/%1.png").arg(QString::fromLatin1(c.picture)));
         ASSERT_FALSE(picture.isNull());
         const QImage icon = pixels(action->icon());
         EXPECT_EQ(icon, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));

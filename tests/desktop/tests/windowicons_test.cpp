@@ -32,9 +32,9 @@ TEST(WindowIcons, EveryWindowOfEachProgramCarriesTheProgramsOwnIcon) {
         const char* program;
         std::vector<std::string> arguments;
         const char* picture; // under the sources
-        std::size_t windows;  // shown at start
-        const char* keys;     // then, to open another window
-        const char* opened;   // the title of that window
+        std::size_t windows; // shown at start
+        const char* keys;    // then, to open another window
+        const char* opened;  // the title of that window
     } cases[] = {
         // The main window and the start panel; then the part hierarchy window, a tool window.
         {"quorvel", {}, "data/pictures/quorvel.png", 2, "Escape alt+t p", "パーツ階層図"},
@@ -43,9 +43,17 @@ TEST(WindowIcons, EveryWindowOfEachProgramCarriesTheProgramsOwnIcon) {
         {"pinnowal", {"-ad"}, "data/pictures/pinnowal.png", 1, nullptr, nullptr},
         {"fennickutil", {}, "data/pictures/fennickutil.png", 1, nullptr, nullptr},
         {"update", {dir.file("update.txt")}, "data/pictures/update.png", 1, nullptr, nullptr},
-        {"glenmarrow", {script, parameters}, "data/WIZARD/GLENMARROW/glenmarrow.png", 1, nullptr,
+        {"glenmarrow",
+         {script, parameters},
+         "data/WIZARD/GLENMARROW/glenmarrow.png",
+         1,
+         nullptr,
          nullptr},
-        {"harthwick", {script, parameters}, "data/WIZARD/HARTHWICK/harthwick.png", 1, nullptr,
+        {"harthwick",
+         {script, parameters},
+         "data/WIZARD/HARTHWICK/harthwick.png",
+         1,
+         nullptr,
          nullptr},
     };
     for (const auto& c : cases) {
