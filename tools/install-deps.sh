@@ -14,6 +14,8 @@ packages=(
     libsdl2-dev liblhasa-dev libgd-dev libcups2-dev libxlsxwriter-dev libjpeg-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+    # reading the windows' icons back from the X server
+    libxcb1-dev
     # a window manager on the test display, for the window tests of placement and focus
     openbox
     # picks the tests of a sanitizer run that failed only by the leak tracer crashing

@@ -151,6 +151,11 @@ const RibbonTip kRibbonTips[] = {
     {"AlignToGridMenuTB", -1, "グリッドに吸着"},
     {"OpenWindowModeTB", -1, "壁穴あけモード"},
     {"WizardTB", -1, "ウィザード起動"},
+    {"PrintMenuTB", -1, "パース図印刷"},
+    {"SplitBMenuTB", 0, "パース図表示"},
+    {"SplitAMenuTB", 0, "２面表示"},
+    {"SplitAMenuTB", 1, "三面図"},
+    {"WalkThroughTB", -1, "ウォークスルーモード"},
     {"CreateChildPartsMenuTB", -1, "下層パーツの作成"},
     {"MoveDownMenuTB", -1, "このパーツ階層へ移る"},
     {"PartsDispModeSelectTB", -1, "非表示階層の表示方法"},
@@ -189,10 +194,9 @@ struct CaptionTip {
 };
 
 const CaptionTip kCaptionTips[] = {
-    {"InitMenuTB", -1, "InitMenu", -1},           {"OpenMenuTB", -1, "OpenMenu", -1},
-    {"WriteMenuTB", -1, "WriteMenu", 0},          {"PrintMenuTB", -1, "PersPrintMenu", -1},
-    {"WalkThroughTB", -1, "WalkThroughMenu", -1}, {"SplitBMenuTB", 0, "SplitMenu", 3},
-    {"SplitAMenuTB", 0, "SplitAMenu", 0},         {"SplitAMenuTB", 1, "SplitMenu", 4},
+    {"InitMenuTB", -1, "InitMenu", -1},
+    {"OpenMenuTB", -1, "OpenMenu", -1},
+    {"WriteMenuTB", -1, "WriteMenu", 0},
 };
 
 // A caption without its accelerator ("(&X)" or "&") and without the dots of a dialog.

@@ -21,6 +21,7 @@
 #include "common/statuspanels.h"
 #include "parts/levwindowform.h"
 
+#include "programicon.h"
 #include "vendra.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     setViewAreaHost(this);
     setMainWindowHost(this);
     const Edition& edition = currentEdition();
-    setWindowIcon(QIcon(editionPicture(edition.windowIcon, productSettings())));
+    qvInstallProgramIcon(editionPicture(edition.windowIcon, productSettings()));
     buildWidgets();
     buildMenus();
     buildToolbars();

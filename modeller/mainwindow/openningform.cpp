@@ -4,6 +4,7 @@
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 
+#include "programicon.h"
 #include "vendra.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,7 @@ OpenningForm::OpenningForm(const Edition& edition, QvRegistClass& settings)
         versionLabel_->move(3510 / kTwipsPerPixel, 2520 / kTwipsPerPixel);
     }
     image_->setPixmap(editionPicture(edition.splashPicture, settings));
-    setWindowIcon(QIcon(editionPicture(edition.windowIcon, settings)));
+    qvInstallProgramIcon(editionPicture(edition.windowIcon, settings));
     setWindowTitle(QString::fromUtf8(edition.productTitle));
     versionLabel_->setText(QStringLiteral("Ver") + QString::fromLatin1(kModellerVersion));
     gCurrent = this;

@@ -1,5 +1,6 @@
 // Draws the toolbar pictures of both picture lists into the program's picture folders:
-// barpictures <program folder>. Each key gets a 16 by 16 pictogram of its command, all in one
+// barpictures <program folder>; with --front-end, the render front-end's tool bar pictures into
+// the folder named. Each key gets a 16 by 16 pictogram of its command, all in one
 // style: a dark outline, light blue for shapes, paper white and folder yellow for files, green
 // for viewing, red for removing and recording. The greyed form of a key ("<key>d") is its
 // picture faded to grey, and "null" is empty. A key ending in "ico" is the cursor form of a
@@ -16,6 +17,7 @@
 #include <QRadialGradient>
 #include <QtMath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -229,6 +231,29 @@ void panes(QPainter& p, std::initializer_list<int> filled, int count = 4) {
         p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
 }
 
+// The corner marks of "the whole in view" around a picture.
+void fitMarks(QPainter& p) {
+    QPen pen(kGreen, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal a = 0.8, b = 15.2, l = 4;
+    p.drawPolyline(QPolygonF({QPointF(a, a + l), QPointF(a, a), QPointF(a + l, a)}));
+    p.drawPolyline(QPolygonF({QPointF(b - l, a), QPointF(b, a), QPointF(b, a + l)}));
+    p.drawPolyline(QPolygonF({QPointF(a, b - l), QPointF(a, b), QPointF(a + l, b)}));
+    p.drawPolyline(QPolygonF({QPointF(b - l, b), QPointF(b, b), QPointF(b, b - l)}));
+}
+
+// A small house in perspective: what the perspective view shows.
+void perspectiveHouse(QPainter& p, QPointF at, qreal s) {
+    p.save();
+    p.translate(at);
+    p.scale(s, s);
+    poly(p, {{0, 4}, {4, 0}, {8, 4}, {8, 9}, {0, 9}}, kShapeTop);
+    poly(p, {{8, 4}, {4, 0}, {7, -1}, {11, 3}}, kBrick);
+    poly(p, {{8, 4}, {11, 3}, {11, 8}, {8, 9}}, kShapeSide);
+    p.restore();
+}
+
 // A small box with one face (0 front, 1 side, 2 top) in green: the drawing areas' views.
 void viewFace(QPainter& p, int face) {
     box(p, 2, 3, 8, face == 0 ? kGreen : kShape);
@@ -257,11 +282,14 @@ void wall(QPainter& p, qreal x = 1, qreal y = 3, qreal w = 14, qreal h = 11) {
             p.drawLine(QPointF(c, y + row * 3.0 + 0.5), QPointF(c, std::min(y + h, y + row * 3.0 + 3) - 0.5));
 }
 
+// A gable roof seen from a front corner: its gable end, light, and the slope running back.
 void roof(QPainter& p) {
-    poly(p, {{1, 9}, {5, 3}, {15, 3}, {11, 9}}, kBrick);
-    poly(p, {{1, 9}, {5, 3}, {9, 9}}, kShapeTop);
-    poly(p, {{2, 9}, {9, 9}, {9, 14}, {2, 14}}, kShape);
-    poly(p, {{9, 9}, {11, 9}, {11, 14}, {9, 14}}, kShapeSide);
+    poly(p, {{0.5, 14}, {5.5, 5}, {10.5, 14}}, kShapeTop);
+    poly(p, {{5.5, 5}, {10, 1}, {15.5, 10}, {10.5, 14}}, kBrick);
+    p.setPen(QPen(QColor(0xf3, 0xe0, 0xd4), 1));
+    for (qreal t : {0.33, 0.66})
+        p.drawLine(QPointF(5.5 + 4.5 * t, 5 - 4 * t) + QPointF(0.6, 0.8),
+                   QPointF(10.5 + 5 * t, 14 - 4 * t) - QPointF(0.6, 0.6));
 }
 
 void slab(QPainter& p) {
@@ -785,13 +813,6 @@ QHash<QString, Draw> drawings() {
         arrow(p, {5, 5}, {1.5, 1.5}, kGreen, 3);
         arrow(p, {11, 11}, {14.5, 14.5}, kGreen, 3);
     });
-    put({"reduce"}, [](QPainter& p) {
-        ink(p);
-        p.setBrush(kShape);
-        p.drawRect(QRectF(6.5, 6.5, 3, 3));
-        arrow(p, {1, 1}, {5.5, 5.5}, kRed, 3);
-        arrow(p, {15, 15}, {10.5, 10.5}, kRed, 3);
-    });
     put({"size"}, [](QPainter& p) {
         ink(p);
         p.setBrush(kShape);
@@ -897,12 +918,6 @@ QHash<QString, Draw> drawings() {
         tree(p, 1);
         arrow(p, {14.5, 8}, {14.5, 1.5}, kGreen, 3);
     });
-    put({"up1lvl"}, [](QPainter& p) {
-        ink(p);
-        p.setBrush(kShapeTop);
-        p.drawRect(QRectF(1.5, 1.5, 13, 4));
-        arrow(p, {8, 15}, {8, 6}, kGreen);
-    });
     put({"jmpprt"}, [](QPainter& p) {
         tree(p, 2);
         arrow(p, {11, 1}, {11, 6.5}, kGreen, 3);
@@ -919,20 +934,34 @@ QHash<QString, Draw> drawings() {
         poly(p, {{2, 14}, {14, 14}, {11, 7}, {5, 7}}, kShape);
         poly(p, {{5, 7}, {11, 7}, {10, 4.5}, {6, 4.5}}, kShapeTop);
     });
-    put({"allviw"}, [](QPainter& p) { panes(p, {0, 1, 2, 3}); });
+    // The layout of the three plan views and the perspective one: a plan in each of three
+    // panes, a house in the fourth.
+    put({"allviw"}, [](QPainter& p) {
+        panes(p, {});
+        ink(p);
+        p.setBrush(kShape);
+        p.drawRect(QRectF(3, 4, 3.5, 3));
+        p.drawRect(QRectF(3, 10, 3.5, 3.5));
+        p.drawRect(QRectF(10, 10, 2.5, 3.5));
+        perspectiveHouse(p, {9.2, 3}, 0.5);
+    });
     put({"twoviw", "twosideview"}, [](QPainter& p) { panes(p, {0, 1}, 2); });
+    // The whole scene brought into the three plan views, and into the perspective view.
     put({"allviw1"}, [](QPainter& p) {
-        panes(p, {0, 2, 3});
-        arrow(p, {11.3, 4.8}, {14, 2}, kGreen, 2.5);
+        fitMarks(p);
+        ink(p);
+        p.setBrush(kShape);
+        p.drawRect(QRectF(3.5, 3.5, 4, 4));
+        p.drawRect(QRectF(3.5, 8.5, 4, 4));
+        p.drawRect(QRectF(8.5, 8.5, 4, 4));
     });
     put({"allviw2"}, [](QPainter& p) {
-        panes(p, {1});
-        arrow(p, {11.3, 4.8}, {14, 2}, kGreen, 2.5);
-        arrow(p, {11.3, 4.8}, {8.6, 7.6}, kGreen, 2.5);
+        fitMarks(p);
+        perspectiveHouse(p, {3, 4}, 0.85);
     });
     put({"zoomin"}, [](QPainter& p) { magnifier(p, 1); });
     put({"zoomout"}, [](QPainter& p) { magnifier(p, -1); });
-    put({"zoom", "zoom2"}, [](QPainter& p) {
+    put({"zoom"}, [](QPainter& p) {
         eye(p, {3.5, 8}, 3);
         p.setPen(QPen(kGreen, 1.2));
         p.drawLine(QPointF(6, 7), QPointF(15, 1));
@@ -941,7 +970,11 @@ QHash<QString, Draw> drawings() {
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(4, 2, 8, 12), -40 * 16, 80 * 16);
     });
-    put({"scrol", "scroll"}, [](QPainter& p) { fourWay(p); });
+    // Scrolling moves the drawing sheet under the view.
+    put({"scrol", "scroll"}, [](QPainter& p) {
+        grid(p);
+        fourWay(p);
+    });
     put({"hscroll"}, [](QPainter& p) {
         arrow(p, {8, 8}, {1.5, 8}, kGreen);
         arrow(p, {8, 8}, {14.5, 8}, kGreen);
@@ -949,10 +982,6 @@ QHash<QString, Draw> drawings() {
     put({"vscroll"}, [](QPainter& p) {
         arrow(p, {8, 8}, {8, 1.5}, kGreen);
         arrow(p, {8, 8}, {8, 14.5}, kGreen);
-    });
-    put({"drag"}, [](QPainter& p) {
-        grid(p);
-        fourWay(p, kInk);
     });
     put({"horzv"}, [](QPainter& p) {
         poly(p, {{0.5, 12}, {4.5, 8}, {15.5, 8}, {11.5, 12}}, kShapeTop);
@@ -983,14 +1012,9 @@ QHash<QString, Draw> drawings() {
         box(p, 4, 4, 6);
         turnArrow(p, {8, 9}, 7, 150, 390);
     });
-    put({"move", "move2"}, [](QPainter& p) {
+    put({"move"}, [](QPainter& p) {
         eye(p, {4, 11}, 3.5);
         arrow(p, {7, 8}, {14, 1.5}, kGreen);
-    });
-    put({"moveeye"}, [](QPainter& p) {
-        eye(p, {8, 8}, 5);
-        arrow(p, {1, 14}, {6, 14}, kGreen, 3);
-        arrow(p, {15, 14}, {10, 14}, kGreen, 3);
     });
     put({"look"}, [](QPainter& p) {
         eye(p, {6, 10}, 4.5);
@@ -1004,7 +1028,8 @@ QHash<QString, Draw> drawings() {
         p.drawLine(QPointF(2, 11), QPointF(14, 5));
         turnArrow(p, {8, 8}, 4, 200, 300, kInk);
     });
-    put({"camerdrg", "cameradrg"}, [](QPainter& p) {
+    // Dragging the viewpoint: the camera carried by the pointer.
+    put({"camerdrg", "cameradrg", "drag"}, [](QPainter& p) {
         camera(p, 0.5, 1);
         arrow(p, {9, 15}, {15, 9}, kGreen, 3);
         arrow(p, {9, 15}, {9, 12}, kGreen, 2.5);
@@ -1054,16 +1079,36 @@ QHash<QString, Draw> drawings() {
         p.setPen(kInk);
         p.drawLine(QPointF(8, 6.5), QPointF(8, 9.5));
     });
-    put({"katamuki"}, [](QPainter& p) {
-        poly(p, {{1, 14}, {15, 14}, {15, 4}}, kShapeTop);
-        ink(p);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(-3, 10, 8, 8), 0, 35 * 16);
-        arrow(p, {4, 9}, {10, 4}, kGreen, 3);
-    });
 
     // Walking and playing.
-    put({"walk"}, [](QPainter& p) { footprints(p); });
+    put({"walk"}, [](QPainter& p) {
+        // A person in mid stride.
+        QPen limb(kGreen.darker(120), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(limb);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(6.5, 11.5), QPointF(8, 9)}));
+        p.drawPolyline(QPolygonF({QPointF(12, 14.5), QPointF(10, 12), QPointF(8, 9)}));
+        p.drawLine(QPointF(8, 9), QPointF(9, 4.8));
+        p.drawPolyline(QPolygonF({QPointF(5, 8), QPointF(7, 5.8), QPointF(9, 5)}));
+        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(11, 7), QPointF(12.5, 8.5)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen.darker(120));
+        p.drawEllipse(QPointF(9.8, 2.4), 1.9, 1.9);
+    });
+    // The walk's rise and the raised line of sight; their mirror images (see kMirrored) are the
+    // descent ("reduce") and the lowered line of sight ("moveeye").
+    put({"up1lvl"}, [](QPainter& p) {
+        p.setPen(QPen(kGrey, 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(1.5, 15), QPointF(14.5, 15));
+        eye(p, {8, 11}, 4.5);
+        arrow(p, {8, 7.5}, {8, 0.8}, kGreen, 4.5);
+    });
+    put({"katamuki"}, [](QPainter& p) {
+        eye(p, {4.5, 8}, 3.8);
+        p.setPen(QPen(kGrey, 1, Qt::DotLine));
+        p.drawLine(QPointF(9, 8), QPointF(15.5, 8));
+        arrow(p, {9, 6.5}, {15, 1}, kGreen, 4.5);
+    });
     put({"path"}, [](QPainter& p) {
         p.setPen(QPen(kOrange, 1.5, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
@@ -1162,6 +1207,30 @@ QHash<QString, Draw> drawings() {
         p.drawLine(QPointF(2, 8), QPointF(5, 8));
         p.drawLine(QPointF(8, 2), QPointF(8, 5));
     });
+    // The render front-end's own commands: its unfinished work kept, the print preview and
+    // going on with a paused run.
+    put({"savework"}, [](QPainter& p) {
+        disk(p);
+        ink(p);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(8.5, 8.5, 7, 7));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOrange);
+        p.drawRect(QRectF(9, 9, 6, 3)); // the rows rendered so far
+    });
+    put({"preview"}, [](QPainter& p) {
+        page(p, 1, 1, 10, 13);
+        textLines(p, 3, 5, 5, 3);
+        ink(p, 2);
+        p.drawLine(QPointF(11.5, 11.5), QPointF(15, 15));
+        ink(p);
+        p.setBrush(QColor(0xe6, 0xf2, 0xff));
+        p.drawEllipse(QPointF(9.5, 9.5), 3.5, 3.5);
+    });
+    put({"resume"}, [](QPainter& p) {
+        poly(p, {{2, 2}, {5, 2}, {5, 14}, {2, 14}}, kGrey);
+        poly(p, {{7, 2}, {15, 8}, {7, 14}}, kGreen);
+    });
     put({"spnupdf"}, [](QPainter& p) { spin(p, true, 0); });
     put({"spnupds"}, [](QPainter& p) { spin(p, true, 1); });
     put({"spnupsl"}, [](QPainter& p) { spin(p, true, 2); });
@@ -1202,8 +1271,22 @@ void drawPointer(QPainter& p) {
     p.restore();
 }
 
+// The keys drawn as the mirror image of another: a mode's second form (move2, zoom2) is the same
+// command the other way round, and the walk's descent and lowered line of sight are its rise and
+// raised line of sight upside down.
+struct Mirror {
+    QString stem;
+    bool horizontally;
+};
+const QHash<QString, Mirror> kMirrored = {
+    {QStringLiteral("move2"), {QStringLiteral("move"), true}},
+    {QStringLiteral("zoom2"), {QStringLiteral("zoom"), true}},
+    {QStringLiteral("reduce"), {QStringLiteral("up1lvl"), false}},
+    {QStringLiteral("moveeye"), {QStringLiteral("katamuki"), false}},
+};
+
 // The key a picture is looked up by: lower case; an "ico" form draws its mode; a "drg" shape
-// key draws the shape it drags out.
+// key draws the shape it drags out; a mirrored key draws its stem.
 QString baseOf(const QString& key) {
     QString base = key.toLower();
     if (base.endsWith(QStringLiteral("ico")))
@@ -1222,6 +1305,8 @@ QString baseOf(const QString& key) {
         {QStringLiteral("drgwall"), QStringLiteral("wall")},
         {QStringLiteral("camerdrg"), QStringLiteral("camerdrg")},
     };
+    if (const auto mirror = kMirrored.constFind(base); mirror != kMirrored.constEnd())
+        return mirror->stem;
     return dragged.value(base, base);
 }
 
@@ -1245,10 +1330,11 @@ QImage draw(const QString& key) {
     const bool cursor = lower.endsWith(QStringLiteral("ico")) &&
                         !lower.startsWith(QStringLiteral("drag"));
     const bool dragShape = lower.startsWith(QStringLiteral("drg"));
-    // A mode's second form (move2, rotate2, zoom2) is the same command the other way round.
-    if (lower == QStringLiteral("move2") || lower == QStringLiteral("zoom2")) {
+    // A picture of the same command the other way round is its stem's mirror image.
+    const auto mirrored = kMirrored.constFind(lower);
+    if (mirrored != kMirrored.constEnd()) {
         p.end();
-        image = image.mirrored(true, false);
+        image = image.mirrored(mirrored->horizontally, !mirrored->horizontally);
         p.begin(&image);
         p.setRenderHint(QPainter::Antialiasing);
     }
@@ -1286,20 +1372,19 @@ QImage pictureOf(const QString& key) {
     return QImage();
 }
 
-bool writeList(const QString& folder, int list) {
+// Writes each picture under its file name ("<name>.png") into the folder: a name and the key
+// whose picture it is.
+bool writePictures(const QString& folder, const QList<std::pair<QString, QString>>& pictures) {
     if (!QDir().mkpath(folder))
         return false;
-    const QStringList& keys = BarIconList::keysOf(list);
-    for (const QString& key : keys) {
-        if (key.isEmpty())
-            continue;
+    for (const auto& [name, key] : pictures) {
         const QImage image = pictureOf(key);
         if (image.isNull()) {
             std::fprintf(stderr, "barpictures: no picture is drawn for \"%s\"\n",
                          key.toLatin1().constData());
             return false;
         }
-        const QString path = folder + key + QStringLiteral(".png");
+        const QString path = folder + name + QStringLiteral(".png");
         const QString temporary = path + QStringLiteral(".part");
         if (!image.save(temporary, "PNG"))
             return false;
@@ -1310,17 +1395,44 @@ bool writeList(const QString& folder, int list) {
     return true;
 }
 
+bool writeList(const QString& folder, int list) {
+    QList<std::pair<QString, QString>> pictures;
+    for (const QString& key : BarIconList::keysOf(list))
+        if (!key.isEmpty())
+            pictures.append({key, key});
+    return writePictures(folder, pictures);
+}
+
+// The render front-end's tool bar, by the names it loads them under: what it shares with the
+// modeller's commands (opening, saving a picture, printing, running, pausing) looks the same.
+bool writeFrontEndPictures(const QString& folder) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"open", "open"},   {"savework", "savework"}, {"saveimage", "iwrite"},
+        {"print", "print"}, {"preview", "preview"},   {"start", "play"},
+        {"pause", "pause"}, {"resume", "resume"},
+    };
+    QList<std::pair<QString, QString>> list;
+    for (const auto& [name, key] : pictures)
+        list.append({QString::fromLatin1(name), QString::fromLatin1(key)});
+    return writePictures(folder, list);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: barpictures <program folder>\n");
+    const bool frontEnd = argc == 3 && std::strcmp(argv[1], "--front-end") == 0;
+    if (argc != 2 && !frontEnd) {
+        std::fprintf(stderr, "usage: barpictures <program folder>\n"
+                             "       barpictures --front-end <folder>\n");
         return 2;
     }
-    const QString programDir = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/");
-    if (!writeList(programDir + QStringLiteral("bitmap/"), 0) ||
-        !writeList(programDir + QStringLiteral("bitmap/ex/"), 1)) {
-        std::fprintf(stderr, "barpictures: cannot write the pictures under %s\n", argv[1]);
+    const char* target = argv[argc - 1];
+    const QString folder = QString::fromLocal8Bit(target) + QStringLiteral("/");
+    const bool written = frontEnd ? writeFrontEndPictures(folder)
+                                  : writeList(folder + QStringLiteral("bitmap/"), 0) &&
+                                        writeList(folder + QStringLiteral("bitmap/ex/"), 1);
+    if (!written) {
+        std::fprintf(stderr, "barpictures: cannot write the pictures under %s\n", target);
         return 1;
     }
     return 0;

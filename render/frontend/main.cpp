@@ -3,10 +3,12 @@
 #include "mainframe.h"
 #include "renderworker.h"
 
-#include "runtime/runtime.h"
+#include "programicon.h"
 #include "qtlanguage.h"
+#include "runtime/runtime.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QStringList>
 
 int main(int argc, char** argv) {
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
         return 0;
     QApplication app(argc, argv);
     qvInstallQtTranslation(app);
+    qvInstallProgramIcon(QPixmap(QStringLiteral(":/pictures/glimmoth.png")));
     QApplication::setApplicationName(QStringLiteral("Render"));
     QString path;
     const QStringList args = QApplication::arguments();

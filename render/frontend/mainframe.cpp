@@ -18,11 +18,9 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
@@ -125,31 +123,6 @@ const char* kFileFilter = "ﾃﾞｰﾀﾌｧｲﾙ (*.qza;*.qzb),中間結果�
                           "ﾃﾞｰﾀﾌｧｲﾙ (*.qza;*.qzb)|*.qza;*.qzb|中間結果ﾌｧｲﾙ (*.qzr)|*.qzr|"
                           "すべてのﾌｧｲﾙ　(*.*)|*.*||";
 
-// The print button's picture: a printer with a sheet in it and a printed sheet coming out.
-// The style has no printer among its pictures, and a blank page reads as a disabled button;
-// the disabled look is made from this one by the style.
-QIcon printerIcon() {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor outline(40, 40, 40);
-    p.setPen(QPen(outline, 1.5));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(9.5, 3.5, 13, 9)); // the sheet waiting at the back
-    p.setBrush(QColor(120, 124, 132));
-    p.drawRoundedRect(QRectF(3.5, 11.5, 25, 11), 2, 2); // the body
-    p.setBrush(QColor(70, 190, 90));
-    p.drawEllipse(QRectF(23, 14, 3, 3)); // the lamp
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(8.5, 18.5, 15, 10)); // the printed sheet
-    p.setPen(QPen(QColor(40, 70, 160), 1.5));
-    for (const qreal y : {22.0, 25.0})
-        p.drawLine(QPointF(11, y), QPointF(21, y));
-    p.end();
-    return QIcon(picture);
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(const QString& commandLinePath) {
@@ -245,24 +218,24 @@ void CMainFrame::buildMenus() {
 
     QToolBar* bar = addToolBar(QStringLiteral("128"));
     bar->setObjectName(QStringLiteral("128"));
-    const std::pair<int, QStyle::StandardPixmap> buttons[] = {
-        {kCmdOpen, QStyle::SP_DialogOpenButton},
-        {kCmdSaveIntermediate, QStyle::SP_DialogSaveButton},
-        {kCmdSaveImage, QStyle::SP_DriveFDIcon},
-        {0, QStyle::SP_CustomBase},
-        {kCmdPrint, QStyle::SP_CustomBase}, // drawn here
-        {kCmdPrintPreview, QStyle::SP_FileDialogContentsView},
-        {0, QStyle::SP_CustomBase},
-        {kCmdStart, QStyle::SP_MediaPlay},
-        {kCmdPause, QStyle::SP_MediaPause},
-        {kCmdResume, QStyle::SP_MediaSeekForward}};
-    for (const auto& [command, icon] : buttons) {
+    // The pictures drawn for this program in the suite's style, by the names they are built in.
+    const std::pair<int, const char*> buttons[] = {{kCmdOpen, "open"},
+                                                   {kCmdSaveIntermediate, "savework"},
+                                                   {kCmdSaveImage, "saveimage"},
+                                                   {0, nullptr},
+                                                   {kCmdPrint, "print"},
+                                                   {kCmdPrintPreview, "preview"},
+                                                   {0, nullptr},
+                                                   {kCmdStart, "start"},
+                                                   {kCmdPause, "pause"},
+                                                   {kCmdResume, "resume"}};
+    for (const auto& [command, picture] : buttons) {
         if (!command) {
             bar->addSeparator();
             continue;
         }
-        actions_[command]->setIcon(command == kCmdPrint ? printerIcon()
-                                                        : style()->standardIcon(icon));
+        actions_[command]->setIcon(
+            QIcon(QStringLiteral(":/toolbar/%1.png").arg(QString::fromLatin1(picture))));
         bar->addAction(actions_[command]);
     }
 }

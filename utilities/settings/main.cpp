@@ -6,10 +6,12 @@
 #include "common/qvregistclass.h"
 #include "loader/loader.h"
 #include "paths/paths.h"
-#include "text/cp932.h"
+#include "programicon.h"
 #include "qtlanguage.h"
+#include "text/cp932.h"
 
 #include <QApplication>
+#include <QPixmap>
 
 namespace {
 
@@ -25,6 +27,7 @@ int32_t showLibraryBox(const char* text, const char* title, int32_t, void*) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qvInstallQtTranslation(app);
+    qvInstallProgramIcon(QPixmap(QStringLiteral(":/pictures/fennickutil.png")));
     if (!fennickAvailable()) {
         wizardui::showNotice(nullptr, QString::fromUtf8(kSettingsTitle),
                              QString::fromUtf8("必要なファイルが見つかりません。"),

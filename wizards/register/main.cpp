@@ -6,11 +6,13 @@
 
 #include "common/notice.h"
 #include "loader/loader.h"
+#include "programicon.h"
+#include "qtlanguage.h"
 #include "registry/registry.h"
 #include "text/cp932.h"
-#include "qtlanguage.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <cstdio>
 #include <string>
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     qvInstallQtTranslation(app);
+    qvInstallProgramIcon(QPixmap(QStringLiteral(":/pictures/pinnowal.png")));
     if (registration.hosts().empty()) {
         wizardui::showNotice(nullptr, QString::fromUtf8("確認メッセージ"), noHostText());
         return 1;

@@ -3,15 +3,18 @@
 #include "createform.h"
 
 #include "common/notice.h"
+#include "programicon.h"
 #include "qtlanguage.h"
 
 #include <QApplication>
+#include <QPixmap>
 
 int main(int argc, char** argv) {
     const std::string script = argc > 1 ? wizardui::argumentPath(argv[1]) : std::string();
     const std::string parameter = argc > 2 ? wizardui::argumentPath(argv[2]) : std::string();
     QApplication app(argc, argv);
     qvInstallQtTranslation(app);
+    qvInstallProgramIcon(QPixmap(QStringLiteral(":/pictures/glenmarrow.png")));
     QApplication::setApplicationName(QString::fromUtf8(kTerrainTitle));
     TCreateForm form(script, parameter);
     form.show();

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -909,6 +910,54 @@ TEST_F(CommandsTest, KeysOfADrawingAreaReachTheWindow) {
     QTest::keyClick(surface, Qt::Key_Home);
     ASSERT_EQ(runs_.size(), 1u);
     EXPECT_EQ(runs_[0].name, QStringLiteral("AllViewMenu"));
+}
+
+// Each ribbon of the extended toolbar names its own command in the tip the pointer brings:
+// printing the perspective view and showing it alone are two commands with two tips.
+TEST_F(CommandsTest, EachRibbonTipNamesItsOwnCommand) {
+    window_->item(QStringLiteral("ToolbarModeSubMenu"), 1)->trigger();
+    ToolTipForm& tip = ToolTipForm::instance();
+    const struct {
+        const char* ribbon;
+        int index;
+        const char* tip;
+    } cases[] = {
+        {"PrintMenuTB", -1, "パース図印刷"},
+        {"SplitBMenuTB", 0, "パース図表示"},
+        {"SplitAMenuTB", 0, "２面表示"},
+        {"SplitAMenuTB", 1, "三面図"},
+        {"WalkThroughTB", -1, "ウォークスルーモード"},
+        {"InitMenuTB", -1, "新規作成"},
+        {"OpenMenuTB", -1, "開く"},
+        {"WriteMenuTB", -1, "上書き保存"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ribbon);
+        Ribbon* r = ribbon(c.ribbon, c.index);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->tip(), QString::fromUtf8(c.tip));
+        // A disabled ribbon (saving an empty scene) takes no pointer moves.
+        if (!r->isEnabled())
+            continue;
+        tip.setShowFlag(0);
+        QTest::mouseMove(r, QPoint(5, 5));
+        ASSERT_TRUE(waitUntil([&] { return tip.ShowFlag() != 0; }, 2000));
+        EXPECT_EQ(tip.pendingText(), QString::fromUtf8(c.tip));
+        tip.displayTimer().stop();
+    }
+    tip.setShowFlag(0);
+    // No two ribbons share a tip, so none leaves its command to be guessed.
+    QHash<QString, QString> owners;
+    for (Ribbon* r : window_->findChildren<Ribbon*>()) {
+        if (r->tip().isEmpty())
+            continue;
+        const QString owner = r->objectName() + u'(' + QString::number(r->index()) + u')';
+        EXPECT_FALSE(owners.contains(r->tip()))
+            << r->tip().toStdString() << ": " << owners.value(r->tip()).toStdString() << ", "
+            << owner.toStdString();
+        owners.insert(r->tip(), owner);
+    }
+    window_->item(QStringLiteral("ToolbarModeSubMenu"), 0)->trigger();
 }
 
 // The tooltip window tick by tick: armed for 150 ms, shown for 5 s, never taking the focus.

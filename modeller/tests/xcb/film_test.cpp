@@ -3,14 +3,17 @@
 // splitter, palette and camera put back, and the user's clipboard left alone.
 #include "outputtest.h"
 
+#include "appearance/lightform.h"
 #include "common/enginetext.h"
+#include "common/mainstate.h"
 #include "common/qvregistclass.h"
 #include "common/statuspanels.h"
 #include "files/filmrecording.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "parts/levwindowform.h"
 
 #include "splitctrl.h"
+#include "windowicons.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -188,6 +191,55 @@ TEST_F(FilmTest, AnOverwriteDeclinedKeepsTheOldFilmAndAHiddenViewRefuses) {
     ASSERT_EQ(refusal.boxes.size(), 1u);
     EXPECT_EQ(refusal.boxes[0].text,
               QStringLiteral("パース図が表示されていないのでビデオ出力できません。"));
+}
+
+// Empty once the window, as the X server has it, carries the edition's picture.
+std::string iconOf(QWidget* window) {
+    static const QImage picture(QString::fromUtf8(currentEdition().windowIcon));
+    QString mismatch;
+    waitUntil(
+        [&] {
+            mismatch = qvdesktop::iconMismatch(uint32_t(window->winId()), picture);
+            return mismatch.isEmpty();
+        },
+        2000);
+    return mismatch.toStdString();
+}
+
+// The windows as a task bar and a window switcher read them from the X server: the film's
+// dialogs and the tool windows carry the edition's icon, as the main window does, whether or
+// not the main window is their parent.
+TEST_F(FilmTest, TheFilmDialogsAndToolWindowsCarryTheEditionsIcon) {
+    EXPECT_EQ(iconOf(window_.get()), "");
+
+    // The part hierarchy window and the light settings: tool windows of their own.
+    window_->menuClick(QStringLiteral("PartsLevelViewMenu"));
+    ASSERT_NE(Lev_WindowForm::current(), nullptr);
+    EXPECT_EQ(iconOf(Lev_WindowForm::current()), "") << "パーツ階層図";
+    window_->menuClick(QStringLiteral("LightMenu"));
+    ASSERT_NE(Lit_MainForm::current(), nullptr);
+    EXPECT_EQ(iconOf(Lit_MainForm::current()), "") << "光源設定";
+    Lit_MainForm::current()->cancelCmd->click();
+
+    // The film command's file dialog, then its compression dialog, each while it is open.
+    std::string fileDialog = "not shown", compressionDialog = "not shown";
+    const QString film = root_ + QStringLiteral("/icon.avi");
+    DialogAnswer answer(
+        [&](QWidget* form) {
+            fileDialog = iconOf(form);
+            child<QRadioButton>(form, QStringLiteral("AVISizeOption1"))->setChecked(true);
+            okWith(form, film);
+        },
+        QStringLiteral("Etc_FileForm"));
+    DialogAnswer compression(
+        [&](QWidget* form) {
+            compressionDialog = iconOf(form);
+            child<QPushButton>(form, QStringLiteral("CancelCmd"))->click();
+        },
+        QStringLiteral("FilmCompressionForm"));
+    window_->menuClick(QStringLiteral("AVIOutputMenu"));
+    EXPECT_EQ(fileDialog, "");
+    EXPECT_EQ(compressionDialog, "");
 }
 
 // Cancelling the compression choice records nothing, says nothing more and gives the window back.

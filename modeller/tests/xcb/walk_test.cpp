@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,8 +29,8 @@
 #include <QToolButton>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace modellertest;
 
@@ -555,6 +556,64 @@ TEST_F(WalkTest, TheWalkBarAndPanelButtonsShowTheirPictures) {
     EXPECT_EQ(undo->property("PictureKey").toString(), QStringLiteral("walkundo"));
     EXPECT_EQ(window_->walkForm()->button("UndoCmd")->property("PictureKey").toString(),
               QStringLiteral("walkundo"));
+    window_->ExitWalkThrough_Click();
+}
+
+// Each walk button shows the picture of what it does: descending is rising upside down, the
+// lowered line of sight the raised one upside down, and no walk picture is another command's.
+TEST_F(WalkTest, EachWalkButtonShowsThePictureOfItsOwnMove) {
+    writeUserLong("Environment", "WalkThroughPanel", 1);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    auto shown = [](QToolButton* button) {
+        return button->icon().pixmap(16, 16).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+    };
+    auto bar = [this](const char* name) {
+        return window_->findChild<QToolButton*>(QStringLiteral("WalkBar") +
+                                                QString::fromLatin1(name));
+    };
+    const struct {
+        const char* button;
+        bool onBar; // else on the panel
+        const char* picture;
+        const char* mirrorOf; // the button whose picture upside down this one shows
+    } cases[] = {
+        {"UpperCmd", true, "up1lvl", nullptr},      {"DownCmd", true, "reduce", "UpperCmd"},
+        {"FaceUpCmd", true, "katamuki", nullptr},   {"FaceDownCmd", true, "moveeye", "FaceUpCmd"},
+        {"UpperCmd", false, "up1lvl", nullptr},     {"DownCmd", false, "reduce", "UpperCmd"},
+        {"GoForwardCmd", true, "forward", nullptr}, {"GoBackrCmd", true, "backward", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.onBar ? " on the bar" : " on the panel"));
+        QToolButton* button = c.onBar ? bar(c.button) : window_->walkForm()->button(c.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->property("PictureKey").toString(), QString::fromLatin1(c.picture));
+        if (c.mirrorOf) {
+            QToolButton* other =
+                c.onBar ? bar(c.mirrorOf) : window_->walkForm()->button(c.mirrorOf);
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(shown(button), shown(other).mirrored(false, true));
+        }
+    }
+    // The walk bar's pictures are its own: none is the picture of a toolbar command, and no two
+    // buttons of the bar share one.
+    auto pixels = [&shown](QToolButton* button) {
+        const QImage image = shown(button);
+        return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    };
+    QHash<QByteArray, QString> owners;
+    for (QToolButton* b : window_->toolbarButtons())
+        owners.insert(pixels(b), b->objectName());
+    QHash<QByteArray, QString> walkOwners;
+    for (QToolButton* b : window_->walkThroughBar()->findChildren<QToolButton*>()) {
+        const QByteArray picture = pixels(b);
+        EXPECT_FALSE(owners.contains(picture))
+            << b->objectName().toStdString() << " shows " << owners.value(picture).toStdString();
+        EXPECT_FALSE(walkOwners.contains(picture))
+            << b->objectName().toStdString() << " = " << walkOwners.value(picture).toStdString();
+        walkOwners.insert(picture, b->objectName());
+    }
     window_->ExitWalkThrough_Click();
 }
 

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -268,6 +269,49 @@ TEST(FrontEndFiles, TextFileCutShortIsDrawnAsReadAndReported) {
                   0);
         EXPECT_EQ(zGetCutLine(), 0);
         EXPECT_FALSE(qvtest::readFile(wholeOwn) == ownBmp) << "the cut file lost nothing";
+    }
+}
+
+// Each tool bar button shows a picture drawn for its command in the suite's style, as the
+// modeller's bars do, not one of the style's stock pictures; no two buttons share one.
+TEST(FrontEndFiles, EachToolBarButtonShowsThePictureOfItsCommand) {
+    app();
+    CMainFrame frame;
+    frame.show();
+    auto* bar = frame.findChild<QToolBar*>(QStringLiteral("128"));
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        int command;
+        const char* picture;
+        QStyle::StandardPixmap stock; // what a button without a picture of its own would take
+    } cases[] = {
+        {glimmoth::kCmdOpen, "open", QStyle::SP_DialogOpenButton},
+        {glimmoth::kCmdSaveIntermediate, "savework", QStyle::SP_DialogSaveButton},
+        {glimmoth::kCmdSaveImage, "saveimage", QStyle::SP_DriveFDIcon},
+        {glimmoth::kCmdPrint, "print", QStyle::SP_CustomBase},
+        {glimmoth::kCmdPrintPreview, "preview", QStyle::SP_FileDialogContentsView},
+        {glimmoth::kCmdStart, "start", QStyle::SP_MediaPlay},
+        {glimmoth::kCmdPause, "pause", QStyle::SP_MediaPause},
+        {glimmoth::kCmdResume, "resume", QStyle::SP_MediaSeekForward},
+    };
+    auto pixels = [](const QIcon& icon) {
+        return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QList<QImage> shown;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        QAction* action = frame.action(c.command);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(bar->actions().contains(action));
+        const QImage picture(
+            QStringLiteral(":/toolbar/%1.png").arg(QString::fromLatin1(c.picture)));
+        ASSERT_FALSE(picture.isNull());
+        const QImage icon = pixels(action->icon());
+        EXPECT_EQ(icon, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        if (c.stock != QStyle::SP_CustomBase)
+            EXPECT_NE(icon, pixels(frame.style()->standardIcon(c.stock)));
+        EXPECT_FALSE(shown.contains(icon));
+        shown << icon;
     }
 }
 
