@@ -18,11 +18,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -155,6 +157,10 @@ bool runPrinterSetUp(QWidget* parent) {
     dialog.setObjectName(QStringLiteral("PrnDlg"));
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // A set-up prints nothing: its accepting button is OK, not the print dialog's 印刷.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("ＯＫ"));
     return dialog.exec() == QDialog::Accepted;
 }
 
