@@ -24,6 +24,9 @@ packages=(
     assimp-utils view3dscene ffmpeg giflib-tools netpbm jlha-utils
     # pdftoppm reads the print tests' PDF pages back into pixels
     poppler-utils
+    # a printing system of the tests' own (a scheduler, the generic PostScript driver, its filters),
+    # so that printing is tested end to end without the machine's printers
+    cups cups-client cups-filters
     # runs the VRML prototype scripts in the export tests
     nodejs
     # Japanese texts in the user interface; desktop entries and file types

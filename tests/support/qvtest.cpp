@@ -57,6 +57,54 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(name_.c_str());
 }
 
+namespace {
+
+// A copy of whatever the child needs in a folder the user nobody can enter: the build may lie
+// below a home only root can enter. Hard links where the file system allows, else copies.
+void copyForNobody(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+    if (ec) {
+        fs::remove_all(to, ec);
+        fs::copy(from, to, fs::copy_options::recursive, ec);
+    }
+}
+
+// Every occurrence of one text in a file replaced, the file written anew (never through a hard
+// link into the build).
+void replaceInFile(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = readText(file.string());
+    for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos;
+         at += to.size())
+        text.replace(at, from.size(), to);
+    std::error_code ec;
+    fs::remove(file, ec);
+    writeText(file.string(), text);
+}
+
+// The sanitizers' suppression files named in an options variable, copied beside the child so
+// that it can read them.
+void moveSuppressions(const char* variable, const fs::path& folder) {
+    const char* value = std::getenv(variable);
+    if (!value)
+        return;
+    std::string options = value;
+    const std::string key = "suppressions=";
+    const std::size_t at = options.find(key);
+    if (at == std::string::npos)
+        return;
+    const std::size_t begin = at + key.size();
+    const std::size_t end = options.find(':', begin);
+    const fs::path file = options.substr(begin, end == std::string::npos ? end : end - begin);
+    const fs::path copy = folder / (std::string(variable) + "-" + file.filename().string());
+    std::error_code ec;
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+    options.replace(begin, file.string().size(), copy.string());
+    ::setenv(variable, options.c_str(), 1);
+}
+
+} // namespace
+
 int rerunAsNobody() {
     if (::geteuid() != 0)
         return -1;
@@ -64,29 +112,53 @@ int rerunAsNobody() {
     if (!test)
         return -1;
     std::error_code ec;
-    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec)
         return -1;
+    char pattern[] = "/tmp/qvnobody-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return -1;
+    const fs::path base = pattern;
+    ::chmod(base.c_str(), 0755);
+    const fs::path program = base / self.filename();
+    fs::create_hard_link(self, program, ec);
+    if (ec)
+        fs::copy_file(self, program, ec);
+    const fs::path stage = base / "stage";
+    copyForNobody(stageDir(), stage);
+    const fs::path machineRoot = stage / "etc/vendra/machine.reg";
+    if (fs::exists(machineRoot, ec))
+        replaceInFile(machineRoot, stageDir(), stage.string());
+
     const std::string filter =
         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     const pid_t child = ::fork();
     if (child == 0) {
-        // The child's main makes its own folders below this one.
+        // The child's main makes its own folders below /tmp.
         ::setenv("TMPDIR", "/tmp", 1);
         ::setenv("HOME", "/tmp", 1);
+        ::setenv("QV_STAGE_DIR", stage.c_str(), 1);
+        // Searched before the program's own run path, which names the build's stage.
+        ::setenv("LD_LIBRARY_PATH", (stage / "lib").c_str(), 1);
+        moveSuppressions("ASAN_OPTIONS", base);
+        moveSuppressions("LSAN_OPTIONS", base);
         // The one test, whichever shard of the program the parent ran.
         ::unsetenv("GTEST_TOTAL_SHARDS");
         ::unsetenv("GTEST_SHARD_INDEX");
         ::unsetenv("GTEST_OUTPUT");
+        if (::chdir(base.c_str()) != 0)
+            ::_exit(127);
         ::execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                 self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+                 program.c_str(), filter.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    int status = 0;
+    if (child > 0)
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    fs::remove_all(base, ec);
     if (child < 0)
         return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -39,8 +39,10 @@ private:
 
 // For a check that needs permissions to bind, which they do not for root: where this process
 // runs as root, runs the current test again in a child process as the unprivileged user nobody
-// (through setpriv, with a temporary folder of its own under /tmp) and gives the child's exit
-// status (0: the test passed there); -1 when this process is no root and runs the test itself.
+// (through setpriv, with a temporary folder of its own under /tmp, and the program and the staged
+// tree copied where nobody can reach them, since the build may lie below a folder only root can
+// enter) and gives the child's exit status (0: the test passed there); -1 when this process is
+// no root and runs the test itself.
 int rerunAsNobody();
 
 std::vector<uint8_t> readFile(const std::string& path);

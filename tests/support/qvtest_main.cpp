@@ -25,10 +25,15 @@ int main(int argc, char** argv) {
     setenv("QV_SOURCE_DIR", qvtest::sourceDir().c_str(), 0);
     // Widgets without a screen unless a test asks for X (window tests with OpenGL set xcb).
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // No printer of the machine is seen or printed on: a socket nobody listens on is the CUPS
+    // server, unless a test starts one of its own (privatecups.h).
+    setenv("CUPS_SERVER", (root + "/no-cups.sock").c_str(), 1);
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
 
     const std::string machineRoot = qvtest::stageDir() + "/etc/vendra/machine.reg";
     std::error_code ec;
-    if (fs::exists(machineRoot))
+    if (fs::exists(machineRoot, ec))
         fs::copy_file(machineRoot, root + "/registry/machine.reg",
                       fs::copy_options::overwrite_existing, ec);
 

@@ -10,6 +10,7 @@
 #include "lustrel.h"
 #include "paths/paths.h"
 #include "printpreviewdlg.h"
+#include "privatecups.h"
 #include "renderview.h"
 #include "renderworker.h"
 #include "runtime/runtime.h"
@@ -929,6 +930,23 @@ TEST(FrontEnd, PreviewAndPrintIntoAPdf) {
     const std::vector<uint8_t> pdf = qvtest::readFile(dir.file("print.pdf"));
     ASSERT_GT(pdf.size(), 1000u);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+}
+
+// Printed on a printer, the picture goes to its queue as a job that completes: the scheduler is
+// the test's own, its queue prints into a file.
+TEST(FrontEnd, PrintOnAPrinterReachesItsQueue) {
+    qvtest::PrivateCups cups;
+    ASSERT_TRUE(cups.ok()) << cups.error();
+    Answers answers;
+    qvtest::TempDir dir;
+    CMainFrame frame;
+    ASSERT_TRUE(traceFixture(frame, answers, dir));
+    answers.printer = q(cups.queue());
+    answers.messages.clear();
+    frame.Print();
+    ASSERT_TRUE(cups.waitForCompletedJobs(1)) << cups.completedJobs();
+    EXPECT_EQ(cups.printed().substr(0, 4), "%!PS");
+    EXPECT_TRUE(answers.messages.empty()) << answers.all().toStdString();
 }
 
 namespace {

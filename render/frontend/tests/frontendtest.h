@@ -55,7 +55,8 @@ struct Answers {
     int answer = QMessageBox::No;
     std::deque<QString> fileNames;
     std::deque<QString> folders;
-    QString pdf; // printing goes to this PDF file
+    QString pdf;     // printing goes to this PDF file
+    QString printer; // or, without one, to this printer
     int beeps = 0;
 
     Answers() {
@@ -80,12 +81,17 @@ struct Answers {
             folders.pop_front();
             return f;
         };
-        glimmoth::uiHooks().printDialog = [this](QWidget*, QPrinter& printer) {
-            if (pdf.isEmpty())
+        glimmoth::uiHooks().printDialog = [this](QWidget*, QPrinter& chosen) {
+            if (!pdf.isEmpty()) {
+                chosen.setOutputFormat(QPrinter::PdfFormat);
+                chosen.setOutputFileName(pdf);
+                return true;
+            }
+            if (printer.isEmpty())
                 return false;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
+            chosen.setOutputFormat(QPrinter::NativeFormat);
+            chosen.setPrinterName(printer);
+            return chosen.isValid();
         };
         glimmoth::uiHooks().beep = [this] { ++beeps; };
     }
