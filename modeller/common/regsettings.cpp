@@ -1,7 +1,6 @@
 #include "regsettings.h"
 
 #include "enginetext.h"
-#include "numberformat.h"
 
 int32_t Qvb_GetRegLong(int32_t key, const char* name, int32_t& value, int32_t defaultValue) {
     EngineString valueName{std::string_view(name)};
@@ -26,12 +25,6 @@ int32_t getRegText(int32_t key, const char* name, QString& value, const QString&
     if (result == 0)
         value = trim ? read.text().trimmed() : read.text();
     return result;
-}
-
-void writeRegNumber(int32_t key, const char* name, float value) {
-    EngineString valueName{std::string_view(name)};
-    EngineString text(generalNumber(value));
-    Qvi_RegSetValueString(key, valueName.ref(), text.ref());
 }
 
 bool hasRegValue(int32_t key, const char* name) {

@@ -16,10 +16,6 @@ int32_t Qvb_GetRegLong(int32_t key, const char* name, int32_t& value, int32_t de
 int32_t getRegText(int32_t key, const char* name, QString& value, const QString& defaultValue,
                    bool trim = false);
 
-// A number kept as a string value: the shortest text that reads back as the same single ("0.15",
-// never the digits of its double, "0.15000000596046448").
-void writeRegNumber(int32_t key, const char* name, float value);
-
 // Whether a value exists under the key (for the values that are only read when present).
 bool hasRegValue(int32_t key, const char* name);
 

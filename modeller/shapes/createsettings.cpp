@@ -4,6 +4,7 @@
 
 #include "common/enginetext.h"
 #include "common/redraw.h"
+#include "common/regnumbers.h"
 #include "common/regsettings.h"
 #include "common/windowplacement.h"
 #include "common/mainstate.h"

@@ -613,8 +613,9 @@ TEST_F(PrintCupsTest, ThePrinterAndFontButtonsComeBackToThePrintDialogWhoseOkPri
         EXPECT_EQ(shownPrinter, printer);
         ASSERT_EQ(status(), QStringLiteral("印刷を終了しました"));
         EXPECT_TRUE(waitForJobOf(printer, jobs + 1));
-        if (printer == QString::fromStdString(cups_.queue()))
+        if (printer == QString::fromStdString(cups_.queue())) {
             EXPECT_EQ(cups_.printed().substr(0, 4), "%!PS");
+        }
         if (!chosenFont.isEmpty()) {
             EXPECT_EQ(readString(1, "Environment", "PrnFontName"), chosenFont);
             int32_t size = 0;
@@ -670,7 +671,8 @@ TEST_F(PrintCupsTest, ThePrinterSetUpOfTheFileMenuChoosesThePrinterThePrintDialo
         EXPECT_EQ(shown, printer);
         ASSERT_EQ(status(), QStringLiteral("印刷を終了しました"));
         EXPECT_TRUE(waitForJobOf(printer, jobs + 1));
-        if (printer == QString::fromStdString(cups_.queue()))
+        if (printer == QString::fromStdString(cups_.queue())) {
             EXPECT_EQ(cups_.printed().substr(0, 4), "%!PS");
+        }
     }
 }
