@@ -848,6 +848,8 @@ TEST_F(ShapeEditingTest, TypedSettingsAreKeptAsTheirShortestText) {
          "WallDefaultThickness", "0.123"},
         {"AllocateBaseSet", 2, "####0.0000", "BaseText", 2, "0.3", "BasePlaneZ", "0.3"},
         {"AllocateBaseSet", 2, "####0.0000", "BaseText", 0, "-1.7", "BasePlaneX", "-1.7"},
+        {"EnvMenu", 2, "####0.0000", "IntervalText", -1, "0.15", "GridInterval", "0.15"},
+        {"EnvMenu", 2, "####0.0000", "TallText", -1, "1.65", "Tall", "1.65"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " " + c.typed);
