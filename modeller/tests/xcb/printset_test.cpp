@@ -19,6 +19,7 @@
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -653,7 +654,12 @@ TEST_F(PrintCupsTest, ThePrinterSetUpOfTheFileMenuChoosesThePrinterThePrintDialo
                      dialog->reject();
              }},
         });
-        window_->menuClick(QStringLiteral("PrinterSetMenu"));
+        // File > プリンタの設定(U)...
+        QAction* item = window_->item(QStringLiteral("PrinterSetMenu"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), QStringLiteral("プリンタの設定(&U)..."));
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
         ASSERT_EQ(setUp.started(), 1u);
         ASSERT_TRUE(waitUntil([&] { return setUp.finished(0); }));
 
