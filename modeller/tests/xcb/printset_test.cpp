@@ -545,7 +545,11 @@ TEST_F(PrintCupsTest, ReturnInThePrintDialogAcceptsItAndPrints) {
     });
     DialogAnswer answer(
         [&](QWidget* form) {
-            ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }));
+            if (!waitUntil([&] { return form->isActiveWindow(); })) {
+                ADD_FAILURE() << "the print dialog did not take the keyboard";
+                static_cast<QDialog*>(form)->reject();
+                return;
+            }
             EXPECT_TRUE(child<QPushButton>(form, QStringLiteral("OKCmd"))->isDefault());
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : form, Qt::Key_Return);
