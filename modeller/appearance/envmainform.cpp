@@ -9,6 +9,7 @@
 #include "common/numericinput.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
+#include "common/regnumbers.h"
 #include "common/regsettings.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
@@ -878,9 +879,9 @@ void EnvMainForm::Env_UpdateGrid() {
     if (gridModeChanged_)
         writeLong(key, "GridMode", mode);
     if (intervalChanged_)
-        writeText(key, "GridInterval", generalNumber(interval_));
+        writeRegNumber(key, "GridInterval", interval_);
     if (degreeChanged_)
-        writeText(key, "UnitDegree", generalNumber(degree_));
+        writeRegNumber(key, "UnitDegree", degree_);
 }
 
 void EnvMainForm::Env_UpdateUnit() {
@@ -993,9 +994,9 @@ void EnvMainForm::Env_UpdateWalk() {
     if (methodChanged_)
         writeLong(key, "WalkThroughMode", method);
     if (tallChanged_)
-        writeText(key, "Tall", generalNumber(tall_));
+        writeRegNumber(key, "Tall", tall_);
     if (threshChanged_)
-        writeText(key, "Threshold", generalNumber(thresh_));
+        writeRegNumber(key, "Threshold", thresh_);
     const int32_t click = clickModeCheck_->isChecked() ? 1 : 0;
     if (click != WalkClickMode) {
         writeLong(key, "WalkClickMode", click);

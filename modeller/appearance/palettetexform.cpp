@@ -4,6 +4,7 @@
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
+#include "common/regnumbers.h"
 #include "common/regsettings.h"
 #include "common/mainstate.h"
 
@@ -29,11 +30,6 @@ constexpr int32_t kSizeMethod = 4;
 void setLong(int32_t key, const char* name, int32_t value) {
     EngineString valueName{std::string_view(name)};
     Qvi_RegSetValueLong(key, valueName.ref(), value);
-}
-
-void setText(int32_t key, const char* name, const QString& text) {
-    EngineString valueName{std::string_view(name)}, value(text);
-    Qvi_RegSetValueString(key, valueName.ref(), value.ref());
 }
 
 QString unitName() {
@@ -89,8 +85,8 @@ void PaletteRegSet() {
     setLong(key, "method", Pal_method);
     setLong(key, "rotate", Pal_rotate);
     setLong(key, "reverse", Pal_reverse);
-    setText(key, "HDiv", generalNumber(Pal_HDiv));
-    setText(key, "VDiv", generalNumber(Pal_VDiv));
+    writeRegNumber(key, "HDiv", Pal_HDiv);
+    writeRegNumber(key, "VDiv", Pal_VDiv);
     setLong(key, "modulation", Pal_modulation);
     setLong(key, "UseDefalut", Pal_UseDefalut);
 }

@@ -85,6 +85,34 @@ void centreOver(QDialog* dialog, QWidget* parent) {
     centreOverOwner(dialog, parent->window());
 }
 
+// The install folder is where the browsers start while no folder is kept (its samples are
+// there); being the program's own, which a user cannot write, it is never kept as the folder of
+// the user's files, from which the save and export dialogs start.
+QString userFolderOf(const QString& folder) {
+    const QString shown = QFileInfo(folder).canonicalFilePath();
+    if (shown.isEmpty())
+        return folder;
+    QvRegistClass& settings = productSettings();
+    for (const QString& own : {settings.InstallDir(), settings.ProgramDir()})
+        if (!own.isEmpty() && QFileInfo(own).canonicalFilePath() == shown)
+            return {};
+    return folder;
+}
+
+QString driveOfKept(const QString& folder) {
+    return folder.isEmpty() ? QString() : mountPointOf(folder);
+}
+
+void keepDataFolder(const QString& folder) {
+    CurrentDataFolder = userFolderOf(folder);
+    CurrentDataDrive = driveOfKept(CurrentDataFolder);
+}
+
+void keepImageFolder(const QString& folder) {
+    CurrentImageFolder = userFolderOf(folder);
+    CurrentImageDrive = driveOfKept(CurrentImageFolder);
+}
+
 struct SizeOption {
     int columns, cellSize;
     bool showNames;
@@ -560,13 +588,10 @@ void FileSelectForm::Dragstart() {
     FileSelectForm* browser = modelessBrowser().data();
     if (!browser || browser->hideF_ != 1 || !browser->isVisible())
         return;
-    if (browser->mode_ == 1) {
-        CurrentDataFolder = browser->folder_;
-        CurrentDataDrive = mountPointOf(browser->folder_);
-    } else {
-        CurrentImageFolder = browser->folder_;
-        CurrentImageDrive = mountPointOf(browser->folder_);
-    }
+    if (browser->mode_ == 1)
+        keepDataFolder(browser->folder_);
+    else
+        keepImageFolder(browser->folder_);
     browser->hide();
     Qvb_ApplyUiState(1);
 }
@@ -601,9 +626,10 @@ int16_t FileSelectForm::DragFileInfo(QString& fpath, QString& fname, int32_t& wi
 void FileSelectForm::rememberFolder() {
     if (embedded_)
         return;
+    const QString kept = userFolderOf(folder_);
     RegKeyHandle directories("Directories");
-    writeRegText(directories.handle(), QStringLiteral("LastQzmDrive"), mountPointOf(folder_));
-    writeRegText(directories.handle(), QStringLiteral("LastQzmPath"), folder_);
+    writeRegText(directories.handle(), QStringLiteral("LastQzmDrive"), driveOfKept(kept));
+    writeRegText(directories.handle(), QStringLiteral("LastQzmPath"), kept);
 }
 
 bool FileSelectForm::textureChecksPass(const ThumbnailEntry& entry) {
@@ -644,8 +670,7 @@ void FileSelectForm::okClicked() {
         return;
     }
     if (mode_ == 1 && dragF_ == 1) {
-        CurrentDataFolder = folder_;
-        CurrentDataDrive = mountPointOf(folder_);
+        keepDataFolder(folder_);
         const QString folder = folder_, name = entry.name;
         const int32_t size = entry.thumbnailSize;
         unloadModeless();
@@ -723,8 +748,7 @@ int16_t FileSelectForm::QzmFileSelect(QWidget* parent, int16_t dragF, int16_t hi
         folder = form->folder();
         name = form->selectedName();
         thumbnailSize = form->selectedSize();
-        CurrentDataFolder = form->folder();
-        CurrentDataDrive = mountPointOf(form->folder());
+        keepDataFolder(form->folder());
         result = 1;
     }
     delete form;
@@ -753,8 +777,7 @@ int16_t FileSelectForm::ImgFileSelect(QWidget* parent, QString& fpath, int32_t& 
     height = entry.height;
     flen = entry.thumbnailSize;
     ftype = entry.kind;
-    CurrentImageFolder = form.folder();
-    CurrentImageDrive = mountPointOf(form.folder());
+    keepImageFolder(form.folder());
     return 1;
 }
 

@@ -16,11 +16,15 @@
 
 #include "vendra.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -148,6 +152,27 @@ QString filePrinterPath() {
 
 // ---- Commands ---------------------------------------------------------------------------------
 
+bool runPrinterSetUp(QWidget* parent) {
+    QPrintDialog dialog(&programPrinter(), parent);
+    dialog.setObjectName(QStringLiteral("PrnDlg"));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // A set-up prints nothing: its accepting button is OK, not the print dialog's 印刷.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("ＯＫ"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void PrinterSetMenu_Click() {
+    if (installedPrinters().isEmpty()) {
+        showMessageBox(QStringLiteral("プリンタが設定されていません"), QString(), QV_MB_OK);
+        return;
+    }
+    if (runPrinterSetUp(QApplication::activeWindow()))
+        PrintSetForm::keepChosenPrinter();
+}
+
 void printViewCommand(int16_t view) {
     if (!Qvb_IsViewShown(view)) {
         showMessageBox(view == 2 ? QStringLiteral("上面図が表示されていないので印刷できません。")
@@ -200,6 +225,7 @@ void CopyClipboard_Click(int16_t Index) {
 
 void installPrintCommands(MainWindowHost& window) {
     setViewPrintCommand(&printViewCommand);
+    window.setMenuHandler(QStringLiteral("PrinterSetMenu"), [](int) { PrinterSetMenu_Click(); });
     window.setMenuHandler(QStringLiteral("PersPrintMenu"), [](int) { printViewCommand(3); });
     window.setMenuHandler(QStringLiteral("TopPrintMenu"), [](int) { printViewCommand(2); });
     window.setMenuHandler(QStringLiteral("CopyClipboard"), [](int index) {

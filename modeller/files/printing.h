@@ -11,6 +11,7 @@
 
 class MainWindowHost;
 class QPrinter;
+class QWidget;
 
 // One row of a printer's paper list: the driver's paper code and its name.
 struct PaperRow {
@@ -46,6 +47,13 @@ QPrinter& programPrinter();
 void setFilePrinter(const QString& pdfPath);
 QString filePrinterPath();
 
+// The system's printer dialog over the window, as a printer set-up of the program's printer (no
+// page range, no selection); true when the user accepted it, the printer then set as chosen.
+bool runPrinterSetUp(QWidget* parent);
+// File > プリンタの設定: the set-up of the program's printer, the printer the print dialog then
+// shows.
+void PrinterSetMenu_Click();
+
 // The print command of a view (2 top, 3 perspective): the refusal of a hidden view, or
 // Mai_ExecPrint.
 void printViewCommand(int16_t view);
@@ -53,5 +61,5 @@ void Mai_ExecPrint(int16_t Index);
 // The clipboard copy of a view as it is shown.
 void CopyClipboard_Click(int16_t Index);
 
-// The menu items PersPrintMenu, TopPrintMenu and CopyClipboard.
+// The menu items PrinterSetMenu, PersPrintMenu, TopPrintMenu and CopyClipboard.
 void installPrintCommands(MainWindowHost& window);

@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -266,6 +265,9 @@ void PrintSetForm::build() {
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("ＯＫ"), this);
     ok->setObjectName(QStringLiteral("OKCmd"));
+    // Return accepts, as in every dialog of the suite (without a default the dialog would make
+    // the first button of its focus chain, ﾌﾟﾘﾝﾀ設定, the one Return presses).
+    ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
     cancel->setObjectName(QStringLiteral("CancelCmd"));
     saveSetting_ = new QPushButton(QStringLiteral("設定を保存"), this);
@@ -462,9 +464,7 @@ void PrintSetForm::SaveSetting() {
     for (int i = 0; i < 4; ++i)
         writeLong(key, margins[i], evenRound(margin_[i]));
     writeLong(key, "PrnIndex", std::max(0, printerCombo_->currentIndex()));
-    const QPageLayout layout = programPrinter().pageLayout();
-    writeLong(key, "PrnPaperSize", layout.pageSize().windowsId());
-    writeLong(key, "PrnOrientation", layout.orientation() == QPageLayout::Landscape ? 2 : 1);
+    writePaperAndOrientation(key);
     writeLong(key, "PrnLayoutOption", layoutCombo_->currentIndex());
     writeLong(key, "PrnOutputSizeOption", outputSizeCombo_->currentIndex());
     writeLong(key, "PrnImageWidth", evenRound(outW_.pixel()));
@@ -865,34 +865,28 @@ int16_t PrintSetForm::CheckSetting() {
     return result;
 }
 
+// The font and printer dialogs open over the print dialog, which waits under them (inside its
+// own modal run: hiding it would end that run) and takes their choice when they close.
 void PrintSetForm::chooseFont() {
-    hide();
     QFont start(fontName_.isEmpty() ? QStringLiteral("ＭＳ ゴシック") : fontName_,
                 fontSize_ < 1 ? 9 : fontSize_);
     start.setBold(fontBold_);
     start.setItalic(fontItalic_);
     start.setUnderline(fontUnderline_);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, start, parentWidget());
-    if (ok) {
-        fontName_ = chosen.family();
-        fontSize_ = qRound(chosen.pointSizeF());
-        fontBold_ = chosen.bold();
-        fontItalic_ = chosen.italic();
-        fontUnderline_ = chosen.underline();
-    }
-    show();
+    const QFont chosen = QFontDialog::getFont(&ok, start, this);
+    if (!ok)
+        return;
+    fontName_ = chosen.family();
+    fontSize_ = qRound(chosen.pointSizeF());
+    fontBold_ = chosen.bold();
+    fontItalic_ = chosen.italic();
+    fontUnderline_ = chosen.underline();
 }
 
 void PrintSetForm::printerSetup() {
     // The system's printer dialog chooses the printer of this program; the list follows it.
-    hide();
-    QPrintDialog dialog(&programPrinter(), parentWidget());
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    const bool chosen = dialog.exec() == QDialog::Accepted;
-    show();
-    if (!chosen)
+    if (!runPrinterSetUp(this))
         return;
     const QString current =
         filePrinterPath().isEmpty() ? programPrinter().printerName() : printerCombo_->currentText();
@@ -906,25 +900,40 @@ void PrintSetForm::printerSetup() {
     printerCombo_->setCurrentIndex(std::max(0, int(printers.indexOf(current))));
 }
 
+void PrintSetForm::keepChosenPrinter() {
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    // Without saved settings the dialog takes the program's printer as it is.
+    if (readLong(key, "PrintSetting", 0) != 1)
+        return;
+    const QStringList printers = installedPrinters();
+    const qsizetype index =
+        filePrinterPath().isEmpty() ? printers.indexOf(programPrinter().printerName()) : 0;
+    if (index < 0)
+        return;
+    writeLong(key, "PrnIndex", int32_t(index));
+    writePaperAndOrientation(key);
+}
+
+void PrintSetForm::writePaperAndOrientation(int32_t key) {
+    const QPageLayout layout = programPrinter().pageLayout();
+    writeLong(key, "PrnPaperSize", layout.pageSize().windowsId());
+    writeLong(key, "PrnOrientation", layout.orientation() == QPageLayout::Landscape ? 2 : 1);
+}
+
 // A printer the system reports unusable: the error told, the system's print dialog to check or
 // change the printer, and the saved settings dropped so that the next opening starts afresh.
 bool PrintSetForm::refuseUnusablePrinter() {
     const int32_t error = printerErrorOf(printerStatus(printerCombo_->currentText()));
     if (error == 0)
         return false;
-    hide();
     showMessageBox(QStringLiteral("エラー番号 %1 でエラーが発生しました。 \n"
                                   "プリンタが使用できない状態になっています。\n"
                                   "次に表示するダイアログでプリンタ状態を確認し、\n"
                                   "必要に応じてプリンタを変更してください。")
                        .arg(error),
                    QStringLiteral("エラー"), QV_MB_OK | QV_MB_ICONWARNING);
-    {
-        QPrintDialog dialog(&programPrinter(), parentWidget());
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dialog.exec();
-    }
+    runPrinterSetUp(parentWidget());
     showMessageBox(QStringLiteral("印刷を行うには、再度メニューから[印刷...]を選択してください。"),
                    QStringLiteral("エラー"), QV_MB_OK | QV_MB_ICONWARNING);
     RegKeyHandle environment("Environment");

@@ -27,6 +27,9 @@ public:
     // Opens the dialog for the view (0 to 3; others count as 3) and prints after OK; true after
     // OK. The view's drawing area already holds the picture to print (its persistent image).
     static bool ExecuteEx(int16_t view);
+    // The program's printer, paper and orientation as the saved settings' printer, where there
+    // are saved settings: the printer set-up's choice is what the next opening shows.
+    static void keepChosenPrinter();
 
     void LoadSetting();
     void SaveSetting();
@@ -76,6 +79,7 @@ private:
     void chooseFont();
     void printerSetup();
     bool refuseUnusablePrinter();
+    static void writePaperAndOrientation(int32_t key);
     void okClicked();
     void cancelClicked();
     int16_t unitIndex() const;

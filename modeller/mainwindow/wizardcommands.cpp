@@ -25,6 +25,7 @@
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
+#include "common/regnumbers.h"
 #include "common/regsettings.h"
 #include "common/runprogram.h"
 
@@ -40,12 +41,6 @@ QString exchangePath(const char* name) {
 
 QString productTitle() {
     return QString::fromUtf8(currentEdition().productName);
-}
-
-void writeText(int32_t key, const char* name, const QString& text) {
-    EngineString valueName{std::string_view(name)};
-    EngineString value(text);
-    Qvi_RegSetValueString(key, valueName.ref(), value.ref());
 }
 
 } // namespace
@@ -240,7 +235,7 @@ void MainWindow::Mai_CheckHouseParameter() {
     const int32_t key = environment.handle();
     auto store = [key, toMetres](const char* name, float value) {
         if (value > 0)
-            writeText(key, name, generalNumber(float(value * toMetres)));
+            writeRegNumber(key, name, float(value * toMetres));
     };
     store("WallDefaultThickness", CreateSettings.wallDefaultThickness);
     store("WallDefaultHeight", CreateSettings.wallDefaultHeight);
@@ -253,7 +248,7 @@ void MainWindow::Mai_CheckHouseParameter() {
         const float stored = float(leadingNumber(text));
         Qvi_SetGridInterval(&stored);
     } else {
-        writeText(key, "GridInterval", generalNumber(grid));
+        writeRegNumber(key, "GridInterval", grid);
     }
 }
 

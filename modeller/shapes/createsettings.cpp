@@ -4,6 +4,7 @@
 
 #include "common/enginetext.h"
 #include "common/redraw.h"
+#include "common/regnumbers.h"
 #include "common/regsettings.h"
 #include "common/windowplacement.h"
 #include "common/mainstate.h"
@@ -76,10 +77,6 @@ double currentUnitFactor() {
     return metresPerUnit(unit);
 }
 
-QString registryNumberText(float value) {
-    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
-}
-
 void Mdl_LoadCreateSettings() {
     Mdl_LoadAllocateSettings();
     Mdl_LoadCreateDefaults();
@@ -130,15 +127,17 @@ void Mdl_SaveCreateDefaults() {
     const int32_t key = environment.handle();
     const CreateSettingsRecord& s = CreateSettings;
     const double factor = currentUnitFactor();
-    auto metres = [factor](float value) { return registryNumberText(float(value * factor)); };
+    auto metres = [key, factor](const char* name, float value) {
+        writeRegNumber(key, name, float(value * factor));
+    };
     writeLong(key, "ModelCreateMethod", s.createMethod);
     writeLong(key, "ModelDefaultHeightSW", s.defaultHeightMode);
-    writeText(key, "ModelDefaultHeight", metres(s.modelDefaultHeight));
-    writeText(key, "WallDefaultHeight", metres(s.wallDefaultHeight));
-    writeText(key, "WallDefaultThickness", metres(s.wallDefaultThickness));
+    metres("ModelDefaultHeight", s.modelDefaultHeight);
+    metres("WallDefaultHeight", s.wallDefaultHeight);
+    metres("WallDefaultThickness", s.wallDefaultThickness);
     writeLong(key, "UseDefaultOnPerse0", s.useDefaultOnPerse[0]);
     writeLong(key, "UseDefaultOnPerse1", s.useDefaultOnPerse[1]);
-    writeText(key, "FloorDefaultHeight", metres(s.floorDefaultHeight));
+    metres("FloorDefaultHeight", s.floorDefaultHeight);
 }
 
 void Mdl_SaveAllocateSettings() {
@@ -146,9 +145,9 @@ void Mdl_SaveAllocateSettings() {
     const int32_t key = environment.handle();
     const CreateSettingsRecord& s = CreateSettings;
     writeLong(key, "AllocateType", s.allocateType);
-    writeText(key, "BasePlaneX", registryNumberText(s.basePlane.x));
-    writeText(key, "BasePlaneY", registryNumberText(s.basePlane.y));
-    writeText(key, "BasePlaneZ", registryNumberText(s.basePlane.z));
+    writeRegNumber(key, "BasePlaneX", s.basePlane.x);
+    writeRegNumber(key, "BasePlaneY", s.basePlane.y);
+    writeRegNumber(key, "BasePlaneZ", s.basePlane.z);
     for (int axis = 0; axis < 3; ++axis) {
         const QByteArray name = "BaseDir" + QByteArray::number(axis);
         writeText(key, name.constData(), QString::number(s.baseDir[axis]));

@@ -52,6 +52,3 @@ void Mdl_InitPanelPosition();
 // Moves a shape dialog to the shared position; stores a dialog's position as the shared one.
 void Mdl_PlacePanel(QWidget* form);
 void Mdl_StorePanelPosition(QWidget* form);
-
-// A length as the registry keeps it: the shortest C-locale text of the single ("2.7", "-1").
-QString registryNumberText(float value);

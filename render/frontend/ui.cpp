@@ -55,21 +55,25 @@ QString& lastDialogFolder() {
     return folder;
 }
 
+// The folder chosen last in this run, else the user's own folder of that kind, else the home:
+// the program is started in its program folder, which is no place for the user's files.
+QString startFolder(QStandardPaths::StandardLocation kind) {
+    QString folder = lastDialogFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(kind);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return folder;
+}
+
 } // namespace
 
 QString fileDialogStart(const QString& defaultName) {
     if (QFileInfo(defaultName).isAbsolute())
         return defaultName;
-    QString folder = lastDialogFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        // The program is started in its program folder, which is no place for the user's
-        // pictures and render files.
-        const bool picture = defaultName.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
-        folder = QStandardPaths::writableLocation(picture ? QStandardPaths::PicturesLocation
-                                                          : QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = QDir::homePath();
-    }
+    const bool picture = defaultName.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive);
+    const QString folder =
+        startFolder(picture ? QStandardPaths::PicturesLocation : QStandardPaths::DocumentsLocation);
     return defaultName.isEmpty() ? folder : QDir(folder).filePath(defaultName);
 }
 
@@ -93,7 +97,12 @@ QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
 QString askFolder(QWidget* parent, const QString& title) {
     if (uiHooks().folder)
         return uiHooks().folder(parent, title);
-    return QFileDialog::getExistingDirectory(parent, title);
+    // The folders asked for hold textures: the pictures folder before another was chosen.
+    const QString chosen = QFileDialog::getExistingDirectory(
+        parent, title, startFolder(QStandardPaths::PicturesLocation));
+    if (!chosen.isEmpty())
+        lastDialogFolder() = chosen;
+    return chosen;
 }
 
 bool askPrint(QWidget* parent, QPrinter& printer) {

@@ -46,6 +46,8 @@ QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
 // Where a file dialog opens for a proposed name: a full path as it stands; else the folder last
 // chosen in this run, or the user's pictures (a ".bmp") or documents folder, else the home.
 QString fileDialogStart(const QString& defaultName);
+// A folder (of textures), the dialog starting where the last dialog of this run went, else in the
+// user's pictures folder, else the home.
 QString askFolder(QWidget* parent, const QString& title);
 bool askPrint(QWidget* parent, QPrinter& printer);
 bool askPageSetup(QWidget* parent, QPrinter& printer);

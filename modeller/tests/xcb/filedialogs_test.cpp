@@ -1,6 +1,7 @@
 // The general file dialog in each of its modes, its option panels with their registry values,
 // and the thumbnail browser's listing, paging, sizes, large-file copies and texture checks, on a
 // real X server beside the real main window and engine.
+#include "modalscript.h"
 #include "modellertest.h"
 
 #include "common/enginetext.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -582,4 +584,88 @@ TEST_F(FileDialogsTest, TextureChecksRefuseMonochromeAndOddSizes) {
             EXPECT_EQ(w, 1);
         }
     }
+}
+
+// ---- Where the dialogs start -------------------------------------------------------------------
+
+// Nothing kept yet: the browsers open the install folder, whose samples are there, and what they
+// leave behind keeps the save dialogs out of it, which start in the user's documents or pictures.
+TEST_F(FileDialogsTest, TheBrowsersOpenTheInstallFolderAndLeaveTheSaveDialogsTheUsersFolders) {
+    const QString program = file(QStringLiteral("share/quorvel"));
+    const QString home = file(QStringLiteral("home"));
+    QDir().mkpath(program);
+    qvtest::ScopedEnv homeEnv("HOME", home.toLocal8Bit().constData());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(documents.startsWith(home)) << documents.toStdString();
+    ASSERT_TRUE(pictures.startsWith(home)) << pictures.toStdString();
+    QDir().mkpath(documents);
+    QDir().mkpath(pictures);
+    qvtest::writeText(machineRootFile(),
+                      "REGEDIT4\n\n" +
+                          regSection(currentEdition(), "HKEY_LOCAL_MACHINE", "Directories") +
+                          "\"ProgramDir\"=\"" + program.toStdString() + "/\"\n\"InstallDir\"=\"" +
+                          program.toStdString() + "/\"\n");
+    productSettings() = QvRegistClass();
+    writeBitmap(program + QStringLiteral("/sample.bmp"), 64, 64);
+
+    struct Case {
+        const char* what;
+        const char* browsing; // the menu item that opens a browser
+        std::vector<ModalScript::Step> browse;
+        const char* saving; // then the menu item of a save dialog, and its index
+        int savingIndex;
+        QString expected;
+    };
+    QString browsed;
+    auto inBrowser = [&](bool chooseSample) {
+        return ModalScript::Step{named("FileSelectForm"), [&, chooseSample](QDialog* dialog) {
+                                     auto* browser = qobject_cast<FileSelectForm*>(dialog);
+                                     browsed = browser->folder();
+                                     if (chooseSample &&
+                                         browser->selectFile(QStringLiteral("sample.bmp")))
+                                         browser->okClicked();
+                                     else
+                                         browser->cancelClicked();
+                                 }};
+    };
+    Case cases[] = {
+        {"scene browser cancelled", "OpenMenu", {inBrowser(false)}, "WriteMenu", 1, documents},
+        {"background picture chosen",
+         "EnvMenu",
+         {{named("Env_MainForm"),
+           [](QDialog* dialog) {
+               child<QRadioButton>(dialog, QStringLiteral("BackTypeOption(1)"))->click();
+               child<QPushButton>(dialog, QStringLiteral("BrowseCmd"))->click();
+           }},
+          inBrowser(true),
+          {named("Env_MainForm"),
+           [&](QDialog* dialog) {
+               EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("FilenameText"))->text(),
+                         program + QStringLiteral("/sample.bmp"));
+               child<QPushButton>(dialog, QStringLiteral("CancelCmd"))->click();
+           }}},
+         "ImageWriteMenu",
+         -1,
+         pictures},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        browsed.clear();
+        {
+            ModalScript script(c.browse);
+            window_->menuClick(QString::fromLatin1(c.browsing));
+            ASSERT_TRUE(waitUntil([&] { return script.started() == c.browse.size(); }));
+        }
+        EXPECT_EQ(QDir(browsed).canonicalPath(), QDir(program).canonicalPath());
+        QString started;
+        ModalScript save({{isA<Etc_FileForm>, [&](QDialog* dialog) {
+                               started = qobject_cast<Etc_FileForm*>(dialog)->folder();
+                               dialog->reject();
+                           }}});
+        window_->menuClick(QString::fromLatin1(c.saving), c.savingIndex);
+        EXPECT_EQ(QDir(started).canonicalPath(), QDir(c.expected).canonicalPath());
+    }
+    setMachineRoot("");
+    productSettings() = QvRegistClass();
 }

@@ -1,8 +1,13 @@
 // The print dialog and the print commands on a real X server over the real engine and z-buffer
 // library, printing into a PDF file (no printer needed) that pdftoppm turns back into pixels:
 // the dialog's sizes, layout and registry values, the captured and the rendered picture on the
-// page, the top view's print colours undone, and the clipboard copy.
+// page, the top view's print colours undone, and the clipboard copy; and on the system's
+// printers of a CUPS scheduler of the test's own, the keyboard, the printer and font dialogs
+// the print dialog opens, and the printer set-up of the File menu.
+#include "modalscript.h"
 #include "outputtest.h"
+#include "privatecups.h"
+#include "windowmanager.h"
 
 #include "common/edition.h"
 #include "common/enginetext.h"
@@ -14,17 +19,20 @@
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFontDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -435,10 +443,11 @@ TEST_F(PrintSetTest, ThePrinterSetUpButtonOpensThePrintDialogAndTheListFollowsIt
         form->show();
         auto* setUp = child<QPushButton>(form.get(), QStringLiteral("PrinterCmd"));
         ASSERT_EQ(setUp->text(), QStringLiteral("ﾌﾟﾘﾝﾀ設定"));
-        bool printDialogShown = false, formHidden = false;
+        bool printDialogShown = false, formShown = false;
         DialogAnswer answer([&](QWidget* dialog) {
             printDialogShown = qobject_cast<QPrintDialog*>(dialog) != nullptr;
-            formHidden = !form->isVisible();
+            // The print dialog waits under the printer dialog it opened.
+            formShown = form->isVisible();
             if (accepted)
                 qobject_cast<QDialog*>(dialog)->accept();
             else
@@ -446,11 +455,234 @@ TEST_F(PrintSetTest, ThePrinterSetUpButtonOpensThePrintDialogAndTheListFollowsIt
         });
         QTest::mouseClick(setUp, Qt::LeftButton);
         EXPECT_TRUE(printDialogShown);
-        EXPECT_TRUE(formHidden);
+        EXPECT_TRUE(formShown);
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("PrinterCombo"))->currentText(),
                   QStringLiteral("PDF"));
         EXPECT_EQ(text(form.get(), "PortNameLabel"), pdf_);
         EXPECT_TRUE(child<QPushButton>(form.get(), QStringLiteral("SaveSettingCmd"))->isEnabled());
+    }
+}
+
+// ---- On the system's printers ----------------------------------------------------------------
+
+namespace {
+
+// The completed jobs of one queue of the scheduler this process prints to.
+int completedJobsOf(const QString& queue) {
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"),
+                 {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), queue});
+    lpstat.waitForFinished(20000);
+    const QString listed = QString::fromLocal8Bit(lpstat.readAllStandardOutput());
+    return int(listed.split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+bool waitForJobOf(const QString& queue, int count) {
+    return waitUntil([&] { return completedJobsOf(queue) >= count; }, 60000);
+}
+
+void choosePrinterIn(QDialog* printDialog, const QString& queue) {
+    for (auto* list : printDialog->findChildren<QComboBox*>()) {
+        const int row = list->findText(queue);
+        if (row >= 0) {
+            list->setCurrentIndex(row);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no printer list with " << queue.toStdString();
+}
+
+// The print dialog of Ctrl+P on a system with two printers: the CUPS scheduler of the test's own,
+// with "second" the system's default and "qvtest" the other, each printing into a file. The
+// program's printer starts at the system's default, as at a start of the program.
+class PrintCupsTest : public OutputWindowTest {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(cups_.ok()) << cups_.error();
+        ASSERT_TRUE(cups_.addQueue("second", true)) << cups_.error();
+        app();
+        QPrinter& printer = programPrinter();
+        keptPrinter_ = printer.printerName();
+        ASSERT_EQ(QPrinterInfo::defaultPrinterName(), QStringLiteral("second"));
+        printer.setPrinterName(QPrinterInfo::defaultPrinterName());
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        OutputWindowTest::SetUp();
+        boxPart();
+        Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
+    }
+    void TearDown() override {
+        OutputWindowTest::TearDown();
+        programPrinter().setPrinterName(keptPrinter_);
+    }
+
+    void ctrlP() {
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window_.get(), Qt::Key_P, Qt::ControlModifier);
+    }
+    QString status() const {
+        return window_->statusPanels()->panel(QStringLiteral("Message"))->text();
+    }
+
+    qvtest::PrivateCups cups_;
+    QString keptPrinter_;
+};
+
+} // namespace
+
+TEST_F(PrintCupsTest, ReturnInThePrintDialogAcceptsItAndPrints) {
+    WindowManagerOnDisplay manager(window_.get());
+    bool setUpOpened = false;
+    ModalScript script({
+        {isA<QPrintDialog>,
+         [&](QDialog* dialog) {
+             setUpOpened = true;
+             dialog->reject();
+         }},
+    });
+    DialogAnswer answer(
+        [&](QWidget* form) {
+            if (!waitUntil([&] { return form->isActiveWindow(); })) {
+                ADD_FAILURE() << "the print dialog did not take the keyboard";
+                static_cast<QDialog*>(form)->reject();
+                return;
+            }
+            EXPECT_TRUE(child<QPushButton>(form, QStringLiteral("OKCmd"))->isDefault());
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : form, Qt::Key_Return);
+        },
+        QStringLiteral("PrintSetForm"));
+    ctrlP();
+    EXPECT_EQ(answer.seen, QStringLiteral("PrintSetForm"));
+    EXPECT_FALSE(setUpOpened);
+    ASSERT_EQ(status(), QStringLiteral("印刷を終了しました"));
+    ASSERT_TRUE(waitForJobOf(QStringLiteral("second"), 1));
+}
+
+TEST_F(PrintCupsTest, ThePrinterAndFontButtonsComeBackToThePrintDialogWhoseOkPrints) {
+    struct Case {
+        const char* button;
+        std::function<bool(QDialog*)> opened;
+        const char* printer; // where the print goes
+    };
+    const Case cases[] = {
+        {"PrinterCmd", isA<QPrintDialog>, "qvtest"},
+        {"FontCmd", isA<QFontDialog>, "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        // Each case from the system's default, without the settings the last one saved.
+        programPrinter().setPrinterName(QStringLiteral("second"));
+        writeUserLong("Environment", "PrintSetting", 0);
+        const QString printer = QString::fromLatin1(c.printer);
+        const int jobs = completedJobsOf(printer);
+        PrintSetForm* form = nullptr;
+        bool underIt = false;
+        QString shownPrinter, chosenFont;
+        ModalScript script({
+            {named("PrintSetForm"),
+             [&](QDialog* dialog) {
+                 form = qobject_cast<PrintSetForm*>(dialog);
+                 child<QCheckBox>(dialog, QStringLiteral("TitleCheck"))->setChecked(true);
+                 child<QPushButton>(dialog, QString::fromLatin1(c.button))->click();
+             }},
+            {c.opened,
+             [&](QDialog* dialog) {
+                 underIt = form && form->isVisible();
+                 if (auto* fonts = qobject_cast<QFontDialog*>(dialog)) {
+                     fonts->setCurrentFont(QFont(QStringLiteral("IPAGothic"), 14));
+                     chosenFont = fonts->currentFont().family();
+                 } else {
+                     choosePrinterIn(dialog, QStringLiteral("qvtest"));
+                 }
+                 dialog->accept();
+             }},
+            // Back in the print dialog once the button's dialog has closed.
+            {named("PrintSetForm"),
+             [&](QDialog* dialog) {
+                 shownPrinter =
+                     child<QComboBox>(dialog, QStringLiteral("PrinterCombo"))->currentText();
+                 child<QPushButton>(dialog, QStringLiteral("OKCmd"))->click();
+             },
+             [&] { return script.finished(0); }},
+        });
+        BoxRecorder boxes;
+        ctrlP();
+        EXPECT_EQ(script.started(), 3u);
+        EXPECT_TRUE(underIt) << "the print dialog stays open under the dialog it opened";
+        for (const Box& box : boxes.boxes)
+            ADD_FAILURE() << box.text.toStdString();
+        EXPECT_EQ(shownPrinter, printer);
+        ASSERT_EQ(status(), QStringLiteral("印刷を終了しました"));
+        EXPECT_TRUE(waitForJobOf(printer, jobs + 1));
+        if (printer == QString::fromStdString(cups_.queue())) {
+            EXPECT_EQ(cups_.printed().substr(0, 4), "%!PS");
+        }
+        if (!chosenFont.isEmpty()) {
+            EXPECT_EQ(readString(1, "Environment", "PrnFontName"), chosenFont);
+            int32_t size = 0;
+            EXPECT_TRUE(readLong(1, "Environment", "PrnFontSize", &size));
+            EXPECT_EQ(size, 14);
+        }
+    }
+}
+
+TEST_F(PrintCupsTest, ThePrinterSetUpOfTheFileMenuChoosesThePrinterThePrintDialogShows) {
+    struct Case {
+        const char* what;
+        bool saved;    // print settings saved before, naming the system's default
+        bool accepted; // the set-up's answer
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"no saved settings", false, true, "qvtest"},
+        {"saved settings", true, true, "qvtest"},
+        {"set-up cancelled", true, false, "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        programPrinter().setPrinterName(QStringLiteral("second"));
+        writeUserLong("Environment", "PrintSetting", c.saved ? 1 : 0);
+        writeUserLong("Environment", "PrnIndex",
+                      int32_t(installedPrinters().indexOf(QStringLiteral("second"))));
+        ModalScript setUp({
+            {isA<QPrintDialog>,
+             [&](QDialog* dialog) {
+                 choosePrinterIn(dialog, QStringLiteral("qvtest"));
+                 if (c.accepted)
+                     dialog->accept();
+                 else
+                     dialog->reject();
+             }},
+        });
+        // File > プリンタの設定(U)...
+        QAction* item = window_->item(QStringLiteral("PrinterSetMenu"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), QStringLiteral("プリンタの設定(&U)..."));
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        ASSERT_EQ(setUp.started(), 1u);
+        ASSERT_TRUE(waitUntil([&] { return setUp.finished(0); }));
+
+        const QString printer = QString::fromLatin1(c.shown);
+        const int jobs = completedJobsOf(printer);
+        QString shown;
+        ModalScript print({
+            {named("PrintSetForm"),
+             [&](QDialog* dialog) {
+                 shown = child<QComboBox>(dialog, QStringLiteral("PrinterCombo"))->currentText();
+                 child<QPushButton>(dialog, QStringLiteral("OKCmd"))->click();
+             }},
+        });
+        ctrlP();
+        EXPECT_EQ(shown, printer);
+        ASSERT_EQ(status(), QStringLiteral("印刷を終了しました"));
+        EXPECT_TRUE(waitForJobOf(printer, jobs + 1));
+        if (printer == QString::fromStdString(cups_.queue())) {
+            EXPECT_EQ(cups_.printed().substr(0, 4), "%!PS");
+        }
     }
 }

@@ -820,6 +820,55 @@ TEST_F(ShapeEditingTest, TheReferencePlaneDialogPutsItsCopyBackOnCancel) {
     EXPECT_FLOAT_EQ(CreateSettings.basePlane.z, 0.5f);
 }
 
+// A length typed into a settings dialog is kept as the shortest text that reads back as the
+// same single, in metres whatever the unit, not as the digits of its double.
+TEST_F(ShapeEditingTest, TypedSettingsAreKeptAsTheirShortestText) {
+    struct Case {
+        const char* item;
+        int32_t unit;
+        const char* format;
+        const char* box;
+        int index;
+        const char* typed;
+        const char* value;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"ModelCreateDefaultMenu", 2, "####0.0000", "WallDefaultText", 1, "0.15",
+         "WallDefaultThickness", "0.15"},
+        {"ModelCreateDefaultMenu", 2, "####0.0000", "WallDefaultText", 0, "2.45",
+         "WallDefaultHeight", "2.45"},
+        {"ModelCreateDefaultMenu", 2, "####0.0000", "FloorDefaultText", -1, "0.3",
+         "FloorDefaultHeight", "0.3"},
+        {"ModelCreateDefaultMenu", 2, "####0.0000", "DefaultHeightText", -1, "1.1",
+         "ModelDefaultHeight", "1.1"},
+        {"ModelCreateDefaultMenu", 0, "####0", "WallDefaultText", 1, "150", "WallDefaultThickness",
+         "0.15"},
+        {"ModelCreateDefaultMenu", 1, "####0.0", "WallDefaultText", 1, "12.3",
+         "WallDefaultThickness", "0.123"},
+        {"AllocateBaseSet", 2, "####0.0000", "BaseText", 2, "0.3", "BasePlaneZ", "0.3"},
+        {"AllocateBaseSet", 2, "####0.0000", "BaseText", 0, "-1.7", "BasePlaneX", "-1.7"},
+        {"EnvMenu", 2, "####0.0000", "IntervalText", -1, "0.15", "GridInterval", "0.15"},
+        {"EnvMenu", 2, "####0.0000", "TallText", -1, "1.65", "Tall", "1.65"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " " + c.typed);
+        inUnit(c.unit, QString::fromLatin1(c.format), 0.5f, GRID_SNAP, 1);
+        onNextModal([&](QDialog* dialog) {
+            if (auto* fixed = control<QAbstractButton>(dialog, "DefaultHeightOption", 0))
+                fixed->click();
+            auto* box = control<QLineEdit>(dialog, c.box, c.index);
+            ASSERT_NE(box, nullptr);
+            enter(box, QString::fromLatin1(c.typed));
+            auto* ok = control<QAbstractButton>(dialog, "OKCommand");
+            (ok ? ok : control<QAbstractButton>(dialog, "OKCmd"))->click();
+        });
+        run(c.item);
+        EXPECT_EQ(readString(1, "Environment", c.value), QString::fromLatin1(c.kept));
+    }
+    inMetres(0.5f, GRID_SNAP);
+}
+
 TEST_F(ShapeEditingTest, EveryDragCursorIsOurPictureWithItsPointTenPixelsUpAndLeft) {
     for (const char* name : {"DrgFloor", "DrgWall", "DrgRoof", "DrgSpher", "DrgCube", "DrgCylin",
                              "DrgPole", "DrgRing", "DrgRevol", "DrgPull", "DrgSweep"}) {

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QUrl>
 #include <array>
 #include <cstdlib>
@@ -1431,4 +1433,48 @@ TEST(FrontEndFileDialog, SaveDialogsStartInTheUsersFoldersNotTheWorkingFolder) {
     }
     glimmoth::uiHooks().fileName = hook;
     QDir::setCurrent(before);
+}
+
+// The texture folder dialog of ﾃｸｽﾁｬﾊﾟｽの設定 starts in the user's pictures before a folder was
+// chosen in this run, then where the last one went.
+TEST(FrontEndFileDialog, TheTextureFolderDialogStartsInThePicturesThenWhereTheLastWent) {
+    Answers answers;
+    qvtest::TempDir dir;
+    const std::string scene = writeFixture(dir.path(), false);
+    FormatAll();
+    ASSERT_EQ(InitOne(scene.c_str()), 0);
+    const QString home = q(dir.file("home"));
+    qvtest::ScopedEnv homeEnv("HOME", home.toLocal8Bit().constData());
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(pictures.startsWith(home)) << pictures.toStdString();
+    const QString textures = pictures + QStringLiteral("/textures");
+    QDir().mkpath(textures);
+    glimmoth::uiHooks().folder = nullptr;
+
+    glimmoth::CInfo info;
+    info.textures = {{"sub\\missing.bmp", 0}};
+    glimmoth::CTexturePathDialog dialog(nullptr, &info);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("1035"));
+    struct Case {
+        QString shown;  // where the dialog starts
+        QString chosen; // the folder chosen in it
+    };
+    const Case cases[] = {{pictures, textures}, {textures, pictures}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        QString shown;
+        QTimer::singleShot(50, [&] {
+            auto* folders = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(folders, nullptr);
+            shown = folders->directory().absolutePath();
+            folders->setDirectory(c.chosen);
+            static_cast<QDialog*>(folders)->accept();
+        });
+        list->item(0)->setSelected(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("4"))->click();
+        EXPECT_EQ(QDir(shown).canonicalPath(), QDir(c.shown).canonicalPath());
+        EXPECT_EQ(info.textures[0].path,
+                  glimmoth::toCp932(c.chosen + QStringLiteral("/missing.bmp")));
+    }
+    FreeObjects();
 }
