@@ -31,19 +31,37 @@ std::string commandOutput(const std::string& command) {
     return text;
 }
 
-// Waits until a shown window of the program has the text in its title, as the main window has
-// its scene's name once the scene is loaded: keys before that go to the splash window.
-bool waitForTitle(const Program& program, const std::string& text) {
+// Waits until a shown window of the program has the text in its title (or, with shown false,
+// until none has): the main window has its scene's name once the scene is loaded, a dialog or
+// box its own title. Keys sent before would go to the splash window or the window below.
+bool waitForTitle(const Program& program, const std::string& text, bool shown = true) {
     const std::string command = "for w in $(xdotool search --onlyvisible --pid " +
                                 std::to_string(program.pid()) +
                                 "); do xdotool getwindowname $w; done 2>/dev/null";
     for (int i = 0; i < 150; ++i) {
-        if (commandOutput(command).find(text) != std::string::npos)
+        if ((commandOutput(command).find(text) != std::string::npos) == shown)
             return true;
         usleep(200000);
     }
     return false;
 }
+
+// Keys, then the window they open (or close) waited for.
+struct Step {
+    const char* keys;
+    const char* title;
+    bool shown;
+};
+
+void run(Program& program, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        program.keys(step.keys);
+        EXPECT_TRUE(waitForTitle(program, step.title, step.shown)) << step.keys;
+    }
+}
+
+// 終了します。よろしいですか？ (a scene saved), Yes.
+const std::vector<Step> kQuit = {{"ctrl+q", "確認", true}, {"y", "確認", false}};
 
 class TwoPrograms : public ::testing::Test {
 protected:
@@ -91,14 +109,17 @@ protected:
 TEST_F(TwoPrograms, TheOtherEditionsStartAndQuitLeaveASaveWhole) {
     struct Case {
         const char* what;
-        const char* save;          // keys that bring the save to the point of writing
+        std::vector<Step> save;    // what brings the save to the point of writing
         bool otherQuitsBeforeSave; // else the other starts while the save dialog is open
-        const char* confirm;       // keys after the other edition's start
+        std::vector<Step> confirm; // what writes it, after the other edition's start
     };
     const Case cases[] = {
-        {"Ctrl+S after marlowx quit", "", true, "ctrl+s"},
+        {"Ctrl+S after marlowx quit", {}, true, {{"ctrl+s", "house.qzm", true}}},
         // 名前を付けて保存: OK in the dialog, then Yes to replace the file of that name.
-        {"Save As open while marlowx starts", "alt+f a", false, "Return y"},
+        {"Save As open while marlowx starts",
+         {{"alt+f a", "ファイル指定", true}},
+         false,
+         {{"Return", "確認", true}, {"y", "確認", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,26 +127,27 @@ TEST_F(TwoPrograms, TheOtherEditionsStartAndQuitLeaveASaveWhole) {
         Program quorvel("quorvel", {scenePath()});
         ASSERT_TRUE(quorvel.shown());
         ASSERT_TRUE(waitForTitle(quorvel, "house.qzm"));
-        quorvel.keys("ctrl+h Return"); // 下層パーツの作成, the name it offers
-        quorvel.keys(c.save);
+        // 下層パーツの作成 with the name it offers.
+        run(quorvel, {{"ctrl+h", "新規パーツの作成", true}, {"Return", "新規パーツの作成", false}});
+        run(quorvel, c.save);
         {
             // With a scene of its own, as the start panel would wait for a choice.
             Program marlowx("marlowx", {otherScenePath()});
             ASSERT_TRUE(marlowx.shown());
             ASSERT_TRUE(waitForTitle(marlowx, "other.qzm"));
             if (c.otherQuitsBeforeSave) {
-                marlowx.keys("ctrl+q y"); // 終了します。よろしいですか？ Yes
+                run(marlowx, kQuit);
                 EXPECT_EQ(marlowx.waitForEnd(), 0);
             }
-            quorvel.keys(c.confirm);
+            run(quorvel, c.confirm);
             EXPECT_TRUE(sceneHoldsTheNewPart());
             if (!c.otherQuitsBeforeSave) {
-                marlowx.keys("ctrl+q y");
+                run(marlowx, kQuit);
                 EXPECT_EQ(marlowx.waitForEnd(), 0);
             }
         }
-        // Saved, so the quit asks only whether to end; a save that failed would ask to save.
-        quorvel.keys("ctrl+q y");
+        // Saved, so the quit asks only whether to end; after a failed save it would ask to save.
+        run(quorvel, kQuit);
         EXPECT_EQ(quorvel.waitForEnd(), 0);
         EXPECT_TRUE(sceneHoldsTheNewPart());
         EXPECT_EQ(leftInRuntimeFolder(), std::vector<std::string>());
