@@ -217,7 +217,7 @@ QV_API int32_t Qvi_GetObjectNum(int32_t attribute);
 /* Writes the attribute totals file ("~attotal.tmp") of the parts and its subtree: for the parts
  * and each descendant in pre-order whose model has an attribute with include flag 1, one line of
  * a double quote, the text left-justified and blank-padded to exactly 256 bytes, a double quote
- * and CR LF. A relative path lies below the private temporary folder "~qztmp", never in the
+ * and CR LF. A relative path lies below the program's own temporary folder "~qztmp", never in the
  * current folder. The file is written whole under a temporary name and then renamed. 0; -2 for
  * a bad parts (the file is still made, empty); -11 for an empty path or a file that cannot be
  * written. */

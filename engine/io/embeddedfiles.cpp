@@ -81,7 +81,7 @@ int32_t writeEntry(Qvc_FileStream& stream, const std::string& name, bool framed,
         const std::string archiveName = archiveNameOf(base);
         if (archiveName.empty())
             return setEngineError(kErrRead);
-        const std::string folder = qvruntime::privateSubFolder("~qztmp");
+        const std::string folder = qvruntime::programSubFolder("~qztmp");
         if (folder.empty())
             return setEngineError(kErrWrite);
         archive = qvpath::join(folder, archiveName);

@@ -276,7 +276,7 @@ int32_t readScene(Qvc_FileStream& stream, int32_t parts, int32_t offset, LoadHea
 class SceneSnapshot {
 public:
     SceneSnapshot() {
-        const std::string folder = qvruntime::privateSubFolder("~qztmp");
+        const std::string folder = qvruntime::programSubFolder("~qztmp");
         if (folder.empty())
             return;
         path_ = qvpath::join(folder, "~snapshot" + std::to_string(::getpid()) + ".qzm");

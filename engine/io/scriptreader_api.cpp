@@ -1081,10 +1081,10 @@ private:
     float spot1_ = 0.0f, spot2_ = 0.0f;
 };
 
-// The private "~qztmp" folder in front of search list 0 while a script is read.
+// The program's own "~qztmp" folder in front of search list 0 while a script is read.
 class TemporarySearchEntry {
 public:
-    TemporarySearchEntry() : folder_(qvruntime::privateSubFolder("~qztmp")) {
+    TemporarySearchEntry() : folder_(qvruntime::programSubFolder("~qztmp")) {
         if (!folder_.empty())
             insertSearchPath(0, 0, folder_.c_str());
     }

@@ -181,7 +181,7 @@ int32_t Qvc_TexMapTable::binaryFileOut(Qvc_RenderBinaryStream& stream) const {
 }
 
 std::string Qvc_TexMapTable::packImage(const std::string& imagePath) {
-    const std::string folder = qvruntime::privateSubFolder("~qztmp");
+    const std::string folder = qvruntime::programSubFolder("~qztmp");
     if (folder.empty())
         return {};
     const std::string name = qvpath::baseName(imagePath);

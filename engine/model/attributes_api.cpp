@@ -42,7 +42,7 @@ std::string totalsPath(const char* given) {
     const std::string path = qvpath::fromStored(given);
     if (path.empty() || qvpath::isAbsolute(path))
         return path;
-    const std::string folder = qvruntime::privateSubFolder("~qztmp");
+    const std::string folder = qvruntime::programSubFolder("~qztmp");
     return folder.empty() ? std::string() : qvpath::join(folder, path);
 }
 

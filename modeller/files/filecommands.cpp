@@ -26,6 +26,8 @@
 #include "parts/layerlist.h"
 #include "shapes/selection.h"
 
+#include "runtime/runtime.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -42,7 +44,15 @@ QString productTitle() {
     return QString::fromUtf8(currentEdition().productTitle);
 }
 
+bool makeProgramTempFolder() {
+    const std::string folder = qvruntime::programSubFolder("~qztmp");
+    TempFolder = folder.empty() ? QString() : fromEngineText(folder);
+    return !TempFolder.isEmpty();
+}
+
 QString tempFile(const char* name) {
+    if (!makeProgramTempFolder())
+        return QString();
     return TempFolder + QLatin1Char('/') + QLatin1String(name);
 }
 

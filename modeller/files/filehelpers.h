@@ -8,8 +8,19 @@
 #include <cstdint>
 
 QString productTitle();
-// A file of TempFolder.
+// The program's own temporary folder ("~qztmp" in the running program's private folder) into
+// TempFolder, made again when something removed it; false, and TempFolder empty, when none can be
+// made.
+bool makeProgramTempFolder();
+// A file of TempFolder, the folder made again when it went; empty when there is no folder.
 QString tempFile(const char* name);
+// The thumbnail of a save: its file (which the save dialog shows) and, read back at once, its
+// bytes and bfSize, so that the save does not depend on the file while a dialog is open.
+struct SavedThumbnail {
+    QString path;
+    QByteArray head;
+    int32_t offset = 0;
+};
 // Puts the folder in front of the search path list 0; popSearchPaths takes two off again.
 void pushSearchPath(const QString& folder);
 void popSearchPaths();

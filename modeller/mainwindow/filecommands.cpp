@@ -30,8 +30,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,53 @@ bool writeBlankThumbnail(const QString& path) {
     QImage blank(8, 8, QImage::Format_RGB888);
     blank.fill(Qt::white);
     return blank.save(path, "BMP");
+}
+
+QString systemErrorText(int code) {
+    return QString::fromLocal8Bit(std::error_code(code, std::system_category()).message());
+}
+
+// The file and why it cannot be opened as the flags ask, for the message of a failed save: the
+// system's text of the error met, or the file alone when it opens after all.
+QString fileProblem(const QString& path, int flags) {
+    const QString named = QDir::toNativeSeparators(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return named + QLatin1Char('\n') + systemErrorText(errno);
+    ::close(fd);
+    return named;
+}
+
+// The perspective view captured into the capture file, reduced into the thumbnail file and read
+// back; empty when done, else the file that could not be written or read and why.
+QString makeThumbnail(const QString& capture, SavedThumbnail& thumbnail) {
+    if (capture.isEmpty() || thumbnail.path.isEmpty())
+        return QStringLiteral("作業用の一時フォルダを作成できませんでした。");
+    removeQuietly(thumbnail.path);
+    if (!Qvb_SaveViewImage(capture) && !writeBlankThumbnail(capture))
+        return fileProblem(capture, O_WRONLY | O_CREAT);
+    int32_t w = 0, h = 0;
+    if (bitmapFileSize(capture, &w, &h) <= 0)
+        return fileProblem(capture, O_RDONLY);
+    const int n = thumbnailReduction(w, h);
+    if (n < 2) {
+        std::error_code error;
+        fs::rename(QFile::encodeName(capture).toStdString(),
+                   QFile::encodeName(thumbnail.path).toStdString(), error);
+        if (error)
+            return QDir::toNativeSeparators(thumbnail.path) + QLatin1Char('\n') +
+                   systemErrorText(error.value());
+    } else {
+        EngineString source(capture), target(thumbnail.path);
+        if (Qvi_ThinningBMP(source.ref(), target.ref(), uint16_t(n)) != 0)
+            return fileProblem(thumbnail.path, O_WRONLY | O_CREAT);
+    }
+    thumbnail.offset = bitmapFileSize(thumbnail.path);
+    QFile file(thumbnail.path);
+    if (thumbnail.offset <= 0 || !file.open(QIODevice::ReadOnly))
+        return fileProblem(thumbnail.path, O_RDONLY);
+    thumbnail.head = file.readAll();
+    return thumbnail.head.isEmpty() ? fileProblem(thumbnail.path, O_RDONLY) : QString();
 }
 
 // The file of the help folder with that name, its case not counting; empty when none.
@@ -83,7 +133,7 @@ int16_t MainWindow::Mai_WriteQzFile(int16_t index) {
         return -1;
     }
     const QString capture = tempFile("~tlrimg.tmp");
-    const QString thumbnail = tempFile("~tlrsave.tmp");
+    SavedThumbnail thumbnail{tempFile("~tlrsave.tmp"), {}, 0};
     int16_t result = -1;
     {
         BusyPointer busy;
@@ -93,30 +143,17 @@ int16_t MainWindow::Mai_WriteQzFile(int16_t index) {
             Qvi_SetCurrentParts(0);
         }
     }
-    const bool written = [&] {
+    const QString problem = [&] {
         BusyPointer busy;
-        removeQuietly(thumbnail);
-        int32_t w = 0, h = 0;
-        if (!Qvb_SaveViewImage(capture) && !writeBlankThumbnail(capture))
-            return false;
-        if (bitmapFileSize(capture, &w, &h) <= 0)
-            return false;
-        const int n = thumbnailReduction(w, h);
-        if (n < 2) {
-            std::error_code error;
-            fs::rename(capture.toStdString(), thumbnail.toStdString(), error);
-            return !error;
-        }
-        EngineString source(capture), target(thumbnail);
-        return Qvi_ThinningBMP(source.ref(), target.ref(), uint16_t(n)) == 0;
+        return makeThumbnail(capture, thumbnail);
     }();
-    if (written)
+    if (problem.isEmpty())
         result = saveBehindThumbnail(index, thumbnail);
     else
-        showMessageBox(QStringLiteral("サムネイル画像を作成できませんでした。"),
+        showMessageBox(QStringLiteral("サムネイル画像を作成できませんでした。\n") + problem,
                        QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONERROR);
     removeQuietly(capture);
-    removeQuietly(thumbnail);
+    removeQuietly(thumbnail.path);
     Qvb_ApplyUiState(InteractionMode);
     Qvb_RedrawViews();
     updateTitle();
@@ -127,7 +164,7 @@ int16_t MainWindow::Mai_WriteQzFile(int16_t index) {
 // copied beside the destination, the engine's data written behind it and the whole renamed over
 // the destination: the old file stays whole until the new one is complete, and on the same
 // file system as its replacement.
-int16_t MainWindow::saveBehindThumbnail(int16_t index, const QString& thumbnail) {
+int16_t MainWindow::saveBehindThumbnail(int16_t index, const SavedThumbnail& thumbnail) {
     const QString title = productTitle();
     SaveChoices choices;
     if (index == 0 && !ScenePath.isEmpty()) {
@@ -145,7 +182,7 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const QString& thumbnail)
         }
         choices.format = SaveFormat;
         for (;;) {
-            if (Etc_FileForm::QzFileInput(thumbnail, choices) != 1)
+            if (Etc_FileForm::QzFileInput(thumbnail.path, choices) != 1)
                 return -1;
             const QFileInfo chosen(choices.path);
             if (!chosen.exists())
@@ -168,19 +205,18 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const QString& thumbnail)
     const QString folder = destination.absolutePath();
     if (!copyUsedFiles(choices, folder))
         return -1;
+    // Something may have taken the temporary folder away while the dialog was open.
+    makeProgramTempFolder();
     pushSearchPath(folder);
     pushSearchPath(TempFolder);
-    const int32_t offset = bitmapFileSize(thumbnail);
+    const int32_t offset = thumbnail.offset;
     const int32_t flags = (choices.textures == 1 ? 1 : 0) + (choices.sounds == 1 ? 2 : 0) +
                           (SaveFormat <= 8 ? 16 : 0);
     // The thumbnail starts the replacement of the file the name leads to; the engine writes the
     // scene behind it, and the whole replaces that file only when complete.
     qvpath::ReplacingFile replacement(
         QFile::encodeName(destination.absoluteFilePath()).toStdString());
-    const QByteArray head = [&] {
-        QFile file(thumbnail);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray& head = thumbnail.head;
     int32_t saved = -1;
     if (replacement.isOpen() && offset > 0 && !head.isEmpty() &&
         replacement.write(head.constData(), std::size_t(head.size())) && replacement.close()) {

@@ -210,24 +210,11 @@ bool MainWindow::Mai_ClearTempFolder() {
 }
 
 bool MainWindow::makeTempFolder() {
-    const std::string privateFolder = qvruntime::privateFolder();
-    if (privateFolder.empty()) {
-        TempFolder.clear();
+    // A program that crashed left its folder; only those of programs no longer running go.
+    qvruntime::removeFoldersOfEndedPrograms();
+    if (!makeProgramTempFolder())
         return false;
-    }
-    TempFolder = QString::fromStdString(privateFolder) + QStringLiteral("/~qztmp");
-    std::error_code ec;
-    const fs::path folder(TempFolder.toStdString());
-    if (fs::is_symlink(folder, ec))
-        return false;
-    if (fs::is_directory(folder, ec)) {
-        Mai_ClearTempFolder();
-        return true;
-    }
-    fs::create_directory(folder, ec);
-    if (ec)
-        return false;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    Mai_ClearTempFolder();
     return true;
 }
 

@@ -37,6 +37,7 @@ class QScrollBar;
 class QSessionManager;
 class Ribbon;
 struct SaveChoices;
+struct SavedThumbnail;
 class Viw_WalkForm;
 class Viw_RecForm;
 class QTabBar;
@@ -306,7 +307,8 @@ public:
     // a modal window is open or the File menu is locked.
     void terminationRequested();
     QString playedClosingSound; // the closing sound the shut-down played, empty when none
-    // Removes TempFolder with everything in it; a link goes, never what it points at.
+    // Removes the program's own folder, TempFolder with everything in it; a link goes, never what
+    // it points at.
     static void removeTempFolder();
     // Save (index 0) or Save As (1); -1 when cancelled or failed, 0 when saved.
     int16_t Mai_WriteQzFile(int16_t index) override;
@@ -444,7 +446,7 @@ private:
     void processHandOvers();
     void installFileCommands();
     void openSceneByPath(const QString& file, int16_t autosave);
-    int16_t saveBehindThumbnail(int16_t index, const QString& thumbnail);
+    int16_t saveBehindThumbnail(int16_t index, const SavedThumbnail& thumbnail);
     bool copyUsedFiles(const SaveChoices& choices, const QString& fileFolder);
     // The model of the current layer part for a new shape, made and attached when it has none
     // (ShapeModelExisted then 0); -1 when the engine cannot make one.

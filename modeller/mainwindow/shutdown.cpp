@@ -15,6 +15,7 @@
 #include "common/redraw.h"
 #include "common/regsettings.h"
 
+#include "runtime/runtime.h"
 #include "splitctrl.h"
 
 #include <QAction>
@@ -142,15 +143,8 @@ QString closingSoundName(const QDate& date) {
 }
 
 void MainWindow::removeTempFolder() {
-    if (TempFolder.isEmpty())
-        return;
-    std::error_code ec;
-    const fs::path folder(TempFolder.toStdString());
-    // remove_all takes links away as links: what they point at outside the folder stays.
-    if (fs::is_symlink(folder, ec))
-        fs::remove(folder, ec);
-    else
-        fs::remove_all(folder, ec);
+    // The whole of this program's own folder goes, and no other program's.
+    qvruntime::removeProgramFolder();
 }
 
 bool MainWindow::QuitMenu_Click() {

@@ -877,12 +877,13 @@ TEST_F(LayoutTest, WindowTooSmallForTheBarsKeepsTheAreasWhereTheyWere) {
 }
 
 TEST_F(FirstStartTest, TemporaryFolderThatIsALinkIsReportedAndLeftAlone) {
-    const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+    const std::string temp = qvtest::programTempFolder();
     const std::string target = dir_.file("elsewhere");
     std::filesystem::create_directories(target);
     qvtest::writeText(target + "/keep.txt", "keep");
-    std::filesystem::remove_all(runtime + "/~qztmp");
-    std::filesystem::create_directory_symlink(target, runtime + "/~qztmp");
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directories(std::filesystem::path(temp).parent_path());
+    std::filesystem::create_directory_symlink(target, temp);
     BoxRecorder boxes;
     {
         MainWindow window;
@@ -892,7 +893,7 @@ TEST_F(FirstStartTest, TemporaryFolderThatIsALinkIsReportedAndLeftAlone) {
         EXPECT_TRUE(window.isVisible()); // the start goes on
     }
     EXPECT_EQ(qvtest::readText(target + "/keep.txt"), "keep");
-    std::filesystem::remove(runtime + "/~qztmp");
+    std::filesystem::remove(temp);
 }
 
 TEST_F(MainWindowTest, ReadPartsEntryNamesTheEditionsFileKind) {

@@ -4,11 +4,18 @@
 #include "text/cp932.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <pwd.h>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace qvruntime {
@@ -42,6 +49,17 @@ bool isPlainName(const std::string& name) {
            qvtext::findAny(name, "/\\") == std::string::npos;
 }
 
+// A named folder below a private folder (CP932 paths), made when missing.
+std::string subFolderOf(const std::string& folder, const std::string& name) {
+    if (folder.empty() || !isPlainName(name))
+        return std::string();
+    const std::string path = qvpath::join(folder, name);
+    const std::string native = qvpath::toFileSystem(path);
+    if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string();
+    return isPrivateFolder(native, true) ? path : std::string();
+}
+
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home == '/')
         return home;
@@ -66,14 +84,257 @@ std::string lockFile(const std::string& name) {
     return qvpath::toFileSystem(qvpath::join(folder, file + ".lock"));
 }
 
-} // namespace
-
-std::string privateFolder() {
+// $XDG_RUNTIME_DIR when it is private (file-system form), else empty.
+std::string sessionFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         const std::string path = withoutTrailingSlashes(runtime);
         if (isPrivateFolder(path, false))
-            return qvpath::fromFileSystem(path);
+            return path;
     }
+    return std::string();
+}
+
+// ---- The running program's own folder ------------------------------------------------------
+// Its name holds the process id and the start time, so that no later program with the same id
+// takes a crashed one's folder for its own; the flock on the folder tells a start which programs
+// still run. The engine, the renderers and the modeller each compile this layer in, so the
+// folder is found by its name, never kept in memory alone.
+
+// The start time of the process in clock ticks since boot (field 22 of /proc/<pid>/stat); empty
+// when it cannot be read.
+std::string startTimeOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return std::string();
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::string();
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return field;
+    return std::string();
+}
+
+std::string programIdentity() {
+    const pid_t pid = ::getpid();
+    const std::string start = startTimeOf(pid);
+    return std::to_string(pid) + "-" + (start.empty() ? "0" : start);
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process id and start time of a program folder's name "<prefix><pid>-<start><suffix>",
+// where the suffix is a mkdtemp one (".XXXXXX") or none; false for any other name.
+bool identityOfName(std::string_view name, std::string_view prefix, bool mkdtempSuffix,
+                    pid_t* pid, std::string* start) {
+    if (name.substr(0, prefix.size()) != prefix)
+        return false;
+    name.remove_prefix(prefix.size());
+    if (mkdtempSuffix) {
+        if (name.size() < 7 || name[name.size() - 7] != '.')
+            return false;
+        name.remove_suffix(7);
+    }
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !isDigits(name.substr(0, dash)) ||
+        !isDigits(name.substr(dash + 1)) || dash > 10)
+        return false;
+    const long long id = std::stoll(std::string(name.substr(0, dash)));
+    if (id <= 0 || id > 0x7FFFFFFF)
+        return false;
+    *pid = pid_t(id);
+    *start = std::string(name.substr(dash + 1));
+    return true;
+}
+
+// The folder for mkdtemp when there is no private session folder (file-system form).
+std::string temporaryBase() {
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/') {
+        const std::string path = withoutTrailingSlashes(tmp);
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return path;
+    }
+    return "/tmp";
+}
+
+std::string temporaryPrefix() {
+    return "vendra-" + std::to_string(::geteuid()) + "-";
+}
+
+// The private folder of the base whose name starts with the prefix and ends in a mkdtemp suffix.
+std::string findMadeTemporary(const std::string& base, const std::string& prefix) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir)
+        return std::string();
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 7 || name.substr(0, prefix.size()) != prefix ||
+            name[prefix.size()] != '.')
+            continue;
+        const std::string path = base + "/" + std::string(name);
+        if (isPrivateFolder(path, true)) {
+            found = path;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Where the program's folder is or goes (file-system form); made when missing only with make.
+std::string programFolderPath(bool make) {
+    const std::string identity = programIdentity();
+    if (const std::string session = sessionFolder(); !session.empty()) {
+        const std::string path = session + "/vendra-" + identity;
+        if (make && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::string();
+        return isPrivateFolder(path, true) ? path : std::string();
+    }
+    const std::string base = temporaryBase();
+    const std::string prefix = temporaryPrefix() + identity;
+    std::string path = findMadeTemporary(base, prefix);
+    if (!path.empty() || !make)
+        return path;
+    path = base + "/" + prefix + ".XXXXXX";
+    return ::mkdtemp(path.data()) ? path : std::string();
+}
+
+// The lock of a folder when nobody holds it (its descriptor), else -1.
+int lockFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool isFolderOf(int fd, const std::string& path) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// What this copy of the layer knows of the program's folder; the lock stays with the copy that
+// made the folder (another copy in the process finds it held and goes without).
+struct ProgramFolder {
+    pid_t pid = 0;
+    std::string path; // file-system form
+    int lock = -1;
+
+    // A forked child is a program of its own: the lock it inherited is its parent's.
+    void belongToThisProcess() {
+        if (pid == ::getpid())
+            return;
+        forget();
+        pid = ::getpid();
+    }
+    void forget() {
+        if (lock >= 0)
+            ::close(lock);
+        lock = -1;
+        path.clear();
+    }
+    bool stillThere() const {
+        return !path.empty() && isPrivateFolder(path, false) &&
+               (lock < 0 || isFolderOf(lock, path));
+    }
+};
+
+std::mutex programFolderMutex;
+ProgramFolder ownFolder;
+
+// True while the program of that id and start time runs, or when that cannot be told.
+bool programRuns(pid_t pid, const std::string& start) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const std::string now = startTimeOf(pid);
+    return now.empty() || now == start;
+}
+
+void removeTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
+// Removes the program folders of the base that no running program holds.
+int removeEndedIn(const std::string& base, const std::string& prefix, bool mkdtempSuffix) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        std::string start;
+        if (!identityOfName(entry->d_name, prefix, mkdtempSuffix, &pid, &start) ||
+            pid == ::getpid())
+            continue;
+        const std::string path = base + "/" + entry->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // Held: its program runs. Free while the program runs: it is being made.
+        const int lock = lockFolder(path);
+        if (lock < 0)
+            continue;
+        if (!programRuns(pid, start)) {
+            removeTree(path);
+            ++removed;
+        }
+        ::close(lock);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace
+
+std::string programFolder() {
+    const std::lock_guard<std::mutex> guard(programFolderMutex);
+    ownFolder.belongToThisProcess();
+    if (!ownFolder.stillThere()) {
+        ownFolder.forget();
+        ownFolder.path = programFolderPath(true);
+    }
+    if (ownFolder.path.empty())
+        return std::string();
+    if (ownFolder.lock < 0)
+        ownFolder.lock = lockFolder(ownFolder.path);
+    return qvpath::fromFileSystem(ownFolder.path);
+}
+
+std::string programSubFolder(const std::string& name) {
+    return subFolderOf(programFolder(), name);
+}
+
+void removeProgramFolder() {
+    const std::lock_guard<std::mutex> guard(programFolderMutex);
+    ownFolder.belongToThisProcess();
+    const std::string path = ownFolder.stillThere() ? ownFolder.path : programFolderPath(false);
+    if (!path.empty())
+        removeTree(path);
+    ownFolder.forget();
+}
+
+int removeFoldersOfEndedPrograms() {
+    int removed = 0;
+    if (const std::string session = sessionFolder(); !session.empty())
+        removed += removeEndedIn(session, "vendra-", false);
+    removed += removeEndedIn(temporaryBase(), temporaryPrefix(), true);
+    return removed;
+}
+
+std::string privateFolder() {
+    if (const std::string session = sessionFolder(); !session.empty())
+        return qvpath::fromFileSystem(session);
     const std::string path = "/tmp/vendra-" + std::to_string(::geteuid());
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return std::string();
@@ -81,14 +342,7 @@ std::string privateFolder() {
 }
 
 std::string privateSubFolder(const std::string& name) {
-    const std::string folder = privateFolder();
-    if (folder.empty() || !isPlainName(name))
-        return std::string();
-    const std::string path = qvpath::join(folder, name);
-    const std::string native = qvpath::toFileSystem(path);
-    if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::string();
-    return isPrivateFolder(native, true) ? path : std::string();
+    return subFolderOf(privateFolder(), name);
 }
 
 std::string userDataFolder(const std::string& product) {

@@ -1,5 +1,6 @@
-// Private per-user folders in place of the Windows folder and its Temp: $XDG_RUNTIME_DIR, else
-// /tmp/vendra-<uid>, made with mode 0700 and refused when another user owns it.
+// Private folders in place of the Windows folder and its Temp: per user $XDG_RUNTIME_DIR, else
+// /tmp/vendra-<uid>, made with mode 0700 and refused when another user owns it; and per running
+// program a folder of its own, so that two programs (two editions, two starts) never share one.
 #pragma once
 
 #include <string>
@@ -10,8 +11,26 @@ namespace qvruntime {
 // safely.
 std::string privateFolder();
 
-// A named folder below the private folder, made when missing (for "~qztmp" and the like).
+// A named folder below the private folder, made when missing (shared by the user's programs).
 std::string privateSubFolder(const std::string& name);
+
+// The running program's own folder: "vendra-<pid>-<start time>" in $XDG_RUNTIME_DIR, else one
+// made with mkdtemp in $TMPDIR (or /tmp) as "vendra-<uid>-<pid>-<start time>.XXXXXX"; mode 0700,
+// ours, never a link, locked with flock while the program runs. Every copy of this layer in the
+// process finds the same one, and it is made again when something removed it. Empty when none
+// can be made.
+std::string programFolder();
+
+// A named folder below the program's own folder ("~qztmp" and the like), made when missing.
+std::string programSubFolder(const std::string& name);
+
+// Removes the program's own folder with all it holds (links go as links, never what they name).
+void removeProgramFolder();
+
+// Removes the folders of programs that no longer run: those whose lock nobody holds and whose
+// program (process id and start time) is gone. A crash leaves its folder to this. Returns how many
+// went.
+int removeFoldersOfEndedPrograms();
 
 // The per-user data folder of a product: $XDG_DATA_HOME/<product> (default ~/.local/share),
 // made when missing; where a Part writes into the read-only program folder it writes here.

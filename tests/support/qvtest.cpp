@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -25,6 +26,27 @@ const std::string& processRoot() {
         return std::string(buf.data());
     }();
     return root;
+}
+
+std::string startTimeOf(int pid) {
+    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::string();
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        fields >> field;
+    return field;
+}
+
+std::string programFolderName(int pid) {
+    return "vendra-" + std::to_string(pid) + "-" + startTimeOf(pid);
+}
+
+std::string programTempFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(runtime ? runtime : "") + "/" + programFolderName(getpid()) + "/~qztmp";
 }
 
 TempDir::TempDir() {

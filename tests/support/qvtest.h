@@ -45,6 +45,13 @@ private:
 // no root and runs the test itself.
 int rerunAsNobody();
 
+// The start time of a process (clock ticks since boot, as /proc gives it), and the name of the
+// folder of its own that a running program keeps in $XDG_RUNTIME_DIR: "vendra-<pid>-<start>".
+std::string startTimeOf(int pid);
+std::string programFolderName(int pid);
+// This process's own temporary folder "~qztmp" there, where the engine puts its temporaries.
+std::string programTempFolder();
+
 std::vector<uint8_t> readFile(const std::string& path);
 std::string readText(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);

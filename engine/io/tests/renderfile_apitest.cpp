@@ -587,7 +587,7 @@ TEST_F(RenderFileApi, BinaryFormCarriesThePicturesAsArchives) {
     ASSERT_TRUE(in.ok());
 
     // No temporary archive is left behind.
-    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/~qztmp";
+    const std::string folder = qvtest::programTempFolder();
     struct stat st;
     ASSERT_EQ(stat(folder.c_str(), &st), 0) << "the archives are made in " << folder;
     EXPECT_NE(stat((folder + "/wood.lzh").c_str(), &st), 0);

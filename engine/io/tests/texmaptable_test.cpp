@@ -119,7 +119,7 @@ TEST(TexMapTablePack, PacksOnePictureIntoTheTemporaryFolder) {
 
     const std::string archive = Qvc_TexMapTable::packImage(picture);
     // Everything after the last '.' becomes "lzh".
-    EXPECT_EQ(archive, qvruntime::privateSubFolder("~qztmp") + "/brick.wall.lzh");
+    EXPECT_EQ(archive, qvruntime::programSubFolder("~qztmp") + "/brick.wall.lzh");
     ASSERT_TRUE(qvlha::isArchive(archive));
     qvtest::TempDir out;
     ASSERT_EQ(qvlha::extractMember(archive, "brick.wall.bmp", out.path()),

@@ -220,13 +220,12 @@ TEST_F(AttributesApi, ATotalsFileThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(Qvi_AttributeInfFileOut(0, nullptr), -11);
 }
 
-TEST_F(AttributesApi, ATotalsFileWithoutAFolderGoesToThePrivateTemporaryFolder) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    ASSERT_NE(runtime, nullptr);
+TEST_F(AttributesApi, ATotalsFileWithoutAFolderGoesToTheProgramsTemporaryFolder) {
+    ASSERT_NE(std::getenv("XDG_RUNTIME_DIR"), nullptr);
     QvBasicString p = basic("~attotal.tmp");
     EXPECT_EQ(Qvi_AttributeInfFileOut(0, &p), 0);
     qvFreeBasicString(p);
-    const std::string expected = std::string(runtime) + "/~qztmp/~attotal.tmp";
+    const std::string expected = qvtest::programTempFolder() + "/~attotal.tmp";
     FILE* file = std::fopen(expected.c_str(), "rb");
     ASSERT_NE(file, nullptr) << expected;
     std::fclose(file);

@@ -37,7 +37,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -92,6 +94,11 @@ QString partName(int32_t part) {
     EngineString name;
     Qvi_GetPartsName(part, name.ref());
     return name.text();
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int32_t fileFormat(const QString& path, QString* comment = nullptr) {
@@ -174,6 +181,13 @@ public:
 
     QString file(const char* name) const {
         return folder_ + QLatin1Char('/') + QLatin1String(name);
+    }
+
+    // The scene saved under the path through the save dialog, with the comment "一".
+    void saveFirst(const QString& path) {
+        BoxRecorder boxes;
+        DialogAnswer answer(saveAs(path, QStringLiteral("一")));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
     }
 
     // An accelerator, once the main window has the input again after a dialog.
@@ -467,16 +481,8 @@ TEST_F(FilesTest, OverwriteThroughALinkKeepsTheLinkAndTheModeAndClearsKilledSave
 TEST_F(FilesTest, RefusedAndFailedSavesAnswerMinusOneAndKeepTheOldFile) {
     smallScene();
     const QString path = file("kept.qzm");
-    {
-        BoxRecorder boxes;
-        DialogAnswer answer(saveAs(path, QStringLiteral("一")));
-        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
-    }
-    const QByteArray original = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    ASSERT_NO_FATAL_FAILURE(saveFirst(path));
+    const QByteArray original = fileContents(path);
     ASSERT_FALSE(original.isEmpty());
     SceneModified = 1;
 
@@ -522,9 +528,50 @@ TEST_F(FilesTest, RefusedAndFailedSavesAnswerMinusOneAndKeepTheOldFile) {
         EXPECT_EQ(SceneModified, 1);
         c.restore();
     }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), original);
+    EXPECT_EQ(fileContents(path), original);
+}
+
+// Ctrl+S with the program's temporary folder as something else left it: taken away, the save
+// makes it again and writes the scene; with a temporary file of the save that cannot be written
+// there, the box names the file and why, and the scene stays unsaved with its file as it was.
+TEST_F(FilesTest, CtrlSMakesItsTemporaryFolderAgainOrNamesTheFileItCannotWrite) {
+    smallScene();
+    const QString path = file("temporary.qzm");
+    ASSERT_NO_FATAL_FAILURE(saveFirst(path));
+    const auto contents = [&] { return fileContents(path); };
+    const QString isAFolder = QString::fromLocal8Bit(std::strerror(EISDIR));
+    // blocked: the temporary file that a folder of that name stands in the way of; none: the
+    // whole temporary folder taken away.
+    for (const char* blocked : {static_cast<const char*>(nullptr), "~tlrimg.tmp", "~tlrsave.tmp"}) {
+        SCOPED_TRACE(blocked ? blocked : "folder taken away");
+        const QByteArray before = contents();
+        ASSERT_FALSE(before.isEmpty());
+        const QString folder = TempFolder;
+        ASSERT_FALSE(folder.isEmpty());
+        const QString inTheWay = folder + QLatin1Char('/') + QLatin1String(blocked ? blocked : "");
+        if (blocked)
+            QDir().mkpath(inTheWay + QStringLiteral("/inside"));
+        else
+            std::filesystem::remove_all(folder.toStdString());
+        smallScene();
+        BoxRecorder boxes;
+        key(Qt::Key_S);
+        if (!blocked) {
+            EXPECT_TRUE(boxes.boxes.empty());
+            EXPECT_EQ(SceneModified, 0);
+            EXPECT_NE(contents(), before);
+            EXPECT_EQ(fileFormat(path), 10);
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("サムネイル画像を作成できませんでした。\n") +
+                                           inTheWay + QLatin1Char('\n') + isAFolder);
+        EXPECT_EQ(SceneModified, 1);
+        EXPECT_EQ(ScenePath, path);
+        EXPECT_EQ(contents(), before);
+        std::filesystem::remove_all(inTheWay.toStdString());
+    }
 }
 
 TEST_F(FilesTest, TheQuestionBeforeOpeningStopsOnCancelAndOnACancelledSave) {

@@ -4,8 +4,10 @@
 #include "qvtest.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,4 +164,249 @@ TEST(Runtime, NamedMarkWithoutAPrivateFolderHoldsNothing) {
     qvruntime::NamedMark empty("");
     EXPECT_FALSE(empty.held());
     EXPECT_FALSE(qvruntime::isMarked(""));
+}
+
+// ---- The running program's own folder --------------------------------------------------------
+
+namespace {
+
+// A forked child that runs body, then waits until released: a running program of its own.
+class RunningChild {
+public:
+    template <typename Body> explicit RunningChild(Body body) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            char c = body() ? 'y' : 'n';
+            (void)!write(ready[1], &c, 1);
+            (void)!read(release_[0], &c, 1);
+            _exit(0);
+        }
+        char c = 0;
+        started_ = read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~RunningChild() { end(); }
+    bool started() const { return started_; }
+    pid_t pid() const { return pid_; }
+    void end() {
+        if (pid_ <= 0)
+            return;
+        (void)!write(release_[1], "x", 1);
+        waitpid(pid_, nullptr, 0);
+        close(release_[0]);
+        close(release_[1]);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool started_ = false;
+};
+
+std::string runtimeFolder() {
+    return std::getenv("XDG_RUNTIME_DIR");
+}
+
+using qvtest::programFolderName;
+using qvtest::startTimeOf;
+
+// True when the folder's flock is held by some process.
+bool isLocked(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return held;
+}
+
+// A process that has ended, and whose id no process has taken yet.
+pid_t endedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+} // namespace
+
+TEST(Runtime, ProgramFolderIsTheRunningProgramsOwn) {
+    const std::string folder = qvruntime::programFolder();
+    ASSERT_EQ(folder, runtimeFolder() + "/" + programFolderName(getpid()));
+    EXPECT_TRUE(S_ISDIR(modeOf(folder)));
+    EXPECT_EQ(modeOf(folder) & 07777, 0700u);
+    EXPECT_TRUE(isLocked(folder));
+    EXPECT_EQ(qvruntime::programFolder(), folder);
+
+    const std::string temp = qvruntime::programSubFolder("~qztmp");
+    EXPECT_EQ(temp, folder + "/~qztmp");
+    EXPECT_EQ(modeOf(temp) & 07777, 0700u);
+    for (const char* bad : {"", ".", "..", "a/b", "../escape"})
+        EXPECT_EQ(qvruntime::programSubFolder(bad), "") << bad;
+
+    // Another process, a fork of this one included, has a folder of its own and leaves ours.
+    EXPECT_EQ(inChild([&] {
+                  const std::string theirs = qvruntime::programSubFolder("~qztmp");
+                  return theirs != temp && !theirs.empty() && fs::is_directory(theirs) &&
+                                 theirs.rfind(runtimeFolder() + "/vendra-", 0) == 0
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_TRUE(fs::is_directory(temp));
+
+    // Taken away by something else, it is made again where it was.
+    qvtest::writeText(temp + "/~tlrimg.tmp", "x");
+    fs::remove_all(folder);
+    EXPECT_EQ(qvruntime::programSubFolder("~qztmp"), temp);
+    EXPECT_TRUE(isLocked(folder));
+
+    // Its removal takes what it holds, and no more than a link of it.
+    qvtest::TempDir outside;
+    qvtest::writeText(outside.file("keep.txt"), "keep");
+    fs::create_directories(temp + "/a/b");
+    qvtest::writeText(temp + "/a/b/deep.txt", "x");
+    fs::create_directory_symlink(outside.path(), temp + "/a/link");
+    qvruntime::removeProgramFolder();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_EQ(qvtest::readText(outside.file("keep.txt")), "keep");
+}
+
+TEST(Runtime, AStartRemovesOnlyTheFoldersOfProgramsNoLongerRunning) {
+    const std::string runtime = runtimeFolder();
+    // A program that ended without removing its folder, as a crash leaves it.
+    const int crashed = inChild([] {
+        const std::string temp = qvruntime::programSubFolder("~qztmp");
+        qvtest::writeText(temp + "/~tlrimg.tmp", "x");
+        return temp.empty() ? 1 : 0;
+    });
+    ASSERT_EQ(crashed, 0);
+    // A program that runs, and one that runs and is still making its folder (not locked yet).
+    RunningChild running([] { return !qvruntime::programSubFolder("~qztmp").empty(); });
+    ASSERT_TRUE(running.started());
+    RunningChild making([] { return true; });
+    ASSERT_TRUE(making.started());
+    fs::create_directory(runtime + "/" + programFolderName(making.pid()));
+    const pid_t ended = endedProcess();
+
+    struct Row {
+        const char* what;
+        std::string name;
+        bool kept;
+    };
+    const std::vector<Row> rows = {
+        {"running", programFolderName(running.pid()), true},
+        {"being made", programFolderName(making.pid()), true},
+        {"this program", programFolderName(getpid()), true},
+        {"ended", "vendra-" + std::to_string(ended) + "-12345", false},
+        {"an id another program took since",
+         "vendra-" + std::to_string(making.pid()) + "-" + startTimeOf(making.pid()) + "1", false},
+        {"no program folder", "vendra-abc", true},
+        {"no program folder either", "other-" + std::to_string(ended) + "-12345", true},
+        {"a per-user folder", "vendra-" + std::to_string(geteuid()), true},
+    };
+    ASSERT_FALSE(qvruntime::programFolder().empty());
+    for (const Row& row : rows)
+        fs::create_directories(runtime + "/" + row.name);
+    // A link named like an ended program's folder goes nowhere, nor does what it names.
+    qvtest::TempDir outside;
+    const std::string link = runtime + "/vendra-" + std::to_string(ended) + "-777";
+    fs::create_directory_symlink(outside.path(), link);
+
+    qvruntime::removeFoldersOfEndedPrograms();
+    for (const Row& row : rows)
+        EXPECT_EQ(fs::exists(runtime + "/" + row.name), row.kept) << row.what;
+    size_t programFolders = 0;
+    for (const auto& entry : fs::directory_iterator(runtime))
+        if (entry.path().filename().string().rfind("vendra-", 0) == 0)
+            ++programFolders;
+    // The crashed one went: what is left are the rows kept and the link.
+    size_t kept = 0;
+    for (const Row& row : rows)
+        kept += row.kept && row.name.rfind("vendra-", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(programFolders, kept + 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_directory(outside.path()));
+
+    // Once its program has ended, the running one's folder goes at the next start.
+    running.end();
+    qvruntime::removeFoldersOfEndedPrograms();
+    EXPECT_FALSE(fs::exists(runtime + "/" + rows[0].name));
+    making.end();
+    for (const Row& row : rows)
+        fs::remove_all(runtime + "/" + row.name);
+    fs::remove(link);
+    qvruntime::removeProgramFolder();
+}
+
+TEST(Runtime, AStartKeepsAnotherUsersFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to hand a folder to another user";
+    const std::string theirs = runtimeFolder() + "/vendra-" + std::to_string(endedProcess()) + "-1";
+    fs::create_directory(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    qvruntime::removeFoldersOfEndedPrograms();
+    EXPECT_TRUE(fs::is_directory(theirs));
+    fs::remove(theirs);
+}
+
+// Without a private session folder the program's folder is one mkdtemp makes in the temporary
+// folder: never a name another user could have made first.
+TEST(Runtime, ProgramFolderFallsBackToAFolderMadeByMkdtemp) {
+    qvtest::TempDir dir;
+    const std::string open = dir.file("open");
+    fs::create_directory(open);
+    chmod(open.c_str(), 0750);
+    const std::string theirs = dir.file("theirs");
+    fs::create_directory(theirs);
+    chmod(theirs.c_str(), 0700);
+    const bool root = geteuid() == 0;
+    if (root)
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    const std::string tmp = std::getenv("TMPDIR");
+    const std::string prefix =
+        tmp + "/vendra-" + std::to_string(geteuid()) + "-" + programFolderName(getpid()).substr(7) + ".";
+    struct Row {
+        const char* what;
+        const char* runtime; // null: unset
+    };
+    std::vector<Row> rows = {{"unset", nullptr}, {"open to the group", open.c_str()},
+                             {"missing", "/nonexistent/runtime"}};
+    if (root)
+        rows.push_back({"another user's", theirs.c_str()});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        qvruntime::removeProgramFolder();
+        qvtest::ScopedEnv env("XDG_RUNTIME_DIR", row.runtime);
+        const std::string folder = qvruntime::programFolder();
+        ASSERT_EQ(folder.rfind(prefix, 0), 0u) << folder;
+        EXPECT_EQ(folder.size(), prefix.size() + 6);
+        EXPECT_EQ(modeOf(folder) & 07777, 0700u);
+        EXPECT_TRUE(isLocked(folder));
+        EXPECT_EQ(qvruntime::programFolder(), folder);
+        const std::string temp = qvruntime::programSubFolder("~qztmp");
+        EXPECT_EQ(temp, folder + "/~qztmp");
+        qvruntime::removeFoldersOfEndedPrograms();
+        EXPECT_TRUE(fs::is_directory(temp));
+        // Taken away, it is made again, as the save needs it.
+        fs::remove_all(folder);
+        const std::string again = qvruntime::programSubFolder("~qztmp");
+        EXPECT_FALSE(again.empty());
+        EXPECT_TRUE(fs::is_directory(again));
+        // A crashed program's folder there goes at the next start.
+        const std::string crashed = tmp + "/vendra-" + std::to_string(geteuid()) + "-" +
+                                    std::to_string(endedProcess()) + "-5.abcdef";
+        fs::create_directory(crashed);
+        qvruntime::removeFoldersOfEndedPrograms();
+        EXPECT_FALSE(fs::exists(crashed));
+        EXPECT_TRUE(fs::is_directory(again));
+        qvruntime::removeProgramFolder();
+        EXPECT_FALSE(fs::exists(again));
+    }
 }
