@@ -92,6 +92,20 @@ void insertSearchPath(int32_t position, const QString& folder) {
     Qvi_SetSearchPath(0, int16_t(position), text.ref());
 }
 
+// A stored placement that no window can take (a size below a fifth of the first start's, or a
+// place or size beyond the 16-bit coordinates of an X display) counts as none: the window then
+// opens as at the first start instead of keeping, and storing again, a useless one.
+bool storedPlacementUsable(int32_t key) {
+    constexpr int32_t kCoordinateLimit = 32767;
+    const auto within = [](int32_t value, int32_t low, int32_t high) {
+        return value >= low && value <= high;
+    };
+    return within(readLong(key, "MainWindowTop", 0), -kCoordinateLimit, kCoordinateLimit) &&
+           within(readLong(key, "MainWindowLeft", 0), -kCoordinateLimit, kCoordinateLimit) &&
+           within(readLong(key, "MainWindowWidth", 0), 160, kCoordinateLimit) &&
+           within(readLong(key, "MainWindowHeight", 0), 120, kCoordinateLimit);
+}
+
 SavedView currentView() {
     SavedView view;
     Qvi_GetView(0, 0, &view.eye, &view.direction, &view.fieldOfView, &view.bank, &view.distance,
@@ -398,7 +412,7 @@ void MainWindow::Mai_LoadWindowSettings() {
 
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
                                                           : QSize(800, 600);
-    const bool firstStart = !hasRegValue(key, "MainWindowTop");
+    const bool firstStart = !hasRegValue(key, "MainWindowTop") || !storedPlacementUsable(key);
     if (firstStart) {
         writeLong(key, "MainWindowTop", 0);
         writeLong(key, "MainWindowLeft", 0);

@@ -421,6 +421,46 @@ TEST_F(ShutDownTest, StoredPlacementAndCrossing) {
     EXPECT_NEAR(environment("SplitCrossY"), 30, 1);
 }
 
+// A stored size or place no window can have (a negative or tiny size, a place beyond what a
+// display addresses) gives the window of the first start, and that is what the end stores.
+TEST_F(ShutDownTest, AnUnusableStoredPlacementGivesTheFirstStartOne) {
+    open();
+    const QRect first = window_->RememberedPlacement;
+    window_.reset();
+    struct Case {
+        const char* what;
+        const char* name;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"negative width", "MainWindowWidth", int32_t(0xffffff00)},
+        {"no height", "MainWindowHeight", 0},
+        {"a width of one pixel", "MainWindowWidth", 1},
+        {"top beyond the display", "MainWindowTop", 0x7fffffff},
+        {"left far before it", "MainWindowLeft", -40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeUserLong("Environment", "MainWindowTop", 40);
+        writeUserLong("Environment", "MainWindowLeft", 30);
+        writeUserLong("Environment", "MainWindowWidth", 700);
+        writeUserLong("Environment", "MainWindowHeight", 500);
+        writeUserLong("Environment", "WindowState", 0);
+        writeUserLong("Environment", c.name, c.value);
+        open();
+        EXPECT_EQ(window_->RememberedPlacement, first);
+        EXPECT_GE(window_->width(), 160);
+        EXPECT_GE(window_->height(), 120);
+        BoxRecorder boxes({QV_IDYES});
+        ASSERT_TRUE(window_->QuitMenu_Click());
+        EXPECT_GE(environment("MainWindowWidth"), 160);
+        EXPECT_GE(environment("MainWindowHeight"), 120);
+        EXPECT_LT(std::abs(environment("MainWindowTop")), 32768);
+        EXPECT_LT(std::abs(environment("MainWindowLeft")), 32768);
+        window_.reset();
+    }
+}
+
 TEST_F(ShutDownTest, TemporaryFolderGoesButNotWhatALinkPointsAt) {
     qvtest::TempDir outside;
     qvtest::writeText(outside.file("keep.txt"), "keep");
