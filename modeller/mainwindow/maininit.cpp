@@ -30,6 +30,7 @@
 #include "common/windowplacement.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
+#include "common/runrecords.h"
 #include "common/statuspanels.h"
 
 #include "paths/paths.h"
@@ -403,7 +404,14 @@ void MainWindow::Mai_LoadWindowSettings() {
     }
     AutoSaveInterval = readLong(key, "AutoSaveInterval", 10);
     AutoSaveExecTiming = readLong(key, "AutoSaveExecTiming", 0);
-    SystemAbendAtStart = readLong(key, "SystemAbend", 0);
+    // The stored mark is one for all the user's runs (another may be running, or a full disk
+    // may have kept the last end from writing it): the runs' own records say which ended
+    // without their shut-down, where they can be kept.
+    const int32_t storedAbend = readLong(key, "SystemAbend", 0);
+    ModellerRun& run = modellerRun();
+    SystemAbendAtStart = !run.begin(productSettings().userDataDir()) ? storedAbend
+                         : run.abandonedRuns().isEmpty()            ? 0
+                                                                    : 1;
     AutoSaveMinutes = 0;
     AutoSavePending = 0;
     if (AutoSaveInterval != 0)
