@@ -55,6 +55,7 @@ public:
         }
     }
     bool shown() const { return !window_.empty(); }
+    pid_t pid() const { return pid_; }
     // Keys, separated by blanks, each into the program's newest shown window (a box that
     // opened after a key takes the next one).
     void keys(const std::string& keys) {

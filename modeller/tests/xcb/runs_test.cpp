@@ -47,9 +47,18 @@ QStringList autosavesInRecords(const QString& dataFolder) {
     return files;
 }
 
+// Whether a shown window of the process has the text in its title.
+bool titleShows(pid_t pid, const char* text) {
+    return qvtest::runAndWait({"sh", "-c",
+                               "xdotool search --onlyvisible --pid \"$0\" --name \"$1\" >/dev/null",
+                               std::to_string(pid), text}) == 0;
+}
+
 } // namespace
 
 TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
+    if (qvtest::runAndWait({"sh", "-c", "command -v xdotool >/dev/null"}) != 0)
+        GTEST_SKIP() << "no xdotool to type into the staged programs";
     app();
     productSettings().setProductCode(currentEdition().productCode);
     std::remove(userRootFile().c_str());
@@ -67,7 +76,19 @@ TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
         Session sessionB;
         qvtest::StagedProgram b(currentEdition().programName, {});
         ASSERT_TRUE(b.shown());
-        b.keys("alt+s m x Return");
+        // Keys may reach a window that has just shown before it takes them: asked again until
+        // the title says the scene is modified.
+        bool modified = false;
+        for (int attempt = 0; attempt < 5 && !modified; ++attempt) {
+            b.keys("alt+s m x Return");
+            for (int i = 0; i < 30 && !modified; ++i) {
+                usleep(100000);
+                modified = titleShows(b.pid(), "変更");
+            }
+            if (!modified)
+                b.keys("Escape Escape");
+        }
+        ASSERT_TRUE(modified) << "the viewpoint was not registered";
         Session sessionA;
         qvtest::StagedProgram a(currentEdition().programName, {});
         ASSERT_TRUE(a.shown());
