@@ -4,16 +4,14 @@
 #include "qvregistclass.h"
 #include "recentfiles.h"
 #include "regsettings.h"
+#include "runrecords.h"
 #include "statuspanels.h"
 
 #include "mainstate.h"
-#include "mainwindowhost.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -28,11 +26,14 @@ int64_t dateSerial(const QDate& date) {
     return QDate(1899, 12, 30).daysTo(date);
 }
 
-// Only a file that an autosave made is ever deleted, whatever the settings name.
-bool isAutoSaveFile(const QString& path, const QString& folder) {
-    const QFileInfo info(path);
-    return !folder.isEmpty() && info.fileName().startsWith(QStringLiteral("~qztmp")) &&
-           QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(QDir(folder).absolutePath());
+void deleteRegValue(int32_t key, const QString& name) {
+    EngineString valueName(name);
+    Qvi_RegDeleteValue(key, valueName.ref());
+}
+
+bool namesFile(const QList<AutoSaveGeneration>& generations, const QString& file) {
+    return std::any_of(generations.begin(), generations.end(),
+                       [&](const AutoSaveGeneration& g) { return g.file == file; });
 }
 
 } // namespace
@@ -53,9 +54,9 @@ QString autoSaveTimeText(const QTime& time) {
     return time.toString(QStringLiteral("H:mm:ss"));
 }
 
-QString autoSaveFileName(const QString& folder, const QDateTime& when) {
+QString autoSaveFileName(const QString& folder, const QDateTime& when, const QString& runTag) {
     return folder + QStringLiteral("~qztmp") + QString::number(dateSerial(when.date())) +
-           QString::number(QTime(0, 0).secsTo(when.time()));
+           QString::number(QTime(0, 0).secsTo(when.time())) + u'-' + runTag;
 }
 
 QString autoSaveComment(const QDateTime& when) {
@@ -68,65 +69,70 @@ bool Qvb_AutoSaveScene() {
         return false;
     Qvb_SetStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Saved or not, the next try comes at the next interval: a save that fails (a full disk)
+    // is told once by the engine's box, not again after every command.
+    AutoSaveMinutes = 0;
+    AutoSavePending = 0;
     // The installation folder is read-only; the autosaves live with the user's data.
     const QString folder = productSettings().userDataDir();
+    ModellerRun& run = modellerRun();
     const QDateTime now = modellerNow();
     const QString date = autoSaveDateText(now.date());
     const QString time = autoSaveTimeText(now.time());
-    const QString file = autoSaveFileName(folder, now);
     int32_t result = -1;
-    if (!folder.isEmpty()) {
+    QString file;
+    if (!folder.isEmpty() && run.begin(folder)) {
+        file = autoSaveFileName(folder, now, run.tag());
         EngineString name(file);
         EngineString comment(autoSaveComment(now));
         result = Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 3);
     }
+    QApplication::restoreOverrideCursor();
     if (result < 0) {
-        QApplication::restoreOverrideCursor();
+        Qvb_SetStatusMessage(QString());
         return false;
     }
+    // The scene is the user's alone, whatever the mode of the file it came from.
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    MainWindowHost* window = mainWindowHost();
-    auto entry = [window](int n) {
-        return window ? window->item(QStringLiteral("AutoSaveFile"), n) : nullptr;
-    };
-    {
-        RegKeyHandle files("Files");
-        const int32_t key = files.handle();
-        for (int n = 2; n >= 0; --n) {
-            const QString digit = QString::number(n), next = QString::number(n + 1);
-            QString oldDate;
-            if (!readRegTextTrimmed(key, QStringLiteral("AutoSaveDate") + digit, oldDate))
-                continue;
-            QString oldTime, oldFile;
-            readRegTextTrimmed(key, QStringLiteral("AutoSaveTime") + digit, oldTime);
-            readRegTextTrimmed(key, QStringLiteral("AutoSaveFile") + digit, oldFile);
-            if (n == 2) {
-                if (isAutoSaveFile(oldFile, folder) && oldFile != file)
-                    QFile::remove(oldFile);
-                continue;
-            }
-            writeRegText(key, QStringLiteral("AutoSaveDate") + next, oldDate);
-            writeRegText(key, QStringLiteral("AutoSaveTime") + next, oldTime);
-            writeRegText(key, QStringLiteral("AutoSaveFile") + next, oldFile);
-            if (QAction* from = entry(n); from && entry(n + 1)) {
-                entry(n + 1)->setText(from->text());
-                entry(n + 1)->setVisible(from->isVisible());
-            }
-        }
-        if (QAction* newest = entry(0))
-            newest->setVisible(false);
-        if (window && entry(2) && !entry(2)->isVisible())
-            if (QAction* separator = window->item(QStringLiteral("separator14")))
-                separator->setVisible(false);
-        writeRegText(key, QStringLiteral("AutoSaveDate0"), date);
-        writeRegText(key, QStringLiteral("AutoSaveTime0"), time);
-        writeRegText(key, QStringLiteral("AutoSaveFile0"), file);
+    QList<AutoSaveGeneration> generations = run.generations();
+    generations.prepend({date, time, file});
+    while (generations.size() > 3) {
+        const AutoSaveGeneration oldest = generations.takeLast();
+        if (isAutoSaveFile(oldest.file, folder) && !namesFile(generations, oldest.file))
+            QFile::remove(oldest.file);
     }
-    AutoSaveMinutes = 0;
-    AutoSavePending = 0;
-    QApplication::restoreOverrideCursor();
+    run.setGenerations(generations);
     Qvb_SetStatusMessage(QStringLiteral("自動保存しました[") + date + u' ' + time + u']');
     return true;
+}
+
+bool Qvb_EndAutoSaveRun() {
+    ModellerRun& run = modellerRun();
+    const QList<AutoSaveGeneration> own = run.generations();
+    if (!own.isEmpty()) {
+        const QString folder = productSettings().userDataDir();
+        RegKeyHandle files("Files");
+        const int32_t key = files.handle();
+        for (int n = 0; n < 3; ++n) {
+            const QString digit = QString::number(n);
+            QString stored;
+            if (readRegTextTrimmed(key, QStringLiteral("AutoSaveFile") + digit, stored) &&
+                isAutoSaveFile(stored, folder) && !namesFile(own, stored))
+                QFile::remove(stored);
+            const bool kept = n < own.size();
+            for (const auto& [name, text] :
+                 {std::pair{QStringLiteral("AutoSaveDate"), kept ? own[n].date : QString()},
+                  std::pair{QStringLiteral("AutoSaveTime"), kept ? own[n].time : QString()},
+                  std::pair{QStringLiteral("AutoSaveFile"), kept ? own[n].file : QString()}}) {
+                if (kept)
+                    writeRegText(key, name + digit, text);
+                else
+                    deleteRegValue(key, name + digit);
+            }
+        }
+    }
+    return run.end();
 }
 
 void Qvb_CountAutoSaveMinute() {

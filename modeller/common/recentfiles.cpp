@@ -2,6 +2,7 @@
 
 #include "enginetext.h"
 #include "regsettings.h"
+#include "runrecords.h"
 
 #include "mainstate.h"
 #include "mainwindowhost.h"
@@ -96,41 +97,44 @@ void Qvb_AddRecentFile(int16_t listFlag, const QString& path) {
 
 void Qvb_FillRecentFiles() {
     MainWindowHost* window = mainWindowHost();
-    if (!window || !keyExists("Files"))
+    if (!window)
         return;
-    RegKeyHandle files("Files");
-    const int32_t key = files.handle();
-    bool any = false;
-    for (int j = 0; j <= 7; ++j) {
-        QString value;
-        if (!readRegTextTrimmed(key, QStringLiteral("OpenFile") + QString::number(j), value))
-            continue;
-        if (QAction* entry = window->item(QStringLiteral("OpenFileName"), j)) {
-            // '&' would be taken for a mnemonic; the path is shown as it stands.
-            QString caption = Qvb_ShortenPath(value, 30);
-            entry->setText(caption.replace(u'&', QStringLiteral("&&")));
-            entry->setData(value);
-            entry->setVisible(true);
-            any = true;
+    if (keyExists("Files")) {
+        RegKeyHandle files("Files");
+        const int32_t key = files.handle();
+        bool any = false;
+        for (int j = 0; j <= 7; ++j) {
+            QString value;
+            if (!readRegTextTrimmed(key, QStringLiteral("OpenFile") + QString::number(j), value))
+                continue;
+            if (QAction* entry = window->item(QStringLiteral("OpenFileName"), j)) {
+                // '&' would be taken for a mnemonic; the path is shown as it stands.
+                QString caption = Qvb_ShortenPath(value, 30);
+                entry->setText(caption.replace(u'&', QStringLiteral("&&")));
+                entry->setData(value);
+                entry->setVisible(true);
+                any = true;
+            }
         }
+        if (any)
+            showItem(window, "separator15", -1, true); // separatorSFile
     }
-    if (any)
-        showItem(window, "separator15", -1, true); // separatorSFile
     if (SystemAbendAtStart != 1)
         return;
-    any = false;
-    for (int j = 0; j <= 2; ++j) {
-        QString date, time;
-        if (!readRegTextTrimmed(key, QStringLiteral("AutoSaveDate") + QString::number(j), date))
-            continue;
-        readRegTextTrimmed(key, QStringLiteral("AutoSaveTime") + QString::number(j), time);
-        if (QAction* entry = window->item(QStringLiteral("AutoSaveFile"), j)) {
-            entry->setText(QStringLiteral("自動保存（") + date + u' ' + time + QStringLiteral("）"));
+    // The autosaves of every run that ended without its shut-down, each run's newest first.
+    int j = 0;
+    for (const RunRecord& run : modellerRun().abandonedRuns())
+        for (const AutoSaveGeneration& g : run.generations) {
+            QAction* entry = window->item(QStringLiteral("AutoSaveFile"), j);
+            if (!entry)
+                break;
+            entry->setText(QStringLiteral("自動保存（") + g.date + u' ' + g.time +
+                           QStringLiteral("）"));
+            entry->setData(g.file);
             entry->setVisible(true);
-            any = true;
+            ++j;
         }
-    }
-    if (any)
+    if (j > 0)
         showItem(window, "separator14", -1, true); // separatorAFile
 }
 

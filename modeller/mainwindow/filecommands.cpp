@@ -307,14 +307,9 @@ void MainWindow::installFileCommandHandlers() {
             Mai_OpenNamedFile(entry->data().toString(), 0);
     });
     handlers_.insert(QStringLiteral("AutoSaveFile"), [this](int index) {
-        QString path;
-        {
-            RegKeyHandle files("Files");
-            readRegTextTrimmed(files.handle(), QStringLiteral("AutoSaveFile") + QString::number(index),
-                            path);
-        }
-        if (!path.isEmpty())
-            Mai_OpenNamedFile(path, 1);
+        const QAction* entry = item(QStringLiteral("AutoSaveFile"), index);
+        if (entry && !entry->data().toString().isEmpty())
+            Mai_OpenNamedFile(entry->data().toString(), 1);
     });
     handlers_.insert(QStringLiteral("ToolbarSetMenu"), [](int) {
         Qvb_CustomizeToolbar();

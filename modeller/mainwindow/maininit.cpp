@@ -30,6 +30,7 @@
 #include "common/windowplacement.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
+#include "common/runrecords.h"
 #include "common/statuspanels.h"
 
 #include "paths/paths.h"
@@ -90,6 +91,20 @@ void writeLong(int32_t key, const char* name, int32_t value) {
 void insertSearchPath(int32_t position, const QString& folder) {
     EngineString text(QDir::toNativeSeparators(folder));
     Qvi_SetSearchPath(0, int16_t(position), text.ref());
+}
+
+// A stored placement that no window can take (a size below a fifth of the first start's, or a
+// place or size beyond the 16-bit coordinates of an X display) counts as none: the window then
+// opens as at the first start instead of keeping, and storing again, a useless one.
+bool storedPlacementUsable(int32_t key) {
+    constexpr int32_t kCoordinateLimit = 32767;
+    const auto within = [](int32_t value, int32_t low, int32_t high) {
+        return value >= low && value <= high;
+    };
+    return within(readLong(key, "MainWindowTop", 0), -kCoordinateLimit, kCoordinateLimit) &&
+           within(readLong(key, "MainWindowLeft", 0), -kCoordinateLimit, kCoordinateLimit) &&
+           within(readLong(key, "MainWindowWidth", 0), 160, kCoordinateLimit) &&
+           within(readLong(key, "MainWindowHeight", 0), 120, kCoordinateLimit);
 }
 
 SavedView currentView() {
@@ -376,7 +391,14 @@ void MainWindow::Mai_LoadWindowSettings() {
     }
     AutoSaveInterval = readLong(key, "AutoSaveInterval", 10);
     AutoSaveExecTiming = readLong(key, "AutoSaveExecTiming", 0);
-    SystemAbendAtStart = readLong(key, "SystemAbend", 0);
+    // The stored mark is one for all the user's runs (another may be running, or a full disk
+    // may have kept the last end from writing it): the runs' own records say which ended
+    // without their shut-down, where they can be kept.
+    const int32_t storedAbend = readLong(key, "SystemAbend", 0);
+    ModellerRun& run = modellerRun();
+    SystemAbendAtStart = !run.begin(productSettings().userDataDir()) ? storedAbend
+                         : run.abandonedRuns().isEmpty()            ? 0
+                                                                    : 1;
     AutoSaveMinutes = 0;
     AutoSavePending = 0;
     if (AutoSaveInterval != 0)
@@ -385,7 +407,7 @@ void MainWindow::Mai_LoadWindowSettings() {
 
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
                                                           : QSize(800, 600);
-    const bool firstStart = !hasRegValue(key, "MainWindowTop");
+    const bool firstStart = !hasRegValue(key, "MainWindowTop") || !storedPlacementUsable(key);
     if (firstStart) {
         writeLong(key, "MainWindowTop", 0);
         writeLong(key, "MainWindowLeft", 0);

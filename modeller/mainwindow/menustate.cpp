@@ -471,7 +471,7 @@ void MainWindow::enableFileCommands(bool on) {
           "CopyClipboardMenu", "PrinterSetMenu", "PrintMenu", "RaytraceFileMenu", "AttrSumMenu"})
         setItemEnabled(name, -1, on);
     setItemEnabled("WriteMenu", 0, on);
-    for (int i = 0; i <= 2; ++i)
+    for (int i = 0; i < kAutoSaveEntries; ++i)
         setItemEnabled("AutoSaveFile", i, on);
     for (int i = 0; i <= 7; ++i)
         setItemEnabled("OpenFileName", i, on);

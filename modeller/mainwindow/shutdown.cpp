@@ -190,7 +190,9 @@ void MainWindow::shutDown() {
     {
         RegKeyHandle environment("Environment");
         const int32_t key = environment.handle();
-        writeLong(key, "SystemAbend", 0);
+        // Another run still running, or one that ended abnormally since this one started and
+        // is not yet offered, keeps the mark.
+        writeLong(key, "SystemAbend", Qvb_EndAutoSaveRun() ? 0 : 1);
         const QRect placement =
             windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)
                 ? RememberedPlacement

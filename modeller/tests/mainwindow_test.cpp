@@ -35,6 +35,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -439,21 +440,44 @@ TEST_F(FirstStartTest, StoredWindowLargerThanTheScreenIsCut) {
     EXPECT_EQ(window.pos(), QPoint(20, 10));
 }
 
+// The recovery is offered for a run that ended without its shut-down, as its record shows; the
+// stored mark alone (a run still running, or an end that could not write it on a full disk)
+// offers none. Either way the mark is 1 while the program runs, and after a window that goes
+// without the shut-down.
 TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
     writeUserLong("Environment", "AutoSaveInterval", 10);
-    writeUserLong("Environment", "SystemAbend", 1);
-    BoxRecorder boxes;
-    {
-        MainWindow window;
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("データの復旧"));
-        EXPECT_EQ(boxes.boxes[0].text,
-                  QStringLiteral("前回、システムの異常終了が検出されました。\n"
-                                 "自動保存されたファイルである程度、回復が可能です。"));
+    struct Case {
+        const char* what;
+        bool endedRun;
+        int32_t stored;
+    };
+    const Case cases[] = {
+        {"a run ended without its shut-down", true, 1},
+        {"the stored mark alone", false, 1},
+        {"an ended run whatever the mark", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeUserLong("Environment", "SystemAbend", c.stored);
+        modellerRun().end();
+        std::optional<EndedRun> ended;
+        if (c.endedRun)
+            ended.emplace(QList<AutoSaveGeneration>{});
+        BoxRecorder boxes;
+        {
+            MainWindow window;
+            ASSERT_EQ(boxes.boxes.size(), c.endedRun ? 1u : 0u);
+            if (c.endedRun) {
+                EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("データの復旧"));
+                EXPECT_EQ(boxes.boxes[0].text,
+                          QStringLiteral("前回、システムの異常終了が検出されました。\n"
+                                         "自動保存されたファイルである程度、回復が可能です。"));
+            }
+            EXPECT_EQ(environment("SystemAbend"), 1);
+        }
+        // A window that goes without the shut-down is no normal end.
         EXPECT_EQ(environment("SystemAbend"), 1);
     }
-    // A window that goes without the shut-down is no normal end.
-    EXPECT_EQ(environment("SystemAbend"), 1);
 }
 
 TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
@@ -960,7 +984,8 @@ TEST_F(FirstStartTest, RecoveryFromTheAutosaveShowsNoFalseBoxAndClearsKilledSave
     const QString folder = productSettings().userDataDir();
     ASSERT_FALSE(folder.isEmpty());
     QDir().mkpath(folder);
-    const QString autosave = autoSaveFileName(folder, QDateTime::currentDateTime());
+    const QString autosave =
+        autoSaveFileName(folder, QDateTime::currentDateTime(), QStringLiteral("Ended1"));
     {
         ASSERT_EQ(Qvi_Initialize(), 0);
         const int32_t model = Qvi_CreateModel();
@@ -971,9 +996,7 @@ TEST_F(FirstStartTest, RecoveryFromTheAutosaveShowsNoFalseBoxAndClearsKilledSave
         ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 3), 0);
         Qvi_Initialize();
     }
-    writeUserString("Files", "AutoSaveFile0", autosave);
-    writeUserString("Files", "AutoSaveDate0", QStringLiteral("2026/12/27"));
-    writeUserString("Files", "AutoSaveTime0", QStringLiteral("9:00:00"));
+    const EndedRun ended({{QStringLiteral("2026/12/27"), QStringLiteral("9:00:00"), autosave}});
     const QString base = QFileInfo(autosave).fileName();
     const QDateTime longAgo = QDateTime::currentDateTime().addDays(-2);
     const QString killed = folder + QStringLiteral("/.") + base + QStringLiteral(".~qvsave.") +
@@ -987,7 +1010,6 @@ TEST_F(FirstStartTest, RecoveryFromTheAutosaveShowsNoFalseBoxAndClearsKilledSave
     leaveFile(earlier, longAgo);
     leaveFile(earlierInner, longAgo);
     leaveFile(running, QDateTime::currentDateTime());
-    writeUserLong("Environment", "SystemAbend", 1);
 
     BoxRecorder boxes;
     // The engine's boxes come up through the modeller's as the program's start makes them.

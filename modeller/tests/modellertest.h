@@ -7,6 +7,7 @@
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/mainstate.h"
+#include "common/runrecords.h"
 
 #include "qvtest.h"
 #include "vendra.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QFile>
 #include <QTimer>
@@ -324,5 +326,35 @@ inline void leaveFile(const QString& path, const QDateTime& when) {
     file.flush(); // before the time: a later flush would write it anew
     file.setFileTime(when, QFileDevice::FileModificationTime);
 }
+
+// A run of the modeller that ended without its shut-down, as its record stays in the user's data
+// folder, with its autosaves (newest first). This process's run ends before and after, so that
+// the next window's start takes the record over and no later test finds it.
+class EndedRun {
+public:
+    explicit EndedRun(const QList<AutoSaveGeneration>& generations,
+                      const QString& tag = QStringLiteral("Ended1")) {
+        modellerRun().end();
+        const QString folder = productSettings().userDataDir() + QStringLiteral("runs/");
+        QDir().mkpath(folder);
+        path_ = folder + tag + QStringLiteral(".run");
+        QByteArray text;
+        for (const AutoSaveGeneration& g : generations)
+            text += g.date.toUtf8() + '\t' + g.time.toUtf8() + '\t' + g.file.toUtf8() + '\n';
+        QFile file(path_);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+    ~EndedRun() {
+        modellerRun().end();
+        QFile::remove(path_);
+    }
+    EndedRun(const EndedRun&) = delete;
+    EndedRun& operator=(const EndedRun&) = delete;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
 
 } // namespace modellertest

@@ -318,26 +318,31 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(resolveLinks(t
         return;
     const std::string folder = folderPart(target_);
     removeStaleTemporaries(folder);
+    // The target's name is left out: a name near the file system's limit would leave no room for
+    // the temporary's own part.
     const std::size_t slash = target_.rfind('/');
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    // The replacement of a temporary (a writer by name filling one) does not repeat its name.
-    const std::string stem = isReplacementTemporary(name) ? std::string() : "." + name;
     std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
-                          stem + std::string(kOurs) + std::to_string(long(::getpid())) + ".XXXXXX";
+                          std::string(kOurs) + std::to_string(long(::getpid())) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
-    const mode_t mode =
-        ::stat(target_.c_str(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(newFileMode());
-    if (::fchmod(fd, mode) != 0) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return;
-    }
+    const bool replacing = ::stat(target_.c_str(), &st) == 0;
     fd_ = fd;
-    mode_ = mode;
+    mode_ = replacing ? unsigned(st.st_mode & 07777) : newFileMode();
+    group_ = replacing ? int64_t(st.st_gid) : -1;
     temporary_ = std::move(pattern);
+    if (!takeTargetsOwnership(fd))
+        abandon();
+}
+
+// The group first: a change of group may clear the set-group-id bit that the mode then sets.
+// A group the user may not give a file (one they are no member of) leaves the new file in the
+// group it was made with; the save goes on.
+bool ReplacingFile::takeTargetsOwnership(int fd) const {
+    if (group_ >= 0 && ::fchown(fd, uid_t(-1), gid_t(group_)) != 0)
+        errno = 0;
+    return ::fchmod(fd, mode_t(mode_)) == 0;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -372,9 +377,9 @@ bool ReplacingFile::commit() {
         return false;
     bool ok = close();
     // A writer by name may have put a file of its own in the temporary's place: it gets the
-    // target's mode too.
+    // target's group and mode too.
     const int in = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = ok && in >= 0 && ::fchmod(in, mode_t(mode_)) == 0 && ::fsync(in) == 0;
+    ok = ok && in >= 0 && takeTargetsOwnership(in) && ::fsync(in) == 0;
     if (in >= 0)
         ::close(in);
     ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;

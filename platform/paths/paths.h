@@ -47,8 +47,9 @@ bool copyFileAtomically(const std::string& source, const std::string& target);
 // and a link to a missing file names the file to create.
 std::string resolveLinks(const std::string& path);
 
-// True for the name (no folder) of a temporary that ReplacingFile makes, or that earlier
-// versions of the modeller's save left (".NAME.~tlrsave", ".NAME.~tlrsave.~XXXXXX").
+// True for the name (no folder) of a temporary that ReplacingFile makes or made
+// (".NAME.~qvsave.PID.XXXXXX" before), or that earlier versions of the modeller's save left
+// (".NAME.~tlrsave", ".NAME.~tlrsave.~XXXXXX").
 bool isReplacementTemporary(std::string_view name);
 
 // Removes the replacement temporaries of the folder (file-system form) that no running program
@@ -59,12 +60,15 @@ int removeStaleTemporaries(const std::string& folder);
 
 // The one way a user's file (a scene, an export, a film, a picture) is replaced. The new content
 // goes to a temporary beside the target that symbolic links lead to, with the target's permission
-// bits (a new file gets those of the umask); commit() flushes it to the disk, renames it over the
-// target and makes the rename durable with the folder. The target is never removed first and never
-// written in place: until commit() succeeds it stays as it was. The temporary is named
-// ".NAME.~qvsave.PID.XXXXXX" so that leftovers of a killed program are known and removed by the
-// next replacement in that folder (removeStaleTemporaries). A writer that can only write by name
-// may fill temporary() itself, in place or by renaming its own file onto it.
+// bits and, where the user may give it, its group (a new file gets the umask's bits and the
+// folder's group); commit() flushes it to the disk, renames it over the target and makes the
+// rename durable with the folder. The target is never removed first and never written in place:
+// until commit() succeeds it stays as it was. Being a new file, it also takes the target's place
+// in the folder only: other hard links to the old file keep the old content. The temporary is
+// named ".~qvsave.PID.XXXXXX", whatever the target's name and however long, so that leftovers of a
+// killed program are known and removed by the next replacement in that folder
+// (removeStaleTemporaries). A writer that can only write by name may fill temporary() itself, in
+// place or by renaming its own file onto it.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& target); // file-system form
@@ -86,10 +90,13 @@ public:
     void abandon();
 
 private:
+    bool takeTargetsOwnership(int fd) const;
+
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
     unsigned mode_ = 0;
+    int64_t group_ = -1; // the target's group; -1 for a new file
     bool failed_ = false;
 };
 

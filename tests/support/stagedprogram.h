@@ -50,7 +50,7 @@ public:
     }
     ~StagedProgram() {
         if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
+            ::kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
@@ -66,6 +66,14 @@ public:
             findWindow();
             if (window_.empty() || !sendKeys(pid_, key))
                 return;
+        }
+    }
+    // Ends it at once, as a crash or a power cut does: nothing of its own end runs.
+    void kill() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            ended_ = true;
         }
     }
     // The exit code once it ended by itself within the time; -1 otherwise.

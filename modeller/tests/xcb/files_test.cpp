@@ -253,6 +253,32 @@ TEST_F(FilesTest, SaveAsWritesTheThumbnailAndTheSceneThatOpenReadsBack) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Names as long as the file system allows are saved like any other, and nothing is left beside
+// them.
+TEST_F(FilesTest, SaveAsTakesTheLongestLegalNames) {
+    smallScene();
+    const QString cases[] = {QString(80, QChar(0x5BB6)) + QStringLiteral(".qzm"), // 244 bytes
+                             QString(240, u'a') + QStringLiteral(".qzm")};
+    for (const QString& name : cases) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(name.toUtf8().size(), 244);
+        BoxRecorder boxes;
+        const QString path = folder_ + u'/' + name;
+        {
+            DialogAnswer answer(saveAs(path, QStringLiteral("長い名前")));
+            window_->item(QStringLiteral("WriteMenu"), 1)->trigger();
+            EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+        }
+        EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
+        EXPECT_EQ(ScenePath, path);
+        EXPECT_EQ(SceneModified, 0);
+        EXPECT_GT(leadingBitmapSize(path), 0);
+        EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QFile::remove(path);
+        SceneModified = 1;
+    }
+}
+
 // What the window shows of a scene: its colours in the palette strip's scene-colour tab and in
 // the colour editor's list, its listed parts in the layer list and its menu, its viewpoints in
 // the view-name list and the viewpoint menu, and its camera's field of view in the View menu.

@@ -6,6 +6,7 @@
 #include "modellertest.h"
 
 #include "common/autosave.h"
+#include "common/runrecords.h"
 #include "files/etcfileform.h"
 #include "common/fatalerror.h"
 #include "common/qvregistclass.h"
@@ -18,6 +19,7 @@
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "common/messagebox.h"
 #include "common/statuspanels.h"
 
 #include "splitctrl.h"
@@ -44,9 +46,11 @@
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <cstdio>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace modellertest;
@@ -127,6 +131,8 @@ public:
         ToolbarMode = 0;
         SceneModified = 0;
         setModellerClock([] { return QDateTime(QDate(2000, 1, 1), QTime(10, 0, 0)); });
+        // Each test is a run of its own.
+        modellerRun().end();
     }
     void TearDown() override {
         window_.reset();
@@ -159,32 +165,54 @@ public:
 
 // ---- Autosave and recent files ---------------------------------------------------------------
 
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777)
+                                                                 : 0u;
+}
+
 TEST_F(ShutDownTest, AutosaveGenerations) {
     open();
     smallScene();
     SceneModified = 1;
     // Not pending: nothing.
     EXPECT_FALSE(Qvb_AutoSaveScene());
+    const QString tag = modellerRun().tag();
+    ASSERT_FALSE(tag.isEmpty());
     const QTime times[] = {QTime(10, 0, 0), QTime(10, 10, 5), QTime(10, 20, 0), QTime(10, 30, 0)};
     QStringList names;
     for (const QTime& time : times) {
-        setModellerClock([time] { return QDateTime(QDate(2000, 1, 1), time); });
+        const QDateTime when(QDate(2000, 1, 1), time);
+        setModellerClock([when] { return when; });
         AutoSavePending = 1;
         ASSERT_TRUE(Qvb_AutoSaveScene());
         EXPECT_EQ(AutoSavePending, 0);
-        names << dataDir() + QStringLiteral("~qztmp36526") +
-                     QString::number(QTime(0, 0).secsTo(time));
+        names << autoSaveFileName(dataDir(), when, tag);
     }
-    EXPECT_EQ(names[0], dataDir() + QStringLiteral("~qztmp3652636000"));
+    EXPECT_EQ(names[0], dataDir() + QStringLiteral("~qztmp3652636000-") + tag);
     EXPECT_EQ(SceneModified, 1); // an autosave is no save
     EXPECT_FALSE(QFile::exists(names[0])); // the fourth took the first's place
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 4; ++i) {
         EXPECT_TRUE(QFile::exists(names[i])) << i;
-    EXPECT_EQ(readString(1, "Files", "AutoSaveFile0"), names[3]);
-    EXPECT_EQ(readString(1, "Files", "AutoSaveFile2"), names[1]);
-    EXPECT_EQ(readString(1, "Files", "AutoSaveDate0"), QStringLiteral("2000/01/01"));
-    EXPECT_EQ(readString(1, "Files", "AutoSaveTime1"), QStringLiteral("10:20:00"));
-    EXPECT_EQ(readString(1, "Files", "AutoSaveTime2"), QStringLiteral("10:10:05"));
+        EXPECT_EQ(modeOf(names[i]), 0600u) << i; // the user's alone, whatever the umask
+    }
+    EXPECT_EQ(modeOf(dataDir()), 0700u);
+    const QList<AutoSaveGeneration> generations = modellerRun().generations();
+    ASSERT_EQ(generations.size(), 3);
+    EXPECT_EQ(generations[0].file, names[3]);
+    EXPECT_EQ(generations[2].file, names[1]);
+    EXPECT_EQ(generations[0].date, QStringLiteral("2000/01/01"));
+    EXPECT_EQ(generations[1].time, QStringLiteral("10:20:00"));
+    EXPECT_EQ(generations[2].time, QStringLiteral("10:10:05"));
+    // The run's own record keeps them, for the start after a crash.
+    const QString record = dataDir() + QStringLiteral("runs/") + tag + QStringLiteral(".run");
+    EXPECT_EQ(modeOf(record), 0600u);
+    EXPECT_NE(qvtest::readText(record.toStdString()).find(names[3].toStdString()),
+              std::string::npos);
+    // While the run lives the key Files names no autosave: another run may be writing its own.
+    bool present = true;
+    readString(1, "Files", "AutoSaveFile0", &present);
+    EXPECT_FALSE(present);
 
     // No thumbnail: the engine's header at byte 0, and the comment of the autosave.
     const std::vector<uint8_t> bytes = qvtest::readFile(names[3].toStdString());
@@ -196,26 +224,54 @@ TEST_F(ShutDownTest, AutosaveGenerations) {
     EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
               QStringLiteral("自動保存しました[2000/01/01 10:30:00]"));
 
-    // A failed save changes nothing and stays pending: a folder stands where the file would go.
+    // A failed save changes nothing, clears the status and waits for the next interval: a
+    // folder stands where the file would go.
     const QDateTime failing(QDate(2000, 1, 2), QTime(8, 0, 0));
-    const std::string blocked = autoSaveFileName(dataDir(), failing).toStdString();
+    const std::string blocked = autoSaveFileName(dataDir(), failing, tag).toStdString();
     fs::create_directories(blocked + "/inside");
     setModellerClock([failing] { return failing; });
     AutoSavePending = 1;
+    AutoSaveMinutes = 5;
     EXPECT_FALSE(Qvb_AutoSaveScene());
     fs::remove_all(blocked);
-    EXPECT_EQ(AutoSavePending, 1);
-    EXPECT_EQ(readString(1, "Files", "AutoSaveFile0"), names[3]);
-    EXPECT_EQ(readString(1, "Files", "AutoSaveDate0"), QStringLiteral("2000/01/01"));
+    EXPECT_EQ(AutoSavePending, 0);
+    EXPECT_EQ(AutoSaveMinutes, 0);
+    EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(), QString());
+    EXPECT_EQ(modellerRun().generations().size(), 3);
+    EXPECT_EQ(modellerRun().generations()[0].file, names[3]);
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(QFile::exists(names[i])) << i;
-    // The autosave entry opens the newest generation it names, without a path of its own.
-    SceneModified = 0;
-    window_->menuClick(QStringLiteral("AutoSaveFile"), 0);
-    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
-    EXPECT_TRUE(ScenePath.isEmpty());
-    for (const QString& file : names)
-        QFile::remove(file);
+
+    // The normal end: the generations go to the key Files, the files stay, the record goes.
+    BoxRecorder boxes({QV_IDNO});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    EXPECT_EQ(readString(1, "Files", "AutoSaveFile0"), names[3]);
+    EXPECT_EQ(readString(1, "Files", "AutoSaveFile2"), names[1]);
+    EXPECT_EQ(readString(1, "Files", "AutoSaveDate0"), QStringLiteral("2000/01/01"));
+    EXPECT_EQ(readString(1, "Files", "AutoSaveTime1"), QStringLiteral("10:20:00"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(QFile::exists(names[i])) << i;
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_EQ(environment("SystemAbend"), 0);
+    window_.reset();
+
+    // The next run's normal end with one autosave of its own: the earlier run's files go.
+    open();
+    smallScene();
+    SceneModified = 1;
+    AutoSavePending = 1;
+    ASSERT_TRUE(Qvb_AutoSaveScene());
+    const QString newest = modellerRun().generations()[0].file;
+    BoxRecorder again({QV_IDNO});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    EXPECT_EQ(readString(1, "Files", "AutoSaveFile0"), newest);
+    bool second = true;
+    readString(1, "Files", "AutoSaveFile1", &second);
+    EXPECT_FALSE(second);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(QFile::exists(names[i])) << i;
+    EXPECT_TRUE(QFile::exists(newest));
+    QFile::remove(newest);
 }
 
 TEST_F(ShutDownTest, MainTimerMinutesByExecTiming) {
@@ -227,10 +283,11 @@ TEST_F(ShutDownTest, MainTimerMinutesByExecTiming) {
         bool savedAtOnce;
         bool counted;
     };
+    const auto saves = [] { return modellerRun().generations().size(); };
     for (const Case& c : {Case{0, 0, true, true}, Case{1, 0, false, true},
                           Case{0, 15, false, false}, Case{0, 17, false, false}}) {
         SCOPED_TRACE(c.timing * 100 + c.mode);
-        deleteUserKey("Files");
+        const qsizetype before = saves();
         AutoSaveInterval = 2;
         AutoSaveExecTiming = c.timing;
         AutoSaveMinutes = 0;
@@ -240,53 +297,189 @@ TEST_F(ShutDownTest, MainTimerMinutesByExecTiming) {
         Qvb_CountAutoSaveMinute(); // the main timer's minute
         EXPECT_EQ(AutoSavePending, 0);
         Qvb_CountAutoSaveMinute(); // the main timer's minute
-        bool present = false;
-        readString(1, "Files", "AutoSaveFile0", &present);
-        EXPECT_EQ(present, c.savedAtOnce);
+        EXPECT_EQ(saves() > before, c.savedAtOnce);
         EXPECT_EQ(AutoSavePending, c.counted && !c.savedAtOnce ? 1 : 0);
         EXPECT_EQ(AutoSaveMinutes, c.counted && !c.savedAtOnce ? 2 : c.counted ? 0 : 0);
         if (c.timing == 1) {
             // The next application of a mode runs the pending autosave.
             InteractionMode = 0;
             Qvb_ApplyUiState(0);
-            readString(1, "Files", "AutoSaveFile0", &present);
-            EXPECT_TRUE(present);
+            EXPECT_GT(saves(), before);
             EXPECT_EQ(AutoSavePending, 0);
         }
-        QFile::remove(readString(1, "Files", "AutoSaveFile0"));
     }
     InteractionMode = 0;
 }
 
+// The File menu offers the autosaves of a run that ended without its shut-down, each opening
+// its own file without a path; without such a run it offers none.
 TEST_F(ShutDownTest, RecentFilesAndAutosavesInTheFileMenu) {
     const QString longPath = QStringLiteral("/home/someone/scenes/部屋/house-with-garden.qzm");
     writeUserString("Files", "OpenFile0", QStringLiteral("  /a/b.qzm  "));
     writeUserString("Files", "OpenFile2", longPath);
-    writeUserString("Files", "AutoSaveDate1", QStringLiteral("2000/01/01"));
-    writeUserString("Files", "AutoSaveTime1", QStringLiteral("9:05:00"));
-    struct Case {
-        int32_t abend;
-        bool autosaveShown;
-    };
-    for (const Case& c : {Case{0, false}, Case{1, true}}) {
-        SCOPED_TRACE(c.abend);
-        writeUserLong("Environment", "SystemAbend", c.abend);
+    // The engine writes the ended run's newest autosave, a scene of one part.
+    const QString autosave = dataDir() + QStringLiteral("~qztmp365263600-Ended1");
+    ASSERT_EQ(Qvi_Initialize(), 0);
+    smallScene();
+    {
+        EngineString name(autosave), comment(QStringLiteral("自動保存ファイル"));
+        ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 3), 0);
+    }
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended);
+        std::optional<EndedRun> run;
+        if (ended)
+            run.emplace(QList<AutoSaveGeneration>{
+                {QStringLiteral("2000/01/01"), QStringLiteral("9:05:00"), autosave},
+                {QStringLiteral("2000/01/01"), QStringLiteral("8:55:00"), dataDir() + "~qztmp2"}});
         BoxRecorder boxes;
-        open(true);
+        open();
         EXPECT_TRUE(item("OpenFileName", 0)->isVisible());
         EXPECT_EQ(item("OpenFileName", 0)->text(), QStringLiteral("/a/b.qzm"));
         EXPECT_FALSE(item("OpenFileName", 1)->isVisible());
         EXPECT_EQ(item("OpenFileName", 2)->text(), QStringLiteral("/ho.../部屋/house-with-garden.qzm"));
         EXPECT_TRUE(item("separator15")->isVisible());
-        EXPECT_EQ(item("AutoSaveFile", 1)->isVisible(), c.autosaveShown);
-        EXPECT_FALSE(item("AutoSaveFile", 0)->isVisible());
-        EXPECT_EQ(item("separator14")->isVisible(), c.autosaveShown);
-        if (c.autosaveShown) {
-            EXPECT_EQ(item("AutoSaveFile", 1)->text(),
+        EXPECT_EQ(item("AutoSaveFile", 0)->isVisible(), ended);
+        EXPECT_EQ(item("AutoSaveFile", 1)->isVisible(), ended);
+        EXPECT_FALSE(item("AutoSaveFile", 2)->isVisible());
+        EXPECT_EQ(item("separator14")->isVisible(), ended);
+        EXPECT_EQ(boxes.boxes.size(), ended ? 1u : 0u);
+        if (ended) {
+            EXPECT_EQ(item("AutoSaveFile", 0)->text(),
                       QStringLiteral("自動保存（2000/01/01 9:05:00）"));
+            EXPECT_EQ(item("AutoSaveFile", 1)->text(),
+                      QStringLiteral("自動保存（2000/01/01 8:55:00）"));
+            window_->menuClick(QStringLiteral("AutoSaveFile"), 0);
+            EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
+            EXPECT_TRUE(ScenePath.isEmpty());
         }
         window_.reset();
     }
+    // The end of the run that offered them took them away.
+    EXPECT_FALSE(QFile::exists(autosave));
+}
+
+// A small file system of its own mounted on a folder while the object lives (the test runs as
+// root), to fill as a full disk is.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder).toStdString()) {
+        fs::create_directories(folder_);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    // Nothing more fits once this returns.
+    void fill() {
+        FILE* file = std::fopen((folder_ + "/filler").c_str(), "ab");
+        static const char block[4096] = {};
+        while (file && std::fwrite(block, 1, sizeof block, file) == sizeof block &&
+               std::fflush(file) == 0) {
+        }
+        while (file && std::fwrite(block, 1, 1, file) == 1 && std::fflush(file) == 0) {
+        }
+        if (file)
+            std::fclose(file);
+    }
+    void freeUp() { fs::remove(folder_ + "/filler"); }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// The engine's boxes come to the recorder as the program's start routes them.
+struct EngineBoxes {
+    EngineBoxes() { installEngineMessageBoxes(); }
+    ~EngineBoxes() { qvSetMessageBoxHook(nullptr, nullptr); }
+};
+
+// An autosave on a full disk says so once: the status is cleared, the commands that follow ask
+// nothing, the next interval tries again, and once there is room the autosave is made.
+TEST_F(ShutDownTest, AFullDiskAutosaveIsToldOnceAndTriedAtTheNextInterval) {
+    SmallDisk disk(dataDir());
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine refuses to mount a file system for the test";
+    open();
+    smallScene();
+    SceneModified = 1;
+    AutoSaveInterval = 1;
+    AutoSaveExecTiming = 0;
+    AutoSaveMinutes = 0;
+    AutoSavePending = 0;
+    disk.fill();
+    const EngineBoxes engineBoxes;
+    BoxRecorder boxes;
+    const auto message = [&] {
+        return window_->statusPanels()->panel(QStringLiteral("Message"))->text();
+    };
+    Qvb_CountAutoSaveMinute(); // the main timer's minute
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("ファイルの書き込みに失敗しました。"));
+    EXPECT_EQ(message(), QString());
+    EXPECT_EQ(AutoSavePending, 0);
+    for (int i = 0; i < 3; ++i) {
+        window_->menuClick(QStringLiteral("DeselectMenu"));
+        Qvb_ApplyUiState(InteractionMode);
+    }
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(modellerRun().generations().isEmpty());
+    Qvb_CountAutoSaveMinute(); // the next interval
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(message(), QString());
+
+    disk.freeUp();
+    Qvb_CountAutoSaveMinute();
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    ASSERT_EQ(modellerRun().generations().size(), 1);
+    EXPECT_TRUE(QFile::exists(modellerRun().generations()[0].file));
+    EXPECT_TRUE(message().startsWith(QStringLiteral("自動保存しました[")));
+    BoxRecorder end({QV_IDNO});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    window_.reset();
+}
+
+// A normal end on a full settings folder cannot write that it ended normally; the settings stay
+// whole, and the next start reports no abnormal end, since no run was left without its end.
+TEST_F(ShutDownTest, ANormalEndOnAFullSettingsFolderIsNoAbnormalEnd) {
+    qvtest::TempDir settings;
+    SmallDisk disk(QString::fromStdString(settings.path()));
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine refuses to mount a file system for the test";
+    for (const char* name : {"user.reg", "machine.reg"})
+        if (fs::exists(qvtest::registryDir() + "/" + name))
+            fs::copy_file(qvtest::registryDir() + "/" + name, settings.file(name));
+    const qvtest::ScopedEnv registry("QV_REGISTRY_DIR", settings.path().c_str());
+    open();
+    const std::string before = qvtest::readText(settings.file("user.reg"));
+    ASSERT_NE(before.find("\"SystemAbend\"=dword:00000001"), std::string::npos);
+    disk.fill();
+    {
+        BoxRecorder boxes({QV_IDYES});
+        ASSERT_TRUE(window_->QuitMenu_Click());
+    }
+    EXPECT_EQ(qvtest::readText(settings.file("user.reg")), before);
+    window_.reset();
+
+    BoxRecorder boxes;
+    open(true);
+    for (const Box& box : boxes.boxes)
+        EXPECT_NE(box.title, QStringLiteral("データの復旧"));
+    EXPECT_EQ(SystemAbendAtStart, 0);
+    for (int j = 0; j < kAutoSaveEntries; ++j)
+        EXPECT_FALSE(item("AutoSaveFile", j)->isVisible()) << j;
+    // With room again, the normal end is stored.
+    disk.freeUp();
+    BoxRecorder end({QV_IDYES});
+    ASSERT_TRUE(window_->QuitMenu_Click());
+    EXPECT_NE(qvtest::readText(settings.file("user.reg")).find("\"SystemAbend\"=dword:00000000"),
+              std::string::npos);
+    window_.reset();
 }
 
 // ---- Shut-down -------------------------------------------------------------------------------
@@ -419,6 +612,46 @@ TEST_F(ShutDownTest, StoredPlacementAndCrossing) {
     ASSERT_TRUE(window_->QuitMenu_Click());
     EXPECT_NEAR(environment("SplitCrossX"), 70, 1);
     EXPECT_NEAR(environment("SplitCrossY"), 30, 1);
+}
+
+// A stored size or place no window can have (a negative or tiny size, a place beyond what a
+// display addresses) gives the window of the first start, and that is what the end stores.
+TEST_F(ShutDownTest, AnUnusableStoredPlacementGivesTheFirstStartOne) {
+    open();
+    const QRect first = window_->RememberedPlacement;
+    window_.reset();
+    struct Case {
+        const char* what;
+        const char* name;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"negative width", "MainWindowWidth", int32_t(0xffffff00)},
+        {"no height", "MainWindowHeight", 0},
+        {"a width of one pixel", "MainWindowWidth", 1},
+        {"top beyond the display", "MainWindowTop", 0x7fffffff},
+        {"left far before it", "MainWindowLeft", -40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeUserLong("Environment", "MainWindowTop", 40);
+        writeUserLong("Environment", "MainWindowLeft", 30);
+        writeUserLong("Environment", "MainWindowWidth", 700);
+        writeUserLong("Environment", "MainWindowHeight", 500);
+        writeUserLong("Environment", "WindowState", 0);
+        writeUserLong("Environment", c.name, c.value);
+        open();
+        EXPECT_EQ(window_->RememberedPlacement, first);
+        EXPECT_GE(window_->width(), 160);
+        EXPECT_GE(window_->height(), 120);
+        BoxRecorder boxes({QV_IDYES});
+        ASSERT_TRUE(window_->QuitMenu_Click());
+        EXPECT_GE(environment("MainWindowWidth"), 160);
+        EXPECT_GE(environment("MainWindowHeight"), 120);
+        EXPECT_LT(std::abs(environment("MainWindowTop")), 32768);
+        EXPECT_LT(std::abs(environment("MainWindowLeft")), 32768);
+        window_.reset();
+    }
 }
 
 TEST_F(ShutDownTest, TemporaryFolderGoesButNotWhatALinkPointsAt) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -170,8 +171,7 @@ TEST(ReplacingFile, FollowsLinksKeepsTheModeAndRenamesOverTheTarget) {
         const std::string temporary = file.temporary();
         EXPECT_EQ(qvpath::folderOf(temporary), dir.file("real"));
         EXPECT_TRUE(qvpath::isReplacementTemporary(qvpath::baseName(temporary))) << temporary;
-        EXPECT_EQ(qvpath::baseName(temporary).rfind("." + qvpath::baseName(c.real) + ".~qvsave.", 0),
-                  0u);
+        EXPECT_EQ(qvpath::baseName(temporary).rfind(".~qvsave.", 0), 0u) << temporary;
         ASSERT_TRUE(file.write(c.what, std::strlen(c.what)));
         // Until the commit the target is as it was.
         EXPECT_NE(qvtest::readText(c.real), c.what);
@@ -183,6 +183,99 @@ TEST(ReplacingFile, FollowsLinksKeepsTheModeAndRenamesOverTheTarget) {
     EXPECT_TRUE(fs::is_symlink(dir.file("first")));
     EXPECT_TRUE(fs::is_symlink(dir.file("second")));
     EXPECT_EQ(entries(dir.file("real")), (std::vector<std::string>{"new.qza", "scene.qzm"}));
+}
+
+// A name as long as the file system allows (255 bytes), or near it in Japanese, is saved like any
+// other: the temporary's name does not grow with the target's.
+TEST(ReplacingFile, SavesUnderTheLongestLegalNames) {
+    qvtest::TempDir dir;
+    std::string japanese;
+    for (int i = 0; i < 80; ++i)
+        japanese += "家";
+    struct Case {
+        const char* what;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"80 kanji and .qzm (244 bytes)", japanese + ".qzm"},
+        {"244 ASCII characters", std::string(240, 'a') + ".qzm"},
+        {"255 ASCII characters", std::string(251, 'b') + ".qzm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file(c.name);
+        for (const char* content : {"first", "second"}) {
+            qvpath::ReplacingFile file(target);
+            ASSERT_TRUE(file.isOpen());
+            EXPECT_LE(qvpath::baseName(file.temporary()).size(), 32u) << file.temporary();
+            ASSERT_TRUE(file.write(content, std::strlen(content)));
+            ASSERT_TRUE(file.commit());
+            EXPECT_EQ(qvtest::readText(target), content);
+        }
+        // The whole-file write of the CP932 name goes the same way.
+        const std::string cp932 = qvpath::fromFileSystem(target);
+        ASSERT_TRUE(qvpath::writeFileAtomically(cp932, "third", 5));
+        EXPECT_EQ(qvtest::readText(target), "third");
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{c.name});
+        fs::remove(target);
+    }
+}
+
+// A group other than the user's own that the file was given is kept with its mode, where the user
+// may give it; where they may not (no member of it), the save is made all the same in the
+// group the new file gets. A hard link to the old file is not followed: it keeps the old content.
+TEST(ReplacingFile, KeepsTheGroupAndModeAndLeavesHardLinksTheOldContent) {
+    qvtest::TempDir dir;
+    const std::string target = dir.file("scene.qzm");
+    qvtest::writeText(target, "old");
+    gid_t other = ::getegid();
+    if (::geteuid() == 0) {
+        other = ::getegid() == 65534 ? 0 : 65534;
+    } else {
+        gid_t groups[64];
+        const int count = ::getgroups(64, groups);
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != ::getegid())
+                other = groups[i];
+    }
+    if (other == ::getegid())
+        GTEST_SKIP() << "this user is a member of no second group";
+    ASSERT_EQ(::chown(target.c_str(), uid_t(-1), other), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02640), 0);
+    ASSERT_EQ(::link(target.c_str(), dir.file("linked").c_str()), 0);
+    ASSERT_TRUE(qvpath::writeFileAtomically(target, "new", 3));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, other);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
+    EXPECT_EQ(qvtest::readText(target), "new");
+    EXPECT_EQ(qvtest::readText(dir.file("linked")), "old");
+
+    if (::geteuid() != 0)
+        return;
+    // As a user who is no member of the file's group (nobody, on a file of group root).
+    char pattern[] = "/tmp/qvgroup-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string theirs = folder + "/scene.qzm";
+    qvtest::writeText(theirs, "old");
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 0), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0640), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && qvpath::writeFileAtomically(theirs, "new", 3) ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(qvtest::readText(theirs), "new");
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    fs::remove_all(folder);
 }
 
 // A writer by name fills the temporary (in place or by a file of its own renamed onto it, which
