@@ -439,11 +439,11 @@ TEST_F(SceneFile, AFolderThatTakesNoNewFileKeepsTheOldFile) {
         const char* what;
         std::string target;
     };
-    // A name the folder takes but whose temporary beside it it cannot (too long a name), and a
-    // folder without write permission.
-    std::vector<Case> cases = {{"long name", dir.file(std::string(250, 'h') + ".qzm")}};
+    // A folder without write permission, for a file in it and for a file of the longest name
+    // the file system takes (the temporary beside it has a short name of its own).
     fs::create_directories(dir.file("locked"));
-    cases.push_back({"locked folder", dir.file("locked/house.qzm")});
+    std::vector<Case> cases = {{"locked folder", dir.file("locked/house.qzm")},
+                               {"long name", dir.file("locked/" + std::string(251, 'h') + ".qzm")}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         qvtest::writeFile(k.target, thumbnail(80));
