@@ -1,15 +1,32 @@
 #include "appearanceforms.h"
 
+#include "colormakeform.h"
 #include "envmainform.h"
 #include "common/mainwindowhost.h"
 #include "parts/levwindowform.h"
 
-void Env_MainForm() {
-    // The hierarchy window steps below the dialog while it is open.
+namespace {
+
+// The hierarchy window steps below a modal dialog while it is open.
+template <typename Dialog> void belowTheHierarchyWindow(Dialog&& dialog) {
     Lev_FrameDialog(true);
-    {
+    dialog();
+    Lev_FrameDialog(false);
+}
+
+} // namespace
+
+void Env_MainForm() {
+    belowTheHierarchyWindow([] {
         EnvMainForm form(mainWindowHost());
         form.exec();
-    }
-    Lev_FrameDialog(false);
+    });
+}
+
+void Col_ShowMakeForm() {
+    belowTheHierarchyWindow([] {
+        Col_MakeForm::OpeningFile.clear();
+        Col_MakeForm form(mainWindowWidget());
+        form.exec();
+    });
 }

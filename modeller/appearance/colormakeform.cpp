@@ -7,6 +7,7 @@
 #include "common/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/messagebox.h"
+#include "common/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
 #include "appearance/palettestrip.h"
@@ -14,6 +15,7 @@
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -127,6 +129,7 @@ QString Col_MakeForm::newFilePath() const {
 }
 
 void Col_MakeForm::open() {
+    openedInMode_ = InteractionMode;
     ColorEdited = false;
     AskBeforeApply = 0;
     if (ColorCount == 0)
@@ -143,6 +146,12 @@ void Col_MakeForm::open() {
         if (directories.handle() != 0 &&
             Qvi_RegGetValueString(directories.handle(), valueName.ref(), value.ref()) == 0)
             folder_ = value.text();
+    }
+    // Without a colour library the user's own colour folder takes the new files, as it takes
+    // the colour files made from the scene.
+    if (folder_.isEmpty() && !productSettings().userDataDir().isEmpty()) {
+        folder_ = productSettings().userDataDir() + QStringLiteral("COLOR/");
+        QDir().mkpath(folder_);
     }
     QString name;
     if (!OpeningFile.isEmpty() && Col_ReadColorFile(OpeningFile, WorkColor, name)) {
@@ -356,6 +365,9 @@ void Col_MakeForm::reject() {
         if (PaletteStrip* strip = main->paletteStrip())
             strip->Mai_UpdateTab();
     Qvb_RedrawViewsMarked();
-    Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : 4);
+    // The selection decides the mode afterwards; opened with nothing selected (from the Tools
+    // menu), the dialog gives back the mode it found.
+    const bool shapeSelected = SelectionState.model >= 0 && SelectionState.shape >= 0;
+    Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : shapeSelected ? 4 : openedInMode_);
     QDialog::reject();
 }

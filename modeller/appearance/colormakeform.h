@@ -58,5 +58,6 @@ private:
     bool opened_ = false;
     bool filling_ = false;
     bool nameEdited_ = false;
+    int16_t openedInMode_ = 0;
     ColorSampleView sample_;
 };

@@ -1,6 +1,7 @@
 #include "palettemdlform.h"
 
 #include "common/redraw.h"
+#include "parts/levwindowform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,10 +60,18 @@ Pal_MdlForm::Pal_MdlForm(QWidget* parent) : QDialog(parent) {
         Pal_Dxf_unit = int16_t(unit->currentIndex());
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        reject();
-        Qvb_RedrawViewsMarked();
-    });
+    connect(cancel, &QPushButton::clicked, this, &Pal_MdlForm::reject);
+    Lev_FrameDialog(true);
+}
+
+Pal_MdlForm::~Pal_MdlForm() {
+    Lev_FrameDialog(false);
+}
+
+// "ｷｬﾝｾﾙ", Escape and the close box keep the choices as they were.
+void Pal_MdlForm::reject() {
+    QDialog::reject();
+    Qvb_RedrawViewsMarked();
 }
 
 int16_t SetPaletteMdl() {
@@ -85,6 +94,11 @@ Pal_ComViewForm::Pal_ComViewForm(QWidget* parent) : QDialog(parent) {
     text->setObjectName(QStringLiteral("Text1"));
     text->setReadOnly(true);
     layout->addWidget(text);
+    Lev_FrameDialog(true);
+}
+
+Pal_ComViewForm::~Pal_ComViewForm() {
+    Lev_FrameDialog(false);
 }
 
 Pal_ComViewForm* Pal_ComViewForm::current() {

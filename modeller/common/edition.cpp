@@ -7,10 +7,13 @@
 namespace {
 
 constexpr Edition kEditions[2] = {
-    {1, 7019, "quorvel", "Tolvane PRO", "Tolvane PRO", ".qzm", "パーツ(*.qzm) (&M)",
+    {1, 7019, "quorvel", "Tolvane PRO", "Tolvane PRO", "Tolvane PRO", ".qzm", "パーツ(*.qzm) (&M)",
      ":/pictures/quorvel-splash.png", ":/pictures/quorvel.png", true, true, false},
-    {2, 7115, "marlowx", "MarlowenPRO", "Marlowen PRO", ".hsd", "データ(*.hsd) (&M)",
-     "pictures/marlowx-splash.png", "pictures/marlowx.png", false, false, true},
+    // The second edition's boxes name the product as everywhere else; only its welcome has
+    // always run the name together.
+    {2, 7115, "marlowx", "Marlowen PRO", "Marlowen PRO", "MarlowenPRO", ".hsd",
+     "データ(*.hsd) (&M)", "pictures/marlowx-splash.png", "pictures/marlowx.png", false, false,
+     true},
 };
 
 } // namespace

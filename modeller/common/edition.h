@@ -11,6 +11,7 @@ struct Edition {
     const char* programName;  // executable, desktop entry and hand-over name
     const char* productTitle; // message boxes and captions
     const char* productName;  // window title and status message
+    const char* welcomeName;  // the start's welcome in the status line
     const char* dataExtension;
     const char* readPartsCaption; // the File menu's entry for reading parts of this file kind
     // The splash picture and the window icon: a built-in resource (":/...") or a file below the

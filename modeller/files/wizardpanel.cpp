@@ -1,5 +1,6 @@
 #include "files/wizardpanel.h"
 
+#include "common/edition.h"
 #include "common/enginetext.h"
 #include "common/regsettings.h"
 #include "files/filedialogs.h"
@@ -108,6 +109,24 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* parent) : QDialog(parent) {
     showTab(Wiz_GetTabIndex());
 }
 
+namespace {
+
+// The empty scene's icon: the second edition shows its own icon from the install folder where
+// it is installed, the first edition (and a second without the file) the built-in picture.
+QPixmap newScenePicture() {
+    const Edition& edition = currentEdition();
+    if (!edition.picturesBuiltIn && !InstallFolder.isEmpty()) {
+        const QPixmap icon(InstallFolder + QString::fromUtf8(edition.windowIcon));
+        if (!icon.isNull())
+            return icon;
+    }
+    QPixmap builtIn(32, 32);
+    builtIn.fill(Qt::white);
+    return builtIn;
+}
+
+} // namespace
+
 void Wiz_OpenForm::LoadWizardInfo() {
     Qvb_LoadWizardList();
     const std::vector<WizardEntry>& list = WizardList;
@@ -120,7 +139,7 @@ void Wiz_OpenForm::LoadWizardInfo() {
         if (i > 0)
             picture.load(list[i - 1].icon);
         else
-            picture = QPixmap(32, 32), picture.fill(Qt::white);
+            picture = newScenePicture();
         // A missing or unreadable icon keeps an empty place that can still be chosen.
         icon->setPixmap(picture);
         icon->installEventFilter(this);

@@ -44,6 +44,8 @@ const DialogCommand kDialogCommands[] = {
                                       : Qvi_GetPartsColor(s.parts));
      }},
     {"SetTextureMenu", "SetTexture", true, 8, [](MainWindow&) { Tex_ShowMainForm(); }},
+    {"ColorSelMenu", nullptr, true, -1, [](MainWindow&) { Mai_ShowColorPicker(); }},
+    {"ColorMakeMenu", nullptr, false, -1, [](MainWindow&) { Col_ShowMakeForm(); }},
     {"VrmlAnchorMenu", "Anchor", false, -1, [](MainWindow&) { Vrm_AnchorForm(); }},
     {"VrmlInlineMenu", "Inline", false, -1, [](MainWindow&) { Vrm_InlineForm(); }},
     {"SetAttributeMenu", "SetAttribute", false, -1, [](MainWindow&) { Mdl_AttrSetLoad(); }},

@@ -326,7 +326,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
         if (!InstallFolder.isEmpty())
             insertSearchPath(1, InstallFolder);
         Qvb_SetStatusMessage(QStringLiteral("Welcome to ") +
-                             QString::fromUtf8(currentEdition().productTitle) +
+                             QString::fromUtf8(currentEdition().welcomeName) +
                              QStringLiteral(" Version ") + QString::fromLatin1(kModellerVersion));
     }
 
@@ -450,10 +450,14 @@ void MainWindow::Form_Load() {
     RegKeyHandle environment("Environment");
     const int32_t key = environment.handle();
     RunOption = int16_t(readLong(key, "RunOption", 0));
+    setItemChecked("RunModeTypeMenu", RunOption, true);
     const bool walkOnly = StartSwitch.compare(u"/v", Qt::CaseInsensitive) == 0 ||
                           (RunOption == 1 && !(StartSwitch.isEmpty() && StartFilePath.isEmpty()));
     if (walkOnly) {
+        // No palette, and the settings of an editing start go with it for this run.
         PalettePosition = 0;
+        for (const char* name : {"PalettePosMenu", "GravityMenu", "InitModeMenu"})
+            item(QString::fromLatin1(name))->setVisible(false);
     } else {
         const int32_t position = readLong(key, "PalettePosition", 1);
         PalettePosition = position < 0 || position > 3 ? 0 : int16_t(position);
@@ -474,7 +478,7 @@ void MainWindow::Form_Load() {
         palette_.dxfFace = readLong(p, "DefaultDXFFace", 1);
         palette_.dxfPoly = readLong(p, "DefaultDXFPoly", 1);
         palette_.dxfMesh = readLong(p, "DefaultDXFMesh", 1);
-        palette_.dxfUnit = readLong(p, "DefaultDXFUnit", 0);
+        palette_.dxfUnit = readLong(p, "DefaultDXFUnit", 1);
     }
     PaletteRegGet();
     paletteStrip_ = new PaletteStrip(this, tabStrip1_, tabStrip2_, picture1_, vScroll1_, picSel_);

@@ -143,8 +143,9 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::updateTitle() {
+    // The mark is this run's start mode; the stored option is for the files dropped later.
     setWindowTitle(mainWindowTitle(QString::fromUtf8(currentEdition().productName), ScenePath,
-                                   SceneModified, RunOption));
+                                   SceneModified, StartMode));
 }
 
 void MainWindow::Mai_OpenNamedFile(const QString& path, int16_t autosave) {

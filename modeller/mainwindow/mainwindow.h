@@ -81,7 +81,7 @@ public:
     // A file handed over by a later start (empty: only come to the front).
     void Mai_ReceiveHandOver(const QString& path);
 
-    // Builds the window title from the edition, ScenePath, SceneModified and RunOption.
+    // Builds the window title from the edition, ScenePath, SceneModified and the start mode.
     void updateTitle() override;
 
     bool engineStarted() const { return engineStarted_; }

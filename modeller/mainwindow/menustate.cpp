@@ -396,7 +396,7 @@ void MainWindow::applyUiState(int16_t m) {
     }
 
     // Epilogue.
-    if (RunOption == 1)
+    if (StartMode == 1)
         Qvb_ShowEditingUi(false);
     Qvb_ShowStatusPanels(InteractionMode);
     if (ToolbarSyncOn)

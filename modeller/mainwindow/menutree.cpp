@@ -249,6 +249,8 @@ const MenuRow kMenuRows[] = {
     {nullptr, "ToolMenu", -1, "ツール(&T)", nullptr, kTopLevel},
     {"ToolMenu", "ColorEditMenu", -1, "使用中の色パレットを編集(&C)...", nullptr, 0},
     {"ToolMenu", "SaveUsingColorsMenu", -1, "色ファイルの一括作成...", nullptr, 0},
+    {"ToolMenu", "ColorSelMenu", -1, "色の選択(&S)...", nullptr, 0},
+    {"ToolMenu", "ColorMakeMenu", -1, "色ファイルの編集(&F)...", nullptr, 0},
     {"ToolMenu", "PartsLevelViewMenu", -1, "パーツ階層図(&P)...", nullptr, 0},
     {"ToolMenu", "ViewEasySetMenu", -1, "視点簡易設定(&V)...", nullptr, 0},
     {"ToolMenu", "ViewNumericSetMenu", -1, "視点数値入力...", nullptr, 0},

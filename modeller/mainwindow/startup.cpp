@@ -6,8 +6,10 @@
 #include "mainwindow.h"
 #include "openningform.h"
 
+#include "common/autosave.h"
 #include "common/commandline.h"
 #include "common/edition.h"
+#include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 
@@ -15,12 +17,33 @@
 #include "qtlanguage.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
 QString handOverPathOf(const QString& filePath) {
     const QFileInfo file(filePath);
     return !filePath.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
+}
+
+QString openingSoundName(const Edition& edition, const QDate& date) {
+    const int64_t day = QDate(1899, 12, 30).daysTo(date);
+    return edition.id == 1 && day % 2 != 0 ? QStringLiteral("open2.wav")
+                                           : QStringLiteral("open1.wav");
+}
+
+QString playOpeningSound(const Edition& edition, QvRegistClass& settings) {
+    const QString folder = settings.ProgramDir();
+    if (folder.isEmpty())
+        return {};
+    const QString sound = folder + openingSoundName(edition, modellerNow().date());
+    QFile probe(sound);
+    if (!probe.open(QIODevice::ReadOnly))
+        return {};
+    probe.close();
+    EngineString name(sound);
+    return Qvi_PlaySound(name.ref(), 0) == 0 ? sound : QString();
 }
 
 int runModeller(int argc, char** argv) {
@@ -60,6 +83,7 @@ int runModeller(int argc, char** argv) {
         return 0;
     }
     splash->showCentred();
+    playOpeningSound(edition, settings);
 
     // The main window's load handler shows it and closes the splash, which may be gone by now.
     MainWindow window(handOver.get());

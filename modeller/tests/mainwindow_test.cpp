@@ -3,6 +3,7 @@
 #include "modellertest.h"
 
 #include "common/autosave.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"
 #include "common/redraw.h"
@@ -102,6 +103,20 @@ QString product() {
     return QString::fromUtf8(currentEdition().productName);
 }
 
+// The walk-only start hides the editing interface and the settings that only it uses, and its
+// title carries the mark of the start; a normal start shows them all.
+void expectWalkOnlyInterface(const MainWindow& window, bool walkOnly) {
+    for (const char* name :
+         {"EditMenu", "ToolMenu", "InitMenu", "GravityMenu", "PalettePosMenu", "InitModeMenu"})
+        EXPECT_EQ(window.item(QString::fromLatin1(name))->isVisible(), !walkOnly) << name;
+    for (const char* name : {"OpenMenu", "QuitMenu", "RunModeMenu", "ToolbarModeMenu"})
+        EXPECT_TRUE(window.item(QString::fromLatin1(name))->isVisible()) << name;
+    const QString mark = QStringLiteral(" ＜ウォークスルー専用モード＞");
+    EXPECT_EQ(window.windowTitle().endsWith(mark), walkOnly) << window.windowTitle().toStdString();
+    EXPECT_EQ(window.windowTitle(),
+              mainWindowTitle(product(), ScenePath, SceneModified, walkOnly ? 1 : 0));
+}
+
 } // namespace
 
 TEST(MainWindowTitle, FollowsTheSceneAndTheRunOption) {
@@ -149,6 +164,68 @@ TEST_F(MainWindowTest, VersionWindowNamesTheEditionsProduct) {
     EXPECT_EQ(version.label("NameLabel")->text(),
               QString::fromLatin1(second ? "Marlowen PRO" : "Tolvane PRO"));
     EXPECT_EQ(version.label("NameLabel")->font().pointSize(), second ? 14 : 18);
+}
+
+// The boxes of the file commands and of the main window spell the product one way; the welcome
+// keeps the form the edition has always greeted with.
+TEST_F(MainWindowTest, BoxesNameTheEditionsProductAndTheWelcomeKeepsItsForm) {
+    const bool second = currentEdition().id == 2;
+    const QString name = QString::fromLatin1(second ? "Marlowen PRO" : "Tolvane PRO");
+    const QString later = scene("later.qzm");
+    ASSERT_TRUE(markLaterFormat(later, leadingBitmapSize(later)));
+    // No start panel to take the status line over.
+    writeUserLong("Environment", "WizardMenuShow", 0);
+    MainWindow window;
+    EXPECT_EQ(window.statusPanels()->panel(QStringLiteral("Message"))->text(),
+              QStringLiteral("Welcome to ") +
+                  QString::fromLatin1(second ? "MarlowenPRO" : "Tolvane PRO") +
+                  QStringLiteral(" Version 1.10"));
+    BoxRecorder boxes({QV_IDCANCEL});
+    window.Mai_OpenNamedFile(later, 0);
+    InteractionMode = 15;
+    window.Mai_ReceiveHandOver(QString());
+    InteractionMode = 0;
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("このファイルは、より新しい")));
+    for (const auto& box : boxes.boxes)
+        EXPECT_EQ(box.title, name) << box.text.toStdString();
+}
+
+// The empty scene's picture in the start panel: the second edition's own icon where the install
+// folder holds it, else the built-in one.
+TEST_F(MainWindowTest, StartPanelsNewPictureIsTheEditionsIconWhereInstalled) {
+    MainWindow window;
+    const QString installed = InstallFolder;
+    ASSERT_FALSE(installed.isEmpty());
+    const bool second = currentEdition().id == 2;
+    QImage builtIn(32, 32, QImage::Format_RGB32);
+    builtIn.fill(Qt::white);
+    const QImage icon(installed + QStringLiteral("pictures/marlowx.png"));
+    ASSERT_FALSE(icon.isNull());
+    const struct {
+        QString folder;
+        QImage expected;
+    } cases[] = {{installed, second ? icon : builtIn},
+                 {QString::fromStdString(dir_.path()) + u'/', builtIn}};
+    StartDialogsAnswered = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        InstallFolder = c.folder;
+        WizardMenuShow = 1;
+        QImage shown;
+        DialogAnswer panel(
+            [&](QWidget* form) {
+                shown = form->findChild<QLabel*>(QStringLiteral("NewImg0"))->pixmap().toImage();
+                form->close();
+            },
+            QStringLiteral("Wiz_OpenForm"));
+        window.item(QStringLiteral("InitMenu"))->trigger();
+        EXPECT_EQ(panel.seen, QStringLiteral("Wiz_OpenForm"));
+        const QImage expected = c.expected.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(differingPixels(shown.convertToFormat(QImage::Format_ARGB32), expected), 0);
+    }
+    StartDialogsAnswered = true;
+    InstallFolder = installed;
 }
 
 TEST_F(MainWindowTest, OpensAnExistingFileByItsPath) {
@@ -315,7 +392,7 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
         {"Palette", "DefaultPaletteTexCfg1", 0}, {"Palette", "DefaultPaletteTexCfg2", 3},
         {"Palette", "DefaultPaletteMdlCfg0", 0}, {"Palette", "DefaultDXFFace", 1},
         {"Palette", "DefaultDXFPoly", 1},        {"Palette", "DefaultDXFMesh", 1},
-        {"Palette", "DefaultDXFUnit", 0},
+        {"Palette", "DefaultDXFUnit", 1},
     };
     for (const auto& v : longs) {
         int32_t value = -12345;
@@ -496,6 +573,7 @@ TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
         EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("PalettePicture"))->isVisible());
         EXPECT_FALSE(window.editingUiShown);
         EXPECT_EQ(window.openCommandRuns, 1);
+        expectWalkOnlyInterface(window, true);
     }
     StartSwitch = QStringLiteral("/W");
     {
@@ -506,8 +584,28 @@ TEST_F(FirstStartTest, CommandLineSwitchesWithoutAFile) {
         EXPECT_TRUE(window.editingUiShown);
         EXPECT_EQ(window.openCommandRuns, 1);
         EXPECT_EQ(window.PalettePosition, 1);
+        expectWalkOnlyInterface(window, false);
     }
     StartDialogsAnswered = true;
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FirstStartTest, StoredWalkOnlyOptionIsForDroppedFilesOnly) {
+    BoxRecorder boxes;
+    // Stored before, and chosen again in the menu while this plain start runs.
+    writeUserLong("Environment", "RunOption", 1);
+    MainWindow window;
+    EXPECT_EQ(window.StartMode, 0);
+    expectWalkOnlyInterface(window, false);
+    QAction* walkOnly = window.item(QStringLiteral("RunModeTypeMenu"), 1);
+    ASSERT_NE(walkOnly, nullptr);
+    EXPECT_TRUE(walkOnly->isChecked());
+    window.item(QStringLiteral("RunModeTypeMenu"), 0)->trigger();
+    walkOnly->trigger();
+    EXPECT_EQ(environment("RunOption"), 1);
+    Qvb_ApplyUiState(0);
+    EXPECT_TRUE(window.editingUiShown);
+    expectWalkOnlyInterface(window, false);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -357,4 +357,16 @@ private:
     QString path_;
 };
 
+// Makes a scene file one of a later format (11); false when it could not be changed. The format
+// word follows the thumbnail, the 64-byte header and the comment's length and text.
+inline bool markLaterFormat(const QString& path, int32_t thumbnailSize) {
+    QFile file(path);
+    int32_t length = 0;
+    const int32_t format = 11;
+    return file.open(QIODevice::ReadWrite) && file.seek(thumbnailSize + 64) &&
+           file.read(reinterpret_cast<char*>(&length), 4) == 4 &&
+           file.seek(thumbnailSize + 64 + 4 + length) &&
+           file.write(reinterpret_cast<const char*>(&format), 4) == 4;
+}
+
 } // namespace modellertest

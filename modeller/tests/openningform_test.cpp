@@ -1,11 +1,15 @@
 // The splash window of each edition, its progress, and the questions on a low-colour screen.
 #include "modellertest.h"
 
+#include "common/autosave.h"
 #include "common/qvregistclass.h"
 #include "mainwindow/openningform.h"
+#include "mainwindow/startup.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -127,4 +131,88 @@ TEST(ScreenDepth, TheScreenOfTheSplashIsMeasured) {
     OpenningForm form(currentEdition(), productSettings());
     EXPECT_EQ(form.screenBitsPerPixel(), QGuiApplication::primaryScreen()->depth());
     EXPECT_GE(form.screenBitsPerPixel(), 16);
+}
+
+// The opening sound of the day, from the program folder and without waiting: the first edition
+// takes turns by the day number, the second always plays open1.wav. The program folder ships
+// both, and the sound layer takes each as a sound.
+TEST_F(Splash, OpeningSoundOfTheDayFromTheProgramFolder) {
+    const struct {
+        int edition;
+        QDate day;
+        const char* sound;
+    } names[] = {
+        {1, QDate(2000, 1, 1), "open1.wav"}, // day 36526
+        {1, QDate(2000, 1, 2), "open2.wav"},
+        {2, QDate(2000, 1, 1), "open1.wav"},
+        {2, QDate(2000, 1, 2), "open1.wav"},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(openingSoundName(editionOf(c.edition), c.day), QString::fromLatin1(c.sound))
+            << c.edition << " " << c.day.toString(Qt::ISODate).toStdString();
+
+    const QString folder = productSettings().ProgramDir();
+    ASSERT_FALSE(folder.isEmpty());
+    for (const QDate day : {QDate(2000, 1, 1), QDate(2000, 1, 2)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        setModellerClock([day] { return QDateTime(day, QTime(9, 0)); });
+        BoxRecorder boxes;
+        EXPECT_EQ(playOpeningSound(currentEdition(), productSettings()),
+                  folder + openingSoundName(currentEdition(), day));
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    setModellerClock({});
+}
+
+// A program folder without the sound, or with a file that is no sound: nothing is played and
+// nothing is said.
+TEST_F(Splash, OpeningSoundMissingOrBrokenIsSkippedSilently) {
+    qvtest::TempDir program;
+    setMachineRoot(regSection(currentEdition(), "HKEY_LOCAL_MACHINE", "Directories") +
+                   "\"ProgramDir\"=\"" + program.path() + "\"\n");
+    struct SettingsBack {
+        ~SettingsBack() {
+            productSettings() = QvRegistClass();
+            productSettings().setProductCode(currentEdition().productCode);
+        }
+    } back;
+    productSettings() = QvRegistClass();
+    productSettings().setProductCode(currentEdition().productCode);
+    ASSERT_EQ(productSettings().ProgramDir(), QString::fromStdString(program.path()) + u'/');
+    setModellerClock([] { return QDateTime(QDate(2000, 1, 1), QTime(9, 0)); });
+    for (const char* content : {static_cast<const char*>(nullptr), "not a sound"}) {
+        if (content)
+            qvtest::writeText(program.file("open1.wav"), content);
+        BoxRecorder boxes;
+        EXPECT_EQ(playOpeningSound(currentEdition(), productSettings()), QString());
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    setModellerClock({});
+}
+
+// The staged program as a user starts it: while it loads, its opening sound reaches the audio
+// output (here SDL's driver that writes the output into a file; silence is zero bytes).
+TEST_F(Splash, TheStartedProgramSoundsItsOpening) {
+    qvtest::TempDir out;
+    const QString output = QString::fromStdString(out.file("audio.raw"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), output);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(programPath(), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    auto soundBytes = [&] {
+        QFile file(output);
+        if (!file.open(QIODevice::ReadOnly))
+            return qsizetype(0);
+        const QByteArray bytes = file.readAll();
+        return bytes.size() - bytes.count('\0');
+    };
+    EXPECT_TRUE(waitUntil([&] { return soundBytes() > 1000; }, 20000));
+    // The start leaves the program at its start panel; this test needs nothing more of it.
+    program.kill();
+    EXPECT_TRUE(program.waitForFinished(5000));
 }

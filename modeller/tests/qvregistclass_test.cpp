@@ -79,8 +79,10 @@ TEST_F(ProductSettings, EditionsDifferOnlyInTheirSettings) {
     EXPECT_STREQ(first.programName, "quorvel");
     EXPECT_STREQ(second.programName, "marlowx");
     EXPECT_STREQ(first.productTitle, "Tolvane PRO");
-    EXPECT_STREQ(second.productTitle, "MarlowenPRO");
+    EXPECT_STREQ(second.productTitle, "Marlowen PRO");
     EXPECT_STREQ(second.productName, "Marlowen PRO");
+    EXPECT_STREQ(first.welcomeName, "Tolvane PRO");
+    EXPECT_STREQ(second.welcomeName, "MarlowenPRO");
     EXPECT_STREQ(first.dataExtension, ".qzm");
     EXPECT_STREQ(second.dataExtension, ".hsd");
     EXPECT_TRUE(first.picturesBuiltIn && first.userShownOnSplash && !first.baseSizeOnlyWhenUntied);

@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -585,6 +587,99 @@ TEST_F(AppearanceTest, ColourFileEditorChecksValuesAsksBeforeOverwritingAndKeeps
     EXPECT_FLOAT_EQ(engineColour(c).object[0], 0.2f);
     make->close();
     Col_MakeForm::OpeningFile.clear();
+}
+
+// ---- The Tools menu's colour commands ------------------------------------------------------
+
+namespace {
+
+// Opens the Tools menu by its title in the menu bar and clicks the item, as a user does.
+void chooseToolsItem(MainWindow& window, const char* name) {
+    QMenu* tools = window.menu(QStringLiteral("ToolMenu"));
+    QAction* action = window.item(QString::fromLatin1(name));
+    ASSERT_TRUE(tools && action) << name;
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+    ASSERT_TRUE(waitUntil([&] { return tools->isVisible(); })) << name;
+    QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(action).center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(AppearanceTest, ToolsMenuOpensThePickerAndTheColourFileEditorBesideTheColourCommands) {
+    qvtest::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    writeUserText(QStringLiteral("Directories"), "ColorLibDir0", folder + u'/');
+    const int32_t grey = colour("grey", 0.5f, 0.5f, 0.5f);
+    const int32_t red = colour("red", 1, 0, 0);
+    const int32_t a = box({0, 0, 0}, 1000, grey);
+    showAll();
+
+    // The two items follow the colour commands, each with its caption.
+    QStringList order;
+    for (QAction* action : window_->menu(QStringLiteral("ToolMenu"))->actions())
+        order << action->objectName();
+    const QStringList colourItems{"ColorEditMenu", "SaveUsingColorsMenu", "ColorSelMenu",
+                                  "ColorMakeMenu"};
+    ASSERT_GE(order.size(), colourItems.size());
+    ASSERT_EQ(order.mid(0, colourItems.size()), colourItems);
+    EXPECT_EQ(window_->item(QStringLiteral("ColorSelMenu"))->text(),
+              QStringLiteral("色の選択(&S)..."));
+    EXPECT_EQ(window_->item(QStringLiteral("ColorMakeMenu"))->text(),
+              QStringLiteral("色ファイルの編集(&F)..."));
+
+    // The picker: mode 9, a click paints the shape, and the Tools menu waits while it is open.
+    chooseToolsItem(*window_, "ColorSelMenu");
+    Col_SelForm* picker = Col_SelForm::current();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("色の選択"));
+    EXPECT_EQ(InteractionMode, 9);
+    EXPECT_FALSE(window_->menu(QStringLiteral("ToolMenu"))->menuAction()->isEnabled());
+    picker->colorName->setCurrentRow(Col_ListPositionOf(red));
+    click(0, pixelOf(0, {0, 0, 0}));
+    EXPECT_EQ(Qvi_GetShapeColor(model_, a), red);
+    picker->closeCmd->click();
+    EXPECT_TRUE(waitUntil([] { return Col_SelForm::current() == nullptr; }));
+    EXPECT_EQ(InteractionMode, 1);
+    EXPECT_TRUE(window_->menu(QStringLiteral("ToolMenu"))->menuAction()->isEnabled());
+
+    // The colour file editor: a new file from the first scene colour in the library folder,
+    // written by "上書き"; nothing selected before, nothing selected after.
+    Qvb_ApplyUiState(0);
+    QString shownFile, shownName;
+    whenModal("Col_MakeForm", [&](QWidget* w) {
+        auto* make = static_cast<Col_MakeForm*>(w);
+        shownFile = make->colFileName->text();
+        shownName = make->colName->text();
+        type(make->valueText[0], QStringLiteral("0.75"));
+        make->updateCmd->click();
+        make->cancelCmd->click();
+    });
+    chooseToolsItem(*window_, "ColorMakeMenu");
+    EXPECT_EQ(shownFile, folder + QStringLiteral("/NewFile.qzc"));
+    ASSERT_GT(ColorCount, 0);
+    EXPECT_EQ(shownName, ColorList[0].name);
+    ColorRecord written{};
+    QString name;
+    ASSERT_TRUE(Col_ReadColorFile(folder + QStringLiteral("/NewFile.qzc"), written, name));
+    EXPECT_FLOAT_EQ(written.object[0], 0.75f);
+    EXPECT_EQ(name, shownName);
+    EXPECT_FLOAT_EQ(engineColour(grey).object[0], 0.5f); // the scene's colours stay
+    EXPECT_EQ(InteractionMode, 0);
+
+    // Without a colour library the new file goes to the user's own colour folder.
+    writeUserText(QStringLiteral("Directories"), "ColorLibDir0", QString());
+    ASSERT_FALSE(productSettings().userDataDir().isEmpty());
+    whenModal("Col_MakeForm", [&](QWidget* w) {
+        auto* make = static_cast<Col_MakeForm*>(w);
+        shownFile = make->colFileName->text();
+        make->cancelCmd->click();
+    });
+    chooseToolsItem(*window_, "ColorMakeMenu");
+    EXPECT_EQ(shownFile, productSettings().userDataDir() + QStringLiteral("COLOR/NewFile.qzc"));
+    EXPECT_TRUE(QFileInfo(productSettings().userDataDir() + QStringLiteral("COLOR")).isDir());
 }
 
 // ---- Texture editor -----------------------------------------------------------------------

@@ -1056,18 +1056,8 @@ TEST_F(FilesTest, FileOfALaterFormatBringsTheQuestionFirst) {
         DialogAnswer answer(saveAs(path, QStringLiteral("新")));
         ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
     }
-    // The format word follows the thumbnail, the 64-byte header, the comment's length and text.
     const int32_t size = readSceneFileFront(path).thumbnailSize;
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(size + 64));
-        int32_t length = 0;
-        ASSERT_EQ(f.read(reinterpret_cast<char*>(&length), 4), 4);
-        ASSERT_TRUE(f.seek(size + 64 + 4 + length));
-        const int32_t format = 11;
-        ASSERT_EQ(f.write(reinterpret_cast<const char*>(&format), 4), 4);
-    }
+    ASSERT_TRUE(markLaterFormat(path, size));
     ASSERT_EQ(fileFormat(path), -2300);
     const QString question =
         QStringLiteral("このファイルは、より新しいバージョンで作成されています。\n"

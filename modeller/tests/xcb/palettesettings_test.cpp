@@ -8,6 +8,8 @@
 #include "appearance/palettemdlform.h"
 #include "appearance/palettenameform.h"
 #include "appearance/palettetexform.h"
+#include "common/redraw.h"
+#include "parts/levwindowform.h"
 #include "files/getdir.h"
 #include "common/numberformat.h"
 
@@ -68,10 +70,11 @@ TEST_F(PaletteSettingsTest, TextureDefaultsAreCreatedAtAFirstStartAndStoredOnlyB
         EXPECT_EQ(paletteLong(name), 0) << name;
     EXPECT_EQ(readString(1, "Palette", "HDiv"), "1");
     EXPECT_EQ(readString(1, "Palette", "VDiv"), "1");
-    // The DXF options of a first start: every entity kind, in millimetres.
-    EXPECT_EQ(paletteLong("DefaultDXFUnit"), 0);
+    // The DXF options of a first start: every entity kind, in centimetres as the other DXF
+    // reads of the modeller.
+    EXPECT_EQ(paletteLong("DefaultDXFUnit"), 1);
     EXPECT_EQ(Pal_Dxf_face + Pal_Dxf_poly + Pal_Dxf_mesh, 3);
-    EXPECT_EQ(Pal_Dxf_unit, 0);
+    EXPECT_EQ(Pal_Dxf_unit, 1);
 
     openTextureDefaults([](Pal_TexForm* form) {
         EXPECT_TRUE(child<QRadioButton>(form, "SizeModeOption(0)")->isChecked());
@@ -175,6 +178,59 @@ TEST_F(PaletteSettingsTest, DxfOptionsChangeOnlyByOKAndGoBackWithThePaletteValue
     EXPECT_EQ(paletteLong("DefaultPaletteTexCfg2"), 1);
     EXPECT_EQ(paletteLong("DefaultPaletteMdlCfg0"), 3);
     EXPECT_EQ(paletteLong("DefaultPaletteType"), 3);
+}
+
+TEST_F(PaletteSettingsTest, DxfOptionsAndTheCommentStepTheHierarchyWindowDownWhileOpen) {
+    const QString parts = makeFolder(folder("parts/set"));
+    writeBmp(parts + "/b.hsd", 32, 16);
+    registerFolders(2, {folder("parts")});
+    window_->menuClick(QStringLiteral("PartsLevelViewMenu"));
+    Lev_WindowForm* tree = Lev_WindowForm::current();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tree->isVisible(); }));
+    auto onTop = [&] { return bool(tree->windowFlags() & Qt::WindowStaysOnTopHint); };
+    ASSERT_TRUE(onTop());
+    showKind(3);
+
+    // Every way out of the DXF options gives the top back; the ways that discard redraw the
+    // marked views.
+    struct Case {
+        const char* how;
+        bool redrawn;
+    };
+    for (const Case& c : {Case{"Escape", true}, Case{"ｷｬﾝｾﾙ", true}, Case{"ＯＫ", false}}) {
+        SCOPED_TRACE(c.how);
+        bool belowWhileOpen = false;
+        DialogAnswer answer([&](QWidget* form) {
+            belowWhileOpen = !onTop();
+            MarkedRedrawOnly = 0;
+            if (std::string_view(c.how) == "Escape")
+                QTest::keyClick(form, Qt::Key_Escape);
+            else
+                child<QPushButton>(form, std::string_view(c.how) == "ＯＫ" ? "OKCmd" : "CancelCmd")
+                    ->click();
+        });
+        strip()->Set_MdlCmd->click();
+        EXPECT_EQ(answer.seen, "Pal_MdlForm");
+        EXPECT_TRUE(belowWhileOpen);
+        EXPECT_TRUE(onTop());
+        if (c.redrawn) {
+            EXPECT_EQ(MarkedRedrawOnly, 1);
+        }
+    }
+
+    // The comment: below it while it shows, back on top once it has gone.
+    strip()->Img_MouseDown(0, 1, 0, false);
+    ASSERT_TRUE(strip()->CommentViewCmd->isEnabled());
+    strip()->CommentViewCmd->click();
+    Pal_ComViewForm* viewer = Pal_ComViewForm::current();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return viewer->isActiveWindow(); }));
+    EXPECT_FALSE(onTop());
+    window_->activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return Pal_ComViewForm::current() == nullptr; }));
+    EXPECT_TRUE(onTop());
+    tree->PartsEnd_Click();
 }
 
 TEST_F(PaletteSettingsTest, TheFolderDialogWritesTheListsAndTheStripReloads) {

@@ -842,9 +842,10 @@ TEST_F(ShutDownTest, WalkOnlyStartAndTheEditingInterfaceBack) {
     EXPECT_FALSE(window_->editingUiShown);
     EXPECT_EQ(window_->toolbarLayout(), stored("Toolbar2"));
     EXPECT_EQ(window_->toolbarLayout().front(), 101); // "Open"
-    for (const char* name : {"EditMenu", "InitMenu", "ToolbarSetMenu", "separator11"})
+    for (const char* name : {"EditMenu", "InitMenu", "ToolbarSetMenu", "separator11", "GravityMenu",
+                             "PalettePosMenu", "InitModeMenu"})
         EXPECT_FALSE(item(name)->isVisible()) << name;
-    for (const char* name : {"OpenMenu", "QuitMenu", "GravityMenu", "ToolbarModeMenu"})
+    for (const char* name : {"OpenMenu", "QuitMenu", "RunModeMenu", "ToolbarModeMenu"})
         EXPECT_TRUE(item(name)->isVisible()) << name;
     EXPECT_FALSE(item("ReadQzMenu")->isEnabled());
     // Every mode applied in the walk-only run loads the walk layout again.
