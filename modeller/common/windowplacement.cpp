@@ -320,8 +320,14 @@ void placeBesideWindow(QWidget* window, const QWidget* owner) {
 }
 
 void keepFrameOnScreen(QWidget* window) {
-    if (window)
-        placeWindowFrame(window, windowFrameGeometry(window).topLeft());
+    if (!window)
+        return;
+    // The frame around the inside where it is, taken again once the window manager has framed
+    // the window: only a frame reaching off the screens moves.
+    const QPointer<QWidget> kept(window);
+    placeFrameBy(window, [kept](const QSize&) {
+        return kept ? windowFrameGeometry(kept).topLeft() : QPoint();
+    });
 }
 
 void centreOverOwner(QWidget* dialog, const QWidget* owner) {

@@ -142,6 +142,30 @@ TEST(FirstStartPlaces, AWindowStoredOffEveryScreenComesBackWithTheStartPanelCent
     }
 }
 
+TEST(FirstStartPlaces, AStoredPlaceComesBackAsItWasStored) {
+    for (const ScreenSize& screen : kScreens) {
+        SCOPED_TRACE(screen.name());
+        qvtest::Desktop desktop(screen.width, screen.height);
+        if (!desktop.running())
+            GTEST_SKIP() << "no Xvfb or no window manager (openbox) on this machine";
+        // What the shut-down stores: the window's inside at (150, 100), 700 x 500.
+        FreshRegistry registry("\"MainWindowTop\"=dword:00000064\n"
+                               "\"MainWindowLeft\"=dword:00000096\n"
+                               "\"MainWindowWidth\"=dword:000002bc\n"
+                               "\"MainWindowHeight\"=dword:000001f4\n"
+                               "\"SystemAbend\"=dword:00000000\n");
+        FirstStart start;
+        ASSERT_FALSE(start.main.empty());
+        const auto inside = qvtest::insideOf(start.main);
+        ASSERT_TRUE(inside);
+        SCOPED_TRACE("main window inside " + describe(*inside));
+        EXPECT_EQ(inside->x, 150);
+        EXPECT_EQ(inside->y, 100);
+        EXPECT_EQ(inside->width, 700);
+        EXPECT_EQ(inside->height, 500);
+    }
+}
+
 TEST(FirstStartPlaces, AToolWindowLeavesTheBarsAndThePerspectiveViewInSight) {
     struct Tool {
         const char* keys; // from the main window: the Tools menu and the command's letter
