@@ -171,7 +171,10 @@ TEST(FirstStartPlaces, AToolWindowLeavesTheBarsAndThePerspectiveViewInSight) {
         const char* keys; // from the main window: the Tools menu and the command's letter
         const char* title;
     };
-    const Tool tools[] = {{"alt+t p", "パーツ階層図"}, {"alt+t l", "光源設定"}};
+    const Tool tools[] = {{"alt+t p", "パーツ階層図"},
+                          {"alt+t l", "光源設定"},
+                          // The walk started, then its panel in place of its bar.
+                          {"alt+w s alt+w d", "ｳｫｰｸｽﾙｰ"}};
     for (const ScreenSize& screen : kScreens) {
         for (const Tool& tool : tools) {
             SCOPED_TRACE(screen.name() + ", " + tool.title);
