@@ -6,7 +6,11 @@
 #include "vendra.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -61,6 +65,22 @@ std::vector<BoxButton> buttonsOf(int32_t buttons) {
     }
 }
 
+// Room beside a title for the window manager's icon and buttons on the title bar.
+constexpr int kTitleBarButtons = 120;
+
+// A box is at least as wide as its title and the title bar's buttons need, so that the window
+// manager does not cut the title of a box with a short text; never wider than its screen.
+void widenForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     const std::vector<BoxButton> buttons = buttonsOf(style & 0xF);
     QMessageBox box(iconOf(style), title, text, QMessageBox::NoButton,
@@ -71,6 +91,7 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     box.setDefaultButton(buttons[defaultIndex].button);
     // Closing the box without a button gives the answer of Cancel, else of the last button.
     box.setEscapeButton(buttons.back().button);
+    widenForTitle(box);
     // The hierarchy window stays above the other windows: below the box while it asks.
     frameBox(true);
     const int result = box.exec();

@@ -23,13 +23,17 @@ QRect windowFrameGeometry(const QWidget* window);
 void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft);
 
 // The first place of a tool window that opens without one of its own: beside its owner's frame
-// (right of it, else left of it, else over the owner's right edge below its menu and tool bars),
-// wholly on a screen.
+// (right of it, else left of it), else over the main window's views below its menu and tool
+// bars where it covers the least of the perspective view, wholly on a screen.
 void placeBesideWindow(QWidget* window, const QWidget* owner);
 
 // Keeps a shown window's frame wholly on a screen (a stored place on a screen since removed
 // comes back onto one).
 void keepFrameOnScreen(QWidget* window);
 
-// Centres a dialog's frame over its owner's frame, kept wholly on a screen.
+// Centres a dialog's frame over its owner's frame (an owner on no screen: over the nearest
+// screen), kept wholly on a screen.
 void centreOverOwner(QWidget* dialog, const QWidget* owner);
+
+// Centres a window's frame on the available area of its screen: a first start.
+void centreOnScreen(QWidget* window);

@@ -2,11 +2,12 @@
 
 #include "common/edition.h"
 #include "common/enginetext.h"
-#include "common/regsettings.h"
-#include "files/filedialogs.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
+#include "common/regsettings.h"
+#include "common/windowplacement.h"
 #include "common/wizardlists.h"
+#include "files/filedialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -146,13 +147,11 @@ void Wiz_OpenForm::LoadWizardInfo() {
         const QString name = i == 0 ? QStringLiteral("新規") : list[i - 1].name;
         auto* caption = new QLabel(picture2_);
         caption->setObjectName(QStringLiteral("NewLabel%1").arg(i));
-        caption->setAlignment(Qt::AlignCenter);
-        caption->setGeometry(64 * i, 56, 65, 25);
-        // A name wider than its cell would run into its neighbours: it is cut with an ellipsis
-        // and shown whole as the caption's tooltip.
-        caption->setText(caption->fontMetrics().elidedText(name, Qt::ElideRight, 63));
-        if (caption->text() != name)
-            caption->setToolTip(name);
+        caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        // A name wider than its cell goes on over more lines below it, whole.
+        caption->setWordWrap(true);
+        caption->setText(name);
+        caption->setGeometry(64 * i, 56, 65, std::max(25, caption->heightForWidth(65)));
     }
     picture2_->setMinimumWidth(std::max(520, 64 * int(list.size() + 1) + 32));
 }
@@ -252,9 +251,7 @@ int16_t Wiz_OpenForm::Wiz_Select(QWidget* parent, WizardChoice& choice) {
     Wiz_OpenForm form(parent);
     if (parent) {
         form.adjustSize();
-        const QRect frame = parent->frameGeometry();
-        form.move(frame.left() + (frame.width() - form.width()) / 2,
-                  frame.top() + (frame.height() - form.height()) / 2);
+        centreOverOwner(&form, parent->window());
     }
     form.exec();
     if (form.currentTab_ == 2) {

@@ -409,27 +409,32 @@ void MainWindow::Mai_LoadWindowSettings() {
                                                           : QSize(800, 600);
     const bool firstStart = !hasRegValue(key, "MainWindowTop") || !storedPlacementUsable(key);
     if (firstStart) {
-        writeLong(key, "MainWindowTop", 0);
-        writeLong(key, "MainWindowLeft", 0);
         writeLong(key, "MainWindowWidth", screen.width() >= 800 ? 800 : 640);
         writeLong(key, "MainWindowHeight", screen.height() >= 600 ? 600 : 480);
     }
-    int top = readLong(key, "MainWindowTop", 0);
-    int left = readLong(key, "MainWindowLeft", 0);
     int width = std::clamp(readLong(key, "MainWindowWidth", 800), 1, screen.width());
     int height = std::clamp(readLong(key, "MainWindowHeight", 600), 1, screen.height());
-    if (firstStart && QGuiApplication::primaryScreen()) {
-        // The first start centres the window on the screen's free area, at a size that leaves
-        // room for the window manager's frame.
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        width = std::min(width, area.width() - 16);
-        height = std::min(height, area.height() - 48);
-        left = area.left() + (area.width() - width) / 2;
-        top = area.top() + (area.height() - height) / 2;
+    if (firstStart) {
+        // The first start centres the window's frame on the screen's free area, at a size that
+        // leaves room for the frame, and stores that place: the wizards started before the
+        // first shut-down centre themselves on the stored place.
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect area = primary->availableGeometry();
+            width = std::min(width, area.width() - 16);
+            height = std::min(height, area.height() - 48);
+        }
+        resize(width, height);
+        centreOnScreen(this);
+        writeLong(key, "MainWindowTop", geometry().top());
+        writeLong(key, "MainWindowLeft", geometry().left());
+    } else {
+        // The place stored is the inside's (shut-down stores geometry()): given back as it was,
+        // its frame then kept on a screen.
+        setGeometry(readLong(key, "MainWindowLeft", 0), readLong(key, "MainWindowTop", 0), width,
+                    height);
+        keepFrameOnScreen(this);
     }
-    move(left, top);
-    resize(width, height);
-    RememberedPlacement = QRect(left, top, width, height);
+    RememberedPlacement = geometry();
 
     const int32_t state = readLong(key, "WindowState", 0);
     if (state == 2)

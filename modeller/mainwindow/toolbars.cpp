@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -207,6 +208,9 @@ const RibbonRow kRibbonRows[] = {
     {"ModelCreateTB", 10, 0, 3960, RibbonKind::State, false},
 };
 
+// The standard toolbar's buttons: the 16-pixel picture with a raised edge around it.
+constexpr QSize kBarButtonSize(24, 22);
+
 QToolButton* makeBarButton(QWidget* parent, const char* name, bool checkable) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -219,6 +223,8 @@ QToolButton* makeBarButton(QWidget* parent, const char* name, bool checkable) {
 // ---- Building -----------------------------------------------------------------------------
 
 void MainWindow::buildToolbars() {
+    mainToolbar_->layout()->setSpacing(1);
+    mainToolbar_->setContentsMargins(2, 0, 2, 0);
     // The standard toolbar: each button keyed by its command; the style-2 buttons between two
     // separators form one group of which at most one is down.
     int group = 0;
@@ -245,6 +251,9 @@ void MainWindow::buildToolbars() {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIconSize(QSize(16, 16));
+        // A button a little larger than its picture, as the bar's pictures are drawn for: the
+        // whole standard layout fits the window's first width.
+        button->setFixedSize(kBarButtonSize);
         mainToolbar_->addWidget(button);
         toolbarButtons_.push_back(button);
         connect(button, &QToolButton::clicked, this, [this, button] {

@@ -382,8 +382,7 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
         {"Environment", "BaseSizeMode", 1},      {"Environment", "Polling", 1},
         {"Environment", "WalkThroughMode", 1},   {"Environment", "WalkClickMode", 0},
         {"Environment", "AutoSaveInterval", 10}, {"Environment", "AutoSaveExecTiming", 0},
-        {"Environment", "SystemAbend", 1},       {"Environment", "MainWindowTop", 0},
-        {"Environment", "MainWindowLeft", 0},    {"Environment", "WindowState", 0},
+        {"Environment", "SystemAbend", 1},       {"Environment", "WindowState", 0},
         {"Environment", "WalkThroughPanel", 1},  {"Environment", "VRMLTextureFormat", 0},
         {"Environment", "RunOption", 0},         {"Environment", "PalettePosition", 1},
         {"Palette", "DefaultPaletteType", 1},    {"Palette", "DefaultPalettePos1", 1},
@@ -419,10 +418,16 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
         EXPECT_FALSE(readLong(1, "Environment", name, &value)) << name;
     }
     const QSize screen = QGuiApplication::primaryScreen()->size();
+    // The place stored is the one the first start centred the window at: where the wizards
+    // started before the first shut-down centre themselves.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(environment("MainWindowLeft"), window.geometry().left());
+    EXPECT_EQ(environment("MainWindowTop"), window.geometry().top());
+    EXPECT_NEAR(window.frameGeometry().center().x(), area.center().x(), 1);
+    EXPECT_NEAR(window.frameGeometry().center().y(), area.center().y(), 1);
     EXPECT_EQ(environment("MainWindowWidth"), screen.width() >= 800 ? 800 : 640);
     EXPECT_EQ(environment("MainWindowHeight"), screen.height() >= 600 ? 600 : 480);
     // The first window sits in the middle of the screen's free area, its frame inside it.
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << ","
                                                        << window.frameGeometry().y();
     EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 16);
@@ -512,9 +517,13 @@ TEST_F(FirstStartTest, StoredWindowLargerThanTheScreenIsCut) {
     writeUserLong("Environment", "AutoSaveInterval", 0); // no autosave: no minute ticks
     MainWindow window;
     EXPECT_FALSE(window.mainTimer().isActive());
-    EXPECT_EQ(window.width(), screen.width());
+    // Cut to the screen with its frame, which is then wholly on the screen; the height and the
+    // top as stored.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window.frameGeometry().width(), screen.width());
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
     EXPECT_EQ(window.height(), 300);
-    EXPECT_EQ(window.pos(), QPoint(20, 10));
+    EXPECT_EQ(window.geometry().top(), 10);
 }
 
 // The recovery is offered for a run that ended without its shut-down, as its record shows; the
@@ -973,9 +982,9 @@ TEST_F(FirstStartTest, FixedPerspectiveSizeGivesThePaneItsPixels) {
 TEST_F(LayoutTest, ResizeWhileWalkingLeavesTheWalkBarsWhereTheWalkPutThem) {
     MainWindow& w = *window_;
     QWidget* walkBar = w.findChild<QWidget*>(QStringLiteral("WalkThroughBar"));
-    // After the load the bars wait at the top, behind the others; a layout puts them out of
-    // sight while not walking.
-    EXPECT_EQ(walkBar->y(), 0);
+    // A layout puts the bars out of sight while not walking (the load's own, of the window cut
+    // with its frame to the screen, already has).
+    walkBar->move(0, 0);
     w.Form_Resize();
     EXPECT_EQ(walkBar->y(), -walkBar->height());
     InteractionMode = 15;

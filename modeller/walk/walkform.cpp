@@ -2,13 +2,14 @@
 
 #include "common/baricons.h"
 #include "common/enginetext.h"
+#include "common/mainstate.h"
+#include "common/mainwindowhost.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/regsettings.h"
-#include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 #include "common/viewmenus.h"
+#include "common/windowplacement.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
 #include "walk/viewnames.h"
@@ -111,13 +112,18 @@ Viw_WalkForm::Viw_WalkForm(MainWindowHost* main)
                           .arg(generalNumber(fovyText_->text().toDouble())));
     };
 
+    // The fifteen buttons in a block of their own, its three columns as close as its rows
+    // whatever width the boxes above give the panel's columns.
+    auto* pad = new QGridLayout;
+    pad->setSpacing(grid->verticalSpacing() >= 0 ? grid->verticalSpacing() : 2);
+    grid->addLayout(pad, 3, 0, 5, 3, Qt::AlignLeft | Qt::AlignTop);
     for (const WalkButton& b : kButtons) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setToolTip(QString::fromUtf8(b.tip));
         button->setFixedSize(23, 23);
         setWalkPicture(button, QString::fromLatin1(b.picture));
-        grid->addWidget(button, 3 + b.row, b.column);
+        pad->addWidget(button, b.row, b.column);
         if (b.code != 0) {
             const int16_t code = b.code;
             connect(button, &QToolButton::pressed, this, [this, code] { enterMouseDownMode(code); });
@@ -222,7 +228,11 @@ void Viw_WalkForm::ShowWindow() {
         int32_t top = y(), left = x();
         Qvb_GetRegLong(key.handle(), "WalkPanelTop", top, top);
         Qvb_GetRegLong(key.handle(), "WalkPanelLeft", left, left);
-        move(left, top);
+        // The frame's place as stored (x() and y()), kept on a screen.
+        placeWindowFrame(this, QPoint(left, top));
+    } else if (!isVisible()) {
+        // No place of its own yet: beside the main window, off the perspective view.
+        placeBesideWindow(this, main_->hostWidget());
     }
     show();
     raise();

@@ -14,12 +14,9 @@ extern char** environ;
 
 namespace qvtest {
 
-namespace {
-
-// Runs xdotool with the arguments and waits for it; its standard output.
-std::string xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{"timeout", "10", "xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+std::string commandOutput(const std::vector<std::string>& command, int seconds) {
+    std::vector<std::string> argv{"timeout", std::to_string(seconds)};
+    argv.insert(argv.end(), command.begin(), command.end());
     std::vector<char*> args;
     for (std::string& a : argv)
         args.push_back(a.data());
@@ -45,6 +42,15 @@ std::string xdotool(const std::vector<std::string>& arguments) {
     if (started)
         waitpid(pid, nullptr, 0);
     return text;
+}
+
+namespace {
+
+// Runs xdotool with the arguments and waits for it; its standard output.
+std::string xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return commandOutput(argv);
 }
 
 } // namespace

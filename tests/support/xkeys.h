@@ -7,6 +7,10 @@
 
 namespace qvtest {
 
+// Runs a program (its name and arguments) and waits for it, at most the seconds given; its
+// standard output, its errors dropped.
+std::string commandOutput(const std::vector<std::string>& command, int seconds = 10);
+
 // The newest visible window of the process on the display, "" when none showed within the time.
 std::string visibleWindowOf(int pid, int timeoutMs = 20000);
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -53,6 +54,10 @@ TForm1::TForm1(const QString& messageFile, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     wizardui::fitToTexts(this, QSize(381, 391));
+    // The updater has no place of its own: it opens centred on the screen, and so does a box
+    // it shows before its window, which centres on the window.
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     FormCreate();
 }
 

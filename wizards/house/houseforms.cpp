@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -349,9 +350,19 @@ void HouseWizard::readModellerValues(int32_t productCode) {
     const auto left = registry.getLong(key, "MainWindowLeft");
     const auto width = registry.getLong(key, "MainWindowWidth");
     const auto height = registry.getLong(key, "MainWindowHeight");
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (top && left && width && height) {
         position = QPoint(*left + (*width - kFormWidth) / 2, *top + (*height - kFormHeight) / 2);
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // A modeller's place that leaves the form partly off the screen: the form comes wholly
+        // onto it.
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            position.setX(std::clamp(position.x(), area.left(),
+                                     std::max(area.left(), area.right() + 1 - kFormWidth)));
+            position.setY(std::clamp(position.y(), area.top(),
+                                     std::max(area.top(), area.bottom() + 1 - kFormHeight)));
+        }
+    } else if (screen) {
         position = screen->availableGeometry().center() - QPoint(kFormWidth / 2, kFormHeight / 2);
     }
 

@@ -825,6 +825,38 @@ TEST_F(FilesTest, WizardRunsWithItsTwoPathsAndItsScriptBecomesANewPart) {
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
 }
 
+TEST_F(FilesTest, StartPanelShowsEachWizardsWholeCaption) {
+    BoxRecorder boxes;
+    const QString program = writeFixtureWizard(folder_, true);
+    const QStringList names = {QStringLiteral("地形簡易作成ウィザード"),
+                               QStringLiteral("家を作る準備"), QStringLiteral("家")};
+    registerWizards({{program, names[0]}, {program, names[1]}, {program, names[2]}});
+    window_.reset();
+    writeUserLong("Environment", "SystemAbend", 0);
+    openWindow();
+    WizardListLoaded = false;
+    ASSERT_TRUE(Qvb_LoadWizardList());
+    WizardMenuShow = 1;
+    DialogAnswer answer([&](QWidget* form) {
+        for (int i = 0; i <= int(names.size()); ++i) {
+            SCOPED_TRACE(i);
+            auto* caption = child<QLabel>(form, ("NewLabel" + std::to_string(i)).c_str());
+            const QString name = i == 0 ? QStringLiteral("新規") : names[i - 1];
+            EXPECT_EQ(caption->text(), name);
+            // The lines the caption breaks into fit wholly in it, within its cell.
+            const QRect needed = caption->fontMetrics().boundingRect(
+                QRect(0, 0, caption->width(), 1000), Qt::TextWordWrap | Qt::AlignHCenter, name);
+            EXPECT_LE(needed.width(), caption->width());
+            EXPECT_LE(needed.height(), caption->height());
+            EXPECT_EQ(caption->geometry().left(), 64 * i);
+            EXPECT_LE(caption->width(), 65);
+        }
+        click(form, "NewCancelCmd");
+    });
+    key(Qt::Key_N);
+    EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+}
+
 TEST_F(FilesTest, StartPanelListsTheWizardsAndItsChoiceDrivesTheNewCommand) {
     BoxRecorder boxes;
     const QString program = writeFixtureWizard(folder_, true);

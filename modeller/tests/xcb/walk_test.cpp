@@ -296,6 +296,32 @@ TEST_F(WalkTest, ARecordedWalkGivesEachSampleAtTheTimeItWasTaken) {
     RecordingLead = -1;
 }
 
+TEST_F(WalkTest, ThePanelsButtonColumnsStandAsCloseAsItsButtonRows) {
+    writeUserLong("Environment", "WalkThroughPanel", 0);
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    Viw_WalkForm* form = window_->walkForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    auto at = [form](const char* name) {
+        return form->findChild<QToolButton*>(QString::fromLatin1(name))->geometry();
+    };
+    // Each row of three: first, second and third column; the rows one above the other.
+    const char* const rows[][3] = {{"UndoCmd", "DoubleCmd", "RecCmd"},
+                                   {"UpperCmd", "DownCmd", "WarpCmd"},
+                                   {"GoLeftCmd", "GoForwardCmd", "GoRightCmd"},
+                                   {"LeftCmd", "GoBackCmd", "RightCmd"},
+                                   {"TurnLeftCmd", "TurnBackCmd", "TurnRightCmd"}};
+    const int rowGap = at(rows[1][0]).top() - at(rows[0][0]).bottom();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0]);
+        const int firstGap = at(row[1]).left() - at(row[0]).right();
+        const int secondGap = at(row[2]).left() - at(row[1]).right();
+        EXPECT_EQ(firstGap, secondGap);
+        EXPECT_LE(secondGap, rowGap + 2);
+        EXPECT_EQ(at(row[0]).top(), at(row[2]).top());
+    }
+}
+
 TEST_F(WalkTest, PanelReplacesTheBarAndItsCloseBoxOnlyHidesIt) {
     writeUserLong("Environment", "WalkThroughPanel", 0);
     setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);

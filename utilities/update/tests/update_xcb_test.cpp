@@ -1,5 +1,6 @@
 // The staged updater run as a user runs it: a child process in a folder of its own on a real X
 // display, its window and boxes answered by keys, and the way it ends.
+#include "desktop.h"
 #include "stagedprogram.h"
 
 #include <filesystem>
@@ -56,6 +57,36 @@ TEST(UpdaterProgram, EndsAfterEveryWayOfRunningOrNotRunningTheExtractor) {
         updater.keys(c.keys);
         EXPECT_EQ(updater.waitForEnd(), c.exitCode);
         EXPECT_EQ(fs::exists(folder.file("ran")), c.ran);
+    }
+}
+
+TEST(UpdaterProgram, ItsFirstBoxAndItsWindowOpenCentredOnTheScreen) {
+    struct ScreenSize {
+        int width, height;
+    };
+    for (const ScreenSize screen : {ScreenSize{1280, 1024}, ScreenSize{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + " x " + std::to_string(screen.height));
+        qvtest::Desktop desktop(screen.width, screen.height);
+        if (!desktop.running())
+            GTEST_SKIP() << "no Xvfb or no window manager (openbox) on this machine";
+        // No message file: the box that says so comes before the window.
+        qvtest::TempDir folder;
+        const InFolder here(folder.path());
+        qvtest::StagedProgram updater("update", {});
+        ASSERT_TRUE(updater.shown());
+        const std::string box = qvtest::windowTitled("MarlowenPRO アップデート");
+        ASSERT_FALSE(box.empty());
+        usleep(1000000);
+        for (const char* what : {"the box", "the window"}) {
+            SCOPED_TRACE(what);
+            const std::string window = qvtest::windowTitled("MarlowenPRO アップデート");
+            const auto frame = qvtest::frameOf(window);
+            ASSERT_TRUE(frame);
+            // Centred within what the frame's title bar and its bottom edge differ by.
+            EXPECT_NEAR(frame->centreX(), screen.width / 2, 2);
+            EXPECT_NEAR(frame->centreY(), screen.height / 2, 12);
+            qvtest::keyTo(window, "Return");
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -311,14 +312,26 @@ TEST_F(HouseWizardTest, AStoredTypeOutsideTheFourReadsAsTheThreeStoreyHouse) {
     EXPECT_TRUE(form<Form1>(*w)->HouseTypeOption[0]->isChecked());
 }
 
-TEST_F(HouseWizardTest, BackAndNextKeepTheFormsPlace) {
+TEST_F(HouseWizardTest, AModellerPlacePartlyOffTheScreenStillShowsTheWholeForm) {
     Environment env;
-    env.setLong("MainWindowTop", 100);
-    env.setLong("MainWindowLeft", 200);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    env.setLong("MainWindowTop", area.bottom() - 100);
+    env.setLong("MainWindowLeft", area.right() - 100);
     env.setLong("MainWindowWidth", 800);
     env.setLong("MainWindowHeight", 600);
     auto w = start();
-    EXPECT_EQ(w->current()->pos(), QPoint(200 + (800 - 452) / 2, 100 + (600 - 397) / 2));
+    EXPECT_TRUE(area.contains(QRect(w->current()->pos(), QSize(452, 397))))
+        << w->current()->pos().x() << "," << w->current()->pos().y();
+}
+
+TEST_F(HouseWizardTest, BackAndNextKeepTheFormsPlace) {
+    Environment env;
+    env.setLong("MainWindowTop", 50);
+    env.setLong("MainWindowLeft", 20);
+    env.setLong("MainWindowWidth", 700);
+    env.setLong("MainWindowHeight", 500);
+    auto w = start();
+    EXPECT_EQ(w->current()->pos(), QPoint(20 + (700 - 452) / 2, 50 + (500 - 397) / 2));
     form<Form1>(*w)->NextCmd->click();
     Form2* f2 = form<Form2>(*w);
     f2->move(30, 40);
