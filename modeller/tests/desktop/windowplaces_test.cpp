@@ -26,11 +26,13 @@ constexpr ScreenSize kScreens[] = {{1280, 1024}, {1024, 768}};
 const std::string kMainTitle = "Tolvane PRO  －";
 
 // A registry as a first start finds it: the staged machine root alone, no user root; or with
-// the user's Environment values given (.reg lines).
+// the user's Environment values given (.reg lines). The user's data folder is new too, so that
+// the runs an earlier case ended by killing its program offer no recovery.
 class FreshRegistry {
 public:
     explicit FreshRegistry(const std::string& environment = {})
-        : env_("QV_REGISTRY_DIR", folder_.path().c_str()) {
+        : env_("QV_REGISTRY_DIR", folder_.path().c_str()),
+          dataEnv_("XDG_DATA_HOME", data_.path().c_str()) {
         fs::copy_file(qvtest::stageDir() + "/etc/vendra/machine.reg", folder_.file("machine.reg"));
         if (!environment.empty())
             qvtest::writeText(folder_.file("user.reg"),
@@ -42,6 +44,8 @@ public:
 private:
     qvtest::TempDir folder_;
     qvtest::ScopedEnv env_;
+    qvtest::TempDir data_;
+    qvtest::ScopedEnv dataEnv_;
 };
 
 std::string describe(const qvtest::ScreenRect& r) {
