@@ -85,6 +85,8 @@ void centreOver(QDialog* dialog, QWidget* parent) {
     centreOverOwner(dialog, parent->window());
 }
 
+} // namespace
+
 // The install folder is where the browsers start while no folder is kept (its samples are
 // there); being the program's own, which a user cannot write, it is never kept as the folder of
 // the user's files, from which the save and export dialogs start.
@@ -102,6 +104,8 @@ QString userFolderOf(const QString& folder) {
 QString driveOfKept(const QString& folder) {
     return folder.isEmpty() ? QString() : mountPointOf(folder);
 }
+
+namespace {
 
 void keepDataFolder(const QString& folder) {
     CurrentDataFolder = userFolderOf(folder);

@@ -29,6 +29,10 @@ SceneFileFront readSceneFileFront(const QString& path);
 
 // The mount point of the volume a folder lies on: its drive, as LastQzmDrive keeps it.
 QString mountPointOf(const QString& folder);
+// The folder to keep as the one of the user's files: none for the program's own folders, which
+// the browsers start in while nothing is kept; and the drive of a kept folder (none for none).
+QString userFolderOf(const QString& folder);
+QString driveOfKept(const QString& folder);
 
 // One listed file.
 struct ThumbnailEntry {

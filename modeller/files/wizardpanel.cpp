@@ -93,9 +93,9 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* parent) : QDialog(parent) {
     pages_->addWidget(browser_);
     auto leaveOpenTab = [this](int16_t chosen) {
         RegKeyHandle directories("Directories");
-        for (const auto& [name, text] :
-             {std::pair{"LastQzmDrive", mountPointOf(browser_->folder())},
-              std::pair{"LastQzmPath", browser_->folder()}}) {
+        const QString kept = userFolderOf(browser_->folder());
+        for (const auto& [name, text] : {std::pair{"LastQzmDrive", driveOfKept(kept)},
+                                         std::pair{"LastQzmPath", kept}}) {
             EngineString valueName{std::string_view(name)};
             EngineString value(text);
             Qvi_RegSetValueString(directories.handle(), valueName.ref(), value.ref());

@@ -1160,6 +1160,27 @@ TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The open tab starts in the install folder while no folder is kept; leaving it there keeps none,
+// so that the save dialogs still start in the user's own folders.
+TEST_F(FilesTest, LeavingTheStartPanelsOpenTabInTheInstallFolderKeepsNoFolder) {
+    BoxRecorder boxes;
+    writeUserString("Directories", "LastQzmPath", QString());
+    window_->Mai_NewFile();
+    window_->menuClick(QStringLiteral("InitModeSelectMenu"), 1);
+    DialogAnswer answer([&](QWidget* form) {
+        QTest::mouseClick(child<QLabel>(form, "TabLabel2"), Qt::LeftButton);
+        auto* browser = form->findChild<FileSelectForm*>(QStringLiteral("PagePicture1"));
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(QDir(browser->folder()).canonicalPath(),
+                  QDir(QvRegistClass().InstallDir()).canonicalPath());
+        click(browser, "CancelCommand");
+    });
+    key(Qt::Key_N);
+    EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+    EXPECT_EQ(readString(1, "Directories", "LastQzmPath"), QString());
+    EXPECT_EQ(readString(1, "Directories", "LastQzmDrive"), QString());
+}
+
 // ---- The folder dialogs ---------------------------------------------------------------------
 
 TEST_F(FilesTest, FolderDialogKeepsTheCaseAndStaysBelowItsBase) {
