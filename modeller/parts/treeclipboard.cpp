@@ -64,6 +64,20 @@ void enableMoveUp() {
     }
 }
 
+// The model's first user after the first that the tree shows. A link copy leaves the
+// clipboard's hidden copy among the users, and a deleted part stays one while it can be undone:
+// neither has a node, and the next part of the scene shows the model's name instead. -1 when
+// no other user is in the tree.
+int32_t nextUserInTree(const KeyedTree& t, int32_t model) {
+    const int32_t users = Qvi_GetParentPartsNum(model);
+    for (int32_t k = 1; k < users; ++k) {
+        const int32_t user = Qvi_GetModelParentPartsIndex(model, k);
+        if (t.find(partKey(user)) > 0)
+            return user;
+    }
+    return -1;
+}
+
 void selectNode(KeyedTree& t, int position) {
     t.select(position);
     t.setDropHighlight(position);
@@ -295,7 +309,7 @@ void Lev_WindowForm::Qvb_Delete() {
     const int32_t model = Qvi_GetPartsModelIndex(part);
     if (model >= 0 && Qvi_GetParentPartsNum(model) > 1 &&
         Qvi_GetModelParentPartsIndex(model, 0) == part)
-        Lev_SetModelNodeText(Qvi_GetModelParentPartsIndex(model, 1));
+        Lev_SetModelNodeText(nextUserInTree(t, model));
     deselectEnginePart();
     Qvi_HideParts(part);
     if (ancestor) {

@@ -393,6 +393,58 @@ TEST_F(TreeCommandsTest, DeletingTheFirstOfThreeSharingPartsNamesTheModelAtTheNe
     EXPECT_EQ(LastUndoKind, 15);
 }
 
+// The part that shows the shared model's name next is one of the scene: neither the clipboard's
+// hidden copy that a link copy leaves behind it nor a part deleted before.
+TEST_F(TreeCommandsTest, DeletingTheFirstSharingPartNamesTheModelAtAPartOfTheScene) {
+    enum class Way { TreeKeys, MainWindowMenus, ThirdDeletedFirst };
+    struct Case {
+        const char* what;
+        Way way;
+    };
+    const Case cases[] = {{"a link copy pasted by the tree's keys", Way::TreeKeys},
+                          {"a link copy pasted by the main window's menus", Way::MainWindowMenus},
+                          {"a sharing part deleted before", Way::ThirdDeletedFirst}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshScene();
+        const int32_t x = newPart(0, "灯A");
+        const int32_t shared = newModel(x, "笠", {1});
+        showTree();
+        Lev_WindowForm* f = form();
+        ASSERT_NE(f, nullptr);
+        int32_t named = -1;
+        if (c.way == Way::TreeKeys) {
+            f->activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return f->isActiveWindow(); }));
+            click(key("P", x));
+            QTest::keyClick(f->TV(), Qt::Key_D, Qt::ControlModifier);
+            click(QStringLiteral("P0"));
+            QTest::keyClick(f->TV(), Qt::Key_V, Qt::ControlModifier);
+            named = children(0).back();
+        } else if (c.way == Way::MainWindowMenus) {
+            Mdl_DeselectAll();
+            SelectionState.parts = x;
+            Qvi_SelectParts(x);
+            command("CopyMenu", 1);
+            command("PasteMenu");
+            named = children(0).back();
+        } else {
+            const int32_t y = newPart(0, "灯B");
+            Qvi_AddModel(y, shared);
+            named = newPart(0, "灯C");
+            Qvi_AddModel(named, shared);
+            showTree();
+            run(key("P", y), "DeleteMenu");
+        }
+        ASSERT_NE(named, x);
+        ASSERT_GT(at(key("P", named)), 0);
+        const QString link = tv().key(tv().children(at(key("P", named)))[0]);
+        ASSERT_EQ(text(link), name("リンク[%1]").arg(shared));
+        run(key("P", x), "DeleteMenu");
+        EXPECT_EQ(text(link), name("笠[%1]").arg(shared));
+    }
+}
+
 TEST_F(TreeCommandsTest, DeletingAShapeKeepsTheSelectionOnTheSameShape) {
     struct Case {
         const char* what;
