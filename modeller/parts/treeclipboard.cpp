@@ -49,12 +49,6 @@ void resetViewsFor(int32_t part) {
     }
 }
 
-void layerListsInStep() {
-    Qvb_FillLayerCombo();
-    Qvb_SelectLayerCombo(CurrentLayerPart);
-    Mai_PartsLayerListToMenu();
-}
-
 void enableMoveUp() {
     if (CurrentLayerPart == 0)
         return;
@@ -175,7 +169,7 @@ void Lev_WindowForm::Qvb_Cut() {
         Qvi_CutPartsToBuffer(part);
         if (ancestor)
             Mai_DispSelectLevel(parent);
-        layerListsInStep();
+        relistLayers();
         Qvb_TreeMarkParts(-1, -1);
         const int node = t.find(partKey(part));
         const int parentNode = node > 0 ? removeNode(t, node) : t.find(partKey(parent));
@@ -287,7 +281,7 @@ bool Lev_PastePartInto(Lev_WindowForm& form, int32_t target, const std::function
         Qvb_ApplyUiState(InteractionMode);
     }
     Qvb_TreeMarkParts(CurrentLayerPart, s.parts);
-    layerListsInStep();
+    relistLayers();
     Qvb_TreeUpdateMenus(0);
     return true;
 }
@@ -332,7 +326,7 @@ void Lev_WindowForm::Qvb_Delete() {
     // The hidden part is no selection any more.
     s.parts = -1;
     ClipboardKind = 2;
-    layerListsInStep();
+    relistLayers();
     Qvb_TreeUpdateMenus(0);
     Qvb_TreeMarkParts(CurrentLayerPart, s.parts);
     SceneModified = 1;
