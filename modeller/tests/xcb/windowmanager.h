@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -55,6 +56,20 @@ inline QRect framedGeometry(QWidget* window) {
         return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
     });
     return window->windowHandle() ? window->windowHandle()->frameGeometry() : QRect();
+}
+
+// A key (xdotool's name: "Return", "ctrl+e") pressed on the X server, as a keyboard presses it:
+// it goes to the window that the server gives the keyboard, whichever that is. Held for a
+// moment, so that what its press does happens before it is released.
+inline bool serverKey(const char* key) {
+    bool sent = true;
+    for (const char* stroke : {"keydown", "keyup"}) {
+        sent = QProcess::execute(QStringLiteral("xdotool"),
+                                 {QString::fromLatin1(stroke), QString::fromLatin1(key)}) == 0 &&
+               sent;
+        QTest::qWait(150);
+    }
+    return sent;
 }
 
 } // namespace modellertest
