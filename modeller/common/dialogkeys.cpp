@@ -25,7 +25,9 @@ protected:
         if (modifiers != Qt::NoModifier)
             return false;
         QPushButton* button = nullptr;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        // A window may take the default off its button while a box is typed into.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && default_ &&
+            default_->isDefault())
             button = default_;
         else if (key->key() == Qt::Key_Escape)
             button = cancel_;

@@ -276,6 +276,10 @@ void Viw_OtherForm::OKCmd_Click() {
 }
 
 void Viw_OtherForm::CancelCmd_Click() {
+    reject();
+}
+
+void Viw_OtherForm::reject() {
     SavedView v;
     v.eye = {savedView_.eye[0], savedView_.eye[1], savedView_.eye[2]};
     v.direction = {savedView_.direction[0], savedView_.direction[1], savedView_.direction[2]};
@@ -285,7 +289,7 @@ void Viw_OtherForm::CancelCmd_Click() {
     setCurrentCamera(v);
     Qvb_RedrawViewGroup(3);
     Qvb_RedrawCameraMarks();
-    reject();
+    QDialog::reject();
 }
 
 void Viw_OtherForm::closeEvent(QCloseEvent* event) {

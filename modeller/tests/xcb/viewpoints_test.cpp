@@ -909,6 +909,118 @@ TEST_F(ViewpointTest, TheOtherViewDialogFindsAViewpointInAReusedSlot) {
     EXPECT_EQ(combo->currentData().toInt(), third);
 }
 
+// ---- Escape and Cancel ---------------------------------------------------------------------------
+
+// Escape in each dialog of these commands that has a Cancel leaves what its Cancel leaves: the
+// camera put back, the dialog's state ended, a new walk deleted.
+TEST_F(ViewpointTest, EscapeInEachDialogLeavesWhatItsCancelLeaves) {
+    add("台所", 7);
+    Viw_SetViewNameCombo();
+    // What the scene and the modeller show after the dialog has gone.
+    auto state = [] {
+        const SavedView v = currentCamera();
+        return QStringLiteral("eye %1 %2 %3 towards %4 %5 %6, mode %7, camera dialog %8, "
+                              "schedule editor %9, walks %10, modified %11")
+            .arg(std::lround(v.eye.x))
+            .arg(std::lround(v.eye.y))
+            .arg(std::lround(v.eye.z))
+            .arg(std::lround(v.direction.x * 100))
+            .arg(std::lround(v.direction.y * 100))
+            .arg(std::lround(v.direction.z * 100))
+            .arg(InteractionMode)
+            .arg(CameraDialogKind)
+            .arg(ScheduleForm::current() != nullptr)
+            .arg(Qvi_GetPathNum())
+            .arg(SceneModified)
+            .toStdString();
+    };
+    // The key where the keyboard is in the dialog, or the button.
+    auto end = [](QWidget* dialog, bool escape) {
+        if (!escape) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd")),
+                              Qt::LeftButton);
+            return;
+        }
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == dialog ? focused : dialog,
+                        Qt::Key_Escape);
+    };
+    // A viewpoint dialog's change previewed, then the dialog ended until it has gone.
+    auto previewAndEnd = [&](QWidget* dialog, bool escape, const std::function<bool()>& gone) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("PreviewCmd")),
+                          Qt::LeftButton);
+        end(dialog, escape);
+        waitUntil(gone, 2000);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(bool escape)> run;
+    };
+    const Case cases[] = {
+        {"the other-view dialog after a click on 真上から",
+         [&](bool escape) {
+             whenModal<Viw_OtherForm>([&](Viw_OtherForm* form) {
+                 QListWidget* list = form->viewNameList();
+                 QListWidgetItem* top = list->findItems(QStringLiteral("真上から"),
+                                                        Qt::MatchExactly).value(0);
+                 ASSERT_NE(top, nullptr);
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                   list->visualItemRect(top).center());
+                 EXPECT_LT(currentCamera().direction.z, -0.9f) << "the view turned";
+                 end(form, escape);
+             });
+             window_->menuClick(QStringLiteral("OtherViewData"));
+         }},
+        {"the angle viewpoint dialog after a preview",
+         [&](bool escape) {
+             window_->menuClick(QStringLiteral("ViewEasySetMenu"));
+             Viw_EasyForm* form = Viw_EasyFormLoaded();
+             ASSERT_NE(form, nullptr);
+             form->elevationText()->setText(QStringLiteral("60"));
+             form->commitBox(0);
+             previewAndEnd(form, escape, [] { return Viw_EasyFormLoaded() == nullptr; });
+         }},
+        {"the coordinate viewpoint dialog after a preview",
+         [&](bool escape) {
+             window_->menuClick(QStringLiteral("ViewNumericSetMenu"));
+             Viw_NumericForm* form = Viw_NumericFormLoaded();
+             ASSERT_NE(form, nullptr);
+             const QList<QLineEdit*> boxes =
+                 form->findChildren<QLineEdit*>(QStringLiteral("ViewDataText"));
+             ASSERT_FALSE(boxes.isEmpty());
+             QLineEdit* eyeX = boxes.front();
+             eyeX->setFocus();
+             eyeX->selectAll();
+             QTest::keyClicks(eyeX, QStringLiteral("500"));
+             QTest::keyClick(eyeX, Qt::Key_Tab);
+             previewAndEnd(form, escape, [] { return Viw_NumericFormLoaded() == nullptr; });
+         }},
+        {"the schedule editor on a new walk",
+         [&](bool escape) {
+             window_->menuClick(QStringLiteral("CreateLead"));
+             ScheduleForm* form = ScheduleForm::current();
+             ASSERT_NE(form, nullptr);
+             EXPECT_EQ(Qvi_GetPathNum(), 1) << "the new walk";
+             form->activateWindow();
+             waitUntil([&] { return form->isActiveWindow(); }, 2000);
+             end(form, escape);
+             waitUntil([] { return ScheduleForm::current() == nullptr; }, 2000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCamera({0, -3000, 1500}, {0, 1, 0});
+        SceneModified = 0;
+        const std::string before = state();
+        c.run(false);
+        const std::string cancelled = state();
+        EXPECT_EQ(cancelled, before) << "Cancel puts everything back";
+        setCamera({0, -3000, 1500}, {0, 1, 0});
+        c.run(true);
+        EXPECT_EQ(state(), cancelled) << "Escape leaves what Cancel leaves";
+    }
+}
+
 // ---- As a user meets it -------------------------------------------------------------------------
 
 TEST_F(ViewpointTest, WalkRecordNamePlayBackAndDelete) {
