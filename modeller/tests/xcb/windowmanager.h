@@ -58,6 +58,17 @@ inline QRect framedGeometry(QWidget* window) {
     return window->windowHandle() ? window->windowHandle()->frameGeometry() : QRect();
 }
 
+// A property of a shown window as the X server holds it (xprop's text of it), "" when unset.
+inline QString xProperty(QWidget* window, const char* name) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QString::fromLatin1(name)});
+    if (!xprop.waitForFinished(5000))
+        return QString();
+    const QString text = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    return text.contains(QStringLiteral("not found")) ? QString() : text;
+}
+
 // A key (xdotool's name: "Return", "ctrl+e") pressed on the X server, as a keyboard presses it:
 // it goes to the window that the server gives the keyboard, whichever that is. Held for a
 // moment, so that what its press does happens before it is released.
