@@ -3,6 +3,7 @@
 // reading part files and scripts, the recent files, and the New command's start panel running
 // a fixture wizard program.
 #include "modellertest.h"
+#include "windowmanager.h"
 
 #include "bmpfixture.h"
 
@@ -791,21 +792,31 @@ TEST_F(FilesTest, StartPanelListsTheWizardsAndItsChoiceDrivesTheNewCommand) {
     EXPECT_EQ(name.text(), QStringLiteral("ふたつ"));
     EXPECT_EQ(text.text(), program);
 
-    // The check box with Cancel still turns the panel off; the tab is stored.
+    // The check box with Cancel, or with Escape, which does what Cancel does, still turns the
+    // panel off; the tab is stored.
     SceneModified = 0;
-    {
-        DialogAnswer answer([](QWidget* form) {
-            child<QCheckBox>(form, "ShowWizardCheck")->setChecked(true);
-            click(form, "NewCancelCmd");
-        });
-        key(Qt::Key_N);
-        EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "ｷｬﾝｾﾙ");
+        WizardMenuShow = 1;
+        writeUserLong("Environment", "WizardMenuShow", 1);
+        {
+            DialogAnswer answer([escape](QWidget* form) {
+                child<QCheckBox>(form, "ShowWizardCheck")->setChecked(true);
+                if (!escape) {
+                    click(form, "NewCancelCmd");
+                    return;
+                }
+                keyInWindow(form, Qt::Key_Escape);
+            });
+            key(Qt::Key_N);
+            EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+        }
+        EXPECT_EQ(WizardMenuShow, 0);
+        int32_t stored = -1;
+        EXPECT_TRUE(readLong(1, "Environment", "WizardMenuShow", &stored));
+        EXPECT_EQ(stored, 0);
+        EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
     }
-    EXPECT_EQ(WizardMenuShow, 0);
-    int32_t stored = -1;
-    EXPECT_TRUE(readLong(1, "Environment", "WizardMenuShow", &stored));
-    EXPECT_EQ(stored, 0);
-    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
     // New mode 0: an empty scene at once.
     key(Qt::Key_N);
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);

@@ -1041,9 +1041,7 @@ TEST_F(ViewpointTest, EscapeInEachDialogLeavesWhatItsCancelLeaves) {
                               Qt::LeftButton);
             return;
         }
-        QWidget* focused = QApplication::focusWidget();
-        QTest::keyClick(focused && focused->window() == dialog ? focused : dialog,
-                        Qt::Key_Escape);
+        keyInWindow(dialog, Qt::Key_Escape);
     };
     // A viewpoint dialog's change previewed, then the dialog ended until it has gone.
     auto previewAndEnd = [&](QWidget* dialog, bool escape, const std::function<bool()>& gone) {

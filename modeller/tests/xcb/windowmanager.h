@@ -58,6 +58,12 @@ inline QRect framedGeometry(QWidget* window) {
     return window->windowHandle() ? window->windowHandle()->frameGeometry() : QRect();
 }
 
+// A key pressed where the keyboard is in the window (its focused control), else on the window.
+inline void keyInWindow(QWidget* window, Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && focused->window() == window ? focused : window, key);
+}
+
 // A property of a shown window as the X server holds it (xprop's text of it), "" when unset.
 inline QString xProperty(QWidget* window, const char* name) {
     QProcess xprop;
