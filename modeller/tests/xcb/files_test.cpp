@@ -630,6 +630,39 @@ TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Escape in the read-parts browser does what its Cancel does: the browser goes (the next command
+// opens a new one), its folder is kept and the edit mode comes back.
+TEST_F(FilesTest, EscapeInThePartBrowserLeavesWhatItsCancelLeaves) {
+    auto state = [] {
+        return QStringLiteral("browser %1, mode %2, folder %3")
+            .arg(FileSelectForm::modeless() != nullptr)
+            .arg(InteractionMode)
+            .arg(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath())
+            .toStdString();
+    };
+    std::string cancelled;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "ｷｬﾝｾﾙ");
+        writeUserString("Directories", "LastQzmPath", QDir::tempPath());
+        window_->item(QStringLiteral("ReadQzMenu"))->trigger();
+        FileSelectForm* browser = FileSelectForm::modeless();
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return browser->isVisible(); }));
+        EXPECT_EQ(InteractionMode, 11);
+        ASSERT_TRUE(browser->setFolder(folder_));
+        if (escape)
+            keyInWindow(browser, Qt::Key_Escape);
+        else
+            click(browser, "CancelCommand");
+        waitUntil([] { return FileSelectForm::modeless() == nullptr; }, 2000);
+        if (!escape)
+            cancelled = state();
+        else
+            EXPECT_EQ(state(), cancelled);
+    }
+    EXPECT_NE(cancelled.find("browser 0"), std::string::npos) << cancelled;
+}
+
 TEST_F(FilesTest, RecentFileItemsOpenTheirFilesAndAutosaveFilesKeepNoPath) {
     BoxRecorder boxes;
     smallScene();
