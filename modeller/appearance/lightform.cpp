@@ -1,6 +1,7 @@
 #include "lightform.h"
 
 #include "common/windowplacement.h"
+#include "common/dialogkeys.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
@@ -300,6 +301,7 @@ Lit_MainForm::Lit_MainForm(QWidget* parent)
     connect(restoreCmd, &QPushButton::clicked, this, &Lit_MainForm::restore);
     connect(newCmd, &QPushButton::clicked, this, &Lit_MainForm::newLight);
     connect(deleteCmd, &QPushButton::clicked, this, &Lit_MainForm::deleteLight);
+    installDialogKeys(this, okCmd, cancelCmd);
 
     LightSavedView = cameraView();
     openEditor = this;
@@ -835,8 +837,7 @@ void openLightPanel(int32_t parts, int32_t light) {
         editor->lightName->setCurrentIndex(at);
     }
     LightPanelShown = -1;
-    editor->show();
-    editor->raise();
+    showActive(editor);
     editor->Lit_Redraw();
     Qvb_RedrawViewGroup(5);
     editor->restoreCmd->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include "scheduletimeline.h"
 
+#include "common/dialogkeys.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
@@ -118,6 +119,9 @@ ScheduleForm::ScheduleForm(QWidget* parent) : QMainWindow(parent, Qt::Tool) {
     connect(OKCmd, &QPushButton::clicked, this, &ScheduleForm::OKCmd_Click);
     connect(CancelCmd, &QPushButton::clicked, this, &ScheduleForm::CancelCmd_Click);
     connect(PreviewCmd, &QPushButton::clicked, this, &ScheduleForm::PreviewCmd_Click);
+    // Escape is Cancel, as in every dialog (and refused with it while a walk point's view is
+    // edited, when the button is disabled).
+    installDialogKeys(this, nullptr, CancelCmd);
     connect(ScheduleTab, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0 && ScheduleTab->isEnabled()) {
             ScheduleTab->setCurrentIndex(index);

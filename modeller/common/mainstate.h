@@ -8,6 +8,7 @@ inline QString ScenePath;              // the scene file loaded or last saved; e
 inline int16_t SceneModified = 0;      // 1 after a change not yet saved
 inline int16_t RunOption = 0;          // 0 normal, 1 walk-through only, 2 start walking
 inline int16_t InteractionMode = 0;    // the mode word 0 to 20
+inline bool EngineEnded = false;       // the shut-down ended the engine: nothing may ask it
 inline int16_t ScreenBitsPerPixel = 0; // colour depth measured at start; saving needs 16 or more
 
 // The command line of this run as the start-up split it.

@@ -4,6 +4,10 @@
 #include "mainwindowhost.h"
 
 void Qvb_ApplyUiState(int16_t mode) {
+    // A window that closes after the shut-down (the end of the event loop closes every window
+    // still shown) would ask the ended engine about the scene.
+    if (EngineEnded)
+        return;
     if (MainWindowHost* window = mainWindowHost()) {
         window->applyUiState(mode);
         window->updateLayoutMenus();

@@ -694,10 +694,14 @@ void FileSelectForm::cancelClicked() {
     if (dragF_ == 1) {
         unloadModeless();
     } else {
-        reject();
+        QDialog::reject();
     }
     if (MainWindowHost* window = mainWindowHost())
         window->menuClick(QStringLiteral("EditModeMenu"), -1);
+}
+
+void FileSelectForm::reject() {
+    cancelClicked();
 }
 
 void FileSelectForm::closeEvent(QCloseEvent* event) {

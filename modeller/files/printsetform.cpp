@@ -950,14 +950,21 @@ void PrintSetForm::okClicked() {
 }
 
 void PrintSetForm::cancelClicked() {
-    result_ = 0;
-    Qvb_SetStatusMessage(QStringLiteral("印刷を中止しました"));
     reject();
+}
+
+void PrintSetForm::reject() {
+    result_ = 0;
+    if (!closingByBox_)
+        Qvb_SetStatusMessage(QStringLiteral("印刷を中止しました"));
+    QDialog::reject();
 }
 
 void PrintSetForm::closeEvent(QCloseEvent* event) {
     result_ = 0;
+    closingByBox_ = true;
     QDialog::closeEvent(event);
+    closingByBox_ = false;
 }
 
 // ---- Opening and printing ---------------------------------------------------------------------

@@ -64,6 +64,8 @@ public:
     void setView(int16_t view);
 
 protected:
+    // Escape, as Cancel: the message that printing was called off; the close box ends without it.
+    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -86,6 +88,7 @@ private:
     double boxValue(QLineEdit* box) const;
 
     int16_t view_ = 3;
+    bool closingByBox_ = false;
     UnitClass viewW_, viewH_, outW_, outH_;
     float printableW_ = 0, printableH_ = 0;
     float margin_[4] = {0, 0, 0, 0};

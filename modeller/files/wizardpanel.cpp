@@ -237,13 +237,20 @@ void Wiz_OpenForm::finish(int16_t result) {
     done(result == 1 ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void Wiz_OpenForm::closeEvent(QCloseEvent* event) {
-    if (!closing_) {
-        if (currentTab_ == 2)
-            browser_->cancelClicked();
-        else
-            finish(0);
+void Wiz_OpenForm::reject() {
+    if (closing_) {
+        QDialog::reject();
+        return;
     }
+    if (currentTab_ == 2)
+        browser_->cancelClicked();
+    else
+        finish(0);
+}
+
+void Wiz_OpenForm::closeEvent(QCloseEvent* event) {
+    if (!closing_)
+        reject();
     QDialog::closeEvent(event);
 }
 

@@ -41,6 +41,8 @@ public:
     static void Wiz_SetTabIndex(int tab);
 
 protected:
+    // Escape ends the panel as its Cancel and its close box do.
+    void reject() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

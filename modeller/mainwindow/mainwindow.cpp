@@ -136,6 +136,8 @@ MainWindow::~MainWindow() {
     surfaces_ = {};
     if (engineStarted_)
         Qvi_Terminate();
+    // What the shut-down ended, a later start begins anew.
+    EngineEnded = false;
     if (theMainWindow == this)
         theMainWindow = nullptr;
     if (mainWindowHost() == this)

@@ -404,6 +404,8 @@ protected:
 
 private:
     void shutDown();
+    // Closes the tool windows still open, the last opened first.
+    void closeToolWindows();
     void commitData(QSessionManager& manager);
     // Routes SIGTERM to terminationRequested of the current main window.
     static void watchTermination();

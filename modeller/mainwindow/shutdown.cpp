@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTabBar>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -184,9 +186,26 @@ bool MainWindow::QuitMenu_Click() {
     return true;
 }
 
+void MainWindow::closeToolWindows() {
+    std::vector<QPointer<QWidget>> open;
+    for (const ToolWindow& tool : toolWindows_)
+        open.push_back(tool.window);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && window->windowType() != Qt::Desktop &&
+            std::find(open.begin(), open.end(), window) == open.end())
+            open.push_back(window);
+    for (auto window = open.rbegin(); window != open.rend(); ++window)
+        if (!window->isNull() && (*window)->isVisible())
+            (*window)->close();
+}
+
 void MainWindow::shutDown() {
+    // The end of the event loop closes every window still shown, and their closing asks the
+    // engine: they close while it still answers.
+    closeToolWindows();
     if (engineStarted_)
         Qvi_Terminate();
+    EngineEnded = true;
     {
         RegKeyHandle environment("Environment");
         const int32_t key = environment.handle();

@@ -71,6 +71,7 @@ void Qvb_FillLayerCombo() {
         window()->updateLayerSpinImages();
     }
     ControlEventsOn = true;
+    Mai_PartsLayerListToMenu();
 }
 
 void Qvb_ReloadLayerCombo(int32_t) {
@@ -86,6 +87,7 @@ void Qvb_AddLayerCombo(int32_t part) {
     ControlEventsHeld held;
     combo->addItem(partName(part), part);
     window()->updateLayerSpinImages();
+    Mai_PartsLayerListToMenu();
 }
 
 void Qvb_SelectLayerCombo(int32_t part) {
@@ -105,6 +107,7 @@ void Qvb_RenameLayerCombo(int32_t part) {
     const QString name = partName(part);
     if (entry >= 0 && combo->itemText(entry) != name)
         combo->setItemText(entry, name);
+    Mai_PartsLayerListToMenu();
 }
 
 void Mai_PartsLayerListToMenu() {
@@ -134,7 +137,6 @@ void Mai_PartsLayerListToMenu() {
 void relistLayers() {
     Qvb_FillLayerCombo();
     Qvb_SelectLayerCombo(CurrentLayerPart);
-    Mai_PartsLayerListToMenu();
 }
 
 void Mai_DispSelectLevel(int32_t part) {

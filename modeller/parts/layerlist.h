@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// Each change of the list's entries (filled, added to, renamed) copies them into the layer menu
+// (Mai_PartsLayerListToMenu), so that the menu shows what the list shows whichever command
+// changed it.
 void Qvb_FillLayerCombo();
 void Qvb_ReloadLayerCombo(int32_t part);
 void Qvb_AddLayerCombo(int32_t part);

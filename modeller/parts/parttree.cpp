@@ -845,8 +845,7 @@ void Qvb_UndoDelete() {
             UndoLayerPart = -1;
             s.parts = parts;
         }
-        Qvb_FillLayerCombo();
-        Qvb_SelectLayerCombo(CurrentLayerPart);
+        relistLayers();
         Qvb_ApplyUiState(2);
     }
     Qvb_RedrawViews();

@@ -240,7 +240,6 @@ void Prt_AllocateForm::OKCmd_Click() {
     Qvb_TreeSetPartName();
     if (layerDisp_->isChecked()) {
         Qvb_RenameLayerCombo(part);
-        Mai_PartsLayerListToMenu();
     }
     finish();
     if (wallOpeningMode()) {
@@ -321,7 +320,6 @@ void Prt_AllocateForm::switchClicked(QCheckBox* box) {
             Qvb_AddLayerCombo(SelectionState.parts);
         else
             Qvb_ReloadLayerCombo(SelectionState.parts);
-        Mai_PartsLayerListToMenu();
     }
 }
 
@@ -341,8 +339,7 @@ void Prt_AllocateForm::WizardCmd_Click() {
         return;
     if (part > 0) {
         Prt_SetData();
-        Qvb_FillLayerCombo();
-        Qvb_SelectLayerCombo(CurrentLayerPart);
+        relistLayers();
         Mai_PrintGridInterval();
         wizardId_ = Qvi_GetWizardID(part);
     }

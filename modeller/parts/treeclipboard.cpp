@@ -49,12 +49,6 @@ void resetViewsFor(int32_t part) {
     }
 }
 
-void layerListsInStep() {
-    Qvb_FillLayerCombo();
-    Qvb_SelectLayerCombo(CurrentLayerPart);
-    Mai_PartsLayerListToMenu();
-}
-
 void enableMoveUp() {
     if (CurrentLayerPart == 0)
         return;
@@ -62,6 +56,20 @@ void enableMoveUp() {
         main->setItemEnabled("MoveUpMenu", 0, true);
         main->setItemEnabled("MoveUpMenu", 1, true);
     }
+}
+
+// The model's first user after the first that the tree shows. A link copy leaves the
+// clipboard's hidden copy among the users, and a deleted part stays one while it can be undone:
+// neither has a node, and the next part of the scene shows the model's name instead. -1 when
+// no other user is in the tree.
+int32_t nextUserInTree(const KeyedTree& t, int32_t model) {
+    const int32_t users = Qvi_GetParentPartsNum(model);
+    for (int32_t k = 1; k < users; ++k) {
+        const int32_t user = Qvi_GetModelParentPartsIndex(model, k);
+        if (t.find(partKey(user)) > 0)
+            return user;
+    }
+    return -1;
 }
 
 void selectNode(KeyedTree& t, int position) {
@@ -161,7 +169,7 @@ void Lev_WindowForm::Qvb_Cut() {
         Qvi_CutPartsToBuffer(part);
         if (ancestor)
             Mai_DispSelectLevel(parent);
-        layerListsInStep();
+        relistLayers();
         Qvb_TreeMarkParts(-1, -1);
         const int node = t.find(partKey(part));
         const int parentNode = node > 0 ? removeNode(t, node) : t.find(partKey(parent));
@@ -273,7 +281,7 @@ bool Lev_PastePartInto(Lev_WindowForm& form, int32_t target, const std::function
         Qvb_ApplyUiState(InteractionMode);
     }
     Qvb_TreeMarkParts(CurrentLayerPart, s.parts);
-    layerListsInStep();
+    relistLayers();
     Qvb_TreeUpdateMenus(0);
     return true;
 }
@@ -295,7 +303,7 @@ void Lev_WindowForm::Qvb_Delete() {
     const int32_t model = Qvi_GetPartsModelIndex(part);
     if (model >= 0 && Qvi_GetParentPartsNum(model) > 1 &&
         Qvi_GetModelParentPartsIndex(model, 0) == part)
-        Lev_SetModelNodeText(Qvi_GetModelParentPartsIndex(model, 1));
+        Lev_SetModelNodeText(nextUserInTree(t, model));
     deselectEnginePart();
     Qvi_HideParts(part);
     if (ancestor) {
@@ -318,7 +326,7 @@ void Lev_WindowForm::Qvb_Delete() {
     // The hidden part is no selection any more.
     s.parts = -1;
     ClipboardKind = 2;
-    layerListsInStep();
+    relistLayers();
     Qvb_TreeUpdateMenus(0);
     Qvb_TreeMarkParts(CurrentLayerPart, s.parts);
     SceneModified = 1;

@@ -57,7 +57,6 @@ void rename(Lev_WindowForm& form) {
         Qvi_SetPartsName(index, text.ref());
         t.setText(selected, name);
         Qvb_RenameLayerCombo(index);
-        Mai_PartsLayerListToMenu();
     } else if (walk) {
         const int32_t row = keyNumber(QStringView(key).mid(2));
         Vector3 eye{}, direction{};
@@ -155,7 +154,6 @@ void layerListSwitch(Lev_WindowForm& form) {
         Qvi_SetPartsLayerDispSW(part, 0);
         Qvb_FillLayerCombo();
     }
-    Mai_PartsLayerListToMenu();
     Qvb_SelectLayerCombo(CurrentLayerPart);
 }
 

@@ -13,6 +13,7 @@
 #include "torusform.h"
 #include "wallform.h"
 
+#include "common/dialogkeys.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
@@ -87,8 +88,8 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     openForm() = dialog;
     panelRefreshHooks().shapeDialog = [](int) { refillOpenForm(); };
     dialog->loadForm();
-    dialog->show();
-    dialog->raise();
+    // The command's dialog takes the keyboard: Return is its OK, Escape its Cancel.
+    showActive(dialog);
     if (MainWindowHost* window = mainWindowHost())
         window->addToolWindow(dialog, [] {
             // While a sweep's path is edited the path editor stands in for its dialog.

@@ -1,5 +1,6 @@
 #include "walk/viewdialogs.h"
 
+#include "common/dialogkeys.h"
 #include "common/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
@@ -54,6 +55,7 @@ ViewDialogButtons addViewDialogButtons(QWidget* form, QGridLayout* grid, int row
     grid->addWidget(b.cameraMode, row + 2, 0, 1, 4);
     QObject::connect(b.cameraMode, &QCheckBox::clicked, form,
                      [](bool on) { Qvb_ApplyUiState(on ? 7 : 0); });
+    installDialogKeys(form, b.ok, b.cancel);
     return b;
 }
 

@@ -1,5 +1,6 @@
 #include "walk/viweasyform.h"
 
+#include "common/dialogkeys.h"
 #include "common/enginetext.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
@@ -100,8 +101,7 @@ Viw_EasyForm* Viw_ShowEasyForm(MainWindowHost* main) {
         loadedForm = new Viw_EasyForm(main);
         main->addToolWindow(loadedForm, [] { return CameraDialogKind == 2; });
     }
-    loadedForm->show();
-    loadedForm->raise();
+    showActive(loadedForm);
     return loadedForm;
 }
 

@@ -27,8 +27,11 @@
 namespace {
 
 const QString kCurrentViewName = QStringLiteral("現在の視点");
-constexpr Qt::WindowFlags kToolDialog =
-    Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+// Fixed tool windows: a title and a close box, neither minimise nor maximise, and a fixed size
+// (their layouts), so that a window manager offers neither maximising nor resizing them.
+constexpr Qt::WindowFlags kToolDialog = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowCloseButtonHint |
+                                        Qt::MSWindowsFixedSizeDialogHint;
 
 // The open viewpoint dialog by CameraDialogKind (1 coordinates, 2 angles), null for none.
 QWidget* openViewDialog() {
@@ -71,6 +74,7 @@ Viw_NameForm::Viw_NameForm(const QString& name, QWidget* parent) : QDialog(paren
     setWindowTitle(QStringLiteral("視点登録"));
     setModal(true);
     auto* layout = new QGridLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new QLabel(QStringLiteral("視点名を入力してください"), this), 0, 0, 1, 3);
     nameText_ = new QLineEdit(name, this);
     nameText_->setObjectName(QStringLiteral("NameText"));
@@ -193,6 +197,7 @@ Viw_OtherForm::Viw_OtherForm(const QString& caption, QWidget* parent)
     setWindowTitle(caption.isEmpty() ? QStringLiteral("その他の視点") : caption);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("ViewNameList"));
     layout->addWidget(list_);
@@ -226,15 +231,19 @@ Viw_OtherForm::Viw_OtherForm(const QString& caption, QWidget* parent)
         auto* entry = new QListWidgetItem(QString::fromUtf8(kFixed[k]), list_);
         entry->setData(Qt::UserRole, -(k + 1));
     }
+    // A click applies its entry's view, also the current entry's again; a choice by the keys
+    // (arrows, Home, End) applies it as a click does.
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ViewNameList_Click(list_->row(item)); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            ViewNameList_Click(row);
+    });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OKCmd_Click(); });
     connect(ok, &QPushButton::clicked, this, &Viw_OtherForm::OKCmd_Click);
     connect(cancel, &QPushButton::clicked, this, &Viw_OtherForm::CancelCmd_Click);
-    if (anyRegistered) {
+    if (anyRegistered)
         list_->setCurrentRow(0);
-        ViewNameList_Click(0);
-    }
 }
 
 void Viw_OtherForm::ViewNameList_Click(int row) {
@@ -276,6 +285,10 @@ void Viw_OtherForm::OKCmd_Click() {
 }
 
 void Viw_OtherForm::CancelCmd_Click() {
+    reject();
+}
+
+void Viw_OtherForm::reject() {
     SavedView v;
     v.eye = {savedView_.eye[0], savedView_.eye[1], savedView_.eye[2]};
     v.direction = {savedView_.direction[0], savedView_.direction[1], savedView_.direction[2]};
@@ -285,7 +298,7 @@ void Viw_OtherForm::CancelCmd_Click() {
     setCurrentCamera(v);
     Qvb_RedrawViewGroup(3);
     Qvb_RedrawCameraMarks();
-    reject();
+    QDialog::reject();
 }
 
 void Viw_OtherForm::closeEvent(QCloseEvent* event) {

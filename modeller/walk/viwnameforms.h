@@ -55,6 +55,8 @@ public:
     QListWidget* viewNameList() const { return list_; }
 
 protected:
+    // Escape, as Cancel: the camera goes back to the view at opening.
+    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "walk/viwnumericform.h"
 
+#include "common/dialogkeys.h"
 #include "common/mainwindowhost.h"
 #include "common/enginetext.h"
 #include "common/numberformat.h"
@@ -48,8 +49,7 @@ Viw_NumericForm* Viw_ShowNumericForm(MainWindowHost* main) {
         loadedForm = new Viw_NumericForm(main);
         main->addToolWindow(loadedForm, [] { return CameraDialogKind == 1; });
     }
-    loadedForm->show();
-    loadedForm->raise();
+    showActive(loadedForm);
     return loadedForm;
 }
 

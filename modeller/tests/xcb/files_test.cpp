@@ -3,6 +3,7 @@
 // reading part files and scripts, the recent files, and the New command's start panel running
 // a fixture wizard program.
 #include "modellertest.h"
+#include "windowmanager.h"
 
 #include "bmpfixture.h"
 
@@ -702,6 +703,39 @@ TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Escape in the read-parts browser does what its Cancel does: the browser goes (the next command
+// opens a new one), its folder is kept and the edit mode comes back.
+TEST_F(FilesTest, EscapeInThePartBrowserLeavesWhatItsCancelLeaves) {
+    auto state = [] {
+        return QStringLiteral("browser %1, mode %2, folder %3")
+            .arg(FileSelectForm::modeless() != nullptr)
+            .arg(InteractionMode)
+            .arg(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath())
+            .toStdString();
+    };
+    std::string cancelled;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "ｷｬﾝｾﾙ");
+        writeUserString("Directories", "LastQzmPath", QDir::tempPath());
+        window_->item(QStringLiteral("ReadQzMenu"))->trigger();
+        FileSelectForm* browser = FileSelectForm::modeless();
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return browser->isVisible(); }));
+        EXPECT_EQ(InteractionMode, 11);
+        ASSERT_TRUE(browser->setFolder(folder_));
+        if (escape)
+            keyInWindow(browser, Qt::Key_Escape);
+        else
+            click(browser, "CancelCommand");
+        waitUntil([] { return FileSelectForm::modeless() == nullptr; }, 2000);
+        if (!escape)
+            cancelled = state();
+        else
+            EXPECT_EQ(state(), cancelled);
+    }
+    EXPECT_NE(cancelled.find("browser 0"), std::string::npos) << cancelled;
+}
+
 TEST_F(FilesTest, RecentFileItemsOpenTheirFilesAndAutosaveFilesKeepNoPath) {
     BoxRecorder boxes;
     smallScene();
@@ -896,21 +930,31 @@ TEST_F(FilesTest, StartPanelListsTheWizardsAndItsChoiceDrivesTheNewCommand) {
     EXPECT_EQ(name.text(), QStringLiteral("ふたつ"));
     EXPECT_EQ(text.text(), program);
 
-    // The check box with Cancel still turns the panel off; the tab is stored.
+    // The check box with Cancel, or with Escape, which does what Cancel does, still turns the
+    // panel off; the tab is stored.
     SceneModified = 0;
-    {
-        DialogAnswer answer([](QWidget* form) {
-            child<QCheckBox>(form, "ShowWizardCheck")->setChecked(true);
-            click(form, "NewCancelCmd");
-        });
-        key(Qt::Key_N);
-        EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "ｷｬﾝｾﾙ");
+        WizardMenuShow = 1;
+        writeUserLong("Environment", "WizardMenuShow", 1);
+        {
+            DialogAnswer answer([escape](QWidget* form) {
+                child<QCheckBox>(form, "ShowWizardCheck")->setChecked(true);
+                if (!escape) {
+                    click(form, "NewCancelCmd");
+                    return;
+                }
+                keyInWindow(form, Qt::Key_Escape);
+            });
+            key(Qt::Key_N);
+            EXPECT_EQ(answer.seen, QStringLiteral("Wiz_OpenForm"));
+        }
+        EXPECT_EQ(WizardMenuShow, 0);
+        int32_t stored = -1;
+        EXPECT_TRUE(readLong(1, "Environment", "WizardMenuShow", &stored));
+        EXPECT_EQ(stored, 0);
+        EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
     }
-    EXPECT_EQ(WizardMenuShow, 0);
-    int32_t stored = -1;
-    EXPECT_TRUE(readLong(1, "Environment", "WizardMenuShow", &stored));
-    EXPECT_EQ(stored, 0);
-    EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
     // New mode 0: an empty scene at once.
     key(Qt::Key_N);
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);

@@ -339,14 +339,24 @@ TEST_F(PrintSetTest, AFailedRenderPrintsTheCaptureStretched) {
     EXPECT_LT(seen.green(), 60);
 }
 
-TEST_F(PrintSetTest, CancelPrintsNothingAndTheCopyPutsTheViewOnTheClipboard) {
-    DialogAnswer answer([](QWidget* dialog) {
-        child<QPushButton>(dialog, QStringLiteral("CancelCmd"))->click();
-    });
-    window_->menuClick(QStringLiteral("PersPrintMenu"));
-    EXPECT_FALSE(QFileInfo(pdf_).exists());
-    EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
-              QStringLiteral("印刷を中止しました"));
+TEST_F(PrintSetTest, CancelOrEscapePrintsNothingAndTheCopyPutsTheViewOnTheClipboard) {
+    // Escape, where the keyboard is in the dialog, does what ｷｬﾝｾﾙ does.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "ｷｬﾝｾﾙ");
+        window_->statusPanels()->panel(QStringLiteral("Message"))->setText(QString());
+        DialogAnswer answer([escape](QWidget* dialog) {
+            if (!escape) {
+                child<QPushButton>(dialog, QStringLiteral("CancelCmd"))->click();
+                return;
+            }
+            keyInWindow(dialog, Qt::Key_Escape);
+        });
+        window_->menuClick(QStringLiteral("PersPrintMenu"));
+        EXPECT_EQ(answer.seen, QStringLiteral("PrintSetForm"));
+        EXPECT_FALSE(QFileInfo(pdf_).exists());
+        EXPECT_EQ(window_->statusPanels()->panel(QStringLiteral("Message"))->text(),
+                  QStringLiteral("印刷を中止しました"));
+    }
 
     for (int view : {3, 2}) {
         SCOPED_TRACE(view);

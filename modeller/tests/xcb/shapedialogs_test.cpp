@@ -9,6 +9,7 @@
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "appearance/lightform.h"
 #include "shapes/anglepicture.h"
 #include "shapes/boxform.h"
 #include "shapes/createsettings.h"
@@ -331,6 +332,70 @@ TEST_F(ShapeDialogsTest, UnderAWindowManagerTheDialogOpensWhereItWasLeftWithItsF
             EXPECT_EQ(frame.topLeft(), p.place);
         click(form->CancelCmd);
         EXPECT_EQ(QPoint(PanelLeft / 15, PanelTop / 15), frame.topLeft());
+    }
+}
+
+// A dialog that a command opens takes the keyboard, under a window manager as on a desktop:
+// the keys go where the server sends them, Return is its OK and Escape its Cancel.
+TEST_F(ShapeDialogsTest, ADialogOpenedByACommandTakesTheKeyboardReturnIsOkEscapeCancel) {
+    WindowManagerOnDisplay manager(window_.get());
+    if (!manager.running())
+        GTEST_SKIP() << "no window manager (openbox) on this machine";
+    struct Case {
+        const char* what;
+        bool light; // the light editor by its menu item, else the box dialog by Ctrl+E
+        const char* key;
+        bool ok; // what the key did: OK, else Cancel
+    };
+    const Case cases[] = {{"the box dialog, Return", false, "Return", true},
+                          {"the box dialog, Escape", false, "Escape", false},
+                          {"the light editor, Return", true, "Return", true},
+                          {"the light editor, Escape", true, "Escape", false}};
+    const int32_t shape = selectedShape(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select(shape);
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        SceneModified = 0;
+        QPointer<QWidget> dialog;
+        QPushButton* ok = nullptr;
+        if (c.light) {
+            window_->menuClick(QStringLiteral("LightMenu"));
+            Lit_MainForm* editor = Lit_MainForm::current();
+            ASSERT_NE(editor, nullptr);
+            dialog = editor;
+            ok = editor->okCmd;
+        } else {
+            ASSERT_TRUE(serverKey("ctrl+e"));
+            ShapeDialogFrame* form = Mdl_OpenShapeForm();
+            ASSERT_NE(form, nullptr);
+            form->LocateText[0]->setText(QStringLiteral("1.5"));
+            dialog = form;
+            ok = form->OKCmd;
+        }
+        EXPECT_TRUE(ok->isDefault()) << "OK is the default button";
+        EXPECT_TRUE(waitUntil([&] { return dialog && dialog->isActiveWindow(); }))
+            << "the dialog has the keyboard";
+        ASSERT_TRUE(serverKey(c.key));
+        EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }))
+            << "the key ended the dialog";
+        if (c.light) {
+            EXPECT_EQ(Lit_MainForm::current(), nullptr);
+            EXPECT_EQ(LightPanelShown, 0);
+            EXPECT_EQ(SceneModified, c.ok ? 1 : 0) << "OK marks the scene changed";
+        } else {
+            EXPECT_EQ(Mdl_OpenShapeForm(), nullptr);
+            EXPECT_EQ(OpenShapeDialog, -1);
+            EXPECT_FLOAT_EQ(placementOf(shape).location.x, c.ok ? 1.5f : 1.0f);
+            Vector3 back{1, 2, 3}, rotation{}, size{4, 0.2f, 2.7f};
+            Qvi_SetShapeOffset(model_, shape, &back, &rotation, &size);
+        }
+        // Nothing of the dialog is left to take a later key.
+        if (!dialog.isNull()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/statuspanels.h"
+#include "parts/levwindowform.h"
 
 #include "splitctrl.h"
 #include "sound/tests/wavfile.h"
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -652,6 +654,44 @@ TEST_F(ShutDownTest, AnUnusableStoredPlacementGivesTheFirstStartOne) {
         EXPECT_LT(std::abs(environment("MainWindowLeft")), 32768);
         window_.reset();
     }
+}
+
+// Ctrl+Q with the hierarchy window open, in the running event loop as the program runs: the
+// window closes while the engine still answers, and the only box is the end question (the
+// engine's own boxes reach the recorder, as they reach the user).
+TEST_F(ShutDownTest, QuitWithTheHierarchyWindowOpenAsksTheEndedEngineNothing) {
+    open();
+    smallScene();
+    SceneModified = 0;
+    struct EngineBoxes {
+        EngineBoxes() { installEngineMessageBoxes(); }
+        ~EngineBoxes() { qvSetMessageBoxHook(nullptr, nullptr); }
+    } engineBoxes;
+    item("PartsLevelViewMenu")->trigger();
+    QPointer<Lev_WindowForm> tree = Lev_WindowForm::current();
+    ASSERT_FALSE(tree.isNull());
+    ASSERT_TRUE(waitUntil([&] { return tree->isVisible(); }));
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    BoxRecorder boxes({QV_IDYES});
+    QTimer::singleShot(0, window_.get(),
+                       [&] { QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier); });
+    // A program that never ends ends the loop with a failure.
+    QTimer::singleShot(30000, [] { QApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(window_->shutDownDone());
+    QStringList texts;
+    for (const Box& box : boxes.boxes)
+        texts << box.title + QStringLiteral(": ") + box.text;
+    EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(), "確認: 終了します。よろしいですか？");
+    waitUntil([&] { return tree.isNull(); }, 2000);
+    EXPECT_TRUE(tree.isNull()) << "the hierarchy window went";
+    EXPECT_FALSE(PartTreeShown);
+    EXPECT_EQ(environment("SystemAbend"), 0);
+    // A window that closes later still, with the engine ended, asks it nothing.
+    boxes.boxes.clear();
+    Qvb_ApplyUiState(InteractionMode);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.size() << " boxes";
 }
 
 TEST_F(ShutDownTest, TemporaryFolderGoesButNotWhatALinkPointsAt) {

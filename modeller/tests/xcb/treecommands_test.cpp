@@ -376,6 +376,58 @@ TEST_F(TreeCommandsTest, CutsAndDeletesMoveTheCurrentLayerOutOfTheRemovedSubtree
     }
 }
 
+// 階層 ▸ 階層リスト mirrors the tool bar's layer list after every command that builds the list
+// again: the entries the menu shows are the list's, in its order.
+TEST_F(TreeCommandsTest, TheLayerMenuMirrorsTheLayerListAfterEveryRebuild) {
+    auto listed = [this] {
+        QStringList entries;
+        QComboBox* layers = window_->partsLayerCombo();
+        for (int entry = 0; entry < layers->count(); ++entry)
+            entries << layers->itemText(entry);
+        return entries;
+    };
+    auto inMenu = [this] {
+        QStringList entries;
+        for (int entry = 0; entry < 16; ++entry)
+            if (QAction* item = window_->item(QStringLiteral("PartsLayerItemMenu"), entry);
+                item && item->isVisible())
+                entries << item->text();
+        return entries;
+    };
+    auto undoByKey = [this] {
+        window_->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        const char* menuItem; // the tree's command on the listed part
+        bool undo;            // then Ctrl+Z in the main window
+        bool listedAfter;     // the part is in the list afterwards
+    };
+    const Case cases[] = {{"a delete in the tree", "DeleteMenu", false, false},
+                          {"a delete in the tree, undone", "DeleteMenu", true, true},
+                          {"a cut in the tree", "PartsCut", false, false},
+                          {"a cut in the tree, undone", "PartsCut", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshScene();
+        const Scene s = buildScene(*this);
+        for (int32_t part : {s.a, s.b})
+            Qvi_SetPartsLayerDispSW(part, 1);
+        showTree();
+        relistLayers();
+        ASSERT_EQ(listed(), (QStringList{name("最上層"), name("甲"), name("乙")}));
+        ASSERT_EQ(inMenu(), listed());
+        run(key("P", s.a), c.menuItem);
+        if (c.undo)
+            undoByKey();
+        EXPECT_EQ(listed().contains(name("甲")), c.listedAfter);
+        EXPECT_EQ(inMenu(), listed());
+    }
+}
+
 TEST_F(TreeCommandsTest, DeletingTheFirstOfThreeSharingPartsNamesTheModelAtTheNext) {
     const int32_t x = newPart(0, "灯A");
     const int32_t shared = newModel(x, "笠", {1});
@@ -391,6 +443,58 @@ TEST_F(TreeCommandsTest, DeletingTheFirstOfThreeSharingPartsNamesTheModelAtTheNe
     EXPECT_EQ(text(tv().key(tv().children(at(key("P", z)))[0])), name("リンク[%1]").arg(shared));
     EXPECT_EQ(ClipboardKind, 2);
     EXPECT_EQ(LastUndoKind, 15);
+}
+
+// The part that shows the shared model's name next is one of the scene: neither the clipboard's
+// hidden copy that a link copy leaves behind it nor a part deleted before.
+TEST_F(TreeCommandsTest, DeletingTheFirstSharingPartNamesTheModelAtAPartOfTheScene) {
+    enum class Way { TreeKeys, MainWindowMenus, ThirdDeletedFirst };
+    struct Case {
+        const char* what;
+        Way way;
+    };
+    const Case cases[] = {{"a link copy pasted by the tree's keys", Way::TreeKeys},
+                          {"a link copy pasted by the main window's menus", Way::MainWindowMenus},
+                          {"a sharing part deleted before", Way::ThirdDeletedFirst}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshScene();
+        const int32_t x = newPart(0, "灯A");
+        const int32_t shared = newModel(x, "笠", {1});
+        showTree();
+        Lev_WindowForm* f = form();
+        ASSERT_NE(f, nullptr);
+        int32_t named = -1;
+        if (c.way == Way::TreeKeys) {
+            f->activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return f->isActiveWindow(); }));
+            click(key("P", x));
+            QTest::keyClick(f->TV(), Qt::Key_D, Qt::ControlModifier);
+            click(QStringLiteral("P0"));
+            QTest::keyClick(f->TV(), Qt::Key_V, Qt::ControlModifier);
+            named = children(0).back();
+        } else if (c.way == Way::MainWindowMenus) {
+            Mdl_DeselectAll();
+            SelectionState.parts = x;
+            Qvi_SelectParts(x);
+            command("CopyMenu", 1);
+            command("PasteMenu");
+            named = children(0).back();
+        } else {
+            const int32_t y = newPart(0, "灯B");
+            Qvi_AddModel(y, shared);
+            named = newPart(0, "灯C");
+            Qvi_AddModel(named, shared);
+            showTree();
+            run(key("P", y), "DeleteMenu");
+        }
+        ASSERT_NE(named, x);
+        ASSERT_GT(at(key("P", named)), 0);
+        const QString link = tv().key(tv().children(at(key("P", named)))[0]);
+        ASSERT_EQ(text(link), name("リンク[%1]").arg(shared));
+        run(key("P", x), "DeleteMenu");
+        EXPECT_EQ(text(link), name("笠[%1]").arg(shared));
+    }
 }
 
 TEST_F(TreeCommandsTest, DeletingAShapeKeepsTheSelectionOnTheSameShape) {

@@ -4,6 +4,7 @@
 // with its curve over the plan views, the angle and coordinate viewpoint dialogs, the viewpoint
 // name dialog and the other-view dialog.
 #include "modellertest.h"
+#include "windowmanager.h"
 
 #include "behaviours/scheduleform.h"
 #include "common/enginetext.h"
@@ -126,6 +127,18 @@ public:
     }
 
     // A registered viewpoint: the camera moved to x, under the name; its index.
+    // The camera's eye and direction (in hundredths), rounded.
+    static QString cameraText() {
+        const SavedView v = currentCamera();
+        return QStringLiteral("%1 %2 %3 / %4 %5 %6")
+            .arg(std::lround(v.eye.x))
+            .arg(std::lround(v.eye.y))
+            .arg(std::lround(v.eye.z))
+            .arg(std::lround(v.direction.x * 100))
+            .arg(std::lround(v.direction.y * 100))
+            .arg(std::lround(v.direction.z * 100));
+    }
+
     static int32_t add(const char* name, float x) {
         const int32_t index = Qvi_CreateView(1);
         SavedView v = currentCamera();
@@ -907,6 +920,203 @@ TEST_F(ViewpointTest, TheOtherViewDialogFindsAViewpointInAReusedSlot) {
     QComboBox* combo = window_->viewNameCombo();
     EXPECT_EQ(combo->currentText(), QStringLiteral("三"));
     EXPECT_EQ(combo->currentData().toInt(), third);
+}
+
+// A choice by the keys in the other-view dialog applies its view at once, as a click on the
+// same entry does.
+TEST_F(ViewpointTest, TheOtherViewDialogAppliesAViewChosenByTheKeys) {
+    add("台所", 7);
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        const char* chosen;
+    };
+    const Case cases[] = {{"End", Qt::Key_End, "斜め右から45°"},
+                          {"Up from the last", Qt::Key_Up, "斜め左から45°"},
+                          {"Home", Qt::Key_Home, "台所"},
+                          {"Down from the first", Qt::Key_Down, "保存時の視点"},
+                          {"Down again", Qt::Key_Down, "真上から"}};
+    auto camera = [] { return cameraText().toStdString(); };
+    setCamera({0, -3000, 1500}, {0, 1, 0});
+    whenModal<Viw_OtherForm>([&](Viw_OtherForm* form) {
+        QListWidget* list = form->viewNameList();
+        list->setFocus();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const SavedView before = currentCamera();
+            QTest::keyClick(list, c.key);
+            ASSERT_NE(list->currentItem(), nullptr);
+            EXPECT_EQ(list->currentItem()->text(), QString::fromUtf8(c.chosen));
+            const std::string byKey = camera();
+            // The same entry clicked from the same view: the view the click gives.
+            setCurrentCamera(before);
+            ASSERT_NE(camera(), byKey) << "the key changed the view";
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->currentItem()).center());
+            EXPECT_EQ(byKey, camera()) << "the key applied the view as the click does";
+        }
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("CancelCmd")),
+                          Qt::LeftButton);
+    });
+    window_->menuClick(QStringLiteral("OtherViewData"));
+}
+
+// The viewpoint name and other-view dialogs are fixed tool windows: they ask the window manager
+// for neither a minimise nor a maximise box, and it offers neither maximising nor resizing them.
+// (Openbox offers minimising every window whatever it asks: its own rule.)
+TEST_F(ViewpointTest, TheNameAndOtherViewDialogsAreFixedToolWindows) {
+    WindowManagerOnDisplay manager(window_.get());
+    if (!manager.running())
+        GTEST_SKIP() << "no window manager (openbox) on this machine";
+    struct Case {
+        const char* menuItem;
+        const char* form;
+    };
+    const Case cases[] = {{"RegisterView", "Viw_NameForm"}, {"OtherViewData", "Viw_OtherForm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        QString type, actions, motif;
+        Qt::WindowFlags flags;
+        DialogAnswer answer(
+            [&](QWidget* dialog) {
+                // The window manager has framed the dialog and told what it allows.
+                waitUntil([&] {
+                    actions = xProperty(dialog, "_NET_WM_ALLOWED_ACTIONS");
+                    return actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
+                });
+                type = xProperty(dialog, "_NET_WM_WINDOW_TYPE");
+                motif = xProperty(dialog, "_MOTIF_WM_HINTS");
+                flags = dialog->windowFlags();
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd")),
+                                  Qt::LeftButton);
+            },
+            QString::fromLatin1(c.form));
+        window_->menuClick(QString::fromLatin1(c.menuItem));
+        EXPECT_EQ(answer.seen, QString::fromLatin1(c.form));
+        EXPECT_TRUE(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")) ||
+                    type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")))
+            << type.toStdString();
+        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
+        for (const char* offered : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                    "_NET_WM_ACTION_RESIZE"})
+            EXPECT_FALSE(actions.contains(QString::fromLatin1(offered)))
+                << offered << " in " << actions.toStdString();
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        // The Motif hints the window manager reads: flags, functions, decorations.
+        const QStringList words = motif.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+        ASSERT_GE(words.size(), 3) << motif.toStdString();
+        bool read = false;
+        const uint functions = words[1].trimmed().toUInt(&read, 16);
+        EXPECT_TRUE(read);
+        const uint decorations = words[2].trimmed().toUInt(&read, 16);
+        EXPECT_TRUE(read);
+        EXPECT_EQ(functions & (0x08u | 0x10u), 0u) << "no minimise or maximise function";
+        EXPECT_EQ(decorations & (0x20u | 0x40u), 0u) << "no minimise or maximise box";
+    }
+}
+
+// ---- Escape and Cancel ---------------------------------------------------------------------------
+
+// Escape in each dialog of these commands that has a Cancel leaves what its Cancel leaves: the
+// camera put back, the dialog's state ended, a new walk deleted.
+TEST_F(ViewpointTest, EscapeInEachDialogLeavesWhatItsCancelLeaves) {
+    add("台所", 7);
+    Viw_SetViewNameCombo();
+    // What the scene and the modeller show after the dialog has gone.
+    auto state = [] {
+        return QStringLiteral("camera %1, mode %2, camera dialog %3, schedule editor %4, "
+                              "walks %5, modified %6")
+            .arg(cameraText())
+            .arg(InteractionMode)
+            .arg(CameraDialogKind)
+            .arg(ScheduleForm::current() != nullptr)
+            .arg(Qvi_GetPathNum())
+            .arg(SceneModified)
+            .toStdString();
+    };
+    // The key where the keyboard is in the dialog, or the button.
+    auto end = [](QWidget* dialog, bool escape) {
+        if (!escape) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd")),
+                              Qt::LeftButton);
+            return;
+        }
+        keyInWindow(dialog, Qt::Key_Escape);
+    };
+    // A viewpoint dialog's change previewed, then the dialog ended until it has gone.
+    auto previewAndEnd = [&](QWidget* dialog, bool escape, const std::function<bool()>& gone) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("PreviewCmd")),
+                          Qt::LeftButton);
+        end(dialog, escape);
+        waitUntil(gone, 2000);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(bool escape)> run;
+    };
+    const Case cases[] = {
+        {"the other-view dialog after a click on 真上から",
+         [&](bool escape) {
+             whenModal<Viw_OtherForm>([&](Viw_OtherForm* form) {
+                 QListWidget* list = form->viewNameList();
+                 QListWidgetItem* top = list->findItems(QStringLiteral("真上から"),
+                                                        Qt::MatchExactly).value(0);
+                 ASSERT_NE(top, nullptr);
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                   list->visualItemRect(top).center());
+                 EXPECT_LT(currentCamera().direction.z, -0.9f) << "the view turned";
+                 end(form, escape);
+             });
+             window_->menuClick(QStringLiteral("OtherViewData"));
+         }},
+        {"the angle viewpoint dialog after a preview",
+         [&](bool escape) {
+             window_->menuClick(QStringLiteral("ViewEasySetMenu"));
+             Viw_EasyForm* form = Viw_EasyFormLoaded();
+             ASSERT_NE(form, nullptr);
+             form->elevationText()->setText(QStringLiteral("60"));
+             form->commitBox(0);
+             previewAndEnd(form, escape, [] { return Viw_EasyFormLoaded() == nullptr; });
+         }},
+        {"the coordinate viewpoint dialog after a preview",
+         [&](bool escape) {
+             window_->menuClick(QStringLiteral("ViewNumericSetMenu"));
+             Viw_NumericForm* form = Viw_NumericFormLoaded();
+             ASSERT_NE(form, nullptr);
+             const QList<QLineEdit*> boxes =
+                 form->findChildren<QLineEdit*>(QStringLiteral("ViewDataText"));
+             ASSERT_FALSE(boxes.isEmpty());
+             QLineEdit* eyeX = boxes.front();
+             eyeX->setFocus();
+             eyeX->selectAll();
+             QTest::keyClicks(eyeX, QStringLiteral("500"));
+             QTest::keyClick(eyeX, Qt::Key_Tab);
+             previewAndEnd(form, escape, [] { return Viw_NumericFormLoaded() == nullptr; });
+         }},
+        {"the schedule editor on a new walk",
+         [&](bool escape) {
+             window_->menuClick(QStringLiteral("CreateLead"));
+             ScheduleForm* form = ScheduleForm::current();
+             ASSERT_NE(form, nullptr);
+             EXPECT_EQ(Qvi_GetPathNum(), 1) << "the new walk";
+             form->activateWindow();
+             waitUntil([&] { return form->isActiveWindow(); }, 2000);
+             end(form, escape);
+             waitUntil([] { return ScheduleForm::current() == nullptr; }, 2000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setCamera({0, -3000, 1500}, {0, 1, 0});
+        SceneModified = 0;
+        const std::string before = state();
+        c.run(false);
+        const std::string cancelled = state();
+        EXPECT_EQ(cancelled, before) << "Cancel puts everything back";
+        setCamera({0, -3000, 1500}, {0, 1, 0});
+        c.run(true);
+        EXPECT_EQ(state(), cancelled) << "Escape leaves what Cancel leaves";
+    }
 }
 
 // ---- As a user meets it -------------------------------------------------------------------------

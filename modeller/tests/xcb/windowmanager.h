@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -55,6 +56,37 @@ inline QRect framedGeometry(QWidget* window) {
         return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
     });
     return window->windowHandle() ? window->windowHandle()->frameGeometry() : QRect();
+}
+
+// A key pressed where the keyboard is in the window (its focused control), else on the window.
+inline void keyInWindow(QWidget* window, Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && focused->window() == window ? focused : window, key);
+}
+
+// A property of a shown window as the X server holds it (xprop's text of it), "" when unset.
+inline QString xProperty(QWidget* window, const char* name) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QString::fromLatin1(name)});
+    if (!xprop.waitForFinished(5000))
+        return QString();
+    const QString text = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    return text.contains(QStringLiteral("not found")) ? QString() : text;
+}
+
+// A key (xdotool's name: "Return", "ctrl+e") pressed on the X server, as a keyboard presses it:
+// it goes to the window that the server gives the keyboard, whichever that is. Held for a
+// moment, so that what its press does happens before it is released.
+inline bool serverKey(const char* key) {
+    bool sent = true;
+    for (const char* stroke : {"keydown", "keyup"}) {
+        sent = QProcess::execute(QStringLiteral("xdotool"),
+                                 {QString::fromLatin1(stroke), QString::fromLatin1(key)}) == 0 &&
+               sent;
+        QTest::qWait(150);
+    }
+    return sent;
 }
 
 } // namespace modellertest
