@@ -94,6 +94,10 @@ Qvc_ShapeDef* Qvc_Ring::clone() const {
     return primbuild::cloneWithParameters(*this);
 }
 
+Qvc_ShapeDef* Qvc_Ring::closedForPicking() const {
+    return primbuild::closedCopy(*this);
+}
+
 Qvc_Polygon* Qvc_Ring::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

@@ -119,6 +119,10 @@ Qvc_ShapeDef* Qvc_Sphere::clone() const {
     return primbuild::cloneWithParameters(*this);
 }
 
+Qvc_ShapeDef* Qvc_Sphere::closedForPicking() const {
+    return primbuild::closedCopy(*this);
+}
+
 Qvc_Polygon* Qvc_Sphere::newPolygon() const {
     return primbuild::newPolygonRecord();
 }
