@@ -119,8 +119,9 @@ Qvc_ShapeDef* Qvc_Sphere::clone() const {
     return primbuild::cloneWithParameters(*this);
 }
 
+// A full sphere has nothing open.
 Qvc_ShapeDef* Qvc_Sphere::closedForPicking() const {
-    return primbuild::closedCopy(*this);
+    return isFull() ? nullptr : primbuild::closedCopy(*this);
 }
 
 Qvc_Polygon* Qvc_Sphere::newPolygon() const {
