@@ -145,7 +145,9 @@ protected:
         Basic folder(dir_.path());
         Qvi_SetSearchPath(0, 0, &folder);
     }
+    // The search path put first for the prototypes goes again: the list outlives the engine.
     void TearDown() override {
+        Qvi_DeleteSearchPath(0, 0);
         resetVrmlOptions();
         Qvi_Terminate();
     }
