@@ -255,10 +255,6 @@ Qvc_ShapeDef* Qvc_Pull::clone() const {
     return copy;
 }
 
-Qvc_ShapeDef* Qvc_Pull::closedForPicking() const {
-    return primbuild::closedCopy(*this);
-}
-
 Qvc_Polygon* Qvc_Pull::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

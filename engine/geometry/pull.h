@@ -102,7 +102,6 @@ public:
     int32_t getType() const override { return kShapePull; }
     // A new extrusion given everything of this one (assign); null with -16 recorded.
     Qvc_ShapeDef* clone() const override;
-    Qvc_ShapeDef* closedForPicking() const override;
     Qvc_Polygon* newPolygon() const override;
     // Drops repeated points from the stored profile (each with its flag), then the side "側面"
     // and, with sectType 1 and more than 2 points, the bottom "底面" and top "上面" (array order

@@ -136,33 +136,6 @@ Qvc_ShapeDef* Qvc_Revolve::clone() const {
     return copy;
 }
 
-// The ends of an open profile away from the axis leave a round mouth at the top or the bottom,
-// which the copy closes by running the profile on to the axis there.
-Qvc_ShapeDef* Qvc_Revolve::closedForPicking() const {
-    const int32_t n = pointCount_;
-    const bool openEnds =
-        n >= 2 && !isClosed() && (points_[0].x != 0.0f || points_[n - 1].x != 0.0f);
-    const bool openCuts = sectType != 1 && endAngle - startAngle < 360.0f;
-    if (!openEnds && !openCuts)
-        return nullptr;
-    auto* copy = static_cast<Qvc_Revolve*>(clone());
-    if (!copy)
-        return nullptr;
-    copy->sectType = 1;
-    if (openEnds) {
-        std::vector<ProfilePoint> points;
-        points.reserve(std::size_t(n) + 2);
-        points.push_back({0.0f, points_[0].y});
-        points.insert(points.end(), points_, points_ + n);
-        points.push_back({0.0f, points_[n - 1].y});
-        if (copy->setProfile(int32_t(points.size()), points.data(), nullptr) < 0) {
-            delete copy;
-            return nullptr;
-        }
-    }
-    return copy;
-}
-
 Qvc_Polygon* Qvc_Revolve::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

@@ -30,7 +30,6 @@ public:
     int32_t getType() const override { return kShapeRevolve; }
     // A new solid with this one's placement, parameters and profile; null with -16 recorded.
     Qvc_ShapeDef* clone() const override;
-    Qvc_ShapeDef* closedForPicking() const override;
     // A new empty polygon; null with -16 recorded.
     Qvc_Polygon* newPolygon() const override;
     // Removes consecutive repeated points from the stored profile first (their smooth flags go

@@ -94,11 +94,6 @@ Qvc_ShapeDef* Qvc_Ring::clone() const {
     return primbuild::cloneWithParameters(*this);
 }
 
-// A whole ring has nothing open.
-Qvc_ShapeDef* Qvc_Ring::closedForPicking() const {
-    return isFull() ? nullptr : primbuild::closedCopy(*this);
-}
-
 Qvc_Polygon* Qvc_Ring::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

@@ -27,7 +27,6 @@ public:
     int32_t getType() const override { return kShapeRing; }
     // A new ring with this one's placement and parameters; null with -16 recorded.
     Qvc_ShapeDef* clone() const override;
-    Qvc_ShapeDef* closedForPicking() const override;
     // A new empty polygon; null with -16 recorded.
     Qvc_Polygon* newPolygon() const override;
     // The tube surface "側面", then with sectType 1 the band "断面" closing a cut tube and the

@@ -119,11 +119,6 @@ Qvc_ShapeDef* Qvc_Sphere::clone() const {
     return primbuild::cloneWithParameters(*this);
 }
 
-// A full sphere has nothing open.
-Qvc_ShapeDef* Qvc_Sphere::closedForPicking() const {
-    return isFull() ? nullptr : primbuild::closedCopy(*this);
-}
-
 Qvc_Polygon* Qvc_Sphere::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

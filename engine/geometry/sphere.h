@@ -23,7 +23,6 @@ public:
     int32_t getType() const override { return kShapeSphere; }
     // A new sphere with this one's placement and parameters; null with -16 recorded.
     Qvc_ShapeDef* clone() const override;
-    Qvc_ShapeDef* closedForPicking() const override;
     // A new empty polygon; null with -16 recorded.
     Qvc_Polygon* newPolygon() const override;
     // The surface "側面"; with sectType 1 the caps "上面" and "底面" of a cut latitude and the

@@ -155,10 +155,6 @@ Qvc_ShapeDef* Qvc_Sweep::clone() const {
     return copy;
 }
 
-Qvc_ShapeDef* Qvc_Sweep::closedForPicking() const {
-    return primbuild::closedCopy(*this);
-}
-
 Qvc_Polygon* Qvc_Sweep::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

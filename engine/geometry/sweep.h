@@ -26,7 +26,6 @@ public:
     int32_t getType() const override { return kShapeSweep; }
     // A new sweep given everything of this one (assign); null with -16 recorded.
     Qvc_ShapeDef* clone() const override;
-    Qvc_ShapeDef* closedForPicking() const override;
     Qvc_Polygon* newPolygon() const override;
     // Drops repeated points from the stored profile (each with its flag) and builds along the
     // path without its repeated points (the stored path keeps them), then the side "側面"
