@@ -98,6 +98,10 @@ Qvc_ShapeDef* Qvc_Cylinder::clone() const {
     return primbuild::cloneWithParameters(*this);
 }
 
+Qvc_ShapeDef* Qvc_Cylinder::closedForPicking() const {
+    return primbuild::closedCopy(*this);
+}
+
 Qvc_Polygon* Qvc_Cylinder::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

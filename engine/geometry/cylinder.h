@@ -20,6 +20,7 @@ public:
     int32_t getType() const override { return kShapeCylinder; }
     // A new cylinder with this one's placement and parameters; null with -16 recorded.
     Qvc_ShapeDef* clone() const override;
+    Qvc_ShapeDef* closedForPicking() const override;
     // A new empty polygon; null with -16 recorded.
     Qvc_Polygon* newPolygon() const override;
     // The side "側面"; with sectType 1 the caps "上面" (not for a cone) and "底面" and, for a

@@ -80,6 +80,10 @@ Qvc_ShapeDef* Qvc_Pole::clone() const {
     return primbuild::cloneWithParameters(*this);
 }
 
+Qvc_ShapeDef* Qvc_Pole::closedForPicking() const {
+    return primbuild::closedCopy(*this);
+}
+
 Qvc_Polygon* Qvc_Pole::newPolygon() const {
     return primbuild::newPolygonRecord();
 }

@@ -21,6 +21,7 @@ public:
     int32_t getType() const override { return kShapePole; }
     // A new pole with this one's placement and parameters; null with -16 recorded.
     Qvc_ShapeDef* clone() const override;
+    Qvc_ShapeDef* closedForPicking() const override;
     // A new empty polygon; null with -16 recorded.
     Qvc_Polygon* newPolygon() const override;
     // The side "側面" (quadrilaterals, or triangles for a pyramid); with sectType 1 the top

@@ -125,6 +125,17 @@ template <class Shape> Qvc_ShapeDef* cloneWithParameters(const Shape& shape) {
     return copy;
 }
 
+// The copy of a primitive whose sectType closes its open ends, with them closed; null when they
+// are closed already or memory runs out.
+template <class Shape> Qvc_ShapeDef* closedCopy(const Shape& shape) {
+    if (shape.sectType == 1)
+        return nullptr;
+    auto* copy = static_cast<Shape*>(shape.clone());
+    if (copy)
+        copy->sectType = 1;
+    return copy;
+}
+
 // An empty polygon for a conversion, or null with -16 recorded.
 inline Qvc_Polygon* newPolygonRecord() {
     Qvc_Polygon* polygon = qvtable::newRecord<Qvc_Polygon>();

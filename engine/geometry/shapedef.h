@@ -104,6 +104,10 @@ public:
     // Builds the meshes under the placement as it is (no unit factor) and passes them to
     // xFileOut.
     virtual void xFileOutShape(Qvc_XFileStream& stream, int32_t colour, int32_t texture);
+    // For picking: a new copy of this primitive with its open ends closed (the mouths of an
+    // open cylinder or prism), owned by the caller, so that a ray through an opening meets the
+    // solid its outline shows; null when nothing is open or the kind closes none.
+    virtual Qvc_ShapeDef* closedForPicking() const { return nullptr; }
 
     // ---- Non-virtual operations -----------------------------------------------------------
 

@@ -1,12 +1,13 @@
 #include "drawinfo.h"
 #include "base/cnumber.h"
 
-#include "colour.h"
-#include "engine.h"
+#include "base/filestream.h"
 #include "base/mathutil.h"
 #include "base/renderstream.h"
+#include "base/units.h"
 #include "base/vrmlstream.h"
-#include "base/filestream.h"
+#include "colour.h"
+#include "engine.h"
 #include "model/light.h"
 #include "model/parts.h"
 #include "model/partstable.h"
@@ -27,6 +28,11 @@ Qvc_DrawInfo& drawInfo() {
 }
 
 namespace {
+
+// The browser walker's collision distance and step height, in metres, with the eye height.
+constexpr float kAvatarCollisionMetres = 1.0f;
+constexpr float kAvatarStepMetres = 0.45f;
+constexpr int32_t kMetreUnit = 2;
 
 // The layers below read the settings they need through the base's drawing state.
 const bool kDrawStateInstalled = (setDrawState(&drawInfo()), true);
@@ -422,7 +428,10 @@ void Qvc_DrawInfo::vrmlFileOut(Qvc_VrmlStream& stream) const {
 
     stream.writeLine("NavigationInfo {\n");
     stream.raiseDepth();
-    qvnum::format(line, sizeof line, "avatarSize [1.0 %g 0.45] headlight FALSE\n", eyeHeight);
+    // The walker's sizes are kept in metres; the world is written in the scene's own unit.
+    const float metre = lengthFactorToCurrent(kMetreUnit);
+    qvnum::format(line, sizeof line, "avatarSize [%g %g %g] headlight FALSE\n",
+                  kAvatarCollisionMetres * metre, eyeHeight * metre, kAvatarStepMetres * metre);
     stream.writeLine(line);
     stream.lowerDepth();
     stream.writeLine("}\n");

@@ -31,6 +31,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -470,6 +471,48 @@ Vector3 Qvc_Shape::getBoundary(int32_t corner, int32_t cheap) {
     }
 }
 
+namespace {
+
+// Meshes built for one pick and freed with it.
+struct PickMeshes {
+    uint16_t count = 0;
+    Qvc_Mesh** meshes = nullptr;
+    PickMeshes() = default;
+    PickMeshes(const PickMeshes&) = delete;
+    PickMeshes& operator=(const PickMeshes&) = delete;
+    ~PickMeshes() {
+        for (uint16_t i = 0; i < count; ++i)
+            delete meshes[i];
+        delete[] meshes;
+    }
+};
+
+// The meshes of the primitive with its open ends closed, in the frame and scale of the shape's
+// own meshes; none when nothing of it is open.
+void buildClosedMeshes(const Qvc_ShapeDef& primitive, bool unitFrame, PickMeshes& out) {
+    std::unique_ptr<Qvc_ShapeDef> closed(primitive.closedForPicking());
+    if (!closed)
+        return;
+    Qvc_Mesh** built = nullptr;
+    uint16_t count = 0;
+    if (unitFrame)
+        closed->buildMeshes(count, built, Qvc_Offset());
+    else
+        closed->rebuildMeshes(count, built);
+    out.meshes = built;
+    out.count = built ? count : 0;
+    for (uint16_t i = 0; i < out.count; ++i) {
+        out.meshes[i]->scaleVertices(Vector3{0.0f, 0.0f, 0.0f}, primitive.unitFactor);
+        out.meshes[i]->calcBoundary();
+    }
+}
+
+bool sameDistance(float a, float b) {
+    return std::fabs(a - b) <= 1e-5f * std::max(1.0f, std::fabs(a));
+}
+
+} // namespace
+
 int32_t Qvc_Shape::hitTest(const Vector3& origin, const Vector3& direction, int32_t parts,
                            int32_t model, int32_t shapeNumber, MeshHit& hit, float& distance) {
     if (!primitive)
@@ -500,21 +543,43 @@ int32_t Qvc_Shape::hitTest(const Vector3& origin, const Vector3& direction, int3
     const float scaleBack = unitFrame ? vectorLength(back) : 1.0f;
 
     bool found = false;
+    // Every hit goes into the selection list, so that a pick can step through them all.
+    auto take = [&](uint16_t mesh, int32_t face, int32_t corner, float t) {
+        reportPickHit(parts, model, shapeNumber, mesh, face, corner, t);
+        if (!found || t < distance) {
+            hit.mesh = mesh;
+            hit.face = face;
+            hit.corner = corner;
+            distance = t;
+            found = true;
+        }
+    };
+    std::vector<float> faceHits;
     for (uint16_t i = 0; i < meshCount; ++i) {
         int32_t face = -1, corner = -1;
         float t = 0.0f;
         if (!meshes[i]->hitFaces(o, d, face, corner, t))
             continue;
         t *= scaleBack;
-        // Every hit goes into the selection list, so that a pick can step through them all.
-        reportPickHit(parts, model, shapeNumber, i, face, corner, t);
-        if (!found || t < distance) {
-            hit.mesh = i;
-            hit.face = face;
-            hit.corner = corner;
-            distance = t;
-            found = true;
-        }
+        faceHits.push_back(t);
+        take(i, face, corner, t);
+    }
+
+    // A ray through an open end (the mouth of an open tube, seen down its axis in the top view)
+    // meets the solid that the outline shows: where the closed copy is hit and the shape's own
+    // faces are not, the hit is on the shape's first mesh, without a face.
+    PickMeshes closed;
+    if (meshCount > 0)
+        buildClosedMeshes(*primitive, unitFrame, closed);
+    for (uint16_t i = 0; i < closed.count; ++i) {
+        int32_t face = -1, corner = -1;
+        float t = 0.0f;
+        if (!closed.meshes[i]->hitFaces(o, d, face, corner, t))
+            continue;
+        t *= scaleBack;
+        if (std::none_of(faceHits.begin(), faceHits.end(),
+                         [t](float seen) { return sameDistance(seen, t); }))
+            take(0, -1, -1, t);
     }
     return found ? 1 : 0;
 }

@@ -23,6 +23,19 @@ constexpr int32_t kRecordBytesAfterName = 12 + 12 + 4 + 4 + 4 + 4 + 8 + 4;
 // The render files give the field of view in degrees with this factor.
 constexpr float kRenderDegreesPerRadian = 57.295776f;
 
+// The view's angle spans the perspective window's width; a VRML browser spans its field of view
+// across the shorter side of its window. The angle across the height of a wider window, so that a
+// browser window of the view's shape shows what the view shows; as it is before the window has
+// a size.
+float shorterSideAngle(float widthAngle) {
+    const Qvc_DrawInfo& info = drawInfo();
+    const int32_t w = info.windowWidth[3];
+    const int32_t h = info.windowHeight[3];
+    if (w <= 0 || h <= 0 || h >= w)
+        return widthAngle;
+    return 2.0f * std::atan(std::tan(widthAngle / 2.0f) * float(h) / float(w));
+}
+
 void keepFirstError(int32_t& first, int32_t result) {
     if (first >= 0 && result < 0)
         first = result;
@@ -300,7 +313,8 @@ void Qvc_View::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) const {
     writeVrmlLine(stream, "position %g %g %g\n", cleanFloat(eye.x), cleanFloat(eye.z),
                   0.0f - cleanFloat(eye.y));
     char line[64];
-    qvnum::format(line, sizeof line, "fieldOfView %g\n", static_cast<double>(fieldOfView));
+    qvnum::format(line, sizeof line, "fieldOfView %g\n",
+                  static_cast<double>(shorterSideAngle(fieldOfView)));
     stream.writeLine(line);
     qvnum::format(line, sizeof line, "description \"VIEW_%d\"\n", static_cast<int>(index));
     stream.writeLine(line);

@@ -26,17 +26,31 @@ void setOwnMachineRoot(const std::string& sections) {
 class ProductSettings : public ::testing::Test {
 protected:
     void SetUp() override {
+        found_ = productSettings();
+        machineRoot_ = qvtest::readText(machineRootFile());
+        hadUserRoot_ = QFileInfo::exists(QString::fromStdString(userRootFile()));
+        userRoot_ = qvtest::readText(userRootFile());
         std::remove(userRootFile().c_str());
         setOwnMachineRoot("");
         Qvi_RegSetProductCode(currentEdition().productCode);
         Qvi_RegSetDefaultRoot(1);
     }
+    // Both roots and the product settings (which keep what they read) go back to what the test
+    // found, so that the tests after it see the staged machine root.
     void TearDown() override {
         std::remove(userRootFile().c_str());
-        setOwnMachineRoot("");
+        if (hadUserRoot_)
+            qvtest::writeText(userRootFile(), userRoot_);
+        qvtest::writeText(machineRootFile(), machineRoot_);
+        productSettings() = found_;
     }
     const Edition& edition() const { return currentEdition(); }
     std::string machineKey(const char* key) const { return regSection(edition(), kMachine, key); }
+
+private:
+    QvRegistClass found_;
+    std::string machineRoot_, userRoot_;
+    bool hadUserRoot_ = false;
 };
 
 QString subKey() {

@@ -65,6 +65,11 @@ class RedrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app();
+        // A main window made by an earlier test leaves its overlays installed (its target
+        // cross shown only in a joystick mode): these tests install their own, and give the
+        // found ones back.
+        foundHooks_ = overlayHooks();
+        overlayHooks() = OverlayHooks{};
         ASSERT_EQ(Qvi_Initialize(), 0);
         setViewAreaHost(&areas);
         MarkedRedrawOnly = 0;
@@ -86,7 +91,7 @@ protected:
     }
     void TearDown() override {
         setViewAreaHost(nullptr);
-        overlayHooks() = OverlayHooks{};
+        overlayHooks() = foundHooks_;
         Qvi_Terminate();
     }
 
@@ -97,6 +102,9 @@ protected:
     }
 
     FakeAreas areas;
+
+private:
+    OverlayHooks foundHooks_;
 };
 
 using Views = std::vector<int>;

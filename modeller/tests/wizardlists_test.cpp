@@ -16,19 +16,25 @@ namespace {
 class WizardLists : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Settings read before (a current version among them) would send the reads elsewhere.
+        found_ = productSettings();
         std::remove(userRootFile().c_str());
         setMachineRoot("");
+        productSettings() = QvRegistClass();
         productSettings().setProductCode(currentEdition().productCode);
         Qvi_RegSetDefaultRoot(1);
         WizardListLoaded = PluginListLoaded = false;
         WizardList.clear();
         PluginList.clear();
     }
+    // The product settings keep what they read (the current version of a test's machine root
+    // among it): they go back to what the test found.
     void TearDown() override {
         setMachineRoot("");
         std::remove(userRootFile().c_str());
         WizardListLoaded = PluginListLoaded = false;
         Qvi_RegSetDefaultRoot(1);
+        productSettings() = found_;
     }
     void wizard(const char* key, int32_t id, const char* name) {
         const QString sub = QStringLiteral("WIZARD\\") + QLatin1String(key);
@@ -36,6 +42,9 @@ protected:
         writeUserText(sub, "WizardName", QString::fromUtf8(name));
         writeUserText(sub, "ExePath", QStringLiteral("/opt/wizards/") + QLatin1String(key));
     }
+
+private:
+    QvRegistClass found_;
 };
 
 } // namespace

@@ -48,6 +48,38 @@ float pickDistance(const Vector3& origin, const Vector3& direction) {
     return distance;
 }
 
+// The engine times the walk and the turn of a walk step itself. The steps it does not time (the
+// turn in place, the eye height, the rise and the sink) are given as the step of one tick of a
+// timer that ticked 18.2 times a second (a PC's system clock tick, at which a timer asked for
+// every millisecond was delivered when these steps were set), and are scaled by the ticks of
+// that timer in the walk clock's seconds since the previous step of the same press.
+constexpr double kStepTicksPerSecond = 18.2;
+// Steps further apart than this belong to two presses.
+constexpr double kPressGap = 0.25;
+
+struct HeldStep {
+    int16_t code = 0;
+    double last = 0;
+};
+
+// The ticks that this step of the held code stands for: one for the first step of a press.
+float ticksSinceLastStep(HeldStep& held, int16_t code) {
+    const double now = walkClock();
+    const double since = now - held.last;
+    const bool first = held.code != code || !(since >= 0) || since > kPressGap;
+    held.code = code;
+    held.last = now;
+    return first ? 1.0f : float(since * kStepTicksPerSecond);
+}
+
+HeldStep heldButton, heldKey;
+
+// The engine's rise or sink grows with the square of its input and not with the time: the input
+// for the given ticks.
+float riseInput(float advance, float ticks) {
+    return advance * std::sqrt(ticks);
+}
+
 int32_t walkStep(int32_t mode, const SavedView& v, float turn, float advance) {
     const int32_t hit =
         Qvi_WalkAlong(mode, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, turn, advance);
@@ -216,6 +248,7 @@ void stepWalkAnimation() {
 
 void stepKeyWalk(int16_t keyWalkCode) {
     const float v3 = 3.0f * WalkSpeed;
+    const float ticks = ticksSinceLastStep(heldKey, keyWalkCode);
     int32_t mode = 0;
     float turn = 0, advance = 0;
     switch (keyWalkCode) {
@@ -223,12 +256,24 @@ void stepKeyWalk(int16_t keyWalkCode) {
     case 3: advance = -v3; break;
     case 4: turn = 2 * v3; advance = v3; break;
     case 5: turn = -2 * v3; advance = v3; break;
-    case 6: mode = -2; advance = -v3; break;
-    case 7: mode = -2; advance = v3; break;
+    case 6:
+        mode = -2;
+        advance = riseInput(-v3, ticks);
+        break;
+    case 7:
+        mode = -2;
+        advance = riseInput(v3, ticks);
+        break;
     case 8: mode = -1; advance = -v3; break;
     case 9: mode = -1; advance = v3; break;
-    case 12: mode = -1; Qvi_TurnAround(-v3 / 100); break;
-    case 13: mode = -1; Qvi_TurnAround(v3 / 100); break;
+    case 12:
+        mode = -1;
+        Qvi_TurnAround(-v3 / 100 * ticks);
+        break;
+    case 13:
+        mode = -1;
+        Qvi_TurnAround(v3 / 100 * ticks);
+        break;
     case 14: turn = -2 * v3; advance = -v3; break;
     case 15: turn = 2 * v3; advance = -v3; break;
     default: break;
@@ -254,6 +299,7 @@ void stepWalkButtons(bool joystickMoved) {
     const float v3 = 3.0f * WalkSpeed;
     int32_t mode = 0;
     float turn = 0, advance = 0;
+    const float ticks = ticksSinceLastStep(heldButton, WalkThroughType);
     const bool doubled =
         walkForm() && walkForm()->button("DoubleCmd") && walkForm()->button("DoubleCmd")->isChecked();
     auto changeTall = [](float millimetres, bool lower) {
@@ -273,19 +319,29 @@ void stepWalkButtons(bool joystickMoved) {
     case 4: turn = 250; advance = v3; break;
     case 5: turn = -250; advance = v3; break;
     case 6:
-        mode = -2; advance = -v3;
-        if (walkMethod) changeTall(-v3, false);
+        mode = -2;
+        advance = riseInput(-v3, ticks);
+        if (walkMethod)
+            changeTall(-v3 * ticks, false);
         break;
     case 7:
-        mode = -2; advance = v3;
-        if (walkMethod) changeTall(-v3, true);
+        mode = -2;
+        advance = riseInput(v3, ticks);
+        if (walkMethod)
+            changeTall(-v3 * ticks, true);
         break;
     case 8: mode = -1; advance = -v3; break;
     case 9: mode = -1; advance = v3; break;
     case 10: mode = -1; if (walkForm()) walkForm()->ElevationSpin(true); break;
     case 11: mode = -1; if (walkForm()) walkForm()->ElevationSpin(false); break;
-    case 12: mode = -1; Qvi_TurnAround(doubled ? -30.0f : -15.0f); break;
-    case 13: mode = -1; Qvi_TurnAround(doubled ? 30.0f : 15.0f); break;
+    case 12:
+        mode = -1;
+        Qvi_TurnAround((doubled ? -30.0f : -15.0f) * ticks);
+        break;
+    case 13:
+        mode = -1;
+        Qvi_TurnAround((doubled ? 30.0f : 15.0f) * ticks);
+        break;
     default: break;
     }
     walkStep(mode, currentCamera(), turn, advance);

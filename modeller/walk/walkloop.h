@@ -16,7 +16,8 @@ void stepWalkAnimation();
 // The field of view returns to the one saved at the start of the walk.
 void stepFovyReturn();
 // One step of a held walk key (the key walk code), a held walk button (WalkThroughType), and a
-// mouse drag in the perspective view from the press point to the pointer.
+// mouse drag in the perspective view from the press point to the pointer. A held key's or
+// button's step goes as far as the time since its previous step asks, however often they come.
 void stepKeyWalk(int16_t keyWalkCode);
 void stepWalkButtons(bool joystickMoved);
 void stepMouseWalk(bool joystickMoved, float pressX, float pressY, float lastX, float lastY);

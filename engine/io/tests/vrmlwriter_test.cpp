@@ -145,7 +145,9 @@ protected:
         Basic folder(dir_.path());
         Qvi_SetSearchPath(0, 0, &folder);
     }
+    // The search path put first for the prototypes goes again: the list outlives the engine.
     void TearDown() override {
+        Qvi_DeleteSearchPath(0, 0);
         resetVrmlOptions();
         Qvi_Terminate();
     }
@@ -623,6 +625,56 @@ TEST_F(VrmlWorld, ARichSceneReadsBackWhole) {
     EXPECT_EQ(occurrences(text, "PROTO PLN_Action1"), 1);
     EXPECT_EQ(occurrences(text, "PROTO PLN_Action2"), 1);
     EXPECT_READER_ACCEPTS(this->world());
+}
+
+// A browser's walker stands as tall as the modeller's eye in the world's own unit, and a browser
+// window of the perspective view's shape shows what the view shows: VRML's field of view spans
+// the window's shorter side, the view's its width.
+TEST_F(VrmlWorld, TheWalkerAndTheViewpointFollowTheWorldsUnitAndTheViewsShape) {
+    struct Case {
+        const char* what;
+        int32_t unit;
+        float eyeHeight; // in the unit
+        int32_t width, height;
+        float avatar[3];
+        float fieldOfView; // radians, of a view 30 degrees wide
+    };
+    const float wide = 2.0f * std::atan(std::tan(0.2617994f) * 0.75f);
+    const Case cases[] = {
+        {"millimetres, 4:3", 0, 1600.0f, 400, 300, {1000.0f, 1600.0f, 450.0f}, wide},
+        {"centimetres, 3:4", 1, 150.0f, 300, 400, {100.0f, 150.0f, 45.0f}, 0.5235988f},
+        {"metres, no window yet", 2, 1.5f, 0, 0, {1.0f, 1.5f, 0.45f}, 0.5235988f},
+        {"inches, 4:3", 3, 60.0f, 640, 480, {39.37008f, 60.0f, 17.71654f}, wide},
+    };
+    boxPart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Qvi_SetUnit(c.unit), 0);
+        float tall = c.eyeHeight;
+        ASSERT_EQ(Qvi_SetTall(&tall), 0);
+        ASSERT_EQ(Qvi_SetClippingVolume(0, 0, 0, 0, 0, 0, c.width, c.height), 0);
+        ASSERT_EQ(save(), 0);
+        const auto l = lines();
+        const auto avatar = std::find_if(l.begin(), l.end(), [](const std::string& line) {
+            return line.rfind("avatarSize [", 0) == 0;
+        });
+        ASSERT_NE(avatar, l.end());
+        float size[3] = {};
+        ASSERT_EQ(
+            std::sscanf(avatar->c_str(), "avatarSize [%f %f %f]", &size[0], &size[1], &size[2]), 3)
+            << *avatar;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(size[k], c.avatar[k], 1e-4f * c.avatar[k]) << *avatar;
+        EXPECT_NE(avatar->find("] headlight FALSE"), std::string::npos) << *avatar;
+        const auto view = std::find_if(l.begin(), l.end(), [](const std::string& line) {
+            return line.rfind("fieldOfView ", 0) == 0;
+        });
+        ASSERT_NE(view, l.end());
+        float fieldOfView = 0.0f;
+        ASSERT_EQ(std::sscanf(view->c_str(), "fieldOfView %f", &fieldOfView), 1) << *view;
+        EXPECT_NEAR(fieldOfView, c.fieldOfView, 1e-5f) << *view;
+        EXPECT_READER_ACCEPTS(world());
+    }
 }
 
 // ---- Numbers, texts and urls ------------------------------------------------------------------

@@ -354,7 +354,7 @@ TEST_F(DrawInfoTest, VrmlEnvironmentNodes) {
                                       "skyColor [0.5 0.5 1, 0.5 0.5 1]\n"
                                       "}\n"
                                       "NavigationInfo {\n"
-                                      "avatarSize [1.0 1.5 0.45] headlight FALSE\n"
+                                      "avatarSize [1000 1500 450] headlight FALSE\n"
                                       "}\n"
                                       "NavigationInfo { type \"FLY\" headlight FALSE }\n"
                                       "NavigationInfo { type \"EXAMINE\" headlight FALSE }\n"

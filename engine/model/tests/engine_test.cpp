@@ -123,13 +123,23 @@ TEST(BasicStrings, BasicTextOfNothingIsEmpty) {
 
 class ErrorReporting : public ::testing::Test {
 protected:
-    void SetUp() override { regSetProductCode(7019); }
+    // The product and the default root the tests change go back to what they were.
+    void SetUp() override {
+        product_ = productRow(regGetProductIndex()).code;
+        root_ = regGetDefaultRoot();
+        regSetProductCode(7019);
+    }
     void TearDown() override {
         clearEngineError();
-        regSetDefaultRoot(0);
+        regSetProductCode(product_);
+        regSetDefaultRoot(root_);
     }
     BoxRecorder recorder;
     qvtest::TempDir dir;
+
+private:
+    int32_t product_ = 0;
+    int32_t root_ = 0;
 };
 
 TEST_F(ErrorReporting, StagedMessageFileGivesTaskModalBoxesForErrors) {

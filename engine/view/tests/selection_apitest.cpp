@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -292,4 +293,185 @@ TEST_F(Selection, FlagsRestrictThePickToMatchingProfiles) {
     // searched with flags 0.
     ASSERT_EQ(select(0, kOrigin, kAlongX, hit, 4), 0);
     EXPECT_EQ(hit.parts, parts);
+}
+
+// ---- Every kind from every view -----------------------------------------------------------------
+
+namespace {
+
+// The four views drawn on headless surfaces of one size, as the modeller's drawing areas are.
+class DrawnViews {
+public:
+    DrawnViews() {
+        for (int32_t view = 0; view < 4; ++view) {
+            surfaces_[view] = qvCreateHeadlessSurface(kWidth, kHeight);
+            EXPECT_GT(surfaces_[view], 0);
+            EXPECT_EQ(Qvi_InitDraw(surfaces_[view], view), surfaces_[view]);
+        }
+    }
+    ~DrawnViews() {
+        Qvi_TerminateDraw();
+        for (int32_t surface : surfaces_)
+            qvUnregisterSurface(surface);
+        qvReleaseCurrentSurface();
+    }
+    // Every view fitted to the scene and drawn, as after a window's resize.
+    static void fitAndDraw() {
+        ASSERT_EQ(Qvi_ViewWholeOrthogonal(1), 0);
+        ASSERT_EQ(Qvi_ViewWholePerspective(1, 0.0f, 1.0f), 0);
+        ASSERT_EQ(Qvi_SetClippingVolume(kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, kWidth,
+                                        kHeight),
+                  0);
+        for (int32_t view = 0; view < 4; ++view)
+            ASSERT_GE(Qvi_Draw(view), 0);
+    }
+    // The ray the modeller casts through the window pixel of a scene point: along the view's
+    // axis from its near face in a plan view, from the eye in the perspective view.
+    static void rayAt(int32_t view, Vector3 point, Vector3& origin, Vector3& direction) {
+        int32_t x = 0, y = 0;
+        ASSERT_EQ(Qvi_GetPosInWindow(view, &point, &x, &y), 0);
+        const float fx = float(x), fy = float(y);
+        Vector3 far{};
+        ASSERT_EQ(Qvi_GetVirtualCoordinates(view, &fx, &fy, &far), 0);
+        const Vector3 axes[3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, -1}};
+        if (view < 3) {
+            origin = far;
+            direction = axes[view];
+            return;
+        }
+        Vector3 sight{};
+        float fov = 0, bank = 0, distance = 0;
+        QvBasicString name = nullptr;
+        ASSERT_EQ(Qvi_GetView(0, 0, &origin, &sight, &fov, &bank, &distance, &name), 0);
+        qvFreeBasicString(name);
+        direction = {far.x - origin.x, far.y - origin.y, far.z - origin.z};
+    }
+
+private:
+    static constexpr int32_t kWidth = 160, kHeight = 120;
+    int32_t surfaces_[4] = {};
+};
+
+float along(const Vector3& v, int32_t axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+} // namespace
+
+// Each primitive kind with the parameters a new shape has (open tubes, an open extrusion and
+// sweep among them), placed off the origin and stretched, picked at its centre and off it from
+// the front, side, top and perspective views, with its meshes placed and, once selected, in
+// the unit frame. The centre ray of the top view runs straight down the axis of the round
+// kinds; where it passes the open end of a cylinder or a prism it meets the end the outline
+// shows.
+TEST_F(Selection, EveryKindIsPickedFromEachViewAtItsCentreAndOffIt) {
+    struct Kind {
+        int32_t type;
+        const char* name;
+        bool holeAtCentre; // the centre of the top and perspective views is a hole of the shape
+        float aside;       // the point off the centre, as a fraction of the box from it (the
+                           // sweep and the roof narrow towards their tops)
+        int32_t throughEnd; // bits of the views whose rays pass through an open end that
+                            // picking does not close (open revolution, extrusion and sweep)
+    };
+    const Kind kinds[] = {{1, "sphere", false, 0.2f, 0},     {2, "box", false, 0.2f, 0},
+                          {3, "cylinder", false, 0.2f, 0},   {4, "prism", false, 0.2f, 0},
+                          {5, "ring", true, 0.2f, 0},        {6, "revolve", false, 0.2f, 12},
+                          {7, "extrusion", false, 0.2f, 12}, {8, "sweep", false, 0.1f, 1},
+                          {9, "wall", false, 0.2f, 0},       {10, "roof", false, 0.1f, 0}};
+    const Vector3 location{300, 200, 100}, rotation{0, 0, 0}, size{1000, 800, 600};
+    DrawnViews views;
+    for (const Kind& kind : kinds) {
+        for (int selected = 0; selected < 2; ++selected) {
+            const int32_t parts = Qvi_CreateChildParts(0);
+            const int32_t model = Qvi_CreateModel();
+            ASSERT_GE(Qvi_AddModel(parts, model), 0);
+            ASSERT_EQ(Qvi_CreateShape(model, kind.type), 0);
+            if (selected)
+                ASSERT_EQ(Qvi_SelectShape(model, 0), 0);
+            Vector3 l = location, r = rotation, z = size;
+            ASSERT_EQ(Qvi_SetShapeOffset(model, 0, &l, &r, &z), 0);
+            DrawnViews::fitAndDraw();
+            Vector3 lo{}, hi{};
+            ASSERT_EQ(Qvi_GetShapeBoundary(model, 0, 0, &lo), 0);
+            ASSERT_EQ(Qvi_GetShapeBoundary(model, 0, 1, &hi), 0);
+            const Vector3 centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+            const float f = kind.aside;
+            const Vector3 aside{centre.x + f * (hi.x - lo.x), centre.y + f * (hi.y - lo.y),
+                                centre.z + f * (hi.z - lo.z)};
+            for (int32_t view = 0; view < 4; ++view) {
+                for (int off = 0; off < 2; ++off) {
+                    SCOPED_TRACE(std::string(kind.name) + (selected ? ", selected" : "") +
+                                 ", view " + std::to_string(view) +
+                                 (off ? ", off the centre" : ""));
+                    Vector3 origin{}, direction{};
+                    DrawnViews::rayAt(view, off ? aside : centre, origin, direction);
+                    Hit hit;
+                    const int32_t result = select(0, origin, direction, hit);
+                    if (view >= 2 && !off && kind.holeAtCentre) {
+                        EXPECT_EQ(result, -1);
+                        continue;
+                    }
+                    if (kind.throughEnd & (1 << view))
+                        continue;
+                    ASSERT_EQ(result, 0);
+                    EXPECT_EQ(hit.parts, parts);
+                    EXPECT_EQ(hit.model, model);
+                    EXPECT_EQ(hit.shape, 0);
+                    EXPECT_GE(hit.mesh, 0);
+                    // The hit lies on the shape, within its box.
+                    const float t = hit.distance / std::sqrt(direction.x * direction.x +
+                                                             direction.y * direction.y +
+                                                             direction.z * direction.z);
+                    const Vector3 at{origin.x + direction.x * t, origin.y + direction.y * t,
+                                     origin.z + direction.z * t};
+                    for (int32_t axis = 0; axis < 3; ++axis) {
+                        EXPECT_GE(along(at, axis), along(lo, axis) - 1.0f) << axis;
+                        EXPECT_LE(along(at, axis), along(hi, axis) + 1.0f) << axis;
+                    }
+                }
+            }
+            ASSERT_EQ(Qvi_DeleteParts(parts), 0);
+        }
+    }
+    EXPECT_EQ(boxes, 0);
+}
+
+// A cylinder and a prism seen straight down their axis from the top view: closed or open, the
+// nearest hit is their top, and the bottom follows it in the list.
+TEST_F(Selection, TheTopViewMeetsTheTopOfACylinderOrAPrismOpenOrClosed) {
+    struct Case {
+        int32_t type;
+        int32_t sectType;
+    };
+    const Case cases[] = {{3, 0}, {3, 1}, {4, 0}, {4, 1}};
+    DrawnViews views;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " sectType " + std::to_string(c.sectType));
+        const int32_t parts = Qvi_CreateChildParts(0);
+        const int32_t model = Qvi_CreateModel();
+        ASSERT_GE(Qvi_AddModel(parts, model), 0);
+        ASSERT_EQ(Qvi_CreateShape(model, c.type), 0);
+        float ratio = 1, start = 0, end = 360;
+        if (c.type == 3)
+            ASSERT_EQ(Qvi_SetCylinderParameter(model, 0, &ratio, 16, &start, &end, c.sectType), 0);
+        else
+            ASSERT_EQ(Qvi_SetPoleParameter(model, 0, &ratio, 8, c.sectType), 0);
+        Vector3 location{0, 0, 500}, rotation{0, 0, 0}, size{1000, 1000, 1000};
+        ASSERT_EQ(Qvi_SetShapeOffset(model, 0, &location, &rotation, &size), 0);
+        DrawnViews::fitAndDraw();
+        Vector3 origin{}, direction{};
+        DrawnViews::rayAt(2, location, origin, direction);
+        Hit hit;
+        ASSERT_EQ(select(0, origin, direction, hit), 0);
+        EXPECT_EQ(hit.parts, parts);
+        EXPECT_NEAR(origin.z - hit.distance, 1000.0f, 0.5f);
+        ASSERT_EQ(Qvi_SelectNum(), 2);
+        // The step after the pick goes on to the bottom.
+        Hit bottom;
+        ASSERT_EQ(next(bottom), 0);
+        EXPECT_NEAR(origin.z - bottom.distance, 0.0f, 0.5f);
+        EXPECT_EQ(bottom.parts, parts);
+        ASSERT_EQ(Qvi_DeleteParts(parts), 0);
+    }
 }

@@ -56,6 +56,7 @@ class FileDialogsTest : public ::testing::Test {
 public:
     void SetUp() override {
         app();
+        Qvi_GetVRMLOption(1, &vrmlWord_);
         std::remove(userRootFile().c_str());
         setMachineRoot("");
         productSettings() = QvRegistClass();
@@ -75,16 +76,20 @@ public:
         CurrentImageFolder.clear();
         SaveFormat = 10;
     }
+    // The VRML option word that a dialog's OK sets in the engine goes back to the one found, so
+    // that the exports after these tests write what their own options ask.
     void TearDown() override {
         StartDialogsAnswered = true;
         window_.reset();
         SaveFormat = 10;
+        Qvi_SetVRMLOption(1, vrmlWord_);
     }
     QString file(const QString& name) const { return folder_ + u'/' + name; }
 
     qvtest::TempDir dir_;
     QString folder_;
     std::unique_ptr<MainWindow> window_;
+    int32_t vrmlWord_ = 0;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
 #include "shapes/selection.h"
+#include "shapes/createsettings.h"
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
@@ -1101,4 +1102,44 @@ TEST_F(DrawAreaTest, AnOpenViewpointDialogFollowsAPerspectiveDrag) {
     const SavedView v = Mai_ReadView(0, 0);
     EXPECT_EQ(form->viewDataText(6)->text(), formatNumber(v.fieldOfView, QStringLiteral("#####0.00")));
     form->close();
+}
+
+// A new cylinder or prism is an open tube: a click on its top in the top view, at the middle or
+// off it, selects it as a click on a box does.
+TEST_F(DrawAreaTest, AClickInTheTopViewSelectsANewCylinderOrPrism) {
+    struct Case {
+        const char* what;
+        int index;    // of the create menu
+        float across; // from the axis, as a fraction of the diameter
+    };
+    const Case cases[] = {{"cylinder, middle", 5, 0.0f},
+                          {"cylinder, off the middle", 5, 0.3f},
+                          {"prism, middle", 6, 0.0f},
+                          {"prism, off the middle", 6, 0.3f}};
+    CreateSettings.createMethod = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t layer = Qvi_CreateChildParts(0);
+        CurrentLayerPart = layer;
+        window_->menuClick(QStringLiteral("ModelCreate"), c.index);
+        const int32_t model = SelectionState.model, shape = SelectionState.shape;
+        ASSERT_GE(shape, 0);
+        showAll();
+        Mdl_DeselectAll();
+        Qvb_ApplyUiState(1);
+        ASSERT_EQ(SelectionState.shape, -1);
+        Vector3 location{}, rotation{}, size{};
+        Qvi_GetShapeOffset(model, shape, &location, &rotation, &size);
+        const Vector3 target{location.x + c.across * size.x, location.y + c.across * size.y / 2,
+                             location.z};
+        click(2, pixelOf(2, target));
+        EXPECT_EQ(SelectionState.model, model);
+        EXPECT_EQ(SelectionState.shape, shape);
+        EXPECT_EQ(InteractionMode, 4);
+        Mdl_DeselectAll();
+        Qvb_ApplyUiState(1);
+        CurrentLayerPart = 0;
+        Qvi_DeleteParts(layer);
+    }
+    CreateSettings.createMethod = 1;
 }

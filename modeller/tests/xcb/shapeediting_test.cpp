@@ -338,6 +338,9 @@ TEST_F(ShapeEditingTest, TheOutlineDrawnTwiceLeavesTheEngineFrame) {
     move(2, to);
     EXPECT_EQ(CreateDragState.drawnKind, 1);
     EXPECT_NE(viewAreaHost()->canvas(2), frame);
+    // The drag ends, so that no drag is left under way for the tests after this one.
+    release(2, to);
+    EXPECT_EQ(CreateDragState.drawnKind, -1);
 }
 
 // ---- Creation in the perspective view ----------------------------------------------------------

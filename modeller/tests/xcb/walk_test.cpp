@@ -851,3 +851,96 @@ TEST_F(WalkTest, ACameraDragInAPlanViewPassesWallsAndKeepsTheHeight) {
     EXPECT_EQ(collision, 1);
     EXPECT_EQ(method, 1);
 }
+
+// The eye-height buttons, the turn-in-place buttons and the turn keys step as far in a given time
+// however often the timer ticks in it: each of their steps is the one of a tick of a timer that
+// ticks 18.2 times a second, times the ticks of such a timer since the previous step; the first
+// step of a press is one such step.
+TEST_F(WalkTest, HeldHeightAndTurnStepsFollowTheClockNotTheTicks) {
+    constexpr double kTicksPerSecond = 18.2;
+    constexpr double kHeld = 0.1; // seconds of ticks after the first
+    struct Case {
+        const char* what;
+        bool key; // a held key's code, else a held button's
+        int16_t code;
+        float perTick; // the tick's eye-height change (mm) or turn (degrees, to the left)
+        bool height;
+    };
+    const Case cases[] = {
+        {"上昇", false, 6, 450, true},
+        {"下降", false, 7, -450, true},
+        {"その場で右に回転", false, 12, -15, false},
+        {"その場で左に回転", false, 13, 15, false},
+        {"turn key left", true, 12, 4.5f, false},
+        {"turn key right", true, 13, -4.5f, false},
+    };
+    // As many ticks in the same time, at 1 ms and at 50 ms.
+    const int tickings[] = {100, 2};
+    for (const Case& c : cases) {
+        for (int ticks : tickings) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(ticks) + " ticks");
+            setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+            const float tall = 1500;
+            Qvi_SetTall(&tall);
+            enterWalk();
+            window_->mainTimer().stop(); // the ticks below are the only ones
+            if (c.key)
+                keyWalk(c.code);
+            else
+                window_->walkForm()->enterMouseDownMode(c.code);
+            window_->MainTimer_Timer();
+            for (int k = 0; k < ticks; ++k) {
+                now_ += kHeld / ticks;
+                window_->MainTimer_Timer();
+            }
+            if (c.key)
+                keyWalk(-1);
+            else
+                window_->walkForm()->exitMouseDownMode();
+            const double steps = 1 + kHeld * kTicksPerSecond;
+            float tallAfter = 0;
+            Qvi_GetTall(&tallAfter);
+            const SavedView v = currentCamera();
+            const double turned = std::atan2(v.direction.y, v.direction.x) * 180 / M_PI;
+            if (c.height) {
+                EXPECT_NEAR(tallAfter - tall, c.perTick * steps, 1);
+                EXPECT_NEAR(turned, 0, 1e-3);
+            } else {
+                EXPECT_NEAR(turned, c.perTick * steps, 0.05);
+                EXPECT_NEAR(tallAfter, tall, 1e-3);
+            }
+            window_->ExitWalkThrough_Click();
+        }
+    }
+}
+
+// 上昇 held on the walk bar of the real window while the real timer ticks as often as it can:
+// the eye rises by the steps of the time that passes, not by one step a tick.
+TEST_F(WalkTest, HoldingTheBarsUpButtonRaisesTheEyeByTheTimeHeld) {
+    setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
+    enterWalk();
+    auto* up = window_->findChild<QToolButton*>(QStringLiteral("WalkBarUpperCmd"));
+    ASSERT_NE(up, nullptr);
+    float tall = 0;
+    Qvi_GetTall(&tall);
+    ASSERT_NEAR(tall, 1500, 1e-3);
+    QTest::mousePress(up, Qt::LeftButton);
+    ASSERT_EQ(MouseDownMode, -1);
+    // The first tick of the press raises the eye by one step; the ticks that follow on the same
+    // instant of the walk clock add nothing, however many come.
+    ASSERT_TRUE(waitUntil([&] {
+        Qvi_GetTall(&tall);
+        return tall > 1500;
+    }));
+    QTest::qWait(200);
+    Qvi_GetTall(&tall);
+    EXPECT_NEAR(tall, 1950, 1);
+    // A tenth of a second of the walk clock: 1.82 steps more.
+    now_ += 0.1;
+    QTest::qWait(200);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    EXPECT_EQ(MouseDownMode, 0);
+    Qvi_GetTall(&tall);
+    EXPECT_NEAR(tall, 1500 + 450 * 2.82, 1);
+    window_->ExitWalkThrough_Click();
+}

@@ -45,6 +45,7 @@ TEST(RenderCommonUnpackFolder, OnePrivateFolderPerProcessBelowTheRuntimeFolder) 
     ::close(pipeFds[1]);
     EXPECT_EQ(ok, 1);
     EXPECT_TRUE(fs::exists(folder + "/mine.bmp"));
+    fs::remove(folder + "/mine.bmp");
 }
 
 TEST(RenderCommonUnpackFolder, ClearingDeletesEveryFileButNoFolder) {

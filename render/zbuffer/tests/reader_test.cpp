@@ -192,6 +192,10 @@ BinaryFile binaryScene(const std::vector<std::pair<std::string, std::vector<uint
 }
 
 struct BinaryScene {
+    // What the reading unpacked goes with the scene, so that the tests after it find the
+    // process's folder as this one did.
+    ~BinaryScene() { qvrender::clearUnpackFolder(); }
+
     qvtest::TempDir dir;
     ZRenderer renderer;
     int32_t read(const BinaryFile& f) {

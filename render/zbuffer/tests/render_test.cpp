@@ -236,6 +236,10 @@ Scene room() {
 }
 
 struct RenderRun {
+    // The pictures a binary scene unpacks stay in the process's folder: a run takes them away
+    // again, so that the tests after it find the folder as this one did.
+    ~RenderRun() { qvrender::clearUnpackFolder(); }
+
     qvtest::TempDir dir;
     ZRenderer renderer;
     std::string out = dir.file("out.bmp");
