@@ -348,8 +348,8 @@ void Viw_WalkForm::commitElevation() {
     Qvb_RedrawViewGroup(3);
 }
 
-void Viw_WalkForm::ElevationSpin(bool up) {
-    const double step = -WalkSpeed / 15.0;
+void Viw_WalkForm::ElevationSpin(bool up, float ticks) {
+    const double step = -WalkSpeed / 15.0 * ticks;
     const double now = elevationText_->text().toDouble();
     const double next = up ? now + step : now - step;
     if (up ? next >= 90 : next <= -90)

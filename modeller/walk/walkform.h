@@ -31,7 +31,8 @@ public:
     void setPanElevation();
     void setPanning();
     // One elevation spin step up or down by -speed / 15 degrees.
-    void ElevationSpin(bool up);
+    // One step of the line of sight up or down; ticks scales it for a button held that long.
+    void ElevationSpin(bool up, float ticks = 1.0f);
     void FovySpin(bool up);
     void commitFovy();
     void commitElevation();

@@ -332,8 +332,8 @@ void stepWalkButtons(bool joystickMoved) {
         break;
     case 8: mode = -1; advance = -v3; break;
     case 9: mode = -1; advance = v3; break;
-    case 10: mode = -1; if (walkForm()) walkForm()->ElevationSpin(true); break;
-    case 11: mode = -1; if (walkForm()) walkForm()->ElevationSpin(false); break;
+    case 10: mode = -1; if (walkForm()) walkForm()->ElevationSpin(true, ticks); break;
+    case 11: mode = -1; if (walkForm()) walkForm()->ElevationSpin(false, ticks); break;
     case 12:
         mode = -1;
         Qvi_TurnAround((doubled ? -30.0f : -15.0f) * ticks);

@@ -865,6 +865,7 @@ TEST_F(WalkTest, HeldHeightAndTurnStepsFollowTheClockNotTheTicks) {
         int16_t code;
         float perTick; // the tick's eye-height change (mm) or turn (degrees, to the left)
         bool height;
+        bool lineOfSight = false; // the look up or down buttons: perTick in steps of the speed
     };
     const Case cases[] = {
         {"上昇", false, 6, 450, true},
@@ -873,6 +874,8 @@ TEST_F(WalkTest, HeldHeightAndTurnStepsFollowTheClockNotTheTicks) {
         {"その場で左に回転", false, 13, 15, false},
         {"turn key left", true, 12, 4.5f, false},
         {"turn key right", true, 13, -4.5f, false},
+        {"視線を上へ", false, 10, 1, false, true},
+        {"視線を下へ", false, 11, -1, false, true},
     };
     // As many ticks in the same time, at 1 ms and at 50 ms.
     const int tickings[] = {100, 2};
@@ -902,7 +905,16 @@ TEST_F(WalkTest, HeldHeightAndTurnStepsFollowTheClockNotTheTicks) {
             Qvi_GetTall(&tallAfter);
             const SavedView v = currentCamera();
             const double turned = std::atan2(v.direction.y, v.direction.x) * 180 / M_PI;
-            if (c.height) {
+            if (c.lineOfSight) {
+                // The panel's elevation, in degrees, is what the steps move; it comes back a
+                // little short, since each tick reads it again from the view's direction.
+                const double raised = window_->walkForm()
+                                          ->findChild<QLineEdit*>(QStringLiteral("ElevationText"))
+                                          ->text()
+                                          .toDouble();
+                EXPECT_NEAR(raised, c.perTick * -WalkSpeed / 15.0 * steps, 3);
+                EXPECT_NEAR(tallAfter, tall, 1e-3);
+            } else if (c.height) {
                 EXPECT_NEAR(tallAfter - tall, c.perTick * steps, 1);
                 EXPECT_NEAR(turned, 0, 1e-3);
             } else {
