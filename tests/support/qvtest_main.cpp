@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     setenv("CUPS_SERVER", (root + "/no-cups.sock").c_str(), 1);
     unsetenv("PRINTER");
     unsetenv("LPDEST");
+    // Nor is its sound card played on (a test that listens chooses its own driver); the sound
+    // library's ALSA driver, unloaded at the end, also left leaks no sanitizer can name.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     const std::string machineRoot = qvtest::stageDir() + "/etc/vendra/machine.reg";
     std::error_code ec;

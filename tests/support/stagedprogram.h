@@ -6,6 +6,7 @@
 #include "xkeys.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -42,7 +43,17 @@ public:
     StagedProgram(const std::string& name, const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{stageDir() + "/bin/" + name};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        runAndWait(argv, &pid_, false);
+        {
+            // In a sanitizer build a program that ends normally unloads the OpenGL driver, whose
+            // leaks are then reported from a module no suppression can name: the program's own
+            // leaks are checked by the tests that run its code in their process.
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            std::string options = sanitizer ? sanitizer : "";
+            if (const std::size_t at = options.find("detect_leaks=1"); at != std::string::npos)
+                options.replace(at, 14, "detect_leaks=0");
+            ScopedEnv childOptions("ASAN_OPTIONS", sanitizer ? options.c_str() : nullptr);
+            runAndWait(argv, &pid_, false);
+        }
         findWindow();
         // A window just mapped may not take keys yet on a busy machine.
         if (shown())
