@@ -1,5 +1,7 @@
 #include "runrecords.h"
 
+#include "runtime/runtime.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,12 +66,7 @@ bool writeGenerations(int fd, const QList<AutoSaveGeneration>& generations) {
 
 // The folder made when missing, and the user's alone.
 bool privateFolder(const QString& folder) {
-    const std::string name = nativeName(folder);
-    if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           ((st.st_mode & 077) == 0 || ::chmod(name.c_str(), 0700) == 0);
+    return qvruntime::makePrivateFolder(nativeName(folder));
 }
 
 // A record nobody holds: locked by us now, and still the file of that name (not one that the

@@ -54,10 +54,7 @@ std::string subFolderOf(const std::string& folder, const std::string& name) {
     if (folder.empty() || !isPlainName(name))
         return std::string();
     const std::string path = qvpath::join(folder, name);
-    const std::string native = qvpath::toFileSystem(path);
-    if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::string();
-    return isPrivateFolder(native, true) ? path : std::string();
+    return makePrivateFolder(qvpath::toFileSystem(path)) ? path : std::string();
 }
 
 std::string homeFolder() {
@@ -357,6 +354,12 @@ std::string userDataFolder(const std::string& product) {
         return std::string();
     const std::string path = qvpath::join(base, product);
     return qvpath::makeDirectories(path) ? path : std::string();
+}
+
+bool makePrivateFolder(const std::string& nativePath) {
+    if (::mkdir(nativePath.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isPrivateFolder(nativePath, true);
 }
 
 NamedMark::NamedMark(const std::string& name) {

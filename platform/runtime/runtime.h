@@ -32,6 +32,10 @@ void removeProgramFolder();
 // went.
 int removeFoldersOfEndedPrograms();
 
+// A folder (file-system path) made when missing with mode 0700, and then private: a real folder
+// of ours, closed to group and others (closed now where it was open).
+bool makePrivateFolder(const std::string& nativePath);
+
 // The per-user data folder of a product: $XDG_DATA_HOME/<product> (default ~/.local/share),
 // made when missing; where a Part writes into the read-only program folder it writes here.
 std::string userDataFolder(const std::string& product);
