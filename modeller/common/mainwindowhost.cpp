@@ -12,6 +12,10 @@ MainWindowHost* mainWindowHost() {
     return theHost;
 }
 
+CommonHost* commonHost() {
+    return theHost;
+}
+
 QWidget* mainWindowWidget() {
     return theHost ? theHost->hostWidget() : nullptr;
 }

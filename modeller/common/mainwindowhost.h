@@ -1,10 +1,9 @@
-// What the shared procedures and the areas ask of the main window, which only it does: its menu
-// entries, bars and title, the interaction mode applied to them, its layout and drawing areas,
-// the tool windows that follow it, its palette strip, the editing interface and the save of the
-// scene in the fatal-error exit.
-// The main window puts itself here while it exists; without it the procedures leave the window
+// What the areas ask of the main window beyond what the shared procedures ask (commonhost.h).
+// The main window puts itself here while it exists; without it the areas leave the window
 // alone.
 #pragma once
+
+#include "commonhost.h"
 
 #include <QString>
 #include <cstdint>
@@ -22,56 +21,17 @@ class QWidget;
 class Viw_RecForm;
 class Viw_WalkForm;
 
-class MainWindowHost {
+class MainWindowHost : public CommonHost {
 public:
     virtual ~MainWindowHost() = default;
-    // The main window itself, the owner of the dialogs opened for it.
-    virtual QWidget* hostWidget() = 0;
-    // A menu item (or a menu's own entry) by its name and its index within a control array;
-    // null when there is none.
-    virtual QAction* item(const QString& name, int index = -1) const = 0;
-    virtual void setItemEnabled(const char* name, int index, bool on) = 0;
-    virtual void setItemChecked(const char* name, int index, bool on) = 0;
-    // The mode brought to every menu item, bar button and selector (the mode word set), and
-    // the check marks of the layout entries for SplitMode.
-    virtual void applyUiState(int16_t mode) = 0;
-    virtual void updateLayoutMenus() = 0;
-    virtual void enableFileCommands(bool on) = 0;
-    virtual void updateViewOutputMenus() = 0;
-    // The standard toolbar or the ribbons copy the menus' states; the toolbar pictures follow.
-    virtual void mirrorStandardToolbar() = 0;
-    virtual void mirrorRibbons() = 0;
-    virtual void mapToolbarImages() = 0;
-    virtual void updateLayerSpinImages() = 0;
-    // The window title from the edition and the scene state.
-    virtual void updateTitle() = 0;
-    // The layout of the drawing areas (SplitMode: 0 to 3 one view, 4 all four), the splitter
-    // they lie over, an area by its view, and the placement of the areas again.
-    virtual int16_t splitMode() const = 0;
-    virtual CSplitCtrl* splitter() const = 0;
-    virtual QWidget* drawArea(int view) const = 0;
-    virtual void Mai_LayoutViews() = 0;
-    // A window hidden and shown with the main window while open() says it is open.
-    virtual void addToolWindow(QWidget* window, std::function<bool()> open) = 0;
     // The palette strip (appearance/palettestrip.h), null before the load handler made it.
     virtual PaletteStrip* paletteStrip() const = 0;
-    // The standard toolbar's buttons in the full list's order, and the layout it shows (key
-    // numbers 100 to 208, -1 a separator).
-    virtual const std::vector<QToolButton*>& toolbarButtons() const = 0;
-    virtual std::vector<int32_t> toolbarLayout() const = 0;
-    virtual void applyToolbarLayout(const std::vector<int32_t>& layout) = 0;
-    // False while the walk-only interface is shown.
-    virtual void setEditingUiShown(bool shown) = 0;
-    // Save (index 0) or Save As (1); -1 when cancelled or failed, 0 when saved.
-    virtual int16_t Mai_WriteQzFile(int16_t index) = 0;
 
     // ---- parts ----
     // The current-layer list of the bar (parts/layerlist.h keeps it) and the play bar's walk
     // list, which names the scene's walk paths.
     virtual QComboBox* partsLayerCombo() const = 0;
     virtual QComboBox* playBarWalkCombo() const = 0;
-    // The Click of a menu item: what the menu, the bars, the popup and the keys all run.
-    virtual void menuClick(const QString& name, int index = -1) = 0;
     // Disarms the shape creation; apply also leaves the creation mode (12) for mode 1.
     virtual void Mai_CancelModelCreate(bool apply) = 0;
     // The dialog of a shape (model and shape given) or else the placement dialog of the part.
@@ -83,7 +43,6 @@ public:
     virtual int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun) = 0;
 
     // ---- walk ----
-    virtual bool itemChecked(const char* name, int index = -1) const = 0;
     // The walk panel (walk/walkform.h) while walking, the playback panel (walk/viwrecform.h)
     // while it is loaded; null otherwise. The playback panel unloads without stopping playback.
     virtual Viw_WalkForm* walkForm() const = 0;
@@ -103,11 +62,6 @@ public:
     virtual void MethodCheck_Click(int index) = 0;
     // show: the walk panel in place of the walk bar; false: the bar again.
     virtual void WalkThroughPanel_Click(bool show) = 0;
-    // The view commands of common/viewmenus.h.
-    virtual void fixedViewChange(int index) = 0;
-    virtual void chooseViewName(const QComboBox* combo, int entry) = 0;
-    virtual void viewPointToMenu() = 0;
-    virtual void syncDisplayMenus() = 0;
     // ---- files ----
     // The window brought back to its state at start (again 1: before a new or loaded scene
     // replaces the current one); the private temporary folder emptied, false when something
@@ -115,14 +69,10 @@ public:
     virtual void initializeMainWindow(int16_t again) = 0;
     virtual bool clearTempFolder() = 0;
     virtual void refreshSceneShown() = 0;
-    // The handler a menu item's Click runs.
-    virtual void setMenuHandler(const QString& name, std::function<void(int)> handler) = 0;
     // The layout word set (the splitter and the areas left to the caller), the Split menu's
-    // command, the window's own placement for its inner size, and the perspective area given
-    // exactly width x height pixels.
+    // command, and the perspective area given exactly width x height pixels.
     virtual void setSplitMode(int16_t mode) = 0;
     virtual void splitMenuClick(int index) = 0;
-    virtual void layOutWindow() = 0;
     virtual void setPerspectiveAreaSize(int16_t width, int16_t height) = 0;
     // The palette strip's position (PalettePosTypeMenu's index), the Palette key's values it
     // started with and changes, and whether the load handler has finished it.
@@ -172,5 +122,3 @@ public:
 void setMainWindowHost(MainWindowHost* host);
 // The main window of this run, null when none is loaded.
 MainWindowHost* mainWindowHost();
-// The main window as the owner of a dialog, null when none is loaded.
-QWidget* mainWindowWidget();
