@@ -1,6 +1,6 @@
 #include "headless.h"
 
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <EGL/eglext.h>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "surface.h"
 
 #include "headless.h"
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <GL/gl.h>
 #include <climits>
@@ -344,7 +344,7 @@ int32_t readPixels(int32_t surface, uint8_t* rgba, int32_t capacity) {
 
 } // namespace qvgl
 
-// ---- Exported routines (vendra.h) --------------------------------------------------------
+// ---- Exported routines (qvplatform.h) --------------------------------------------------------
 
 int32_t qvRegisterSurface(const QvSurfaceOps* ops, void* user) {
     if (!ops || !ops->makeCurrent || !ops->release || !ops->swap || !ops->width || !ops->height)

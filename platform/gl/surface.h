@@ -1,5 +1,5 @@
 // The engine's access to its drawing surfaces: the table behind qvRegisterSurface and
-// qvCreateHeadlessSurface (vendra.h). Each surface owns its context; a handle names it.
+// qvCreateHeadlessSurface (qvplatform.h). Each surface owns its context; a handle names it.
 //
 // One thread holds one current context across EGL and the host's window system, so switching
 // follows two rules: before an EGL (headless) context is made current, the registered surface

@@ -1,6 +1,6 @@
 #include "surfacewindow.h"
 
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <QOpenGLContext>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "text/cp932.h"
 
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
-// Basic strings and safe arrays (declared in vendra.h) for the engine's own use.
+// Basic strings and safe arrays (declared in qvplatform.h) for the engine's own use.
 #pragma once
 
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The surface table and the headless back end, drawn through Mesa's llvmpipe and read back.
 #include "gl/surface.h"
 
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>

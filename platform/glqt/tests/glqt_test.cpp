@@ -2,7 +2,7 @@
 // engine makes its context current, and one thread moves between Qt and headless surfaces.
 #include "surfacewindow.h"
 
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>

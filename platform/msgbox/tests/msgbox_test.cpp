@@ -1,7 +1,7 @@
 #include "msgbox/msgbox.h"
 #include "text/cp932.h"
 
-#include "vendra.h"
+#include "qvplatform.h"
 
 #include <gtest/gtest.h>
 #include <string>
