@@ -34,7 +34,7 @@ QV_API QvBasicString qvAllocBasicString(const char* bytes, uint32_t length);
 QV_API void qvFreeBasicString(QvBasicString s);
 QV_API uint32_t qvBasicStringLength(QvBasicString s);
 
-/* ---- Message boxes ------------------------------------------------------------------- */
+/* ---- Message boxes -------------------------------------------------------------------- */
 
 /* Message box styles and answers, as the engine asks for them. */
 enum {
