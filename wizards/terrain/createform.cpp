@@ -3,8 +3,8 @@
 #include "common/notice.h"
 #include "common/pictures.h"
 #include "common/windowsize.h"
-#include "model/registry.h"
 #include "paths/paths.h"
+#include "productregistry/productregistry.h"
 #include "text/cp932.h"
 
 #include <QButtonGroup>
