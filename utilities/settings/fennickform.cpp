@@ -2,7 +2,7 @@
 
 #include "common/notice.h"
 #include "common/windowsize.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -3,11 +3,11 @@
 #include "fennickform.h"
 
 #include "common/notice.h"
-#include "common/qvregistclass.h"
 #include "loader/loader.h"
 #include "paths/paths.h"
 #include "programicon.h"
 #include "qtlanguage.h"
+#include "settings/qvregistclass.h"
 #include "text/cp932.h"
 
 #include <QApplication>

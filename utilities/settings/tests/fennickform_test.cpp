@@ -3,8 +3,8 @@
 #include "fennickbinding.h"
 #include "fennickform.h"
 
-#include "common/qvregistclass.h"
 #include "common/testapp.h"
+#include "settings/qvregistclass.h"
 
 #include "qvtest.h"
 
