@@ -163,7 +163,7 @@ if [ "$mode" = tree ]; then
             printf "\n"
         }
         for (i = 1; i <= nbad; i++) print bad[i]
-        print "includes of a higher layer, sideways or of an engine header other than vendra.h: " nbad
+        print "includes of a higher layer, sideways or of an engine header other than vendra.h: " nbad + 0
         exit nbad > 0
     }'
     exit $?
@@ -252,7 +252,7 @@ if [ "$mode" = roots ]; then
     }
     END {
         for (i = 1; i <= nbad; i++) print bad[i]
-        print "targets seeing the source root, a higher layer, sideways or into the engine: " nbad
+        print "targets seeing the source root, a higher layer, sideways or into the engine: " nbad + 0
         exit nbad > 0
     }'
     exit $?

@@ -1,6 +1,6 @@
 #include "io/fileheader.h"
 
-#include "model/registry.h"
+#include "productregistry/productregistry.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine.h"
 
-#include "registry.h"
+#include "productregistry/productregistry.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // that cannot be allocated leaves the caller's string as it was without a message.
 #include "engine.h"
 #include "base/apiguard.h"
-#include "registry.h"
+#include "productregistry/productregistry.h"
 
 #include "vendra.h"
 

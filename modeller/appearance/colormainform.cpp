@@ -3,7 +3,7 @@
 #include "colormodule.h"
 #include "colorsample.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "files/folderdialogs.h"

@@ -3,7 +3,7 @@
 #include "colormainform.h"
 #include "colorsample.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/filecopies.h"

@@ -1,7 +1,7 @@
 #include "envmainform.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "palettefolders.h"
 #include "appearance/palettestrip.h"
 #include "common/messagebox.h"
@@ -10,7 +10,7 @@
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "common/statuspanels.h"

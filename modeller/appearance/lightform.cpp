@@ -2,7 +2,7 @@
 
 #include "common/windowplacement.h"
 #include "common/dialogkeys.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"

@@ -11,7 +11,7 @@
 #include "appearance/colormodule.h"
 #include "appearance/palettemdlform.h"
 #include "appearance/palettetexform.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"

@@ -1,9 +1,9 @@
 #include "palettefolders.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/getdir.h"
 #include "common/messagebox.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 
 #include "vendra.h"
 

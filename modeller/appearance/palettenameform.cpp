@@ -1,6 +1,6 @@
 #include "palettenameform.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/fileutil.h"
 #include "common/messagebox.h"
 

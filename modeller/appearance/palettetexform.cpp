@@ -1,11 +1,11 @@
 #include "palettetexform.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/mainstate.h"
 
 #include "vendra.h"

@@ -2,7 +2,7 @@
 
 #include "formparts.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/filedialogs.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"

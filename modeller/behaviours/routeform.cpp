@@ -3,7 +3,7 @@
 #include "openers.h"
 #include "dialogparts.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/mainstate.h"
 #include "parts/levwindowform.h"

@@ -6,7 +6,7 @@
 #include "scheduletimeline.h"
 #include "soundform.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"

@@ -5,7 +5,7 @@
 #include "scheduletimeline.h"
 
 #include "common/dialogkeys.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"

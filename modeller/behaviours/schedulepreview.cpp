@@ -5,7 +5,7 @@
 
 #include "scheduletimeline.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "walk/walkstate.h"

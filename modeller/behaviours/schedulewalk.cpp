@@ -6,7 +6,7 @@
 
 #include "scheduletimeline.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"

@@ -4,7 +4,7 @@
 #include "dialogparts.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"

@@ -1,6 +1,6 @@
 #include "soundform.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/tooltipform.h"
 

@@ -3,7 +3,7 @@
 #include "openers.h"
 #include "dialogparts.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/fileutil.h"
 #include "common/messagebox.h"

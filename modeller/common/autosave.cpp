@@ -1,9 +1,9 @@
 #include "autosave.h"
 
-#include "enginetext.h"
-#include "qvregistclass.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "recentfiles.h"
-#include "regsettings.h"
+#include "settings/regsettings.h"
 #include "runrecords.h"
 #include "statuspanels.h"
 

@@ -1,6 +1,6 @@
 #include "filecopies.h"
 
-#include "enginetext.h"
+#include "settings/enginetext.h"
 #include "messagebox.h"
 
 #include "loader/loader.h"

@@ -1,6 +1,6 @@
 #include "geometry.h"
 
-#include "enginetext.h"
+#include "settings/enginetext.h"
 #include "redraw.h"
 
 #include "vendra.h"

@@ -1,7 +1,7 @@
 #include "messagebox.h"
 
 #include "edition.h"
-#include "enginetext.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 

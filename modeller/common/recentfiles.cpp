@@ -1,7 +1,7 @@
 #include "recentfiles.h"
 
-#include "enginetext.h"
-#include "regsettings.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 #include "runrecords.h"
 
 #include "mainstate.h"

@@ -1,6 +1,6 @@
 #include "regnumbers.h"
 
-#include "enginetext.h"
+#include "settings/enginetext.h"
 #include "numberformat.h"
 
 void writeRegNumber(int32_t key, const char* name, float value) {

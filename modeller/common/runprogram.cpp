@@ -1,10 +1,10 @@
 #include "runprogram.h"
 
 #include "edition.h"
-#include "enginetext.h"
+#include "settings/enginetext.h"
 #include "messagebox.h"
-#include "qvregistclass.h"
-#include "regsettings.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 
 #include "vendra.h"
 

@@ -1,7 +1,7 @@
 #include "statuspanels.h"
 
 #include "baricons.h"
-#include "enginetext.h"
+#include "settings/enginetext.h"
 
 #include "mainstate.h"
 #include "numberformat.h"

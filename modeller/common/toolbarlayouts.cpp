@@ -1,7 +1,7 @@
 #include "toolbarlayouts.h"
 
-#include "enginetext.h"
-#include "qvregistclass.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 
 #include "mainstate.h"
 #include "mainwindowhost.h"

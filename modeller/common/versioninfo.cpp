@@ -1,7 +1,7 @@
 #include "versioninfo.h"
 
 #include "edition.h"
-#include "qvregistclass.h"
+#include "settings/qvregistclass.h"
 
 #include "vendra.h"
 

@@ -1,6 +1,6 @@
 #include "viewrecords.h"
 
-#include "enginetext.h"
+#include "settings/enginetext.h"
 #include "selectionstate.h"
 
 SavedView Mai_ReadView(int32_t row, int32_t index) {

@@ -2,9 +2,9 @@
 
 #include "mainstate.h"
 
-#include "enginetext.h"
-#include "qvregistclass.h"
-#include "regsettings.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 
 #include "vendra.h"
 

@@ -2,14 +2,14 @@
 #include "folderdialogs.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/windowplacement.h"
 
 #include <QApplication>

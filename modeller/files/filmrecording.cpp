@@ -6,7 +6,7 @@
 
 #include "common/commandhelp.h"
 #include "common/filecopies.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"

@@ -4,10 +4,10 @@
 #include "files/wizardpanel.h"
 
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
-#include "common/qvregistclass.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/runprogram.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"

@@ -3,7 +3,7 @@
 #include "printsetform.h"
 
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"

@@ -1,7 +1,7 @@
 #include "texqueryform.h"
 #include "filedialogs.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 
 #include "common/mainstate.h"
 

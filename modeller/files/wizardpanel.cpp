@@ -1,10 +1,10 @@
 #include "files/wizardpanel.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/windowplacement.h"
 #include "common/wizardlists.h"
 #include "files/filedialogs.h"

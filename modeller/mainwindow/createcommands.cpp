@@ -16,7 +16,7 @@
 
 #include "common/commandhelp.h"
 #include "common/cursors.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 

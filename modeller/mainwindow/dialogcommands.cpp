@@ -13,8 +13,8 @@
 #include "shapes/shapeforms.h"
 
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
-#include "common/regsettings.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 
 #include "vendra.h"
 

@@ -17,10 +17,10 @@
 #include "files/printing.h"
 
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
-#include "common/qvregistclass.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/tooltipform.h"
 
 #include "surfacewindow.h"

@@ -9,7 +9,7 @@
 #include "parts/layerlist.h"
 
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "parts/levwindowform.h"
 #include "parts/nameform.h"

@@ -1,6 +1,6 @@
 #include "handover.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "runtime/runtime.h"
 
 #include <QDeadlineTimer>

@@ -7,7 +7,7 @@
 
 #include "common/autosave.h"
 #include "common/baricons.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/toolbarlayouts.h"

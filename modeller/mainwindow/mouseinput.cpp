@@ -10,7 +10,7 @@
 #include "behaviours/scheduleform.h"
 #include "behaviours/sensorform.h"
 #include "common/cursors.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"

@@ -2,7 +2,7 @@
 
 #include "common/edition.h"
 #include "common/messagebox.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 
 #include "programicon.h"
 #include "vendra.h"

@@ -8,7 +8,7 @@
 #include "common/mainstate.h"
 #include "common/menustate.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/toolbarlayouts.h"
 #include "common/viewmenus.h"
 #include "shapes/selection.h"

@@ -9,11 +9,11 @@
 
 #include "common/autosave.h"
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 
 #include "runtime/runtime.h"
 #include "splitctrl.h"

@@ -9,9 +9,9 @@
 #include "common/autosave.h"
 #include "common/commandline.h"
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 
 #include "vendra.h"
 #include "qtlanguage.h"

@@ -8,10 +8,10 @@
 
 #include "common/baricons.h"
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "parts/levotherform.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"

@@ -9,7 +9,7 @@
 #include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/toolbarlayouts.h"
 #include "common/viewmenus.h"
 #include "shapes/selection.h"

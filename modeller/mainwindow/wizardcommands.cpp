@@ -21,12 +21,12 @@
 #include "parts/parttree.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/runprogram.h"
 
 #include "vendra.h"

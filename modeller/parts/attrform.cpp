@@ -4,7 +4,7 @@
 #include "formbuttons.h"
 #include "levwindowform.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 

@@ -1,7 +1,7 @@
 #include "cp932field.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 
 #include "text/cp932.h"

@@ -2,7 +2,7 @@
 
 #include "parttree.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "common/menustate.h"

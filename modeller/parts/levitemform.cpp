@@ -2,8 +2,8 @@
 
 #include "formbuttons.h"
 
-#include "common/enginetext.h"
-#include "common/regsettings.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 #include "common/mainwindowhost.h"
 
 #include "vendra.h"

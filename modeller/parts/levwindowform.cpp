@@ -5,9 +5,9 @@
 #include "treecommands.h"
 
 #include "common/windowplacement.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"

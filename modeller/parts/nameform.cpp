@@ -4,7 +4,7 @@
 #include "formbuttons.h"
 #include "parttree.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"

@@ -4,8 +4,8 @@
 
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
-#include "common/enginetext.h"
+#include "settings/regsettings.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "shapes/selection.h"

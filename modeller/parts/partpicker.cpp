@@ -2,7 +2,7 @@
 
 #include "formbuttons.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainwindowhost.h"
 
 #include "vendra.h"

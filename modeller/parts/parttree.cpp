@@ -2,7 +2,7 @@
 
 #include "levwindowform.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"

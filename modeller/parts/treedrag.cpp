@@ -10,7 +10,7 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"

@@ -11,7 +11,7 @@
 #include "appearance/openers.h"
 #include "behaviours/openers.h"
 #include "common/commandhelp.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"

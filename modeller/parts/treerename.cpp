@@ -7,7 +7,7 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"

@@ -4,7 +4,7 @@
 #include "measure.h"
 #include "selection.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"

@@ -2,10 +2,10 @@
 
 #include "dragselection.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/windowplacement.h"
 #include "common/mainstate.h"
 

@@ -7,7 +7,7 @@
 #include "common/wizardlists.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/runprogram.h"

@@ -3,7 +3,7 @@
 #include "pasteoffset.h"
 
 #include "common/autosave.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"

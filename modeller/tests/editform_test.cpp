@@ -4,7 +4,7 @@
 #include "modellertest.h"
 
 #include "common/geometry.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/mainstate.h"
 #include "shapes/editform.h"
 

@@ -6,7 +6,7 @@
 #include "common/fatalerror.h"
 #include "common/filecopies.h"
 #include "common/fileutil.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/toolbarlayouts.h"
 

@@ -1,7 +1,7 @@
 // The single-instance hand-over, in process and with real second starts of the staged program.
 #include "modellertest.h"
 
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "mainwindow/handover.h"
 
 #include <QFileInfo>

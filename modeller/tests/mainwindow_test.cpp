@@ -5,7 +5,7 @@
 #include "common/autosave.h"
 #include "common/menustate.h"
 #include "common/messagebox.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/versioninfo.h"

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "common/edition.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "common/runrecords.h"
 

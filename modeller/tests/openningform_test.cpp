@@ -2,7 +2,7 @@
 #include "modellertest.h"
 
 #include "common/autosave.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "mainwindow/openningform.h"
 #include "mainwindow/startup.h"
 

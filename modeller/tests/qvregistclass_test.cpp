@@ -1,7 +1,7 @@
 // The product settings: product rows, folders, user texts, options and the installation stamp.
 #include "modellertest.h"
 
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 
 #include <QFileInfo>
 #include <cstdio>

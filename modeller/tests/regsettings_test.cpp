@@ -1,7 +1,7 @@
 // The settings convention: a missing value is written with its default, then read.
 #include "modellertest.h"
 
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 
 #include <gtest/gtest.h>
 

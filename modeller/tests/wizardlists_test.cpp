@@ -2,7 +2,7 @@
 // the two switches derived from the counts.
 #include "modellertest.h"
 
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "common/wizardlists.h"
 #include "shapes/pluginform.h"

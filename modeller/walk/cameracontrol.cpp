@@ -1,7 +1,7 @@
 #include "walk/cameracontrol.h"
 
 #include "common/mainwindowhost.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "walk/viewdialogs.h"

@@ -1,8 +1,8 @@
 #include "walk/joystick.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "common/mainstate.h"
 #include "walk/walkstate.h"
 

@@ -2,7 +2,7 @@
 // parts that carry behaviour (a key-frame action, propagation routes or linked files).
 #include "walk/partclicks.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "common/runprogram.h"

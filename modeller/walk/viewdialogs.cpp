@@ -1,7 +1,7 @@
 #include "walk/viewdialogs.h"
 
 #include "common/dialogkeys.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"

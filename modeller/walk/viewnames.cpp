@@ -1,6 +1,6 @@
 #include "viewnames.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "walk/walkform.h"

@@ -1,7 +1,7 @@
 #include "walk/viweasyform.h"
 
 #include "common/dialogkeys.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"

@@ -1,6 +1,6 @@
 #include "walk/viwnameforms.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"

@@ -2,7 +2,7 @@
 
 #include "common/dialogkeys.h"
 #include "common/mainwindowhost.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"

@@ -1,6 +1,6 @@
 #include "walk/viwremoveform.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"

@@ -4,13 +4,13 @@
 #include "walk/walkloop.h"
 
 #include "common/baricons.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/mainwindowhost.h"
 #include "common/numberformat.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
-#include "common/regsettings.h"
+#include "settings/regsettings.h"
 #include "walk/walkform.h"
 #include "walk/walkstate.h"
 

@@ -1,8 +1,8 @@
 #include "fennick.h"
 
-#include "model/registry.h"
 #include "msgbox/msgbox.h"
 #include "paths/paths.h"
+#include "productregistry/productregistry.h"
 #include "text/cp932.h"
 
 #include "vendra.h"

@@ -1,7 +1,7 @@
 #include "fennickbinding.h"
 
+#include "dialogs/notice.h"
 #include "fennickexports.h"
-#include "common/notice.h"
 #include "loader/loader.h"
 
 #include <cstdio>
@@ -10,7 +10,7 @@
 namespace {
 
 void* library() {
-    static void* module = wizardui::loadLibrary("Fennick.dll");
+    static void* module = qvdialog::loadLibrary("Fennick.dll");
     return module;
 }
 

@@ -1,8 +1,8 @@
 #include "fennickform.h"
 
-#include "common/notice.h"
-#include "common/windowsize.h"
-#include "common/qvregistclass.h"
+#include "dialogs/notice.h"
+#include "dialogs/windowsize.h"
+#include "settings/qvregistclass.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -70,7 +70,7 @@ FennickForm::FennickForm(QvRegistClass& settings, QString libraryFolder, QWidget
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     // 5655 x 2730 twips inside, at 15 twips a pixel, or larger where the texts need it.
-    wizardui::fitToTexts(this, QSize(377, 182));
+    qvdialog::fitToTexts(this, QSize(377, 182));
 
     Option2->setChecked(true);
     CurrentMode = kOpenGl;
@@ -86,11 +86,11 @@ void FennickForm::OKCmdClick() {
     const QString engine = libraryFolder_ + "/libvendra.so";
     const QString title = tr8("確認");
     if (!QFileInfo(engine).isFile()) {
-        wizardui::showNotice(this, title, tr8("必要なファイルが見つかりません。"),
+        qvdialog::showNotice(this, title, tr8("必要なファイルが見つかりません。"),
                              QMessageBox::Warning);
         return;
     }
-    wizardui::showNotice(this, title, tr8("切替えに成功しました。"));
+    qvdialog::showNotice(this, title, tr8("切替えに成功しました。"));
     accept();
 }
 
@@ -99,7 +99,7 @@ void FennickForm::CancelCmdClick() {
 }
 
 void FennickForm::Qvb_ErrorMsg(int32_t errorno, const QString& ErrorMsg) {
-    wizardui::showNotice(this, tr8("エラー"),
+    qvdialog::showNotice(this, tr8("エラー"),
                          tr8("エラー番号 ") + QString::number(errorno) +
                              tr8(" でエラーが発生しました。 ") + ErrorMsg,
                          QMessageBox::Critical);

@@ -2,12 +2,12 @@
 #include "fennickbinding.h"
 #include "fennickform.h"
 
-#include "common/notice.h"
-#include "common/qvregistclass.h"
+#include "dialogs/notice.h"
 #include "loader/loader.h"
 #include "paths/paths.h"
 #include "programicon.h"
 #include "qtlanguage.h"
+#include "settings/qvregistclass.h"
 #include "text/cp932.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ namespace {
 
 // The library's boxes, shown by this program.
 int32_t showLibraryBox(const char* text, const char* title, int32_t, void*) {
-    wizardui::showNotice(nullptr, wizardui::fromCp932(title), wizardui::fromCp932(text),
+    qvdialog::showNotice(nullptr, qvdialog::fromCp932(title), qvdialog::fromCp932(text),
                          QMessageBox::Warning);
     return QV_IDOK;
 }
@@ -29,14 +29,14 @@ int main(int argc, char** argv) {
     qvInstallQtTranslation(app);
     qvInstallProgramIcon(QPixmap(QStringLiteral(":/pictures/fennickutil.png")));
     if (!fennickAvailable()) {
-        wizardui::showNotice(nullptr, QString::fromUtf8(kSettingsTitle),
+        qvdialog::showNotice(nullptr, QString::fromUtf8(kSettingsTitle),
                              QString::fromUtf8("必要なファイルが見つかりません。"),
                              QMessageBox::Critical);
         return 1;
     }
     setFennickMessageBoxHook(showLibraryBox, nullptr);
     const std::string lib = qvpath::join(qvpath::folderOf(qvloader::ownLibraryFolder()), "lib");
-    FennickForm form(productSettings(), wizardui::fromCp932(lib));
+    FennickForm form(productSettings(), qvdialog::fromCp932(lib));
     form.show();
     form.exec();
     return 0;

@@ -1,7 +1,7 @@
 #include "mainfrm.h"
 
-#include "common/notice.h"
-#include "common/windowsize.h"
+#include "dialogs/notice.h"
+#include "dialogs/windowsize.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +53,7 @@ TForm1::TForm1(const QString& messageFile, QWidget* parent)
     layout->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    wizardui::fitToTexts(this, QSize(381, 391));
+    qvdialog::fitToTexts(this, QSize(381, 391));
     // The updater has no place of its own: it opens centred on the screen, and so does a box
     // it shows before its window, which centres on the window.
     if (const QScreen* screen = this->screen())
@@ -65,14 +65,14 @@ void TForm1::FormCreate() {
     const QString name = messageFile_.isEmpty() ? QStringLiteral("update.txt") : messageFile_;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
-        wizardui::showNotice(this, windowTitle(),
+        qvdialog::showNotice(this, windowTitle(),
                              tr8("ファイル %1 を開けません。").arg(QDir::toNativeSeparators(name)),
                              QMessageBox::Critical);
         return;
     }
     // The message is CP932 text; its line ends may be CR LF or LF.
     const QByteArray bytes = file.readAll();
-    QStringList lines = wizardui::fromCp932(bytes.toStdString()).split('\n');
+    QStringList lines = qvdialog::fromCp932(bytes.toStdString()).split('\n');
     for (QString& line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
@@ -100,7 +100,7 @@ void TForm1::Button1Click() {
 int TForm1::runExtractor() {
     const QString program = extractorPath();
     if (!QFileInfo(program).isFile()) {
-        wizardui::showNotice(this, windowTitle(),
+        qvdialog::showNotice(this, windowTitle(),
                              tr8("%1 が見つかりません。").arg(program), QMessageBox::Critical);
         return 1;
     }
@@ -108,7 +108,7 @@ int TForm1::runExtractor() {
     extractor.setProcessChannelMode(QProcess::ForwardedChannels);
     extractor.start(program, {});
     if (!extractor.waitForStarted(-1)) {
-        wizardui::showNotice(this, windowTitle(),
+        qvdialog::showNotice(this, windowTitle(),
                              tr8("%1 を実行できません。").arg(program), QMessageBox::Critical);
         return 1;
     }

@@ -1,7 +1,8 @@
 #include "houseforms.h"
 
-#include "common/notice.h"
 #include "common/pictures.h"
+#include "common/wizardnotice.h"
+#include "dialogs/notice.h"
 #include "paths/paths.h"
 
 #include <QCheckBox>
@@ -442,10 +443,10 @@ void HouseWizard::finish() {
         wizardui::noticeStartedWithoutModeller(current_.get(), tr8(kHouseTitle));
     } else {
         const bool written =
-            wizardui::writeWhole(scriptPath, house::wizardScript(values)) &&
-            wizardui::writeWhole(parameterPath, house::parameterFile());
+            qvdialog::writeWhole(scriptPath, house::wizardScript(values)) &&
+            qvdialog::writeWhole(parameterPath, house::parameterFile());
         if (!written) {
-            wizardui::showNotice(current_.get(), tr8(kHouseTitle),
+            qvdialog::showNotice(current_.get(), tr8(kHouseTitle),
                                  tr8("ファイルに書き込めません。"), QMessageBox::Critical);
             cancel();
             return;
@@ -480,7 +481,7 @@ float HouseWizard::CheckNumericInput(QLineEdit* field, float current) {
     }
     if (!message)
         return value;
-    wizardui::showNotice(field->window(), tr8(kHouseTitle), tr8(message), QMessageBox::Warning);
+    qvdialog::showNotice(field->window(), tr8(kHouseTitle), tr8(message), QMessageBox::Warning);
     field->setText(plainNumber(current));
     return current;
 }

@@ -2,7 +2,7 @@
 // parameter path as the first two arguments, each taken whole (a path may hold blanks).
 #include "houseforms.h"
 
-#include "common/notice.h"
+#include "dialogs/notice.h"
 #include "programicon.h"
 #include "qtlanguage.h"
 
@@ -10,8 +10,8 @@
 #include <QPixmap>
 
 int main(int argc, char** argv) {
-    const std::string script = argc > 1 ? wizardui::argumentPath(argv[1]) : std::string();
-    const std::string parameter = argc > 2 ? wizardui::argumentPath(argv[2]) : std::string();
+    const std::string script = argc > 1 ? qvdialog::argumentPath(argv[1]) : std::string();
+    const std::string parameter = argc > 2 ? qvdialog::argumentPath(argv[2]) : std::string();
     QApplication app(argc, argv);
     qvInstallQtTranslation(app);
     qvInstallProgramIcon(QPixmap(QStringLiteral(":/pictures/harthwick.png")));

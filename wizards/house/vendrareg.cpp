@@ -1,6 +1,6 @@
 #include "vendrareg.h"
 
-#include "common/notice.h"
+#include "dialogs/notice.h"
 #include "loader/loader.h"
 
 namespace {
@@ -12,7 +12,7 @@ bool bindOne(void* module, const char* name, F* target) {
 } // namespace
 
 bool VendraRegistry::bind() {
-    void* module = wizardui::loadLibrary("Vendra.dll");
+    void* module = qvdialog::loadLibrary("Vendra.dll");
     if (!module)
         return false;
     bound_ = bindOne(module, "qvAllocBasicString", &api_.alloc) &&

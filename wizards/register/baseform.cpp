@@ -1,7 +1,7 @@
 #include "baseform.h"
 
-#include "common/notice.h"
-#include "common/windowsize.h"
+#include "dialogs/notice.h"
+#include "dialogs/windowsize.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +24,7 @@ TBaseForm::TBaseForm(WizardRegistration& registration, bool allMarked, QWidget* 
     setFont(font);
     CheckListBox1 = new QListWidget(this);
     for (const SAppList& host : registration.hosts()) {
-        auto* item = new QListWidgetItem(wizardui::fromCp932(host.productName), CheckListBox1);
+        auto* item = new QListWidgetItem(qvdialog::fromCp932(host.productName), CheckListBox1);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(allMarked || host.registered ? Qt::Checked : Qt::Unchecked);
     }
@@ -46,7 +46,7 @@ TBaseForm::TBaseForm(WizardRegistration& registration, bool allMarked, QWidget* 
     layout->addWidget(note);
     layout->addLayout(buttons);
     // 237 x 176 pixels inside, or larger where the texts need it.
-    wizardui::fitToTexts(this, QSize(237, 176));
+    qvdialog::fitToTexts(this, QSize(237, 176));
     connect(BitBtn1, &QPushButton::clicked, this, &TBaseForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TBaseForm::BitBtn2Click);
 }
@@ -58,10 +58,10 @@ void TBaseForm::BitBtn1Click() {
     const int32_t r = registration_.SetRegistration(2, marks);
     if (r != 0) {
         // The window stays open, so that the user can try again or cancel.
-        wizardui::showNotice(this, QString::fromUtf8(kRegisterTitle),
+        qvdialog::showNotice(this, QString::fromUtf8(kRegisterTitle),
                              QString::fromUtf8("レジストリに書き込めません。(%1)\n%2")
                                  .arg(r)
-                                 .arg(wizardui::fromCp932(registration_.failure())),
+                                 .arg(qvdialog::fromCp932(registration_.failure())),
                              QMessageBox::Critical);
         return;
     }

@@ -4,7 +4,7 @@
 // application, 2 a registry write failed.
 #include "baseform.h"
 
-#include "common/notice.h"
+#include "dialogs/notice.h"
 #include "loader/loader.h"
 #include "programicon.h"
 #include "qtlanguage.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     qvInstallQtTranslation(app);
     qvInstallProgramIcon(QPixmap(QStringLiteral(":/pictures/pinnowal.png")));
     if (registration.hosts().empty()) {
-        wizardui::showNotice(nullptr, QString::fromUtf8("確認メッセージ"), noHostText());
+        qvdialog::showNotice(nullptr, QString::fromUtf8("確認メッセージ"), noHostText());
         return 1;
     }
     TBaseForm form(registration, option == "-ad");

@@ -1,10 +1,11 @@
 #include "createform.h"
 
-#include "common/notice.h"
 #include "common/pictures.h"
-#include "common/windowsize.h"
-#include "model/registry.h"
+#include "common/wizardnotice.h"
+#include "dialogs/notice.h"
+#include "dialogs/windowsize.h"
 #include "paths/paths.h"
+#include "productregistry/productregistry.h"
 #include "text/cp932.h"
 
 #include <QButtonGroup>
@@ -56,7 +57,7 @@ QString tr8(const char* utf8) {
 }
 
 void notice(QWidget* parent, const char* text) {
-    wizardui::showNotice(parent, tr8("確認"), tr8(text), QMessageBox::Warning);
+    qvdialog::showNotice(parent, tr8("確認"), tr8(text), QMessageBox::Warning);
 }
 
 QLineEdit* numberField(const QString& text, bool minus, QWidget* parent) {
@@ -245,7 +246,7 @@ TCreateForm::TCreateForm(std::string script, std::string parameter, QWidget* par
     connect(CancelCmd, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TCreateForm::HelpBtnClick);
     // 506 x 418 pixels, or larger where the texts of either step need it.
-    wizardui::fitToTexts(this, QSize(506, 418));
+    qvdialog::fitToTexts(this, QSize(506, 418));
 
     readHelpFolder();
     if (!(scriptPath.empty() && parameterPath.empty()) && ReadParameterFile()) {
@@ -320,10 +321,10 @@ void TCreateForm::buildStepOne(QWidget* page) {
 
     // The part name holds at most 255 bytes of CP932.
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const std::string bytes = wizardui::toCp932(text);
+        const std::string bytes = qvdialog::toCp932(text);
         if (bytes.size() > terrain::kMaxNameBytes) {
             const std::size_t keep = qvtext::cutAtBoundary(bytes, terrain::kMaxNameBytes);
-            Edit1->setText(wizardui::fromCp932(bytes.substr(0, keep)));
+            Edit1->setText(qvdialog::fromCp932(bytes.substr(0, keep)));
         }
     });
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit9, Edit5, Edit6})
@@ -488,7 +489,7 @@ bool TCreateForm::readField(QLineEdit* field, int32_t* value) {
     bool ok = false;
     const qlonglong v = field->text().toLongLong(&ok);
     if (!ok || v < INT32_MIN || v > INT32_MAX) {
-        wizardui::showNotice(this, tr8(kTerrainTitle),
+        qvdialog::showNotice(this, tr8(kTerrainTitle),
                              tr8("'%1' は有効な整数値ではありません").arg(field->text()),
                              QMessageBox::Critical);
         return false;
@@ -939,14 +940,14 @@ void TCreateForm::WriteParameterFile() {
         return;
     }
     WriteShapeScript();
-    params.name = wizardui::toCp932(Edit1->text());
+    params.name = qvdialog::toCp932(Edit1->text());
     const std::vector<uint8_t> bytes = terrain::formatParameters(params);
-    wizardui::writeWhole(parameterPath, std::string(bytes.begin(), bytes.end()));
+    qvdialog::writeWhole(parameterPath, std::string(bytes.begin(), bytes.end()));
 }
 
 void TCreateForm::WriteShapeScript() {
-    params.name = wizardui::toCp932(Edit1->text());
-    wizardui::writeWhole(scriptPath, terrain::shapeScript(params, cellsX, cellsY));
+    params.name = qvdialog::toCp932(Edit1->text());
+    qvdialog::writeWhole(scriptPath, terrain::shapeScript(params, cellsX, cellsY));
 }
 
 bool TCreateForm::ReadParameterFile() {
@@ -968,7 +969,7 @@ bool TCreateForm::ReadParameterFile() {
         return false;
     {
         const QSignalBlocker b1(Edit1), b2(ComboBox2);
-        Edit1->setText(wizardui::fromCp932(p.name));
+        Edit1->setText(qvdialog::fromCp932(p.name));
         ComboBox2->setCurrentIndex(std::clamp(p.unit, 0, 3));
     }
     for (QLabel* l : UnitLabels)
@@ -1011,7 +1012,7 @@ void TCreateForm::readHelpFolder() {
 }
 
 QString TCreateForm::helpPage() const {
-    return wizardui::fromCp932(helpFolder) + "/chap/appen01.htm";
+    return qvdialog::fromCp932(helpFolder) + "/chap/appen01.htm";
 }
 
 void TCreateForm::HelpBtnClick() {

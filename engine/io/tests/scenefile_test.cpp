@@ -12,7 +12,7 @@
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "model/registry.h"
+#include "productregistry/productregistry.h"
 #include "model/searchpath.h"
 #include "model/sensor.h"
 #include "model/shape.h"

@@ -8,7 +8,7 @@
 #include "model/light.h"
 #include "model/model.h"
 #include "model/partstable.h"
-#include "model/registry.h"
+#include "productregistry/productregistry.h"
 #include "model/texture.h"
 #include "base/units.h"
 #include "text/cp932.h"

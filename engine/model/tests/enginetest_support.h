@@ -2,7 +2,7 @@
 // current product pointed at a folder of the test's choosing.
 #pragma once
 
-#include "model/registry.h"
+#include "productregistry/productregistry.h"
 #include "msgbox/msgbox.h"
 
 #include "vendra.h"

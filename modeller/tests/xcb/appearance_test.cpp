@@ -10,7 +10,7 @@
 #include "appearance/colorselform.h"
 #include "appearance/lightform.h"
 #include "appearance/textureform.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
 #include "files/texqueryform.h"

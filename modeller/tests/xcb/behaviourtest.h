@@ -5,7 +5,7 @@
 
 #include "modellertest.h"
 
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "mainwindow/handover.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"

@@ -5,8 +5,8 @@
 
 #include "common/commandhelp.h"
 #include "common/cursors.h"
-#include "common/qvregistclass.h"
-#include "common/regsettings.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
 #include "mainwindow/handover.h"

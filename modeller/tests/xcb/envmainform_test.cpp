@@ -6,7 +6,7 @@
 #include "appearance/envmainform.h"
 #include "appearance/palettemdlform.h"
 #include "files/getdir.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"

@@ -4,9 +4,9 @@
 // and the render file handed to a fixture front-end program.
 #include "outputtest.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/etcfileform.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/statuspanels.h"
 #include "files/exportcommands.h"
 #include "common/mainstate.h"

@@ -4,10 +4,10 @@
 #include "modalscript.h"
 #include "modellertest.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/fileutil.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "files/filedialogs.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"

@@ -7,8 +7,8 @@
 
 #include "bmpfixture.h"
 
-#include "common/enginetext.h"
-#include "common/qvregistclass.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "appearance/colormodule.h"
 #include "files/filedialogs.h"

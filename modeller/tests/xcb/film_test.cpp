@@ -4,9 +4,9 @@
 #include "outputtest.h"
 
 #include "appearance/lightform.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/statuspanels.h"
 #include "files/filmrecording.h"
 #include "mainwindow/mainwindow.h"

@@ -3,7 +3,7 @@
 #include "modellertest.h"
 #include "windowmanager.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"

@@ -5,7 +5,7 @@
 #include "modellertest.h"
 
 #include "files/etcfileform.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 

@@ -8,7 +8,7 @@
 
 #include "appearance/palettemdlform.h"
 #include "appearance/palettetexform.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"

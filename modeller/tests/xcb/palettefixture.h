@@ -5,7 +5,7 @@
 #include "modellertest.h"
 
 #include "appearance/colormodule.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "appearance/palettestrip.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"

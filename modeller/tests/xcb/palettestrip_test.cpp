@@ -4,7 +4,7 @@
 #include "palettefixture.h"
 
 #include "appearance/colormakeform.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "files/folderdialogs.h"
 
 #include <QComboBox>

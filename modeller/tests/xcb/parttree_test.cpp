@@ -8,7 +8,7 @@
 #include "appearance/colormodule.h"
 #include "appearance/lightform.h"
 #include "appearance/textureform.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"

@@ -10,8 +10,8 @@
 #include "windowmanager.h"
 
 #include "common/edition.h"
-#include "common/enginetext.h"
-#include "common/qvregistclass.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
 #include "files/printing.h"

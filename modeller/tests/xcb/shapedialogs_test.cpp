@@ -5,7 +5,7 @@
 #include "windowmanager.h"
 
 #include "common/numberformat.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"

@@ -5,7 +5,7 @@
 // mouse events go to the pixels where the engine shows the scene points.
 #include "modellertest.h"
 
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"

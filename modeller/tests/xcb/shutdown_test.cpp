@@ -9,7 +9,7 @@
 #include "common/runrecords.h"
 #include "files/etcfileform.h"
 #include "common/fatalerror.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "files/texqueryform.h"
 #include "common/toolbarlayouts.h"

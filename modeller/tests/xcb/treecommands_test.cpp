@@ -8,7 +8,7 @@
 #include "appearance/colormodule.h"
 #include "appearance/palettetexform.h"
 #include "behaviours/scheduleform.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "appearance/palettestrip.h"
 #include "common/mainstate.h"

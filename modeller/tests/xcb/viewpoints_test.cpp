@@ -7,10 +7,10 @@
 #include "windowmanager.h"
 
 #include "behaviours/scheduleform.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"

@@ -3,7 +3,7 @@
 // window resized around it and kept on the screen, and the engine's surface follows the area.
 #include "modellertest.h"
 
-#include "common/qvregistclass.h"
+#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 

@@ -5,7 +5,7 @@
 // the minute tick of the main timer.
 #include "modellertest.h"
 
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"

@@ -7,7 +7,7 @@
 #include "modellertest.h"
 
 #include "common/cursors.h"
-#include "common/enginetext.h"
+#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/mainstate.h"

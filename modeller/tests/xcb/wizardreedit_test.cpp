@@ -3,8 +3,8 @@
 // folder, with the hierarchy window open, a wall the door stands in and the wall-opening mode on.
 #include "modellertest.h"
 
-#include "common/qvregistclass.h"
-#include "common/regsettings.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
 #include "mainwindow/handover.h"

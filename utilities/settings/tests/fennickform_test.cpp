@@ -3,8 +3,8 @@
 #include "fennickbinding.h"
 #include "fennickform.h"
 
-#include "common/qvregistclass.h"
-#include "common/testapp.h"
+#include "dialogs/testapp.h"
+#include "settings/qvregistclass.h"
 
 #include "qvtest.h"
 
@@ -30,7 +30,7 @@ protected:
         ASSERT_NE(dlopen((qvtest::stageDir() + "/lib/libfennick.so").c_str(), RTLD_NOW), nullptr);
     }
     void SetUp() override {
-        wizardtest::app();
+        dialogtest::app();
         std::remove(userRoot().c_str());
         ASSERT_TRUE(fennickAvailable());
     }
@@ -51,7 +51,7 @@ protected:
     }
     QString libraryFolder() const { return QString::fromStdString(qvtest::stageDir() + "/lib"); }
 
-    wizardtest::NoticeRecorder boxes;
+    dialogtest::NoticeRecorder boxes;
 };
 
 TEST_F(SettingsUtility, OffersTheOpenGlBuildOnlyWithANoteOnTheOther) {
@@ -124,7 +124,7 @@ TEST_F(SettingsUtility, TheWindowShowsEveryTextWhole) {
     FennickForm form(settings, libraryFolder());
     form.show();
     QApplication::processEvents();
-    EXPECT_EQ(wizardtest::cutTexts(&form), QStringList());
+    EXPECT_EQ(dialogtest::cutTexts(&form), QStringList());
     // The short captions stand on one line each.
     for (QLabel* caption : {form.Label2, form.Label4})
         EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()),

@@ -2,7 +2,7 @@
 // current folder records how it was started, while another one on PATH must never run.
 #include "mainfrm.h"
 
-#include "common/testapp.h"
+#include "dialogs/testapp.h"
 
 #include "qvtest.h"
 
@@ -30,7 +30,7 @@ void writeScript(const std::string& path, const std::string& body) {
 class Updater : public ::testing::Test {
 protected:
     void SetUp() override {
-        wizardtest::app();
+        dialogtest::app();
         previous = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(folder.path()));
         fs::create_directories(elsewhere.file("bin"));
@@ -41,7 +41,7 @@ protected:
     QString previous;
     qvtest::TempDir folder;
     qvtest::TempDir elsewhere;
-    wizardtest::NoticeRecorder boxes;
+    dialogtest::NoticeRecorder boxes;
 };
 
 TEST_F(Updater, ShowsTheMessageFileWithItsFirstLineAsTheCaption) {
@@ -131,7 +131,7 @@ TEST_F(Updater, TheWindowShowsTheBuiltInTextAndEveryCaptionWhole) {
     QApplication::processEvents();
     EXPECT_EQ(brokenLines(form.Memo1), QStringList());
     EXPECT_EQ(form.Memo1->document()->blockCount(), 2);
-    EXPECT_EQ(wizardtest::cutTexts(&form), QStringList());
+    EXPECT_EQ(dialogtest::cutTexts(&form), QStringList());
     EXPECT_GE(form.width(), 381);
     EXPECT_GE(form.height(), 391);
 }

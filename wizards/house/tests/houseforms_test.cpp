@@ -2,8 +2,8 @@
 // going through the real libvendra.so that the forms bind by name.
 #include "houseforms.h"
 
-#include "common/notice.h"
-#include "common/testapp.h"
+#include "dialogs/notice.h"
+#include "dialogs/testapp.h"
 #include "housescript.h"
 #include "text/cp932.h"
 
@@ -82,15 +82,15 @@ struct Environment {
 class HouseWizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wizardtest::app();
+        dialogtest::app();
         std::remove((qvtest::registryDir() + "/user.reg").c_str());
-        wizardui::setNoticeHook([this](const wizardui::Notice& n) {
+        qvdialog::setNoticeHook([this](const qvdialog::Notice& n) {
             notices.push_back(n.text);
             EXPECT_EQ(n.title, u("家を作る準備"));
             return QMessageBox::Ok;
         });
     }
-    void TearDown() override { wizardui::setNoticeHook({}); }
+    void TearDown() override { qvdialog::setNoticeHook({}); }
 
     // The values the modeller keeps in Environment: grid 910 mm, walls 0.15 m thick and 2.6 m
     // high, floors 0.2 m.
@@ -557,10 +557,10 @@ TEST_F(HouseWizardTest, EveryStepShowsItsPictureAndEveryTextWhole) {
         StepForm* f = w->current();
         ASSERT_NE(f, nullptr);
         QApplication::processEvents();
-        EXPECT_EQ(wizardtest::cutTexts(f), QStringList());
-        const QPixmap picture = wizardtest::shownPicture(f->Picture);
+        EXPECT_EQ(dialogtest::cutTexts(f), QStringList());
+        const QPixmap picture = dialogtest::shownPicture(f->Picture);
         EXPECT_TRUE(f->Picture->isVisible());
-        EXPECT_GT(wizardtest::colourCount(picture), 20);
+        EXPECT_GT(dialogtest::colourCount(picture), 20);
         EXPECT_GE(picture.width(), f->Picture->contentsRect().width() - 2);
         for (const QImage& earlier : pictures)
             EXPECT_NE(picture.toImage(), earlier);

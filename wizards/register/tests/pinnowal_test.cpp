@@ -3,7 +3,7 @@
 #include "baseform.h"
 #include "registration.h"
 
-#include "common/testapp.h"
+#include "dialogs/testapp.h"
 #include "registry/registry.h"
 #include "text/cp932.h"
 
@@ -34,7 +34,7 @@ std::string regEscaped(const std::string& s) {
 class Pinnowal : public ::testing::Test {
 protected:
     void SetUp() override {
-        wizardtest::app();
+        dialogtest::app();
         fs::create_directories(install.file("WIZARD/HARTHWICK"));
         qvtest::writeText(install.file("WIZARD/HARTHWICK/harthwick.png"), "png");
     }
@@ -240,7 +240,7 @@ TEST_F(Pinnowal, TheDialogShowsEveryTextWhole) {
     TBaseForm form(r, false);
     form.show();
     QApplication::processEvents();
-    EXPECT_EQ(wizardtest::cutTexts(&form), QStringList());
+    EXPECT_EQ(dialogtest::cutTexts(&form), QStringList());
     EXPECT_GE(form.width(), 237);
     EXPECT_GE(form.height(), 176);
 }

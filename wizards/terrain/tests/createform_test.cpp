@@ -2,8 +2,8 @@
 // view, the files written on finish and reopening from them.
 #include "createform.h"
 
-#include "common/notice.h"
-#include "common/testapp.h"
+#include "dialogs/notice.h"
+#include "dialogs/testapp.h"
 #include "terrainfile.h"
 
 #include "qvtest.h"
@@ -45,13 +45,13 @@ std::vector<std::string> lines(const std::string& text) {
 class TerrainForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        wizardtest::app();
-        wizardui::setNoticeHook([this](const wizardui::Notice& n) {
+        dialogtest::app();
+        qvdialog::setNoticeHook([this](const qvdialog::Notice& n) {
             notices.push_back(n.text);
             return QMessageBox::Ok;
         });
     }
-    void TearDown() override { wizardui::setNoticeHook({}); }
+    void TearDown() override { qvdialog::setNoticeHook({}); }
 
     std::unique_ptr<TCreateForm> open(bool withPaths = true) {
         auto form = withPaths ? std::make_unique<TCreateForm>(script(), parameters())
@@ -561,24 +561,24 @@ namespace {
 TEST_F(TerrainForm, EveryTextWholeAndThePicturesShown) {
     auto f = open(false);
     QApplication::processEvents();
-    EXPECT_EQ(wizardtest::cutTexts(f.get()), QStringList());
+    EXPECT_EQ(dialogtest::cutTexts(f.get()), QStringList());
     EXPECT_TRUE(f->Image1->isVisible());
-    EXPECT_GT(wizardtest::colourCount(wizardtest::shownPicture(f->Image1)), 20);
+    EXPECT_GT(dialogtest::colourCount(dialogtest::shownPicture(f->Image1)), 20);
 
     stepOne(*f, "100", "100", "5", "5");
     ASSERT_EQ(f->PageControl1->currentIndex(), 1);
     QApplication::processEvents();
-    EXPECT_EQ(wizardtest::cutTexts(f.get()), QStringList());
+    EXPECT_EQ(dialogtest::cutTexts(f.get()), QStringList());
     // The plan box keeps its size, so that the plan fits it as drawn.
     EXPECT_EQ(f->ScrollBox1->size(), QSize(327, 327));
 
     f->AboutBox->show();
     QApplication::processEvents();
-    EXPECT_EQ(wizardtest::cutTexts(f->AboutBox), QStringList());
+    EXPECT_EQ(dialogtest::cutTexts(f->AboutBox), QStringList());
     const QImage staged(QString::fromStdString(qvtest::stageDir() +
                                                "/share/quorvel/WIZARD/GLENMARROW/glenmarrow.png"));
     ASSERT_FALSE(staged.isNull());
-    const QPixmap icon = wizardtest::shownPicture(f->AboutBox->ProgramIcon);
+    const QPixmap icon = dialogtest::shownPicture(f->AboutBox->ProgramIcon);
     EXPECT_TRUE(f->AboutBox->ProgramIcon->isVisible());
     EXPECT_EQ(icon.toImage().convertToFormat(QImage::Format_ARGB32),
               staged.convertToFormat(QImage::Format_ARGB32));

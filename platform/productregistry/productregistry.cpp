@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "productregistry.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // as the test main selects) and a recorder of the message boxes that would have been shown.
 #pragma once
 
-#include "common/notice.h"
+#include "dialogs/notice.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -13,7 +13,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-namespace wizardtest {
+namespace dialogtest {
 
 inline QApplication& app() {
     static int argc = 1;
@@ -27,18 +27,18 @@ inline QApplication& app() {
 class NoticeRecorder {
 public:
     explicit NoticeRecorder(QMessageBox::StandardButton answer = QMessageBox::Ok) {
-        wizardui::setNoticeHook([this, answer](const wizardui::Notice& n) {
+        qvdialog::setNoticeHook([this, answer](const qvdialog::Notice& n) {
             notices.push_back(n);
             texts.push_back(n.text);
             return answer;
         });
     }
-    ~NoticeRecorder() { wizardui::setNoticeHook({}); }
-    QList<wizardui::Notice> notices;
+    ~NoticeRecorder() { qvdialog::setNoticeHook({}); }
+    QList<qvdialog::Notice> notices;
     QStringList texts;
 };
 
-} // namespace wizardtest
+} // namespace dialogtest
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,7 +47,7 @@ public:
 #include <QRadioButton>
 #include <QStyle>
 
-namespace wizardtest {
+namespace dialogtest {
 
 // The texts of a shown window that its widgets cut: a label whose text needs more room than it
 // has (a word-wrapped one: more lines than its height holds), a button or box whose caption is
@@ -88,13 +88,13 @@ inline QStringList cutTexts(QWidget* window) {
     return cut;
 }
 
-} // namespace wizardtest
+} // namespace dialogtest
 
 #include <QImage>
 #include <QPixmap>
 #include <QSet>
 
-namespace wizardtest {
+namespace dialogtest {
 
 // The number of different colours in a picture: 0 for none, 1 for an empty frame.
 inline int colourCount(const QPixmap& pixmap) {
@@ -113,4 +113,4 @@ inline QPixmap shownPicture(const QLabel* label) {
     return label ? label->pixmap() : QPixmap();
 }
 
-} // namespace wizardtest
+} // namespace dialogtest

@@ -7,8 +7,8 @@
 
 class QWidget;
 
-namespace wizardui {
+namespace qvdialog {
 
 void fitToTexts(QWidget* window, QSize least);
 
-} // namespace wizardui
+} // namespace qvdialog

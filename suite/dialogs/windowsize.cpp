@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace wizardui {
+namespace qvdialog {
 
 void fitToTexts(QWidget* window, QSize least) {
     QLayout* layout = window->layout();
@@ -20,4 +20,4 @@ void fitToTexts(QWidget* window, QSize least) {
                                           layout->totalMinimumSize().height()}));
 }
 
-} // namespace wizardui
+} // namespace qvdialog

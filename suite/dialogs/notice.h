@@ -1,5 +1,6 @@
-// Message boxes of the wizards and utilities, with one seam: a test installs a hook that takes
-// each box (and answers it) instead of showing it.
+// Message boxes of the suite's small programs (the wizards and utilities), with one seam: a test
+// installs a hook that takes each box (and answers it) instead of showing it. Beside them, the
+// CP932 texts, arguments, libraries and whole files those programs handle.
 #pragma once
 
 #include <QMessageBox>
@@ -7,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace wizardui {
+namespace qvdialog {
 
 struct Notice {
     QString title;
@@ -23,10 +24,6 @@ QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, co
                                        QMessageBox::Icon icon = QMessageBox::Information,
                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
-// Finishing a wizard started by hand, without the two paths the modeller gives it: the box
-// that says that its result goes nowhere and where to start it from.
-void noticeStartedWithoutModeller(QWidget* parent, const QString& title);
-
 // Text of the CP932 bytes and back (characters that do not convert become '?').
 QString fromCp932(const std::string& bytes);
 std::string toCp932(const QString& text);
@@ -38,12 +35,12 @@ std::string argumentPath(const char* argument);
 // that a reader never sees a part of the file; false (the target unchanged) on failure.
 bool writeWhole(const std::string& cp932Path, const std::string& bytes);
 
-} // namespace wizardui
+} // namespace qvdialog
 
-namespace wizardui {
+namespace qvdialog {
 
 // Loads a library by the name a Part gives ("Vendra.dll"): first from the lib/ folder beside
 // this program's bin/ folder (the staged or installed tree), then as the loader layer finds it.
 void* loadLibrary(const std::string& windowsName);
 
-} // namespace wizardui
+} // namespace qvdialog

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <dlfcn.h>
 
-namespace wizardui {
+namespace qvdialog {
 
 namespace {
 NoticeHook& hook() {
@@ -48,14 +48,6 @@ QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, co
     return QMessageBox::StandardButton(box.exec());
 }
 
-void noticeStartedWithoutModeller(QWidget* parent, const QString& title) {
-    showNotice(parent, title,
-               QString::fromUtf8("このウィザードはモデラーから起動されていないため、\n"
-                                 "作成したデータはどこにも保存されません。\n"
-                                 "モデラーの[ファイル]－[新規作成]からウィザードを選んでください。"),
-               QMessageBox::Information);
-}
-
 QString fromCp932(const std::string& bytes) {
     return QString::fromStdString(qvtext::toUtf8(bytes));
 }
@@ -82,4 +74,4 @@ bool writeWhole(const std::string& cp932Path, const std::string& bytes) {
     return qvpath::writeFileAtomically(cp932Path, bytes.data(), bytes.size());
 }
 
-} // namespace wizardui
+} // namespace qvdialog

@@ -1,4 +1,4 @@
-#include "model/registry.h"
+#include "productregistry/productregistry.h"
 
 #include "registry/registry.h"
 
