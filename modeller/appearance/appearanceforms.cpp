@@ -2,7 +2,7 @@
 
 #include "colormakeform.h"
 #include "envmainform.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "parts/levwindowform.h"
 
 namespace {
@@ -18,7 +18,7 @@ template <typename Dialog> void belowTheHierarchyWindow(Dialog&& dialog) {
 
 void Env_MainForm() {
     belowTheHierarchyWindow([] {
-        EnvMainForm form(mainWindowHost());
+        EnvMainForm form(commonHost());
         form.exec();
     });
 }

@@ -5,7 +5,7 @@
 
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
@@ -131,7 +131,7 @@ Col_SelForm* Mai_ShowColorPicker() {
         openPicker->raise();
         return openPicker;
     }
-    MainWindowHost* main = mainWindowHost();
+    CommonHost* main = commonHost();
     auto* picker = new Col_SelForm(mainWindowWidget());
     if (main)
         main->addToolWindow(picker, [] { return !openPicker.isNull(); });

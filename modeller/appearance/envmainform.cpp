@@ -12,7 +12,7 @@
 #include "common/regnumbers.h"
 #include "settings/regsettings.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/statuspanels.h"
 #include "shapes/createsettings.h"
 #include "files/filedialogs.h"
@@ -151,7 +151,7 @@ QImage fogCurvePicture(int mode, QSize size) {
 
 // ---- Frame ---------------------------------------------------------------------------------
 
-EnvMainForm::EnvMainForm(MainWindowHost* main)
+EnvMainForm::EnvMainForm(CommonHost* main)
     : QDialog(main ? main->hostWidget() : nullptr), main_(main),
       mainWidget_(main ? main->hostWidget() : nullptr) {
     setObjectName(QStringLiteral("Env_MainForm"));

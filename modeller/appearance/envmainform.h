@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+class CommonHost;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -21,7 +22,6 @@ class QRadioButton;
 class QSlider;
 class QStackedWidget;
 class QTabBar;
-class MainWindowHost;
 class PalettePathPage;
 class SearchPathPage;
 
@@ -31,7 +31,7 @@ QImage fogCurvePicture(int mode, QSize size);
 
 class EnvMainForm : public QDialog {
 public:
-    explicit EnvMainForm(MainWindowHost* main);
+    explicit EnvMainForm(CommonHost* main);
     ~EnvMainForm() override;
 
     // The page of the tab (1 to 10): tabs 1 to 5 show pages 0 to 4, tabs 6 to 10 pages 6 to 10.
@@ -95,7 +95,7 @@ private:
     void showUnitNames();
     void reformatLengths();
 
-    MainWindowHost* main_;
+    CommonHost* main_;
     QWidget* mainWidget_; // the main window itself, null without one
     QTabBar* tab_ = nullptr;
     QStackedWidget* pages_ = nullptr;

@@ -9,7 +9,7 @@
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
@@ -818,7 +818,7 @@ void openLightPanel(int32_t parts, int32_t light) {
     Qvb_ApplyUiState(6);
     Lit_MainForm* editor = Lit_MainForm::current();
     if (!editor) {
-        MainWindowHost* main = mainWindowHost();
+        CommonHost* main = commonHost();
         editor = new Lit_MainForm(mainWindowWidget());
         if (main) {
             main->addToolWindow(editor, [] { return Lit_MainForm::current() != nullptr; });

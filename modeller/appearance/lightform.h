@@ -5,7 +5,7 @@
 #pragma once
 
 #include "formparts.h"
-#include "openers.h"
+#include "appearancedialogs.h"
 #include "vendra.h"
 
 #include <QDialog>

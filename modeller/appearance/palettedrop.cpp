@@ -8,6 +8,7 @@
 #include "files/filedialogs.h"
 #include "files/filehelpers.h"
 
+#include "appearance/appearancehost.h"
 #include "appearance/colormodule.h"
 #include "appearance/palettemdlform.h"
 #include "appearance/palettetexform.h"
@@ -27,6 +28,7 @@
 #include "shapes/createsettings.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
+#include "walk/walkhost.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -43,11 +45,11 @@ const char* const kStripIcons[3] = {"DragCOL.ico", "DragBMP.ico", "DragQZM.ico"}
 const char* const kAreaIcons[3] = {"DragCOL2.ico", "DragBMP2.ico", "DragQZM2.ico"};
 
 // Walk-through and playback end before a drop changes the scene.
-void endWalking(MainWindowHost* window) {
+void endWalking(AppearanceHost* host) {
     if (InteractionMode == 15)
-        window->ExitWalkThrough_Click();
+        walkHost()->ExitWalkThrough_Click();
     else if (InteractionMode == 16)
-        window->exitPlay();
+        host->exitPlay();
 }
 
 } // namespace
@@ -164,7 +166,7 @@ void PaletteStrip::DrawAreaPicture_DragDrop(int view, const QMimeData* data, flo
         if (FileSelectForm::DragFileInfo(folder, entry.name, entry.width, entry.height,
                                          entry.size) != 1)
             return;
-        window_->Mai_CancelModelCreate(false);
+        mainWindowHost()->Mai_CancelModelCreate(false);
         dropPart(view, folder, entry, px, py);
         Qvb_RedrawViews();
         return;
@@ -177,7 +179,7 @@ void PaletteStrip::DrawAreaPicture_DragDrop(int view, const QMimeData* data, flo
     if (!DragFileInfo(folder, name, w, h, size, kind))
         return;
     const PaletteEntry entry = entries[std::size_t(PaletteSelectedIndex)];
-    window_->Mai_CancelModelCreate(false);
+    mainWindowHost()->Mai_CancelModelCreate(false);
     if (PaletteKind == 3)
         dropPart(view, folder, entry, px, py);
     else if (PaletteKind == 2)
@@ -293,7 +295,7 @@ void PaletteStrip::dropPart(int view, const QString& folder, const PaletteEntry&
         Qvi_SetPartsName(part, newName.ref());
     }
     SceneModified = 1;
-    endWalking(window_);
+    endWalking(host_);
     if (InteractionMode != 14 && InteractionMode != 17)
         Qvb_ApplyUiState(2);
     if (PartTreeShown) {
@@ -429,7 +431,7 @@ bool PaletteStrip::pickDropTarget(int view, float px, float py, int level, int32
         return true; // Ctrl held at the start: the selection as it is
     Mdl_DeselectAll();
     int32_t found = -1, below = -1, picked = -1;
-    window_->pickDropSelection(view, px, py, level, found, below, picked);
+    host_->pickDropSelection(view, px, py, level, found, below, picked);
     if (found != 0)
         return false;
     element = below;
@@ -468,7 +470,7 @@ void PaletteStrip::dropTexture(int view, const QString& path, float px, float py
         Qvb_SetStatusMessage(QStringLiteral("読み込みに失敗しました"));
         return;
     }
-    endWalking(window_);
+    endWalking(host_);
     finishDrop();
 }
 
@@ -533,7 +535,7 @@ void PaletteStrip::dropColour(int view, const PaletteEntry& entry, const QString
         RemovePrimitiveTexture();
         Qvi_RemoveShapeTexture(s.model, s.shape);
     }
-    endWalking(window_);
+    endWalking(host_);
     finishDrop();
 }
 

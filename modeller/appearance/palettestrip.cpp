@@ -7,6 +7,7 @@
 #include "files/filehelpers.h"
 #include "files/folderdialogs.h"
 
+#include "appearance/appearancehost.h"
 #include "appearance/colormainform.h"
 #include "appearance/colormodule.h"
 #include "appearance/colorsample.h"
@@ -224,10 +225,11 @@ void Mai_UpdateTab() {
 
 // ---- The strip ---------------------------------------------------------------------------------
 
-PaletteStrip::PaletteStrip(MainWindowHost* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
-                           QScrollBar* scroll, const std::array<QWidget*, 3>& panels)
-    : QObject(window->hostWidget()), TabStrip1(kinds), TabStrip2(folders), Picture1(picture), VScroll1(scroll),
-      Pic_SEL(panels), window_(window) {
+PaletteStrip::PaletteStrip(CommonHost* window, AppearanceHost* host, QTabBar* kinds,
+                           QTabBar* folders, QWidget* picture, QScrollBar* scroll,
+                           const std::array<QWidget*, 3>& panels)
+    : QObject(window->hostWidget()), TabStrip1(kinds), TabStrip2(folders), Picture1(picture),
+      VScroll1(scroll), Pic_SEL(panels), window_(window), host_(host) {
     setObjectName(QStringLiteral("PaletteStrip"));
     currentStrip() = this;
     TabStrip1->setFixedHeight(kKindTabsHeight);
@@ -243,7 +245,7 @@ PaletteStrip::PaletteStrip(MainWindowHost* window, QTabBar* kinds, QTabBar* fold
     TabStrip1->setStyleSheet(QStringLiteral("QTabBar::tab { width: 28px; height: 26px; padding: 0px; }"));
     TabStrip1->setMouseTracking(true);
     for (int view = 0; view < 4; ++view)
-        if (QObject* surface = window_->viewSurface(view))
+        if (QObject* surface = host_->viewSurface(view))
             surface->installEventFilter(this);
     TabStrip1->installEventFilter(this);
     TabStrip2->installEventFilter(this);
@@ -276,7 +278,7 @@ PaletteStrip::PaletteStrip(MainWindowHost* window, QTabBar* kinds, QTabBar* fold
     ColPicture->hide();
     buildPanels();
     // The remembered tabs and the DXF options as the registry gave them at start-up.
-    const PaletteDefaults& d = window_->paletteStartValues();
+    const PaletteDefaults& d = host_->paletteStartValues();
     for (int i = 0; i < 3; ++i)
         rememberedTab[i] = d.position[i];
     Pal_Dxf_face = int16_t(d.dxfFace);
@@ -285,7 +287,7 @@ PaletteStrip::PaletteStrip(MainWindowHost* window, QTabBar* kinds, QTabBar* fold
     Pal_Dxf_unit = int16_t(std::clamp<int32_t>(d.dxfUnit, 0, 3));
 
     connect(TabStrip1, &QTabBar::currentChanged, this, [this](int) {
-        if (window_->paletteReady())
+        if (host_->paletteReady())
             TabStrip1_Click();
     });
     connect(TabStrip2, &QTabBar::currentChanged, this, [this](int) {
@@ -306,7 +308,7 @@ PaletteStrip::~PaletteStrip() {
 }
 
 void PaletteStrip::buildPanels() {
-    const PaletteDefaults& d = window_->paletteStartValues();
+    const PaletteDefaults& d = host_->paletteStartValues();
     auto column = [](QWidget* panel) {
         panel->setFixedSize(92, 80);
         auto* layout = new QVBoxLayout(panel);
@@ -360,7 +362,7 @@ void PaletteStrip::buildPanels() {
     // The choices go back to the registry with the other palette values at shut-down.
     auto keep = [this](QComboBox* combo, int32_t PaletteDefaults::*field) {
         connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, field](int index) { window_->paletteStartValues().*field = index; });
+                [this, field](int index) { host_->paletteStartValues().*field = index; });
     };
     keep(CmbColObject, &PaletteDefaults::colourTarget);
     keep(CmbObjectLv, &PaletteDefaults::textureTarget);
@@ -374,7 +376,8 @@ void PaletteStrip::buildPanels() {
 }
 
 bool PaletteStrip::strip() const {
-    return window_->palettePosition() >= 1 && window_->palettePosition() <= 3;
+    const int16_t position = mainWindowHost()->palettePosition();
+    return position >= 1 && position <= 3;
 }
 
 int PaletteStrip::folderTabCount() const {
@@ -387,7 +390,7 @@ int PaletteStrip::currentFolderTab() const {
 
 void PaletteStrip::startUp() {
     for (int i = 0; i < 4; ++i)
-        window_->setItemChecked("PalettePosTypeMenu", i, i == window_->palettePosition());
+        window_->setItemChecked("PalettePosTypeMenu", i, i == mainWindowHost()->palettePosition());
     if (!loaded_)
         TabStrip1_Click();
 }
@@ -397,7 +400,7 @@ void PaletteStrip::layoutChanged() {
         return;
     PaletteColumns = Picture1->width() / kCell;
     PaletteRowsPerPage =
-        window_->palettePosition() == 1 ? 1 : cellsPerPage() / std::max(1, PaletteColumns);
+        mainWindowHost()->palettePosition() == 1 ? 1 : cellsPerPage() / std::max(1, PaletteColumns);
     Mai_ShowPaletteOptions();
     if (!loaded_)
         return;
@@ -533,7 +536,7 @@ void PaletteStrip::TabStrip2_Click() {
     EngineString valueName{std::string_view(name.constData())};
     Qvi_RegSetValueLong(palette.handle(), valueName.ref(), currentFolderTab());
     rememberedTab[PaletteKind - 1] = currentFolderTab();
-    window_->paletteStartValues().position[PaletteKind - 1] = currentFolderTab();
+    host_->paletteStartValues().position[PaletteKind - 1] = currentFolderTab();
 }
 
 // ---- Listing ---------------------------------------------------------------------------------------
@@ -672,7 +675,7 @@ void PaletteStrip::DispImage() {
     const int perPage = cellsPerPage();
     const int d = roundHalfEven(double(W - columns * kCell) / (columns + 1));
     const int rows = std::max(1, PaletteRowsPerPage);
-    const int b = window_->palettePosition() == 1
+    const int b = mainWindowHost()->palettePosition() == 1
                       ? 2
                       : roundHalfEven(double(H - rows * (kCell + Lh)) / (rows + 1));
     for (int k = 0; k < kCells && k < perPage; ++k) {
@@ -759,7 +762,9 @@ void PaletteStrip::DispSelect(int k) {
 void PaletteStrip::ScrollSet() {
     const int columns = std::max(1, PaletteColumns);
     const int rows = (int(entries.size()) + columns - 1) / columns;
-    const int large = window_->palettePosition() == 1 || PaletteRowsPerPage <= 0 ? 1 : PaletteRowsPerPage;
+    const int large = mainWindowHost()->palettePosition() == 1 || PaletteRowsPerPage <= 0
+                          ? 1
+                          : PaletteRowsPerPage;
     const QSignalBlocker block(VScroll1);
     VScroll1->setMinimum(0);
     VScroll1->setMaximum(std::max(0, rows - 1));
@@ -785,7 +790,7 @@ void PaletteStrip::PalettePosTypeMenu_Click(int index) {
         return;
     for (int i = 0; i < 4; ++i)
         window_->setItemChecked("PalettePosTypeMenu", i, i == index);
-    window_->setPalettePosition(int16_t(index));
+    mainWindowHost()->setPalettePosition(int16_t(index));
     {
         RegKeyHandle environment("Environment");
         EngineString valueName{std::string_view("PalettePosition")};
@@ -823,7 +828,7 @@ void PaletteStrip::folderTabRightClick(int tab) {
     PaletteMenuTab = tab + 1;
     const int16_t mode = InteractionMode;
     InteractionMode = 18;
-    window_->showPopupMenu(11);
+    host_->showPopupMenu(11);
     InteractionMode = mode;
 }
 
@@ -847,7 +852,7 @@ void PaletteStrip::CmdPathSet_Click() {
 
 void PaletteStrip::Set_MdlCmd_Click() {
     if (SetPaletteMdl() == 1) {
-        PaletteDefaults& d = window_->paletteStartValues();
+        PaletteDefaults& d = host_->paletteStartValues();
         d.dxfFace = Pal_Dxf_face;
         d.dxfPoly = Pal_Dxf_poly;
         d.dxfMesh = Pal_Dxf_mesh;
@@ -952,7 +957,7 @@ bool PaletteStrip::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     for (int view = 0; view < 4; ++view) {
-        if (watched != window_->viewSurface(view))
+        if (watched != host_->viewSurface(view))
             continue;
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);

@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-class MainWindowHost;
+class AppearanceHost;
+class CommonHost;
 class QComboBox;
 class QLabel;
 class QMimeData;
@@ -59,11 +60,16 @@ QString paletteTabCaption(const QString& folder);
 class PaletteStrip : public QObject {
     Q_OBJECT
 public:
-    PaletteStrip(MainWindowHost* window, QTabBar* kinds, QTabBar* folders, QWidget* picture,
-                 QScrollBar* scroll, const std::array<QWidget*, 3>& panels);
+    // window: the owner, its menu items and layout; host: what only the main window does for
+    // the strip (appearance/appearancehost.h).
+    PaletteStrip(CommonHost* window, AppearanceHost* host, QTabBar* kinds, QTabBar* folders,
+                 QWidget* picture, QScrollBar* scroll, const std::array<QWidget*, 3>& panels);
     ~PaletteStrip() override;
     // The main window is being destroyed: its widgets' events pass unfiltered.
-    void windowGoing() { window_ = nullptr; }
+    void windowGoing() {
+        window_ = nullptr;
+        host_ = nullptr;
+    }
 
     // The first load at start-up, for the kind the registry gave.
     void startUp();
@@ -189,7 +195,8 @@ private:
     // The pick at a drop point unless Ctrl was held; false when nothing was hit.
     bool pickDropTarget(int view, float px, float py, int level, int32_t& element, int32_t& mesh);
 
-    MainWindowHost* window_;
+    CommonHost* window_;
+    AppearanceHost* host_;
     ColorRecord keptColour_{};
     std::array<PaletteFit, 32> fits_{};
     bool loaded_ = false;

@@ -4,7 +4,7 @@
 // backup taken at opening.
 #pragma once
 
-#include "openers.h"
+#include "appearancedialogs.h"
 
 #include <QDialog>
 #include <QRect>

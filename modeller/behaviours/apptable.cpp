@@ -1,6 +1,6 @@
 #include "apptable.h"
 
-#include "openers.h"
+#include "behaviourdialogs.h"
 #include "dialogparts.h"
 
 #include "settings/enginetext.h"

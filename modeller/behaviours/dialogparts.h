@@ -3,7 +3,7 @@
 // the part hierarchy window steps below the dialog.
 #pragma once
 
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "parts/levwindowform.h"
 
 #include <QBoxLayout>

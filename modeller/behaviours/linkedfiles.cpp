@@ -1,6 +1,6 @@
 #include "linkedfiles.h"
 
-#include "openers.h"
+#include "behaviourdialogs.h"
 #include "dialogparts.h"
 
 #include "common/edition.h"

@@ -10,7 +10,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
@@ -61,7 +61,7 @@ ScheduleForm* ScheduleForm::current() {
 ScheduleForm* ScheduleForm::load() {
     if (openForm())
         return openForm();
-    MainWindowHost* main = mainWindowHost();
+    CommonHost* main = commonHost();
     auto* form = new ScheduleForm(mainWindowWidget());
     openForm() = form;
     if (main)

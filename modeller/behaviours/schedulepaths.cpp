@@ -1,6 +1,6 @@
 // The schedule editor's openers: on a walk (the first one, or the one of a view-table row), on a
 // new walk made from the current view, or on a part's action alone.
-#include "openers.h"
+#include "behaviourdialogs.h"
 
 #include "scheduleform.h"
 

@@ -11,7 +11,7 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 #include "walk/viweasyform.h"
@@ -725,7 +725,7 @@ void ScheduleForm::ViewEditMenu_Click() {
     if (CursorPicture == 0) {
         int32_t point = -1;
         Sch_HitTest(CursorX, point);
-        MainWindowHost* main = mainWindowHost();
+        CommonHost* main = commonHost();
         if (!main || point < 0)
             return;
         main->setItemEnabled("ViewNumericSetMenu", -1, false);

@@ -1,6 +1,6 @@
 #include "sensorform.h"
 
-#include "openers.h"
+#include "behaviourdialogs.h"
 #include "dialogparts.h"
 
 #include "common/edition.h"
@@ -11,7 +11,7 @@
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/partpicker.h"
@@ -95,7 +95,7 @@ SensorEditor* SensorEditor::openEditor() {
         editor->raise();
         return editor;
     }
-    MainWindowHost* main = mainWindowHost();
+    CommonHost* main = commonHost();
     auto* editor = new SensorEditor(mainWindowWidget());
     loadedEditor = editor;
     if (main)

@@ -12,14 +12,9 @@
 
 class CSplitCtrl;
 class PaletteStrip;
-struct PaletteDefaults;
 class QAction;
 class QComboBox;
-class QObject;
-class QToolButton;
 class QWidget;
-class Viw_RecForm;
-class Viw_WalkForm;
 
 class MainWindowHost : public CommonHost {
 public:
@@ -42,26 +37,6 @@ public:
     // -2 when nothing was replaced.
     virtual int32_t Mai_ReeditWizardPart(const std::function<void()>& beforeRun) = 0;
 
-    // ---- walk ----
-    // The walk panel (walk/walkform.h) while walking, the playback panel (walk/viwrecform.h)
-    // while it is loaded; null otherwise. The playback panel unloads without stopping playback.
-    virtual Viw_WalkForm* walkForm() const = 0;
-    virtual Viw_RecForm* recForm() const = 0;
-    virtual void unloadRecForm() = 0;
-    // The view-name lists of the standard toolbar and of the walk bar.
-    virtual QComboBox* viewNameCombo() const = 0;
-    virtual QComboBox* walkBarViewNameCombo() const = 0;
-    // The play bar's buttons by name (PlayCmd, RewCmd, CueCmd, StopCmd, WalkCmd), shown at
-    // the top in place of the toolbar; the walk bar's record button.
-    virtual QToolButton* playBarButton(const char* name) const = 0;
-    virtual void showPlayBar() = 0;
-    virtual QToolButton* recordButton() const = 0;
-    // The walk commands the panels run as the menu does.
-    virtual void WalkThrough_Click() = 0;
-    virtual void ExitWalkThrough_Click() = 0;
-    virtual void MethodCheck_Click(int index) = 0;
-    // show: the walk panel in place of the walk bar; false: the bar again.
-    virtual void WalkThroughPanel_Click(bool show) = 0;
     // ---- files ----
     // The window brought back to its state at start (again 1: before a new or loaded scene
     // replaces the current one); the private temporary folder emptied, false when something
@@ -74,22 +49,10 @@ public:
     virtual void setSplitMode(int16_t mode) = 0;
     virtual void splitMenuClick(int index) = 0;
     virtual void setPerspectiveAreaSize(int16_t width, int16_t height) = 0;
-    // The palette strip's position (PalettePosTypeMenu's index), the Palette key's values it
-    // started with and changes, and whether the load handler has finished it.
+    // The palette strip's position (PalettePosTypeMenu's index).
     virtual int16_t palettePosition() const = 0;
     virtual void setPalettePosition(int16_t position) = 0;
-    virtual PaletteDefaults& paletteStartValues() = 0;
-    virtual bool paletteReady() const = 0;
-    // The surface window of a drawing area, where its mouse and drops arrive; null before it.
-    virtual QObject* viewSurface(int view) const = 0;
-    // The popup menu of the mode for a view (11: a palette folder tab's).
-    virtual void showPopupMenu(int view) = 0;
-    // The pick for a palette item dropped at (x, y): found -1 when nothing was hit, else 0,
-    // with the part just below the current layer's child on its path and the face picked.
-    virtual void pickDropSelection(int view, float x, float y, int level, int32_t& found,
-                                   int32_t& belowPart, int32_t& mesh) = 0;
-    // The playback ended; the house wizard's parameters of a new part checked.
-    virtual void exitPlay() = 0;
+    // The house wizard's parameters of a new part checked.
     virtual void checkHouseParameter() = 0;
     // The colour module's list read again from the scene and the palette strip's scene colours
     // shown again; a thumbnail dragged from the browser onto a drawing area read there (the

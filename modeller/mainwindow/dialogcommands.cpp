@@ -7,7 +7,7 @@
 #include "common/wizardlists.h"
 
 #include "appearance/appearanceforms.h"
-#include "behaviours/openers.h"
+#include "behaviours/behaviourdialogs.h"
 #include "parts/partforms.h"
 #include "shapes/selection.h"
 #include "shapes/shapeforms.h"

@@ -486,7 +486,8 @@ void MainWindow::Form_Load() {
         palette_.dxfUnit = readLong(p, "DefaultDXFUnit", 1);
     }
     PaletteRegGet();
-    paletteStrip_ = new PaletteStrip(this, tabStrip1_, tabStrip2_, picture1_, vScroll1_, picSel_);
+    paletteStrip_ =
+        new PaletteStrip(this, this, tabStrip1_, tabStrip2_, picture1_, vScroll1_, picSel_);
 
     show();
     keepFrameOnScreen(this);

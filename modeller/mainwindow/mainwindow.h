@@ -4,11 +4,13 @@
 // layout commands; and the receiving side of the hand-over from later starts.
 #pragma once
 
+#include "appearance/appearancehost.h"
 #include "common/mainwindowhost.h"
 #include "common/numberformat.h"
 #include "common/palettedefaults.h"
 #include "common/savedview.h"
 #include "common/redraw.h"
+#include "walk/walkhost.h"
 
 #include "vendra.h"
 
@@ -62,7 +64,11 @@ struct CommandFrame {
     bool redraw = true;
 };
 
-class MainWindow : public QMainWindow, public ViewAreaHost, public MainWindowHost {
+class MainWindow : public QMainWindow,
+                   public ViewAreaHost,
+                   public MainWindowHost,
+                   public WalkHost,
+                   public AppearanceHost {
     Q_OBJECT
 public:
     // Builds the window and runs its load handler: the initialiser, the settings, the command

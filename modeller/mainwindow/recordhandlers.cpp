@@ -3,7 +3,7 @@
 // editing items and the viewpoint dialogs' menu items.
 #include "mainwindow.h"
 
-#include "behaviours/openers.h"
+#include "behaviours/behaviourdialogs.h"
 #include "common/commandhelp.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"
@@ -55,7 +55,7 @@ Viw_RecForm* MainWindow::recForm() const {
 
 Viw_RecForm* MainWindow::loadRecForm() {
     if (!recPanel) {
-        recPanel = new Viw_RecForm(this);
+        recPanel = new Viw_RecForm(this, this);
         addToolWindow(recPanel,
                       [this] { return RecPanelShown != 0 && itemChecked("PlayWalkPanel"); });
     }

@@ -230,7 +230,7 @@ void MainWindow::WalkThrough_Click() {
     const int32_t panelSetting = readEnvironmentLong("WalkThroughPanel", 1);
     setItemEnabled("WalkUndoMenu", -1, false);
     delete walkPanel.data();
-    walkPanel = new Viw_WalkForm(this);
+    walkPanel = new Viw_WalkForm(this, this);
     walkPanel->hide();
     addToolWindow(walkPanel, [this] {
         return InteractionMode >= 15 && InteractionMode <= 17 && itemChecked("WalkThroughPanel");

@@ -8,8 +8,8 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "appearance/openers.h"
-#include "behaviours/openers.h"
+#include "appearance/appearancedialogs.h"
+#include "behaviours/behaviourdialogs.h"
 #include "common/commandhelp.h"
 #include "settings/enginetext.h"
 #include "common/redraw.h"
@@ -18,7 +18,7 @@
 #include "common/menustate.h"
 #include "layerlist.h"
 #include "shapes/selection.h"
-#include "walk/openers.h"
+#include "walk/walkdialogs.h"
 
 #include "vendra.h"
 

@@ -1,12 +1,12 @@
 #include "walk/cameracontrol.h"
 
-#include "common/mainwindowhost.h"
 #include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "walk/viewdialogs.h"
 #include "walk/viwrecform.h"
 #include "walk/walkform.h"
+#include "walk/walkhost.h"
 #include "walk/walkstate.h"
 
 #include <QToolButton>
@@ -128,8 +128,8 @@ void Viw_MoveCameraTo(int view, float x, float y) {
     Qvb_RedrawCameraMarks();
     // A recording takes its walk points from camera drags too.
     if (InteractionMode == 17)
-        if (MainWindowHost* main = mainWindowHost(); main && main->walkForm())
-            main->walkForm()->RecordView();
+        if (WalkHost* walk = walkHost(); walk && walk->walkForm())
+            walk->walkForm()->RecordView();
 }
 
 void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY,
@@ -152,11 +152,11 @@ void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float la
 }
 
 void Viw_SetPlayButtons(int16_t value) {
-    MainWindowHost* main = mainWindowHost();
-    if (!main)
+    WalkHost* walk = walkHost();
+    if (!walk)
         return;
-    if (QToolButton* bar = main->playBarButton("PlayCmd"))
+    if (QToolButton* bar = walk->playBarButton("PlayCmd"))
         bar->setChecked(value != 0);
-    if (Viw_RecForm* panel = main->recForm())
+    if (Viw_RecForm* panel = walk->recForm())
         panel->playCmd()->setChecked(value != 0);
 }

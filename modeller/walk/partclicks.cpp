@@ -4,9 +4,9 @@
 
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 #include "common/runprogram.h"
 #include "walk/walkform.h"
+#include "walk/walkhost.h"
 #include "walk/walkstate.h"
 
 #include "vendra.h"
@@ -93,8 +93,8 @@ void workActionPart(int32_t picked) {
     case PartWork::Start:
         Qvi_QueAction(target.part);
         ++ActionInProgress;
-        if (InteractionMode == 17 && mainWindowHost() && mainWindowHost()->walkForm())
-            mainWindowHost()->walkForm()->ActionParts.push_back(target.part);
+        if (InteractionMode == 17 && walkHost() && walkHost()->walkForm())
+            walkHost()->walkForm()->ActionParts.push_back(target.part);
         recordActionClicked = -1;
         return;
     }

@@ -6,7 +6,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "common/viewmenus.h"
 #include "parts/levwindowform.h"
@@ -106,7 +106,7 @@ void endViewDialogState(QWidget* dialog, const char* otherMenuItem, const Vector
                         float zoom, bool modified, int16_t mode) {
     CameraDialogKind = 0;
     Qvi_SetCameraMode(0);
-    if (MainWindowHost* main = mainWindowHost())
+    if (CommonHost* main = commonHost())
         main->setItemEnabled(otherMenuItem, -1, true);
     Qvi_SetTheCenter(&centre);
     Qvi_SetUnitFactor(&zoom);

@@ -2,8 +2,8 @@
 
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 #include "walk/walkform.h"
+#include "walk/walkhost.h"
 
 #include "vendra.h"
 
@@ -32,7 +32,7 @@ void Viw_FillViewNameCombo(QComboBox* combo) {
 }
 
 void Viw_SetViewNameCombo() {
-    MainWindowHost* window = mainWindowHost();
+    WalkHost* window = walkHost();
     if (!window)
         return;
     // The toolbar's list and the walk bar's list hold the same entries.

@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"
@@ -96,7 +96,7 @@ Viw_EasyForm* Viw_EasyFormLoaded() {
     return loadedForm.data();
 }
 
-Viw_EasyForm* Viw_ShowEasyForm(MainWindowHost* main) {
+Viw_EasyForm* Viw_ShowEasyForm(CommonHost* main) {
     if (!loadedForm) {
         loadedForm = new Viw_EasyForm(main);
         main->addToolWindow(loadedForm, [] { return CameraDialogKind == 2; });
@@ -105,7 +105,7 @@ Viw_EasyForm* Viw_ShowEasyForm(MainWindowHost* main) {
     return loadedForm;
 }
 
-Viw_EasyForm::Viw_EasyForm(MainWindowHost* main)
+Viw_EasyForm::Viw_EasyForm(CommonHost* main)
     : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {

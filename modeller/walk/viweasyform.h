@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 
-class MainWindowHost;
+class CommonHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -26,7 +26,7 @@ struct ViewAngles {
 class Viw_EasyForm : public QWidget {
     Q_OBJECT
 public:
-    explicit Viw_EasyForm(MainWindowHost* main);
+    explicit Viw_EasyForm(CommonHost* main);
     ~Viw_EasyForm() override;
 
     void setViewData(float& elevation1, float& direction1, float& lookupx, float& lookupy,
@@ -83,7 +83,7 @@ private:
     void eyeOnSphere();
     void eyeAroundTarget();
 
-    MainWindowHost* main_;
+    CommonHost* main_;
     QComboBox* viewNameCombo_ = nullptr;
     QLineEdit* elevationText_ = nullptr;
     QLineEdit* directionText_ = nullptr;
@@ -101,7 +101,7 @@ private:
 // The loaded angle dialog, null when none is.
 Viw_EasyForm* Viw_EasyFormLoaded();
 // Loads (when needed) and shows the angle dialog.
-Viw_EasyForm* Viw_ShowEasyForm(MainWindowHost* main);
+Viw_EasyForm* Viw_ShowEasyForm(CommonHost* main);
 // The angles of a dial pointer at (x, y) for the dial centre (cx, cy): the elevation dial gives
 // -90 to 90, the direction dial (-180, 180]. A pointer on the centre keeps held.
 float Viw_DialAngle(int dial, int x, int y, int cx, int cy, float held);

@@ -4,7 +4,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/viewmenus.h"
 #include "parts/levwindowform.h"
 #include "walk/cameracontrol.h"
@@ -12,6 +12,7 @@
 #include "walk/viweasyform.h"
 #include "walk/viwnumericform.h"
 #include "walk/walkform.h"
+#include "walk/walkhost.h"
 #include "walk/walkstate.h"
 
 #include <QCloseEvent>
@@ -265,9 +266,9 @@ void Viw_OtherForm::ViewNameList_Click(int row) {
 
 void Viw_OtherForm::OKCmd_Click() {
     QListWidgetItem* entry = list_->currentItem();
-    MainWindowHost* main = mainWindowHost();
-    if (entry && main && main->viewNameCombo()) {
-        QComboBox* combo = main->viewNameCombo();
+    WalkHost* walk = walkHost();
+    if (entry && walk && walk->viewNameCombo()) {
+        QComboBox* combo = walk->viewNameCombo();
         const int32_t data = entry->data(Qt::UserRole).toInt();
         // Entry k of the main list is fixed view k; registered viewpoints follow by their index.
         int target = -1;
@@ -371,9 +372,9 @@ void Viw_WalkNameForm::reject() {
 
 void showViewWalkNameForm(int16_t& named) {
     named = 0;
-    MainWindowHost* main = mainWindowHost();
-    Viw_WalkForm* panel = main ? main->walkForm() : nullptr;
-    const bool panelOnTop = panel && main->itemChecked("WalkThroughPanel");
+    WalkHost* walk = walkHost();
+    Viw_WalkForm* panel = walk ? walk->walkForm() : nullptr;
+    const bool panelOnTop = panel && commonHost()->itemChecked("WalkThroughPanel");
     if (panelOnTop)
         Qvb_SetTopMost(panel, false);
     Viw_WalkNameForm form(mainWindowWidget());
@@ -381,6 +382,6 @@ void showViewWalkNameForm(int16_t& named) {
     form.exec();
     Lev_FrameDialog(false);
     named = form.walkNamed;
-    if (panelOnTop && main->walkForm())
-        Qvb_SetTopMost(main->walkForm(), true);
+    if (panelOnTop && walk->walkForm())
+        Qvb_SetTopMost(walk->walkForm(), true);
 }

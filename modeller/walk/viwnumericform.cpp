@@ -1,7 +1,7 @@
 #include "walk/viwnumericform.h"
 
 #include "common/dialogkeys.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "settings/enginetext.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -44,7 +44,7 @@ Viw_NumericForm* Viw_NumericFormLoaded() {
     return loadedForm.data();
 }
 
-Viw_NumericForm* Viw_ShowNumericForm(MainWindowHost* main) {
+Viw_NumericForm* Viw_ShowNumericForm(CommonHost* main) {
     if (!loadedForm) {
         loadedForm = new Viw_NumericForm(main);
         main->addToolWindow(loadedForm, [] { return CameraDialogKind == 1; });
@@ -53,7 +53,7 @@ Viw_NumericForm* Viw_ShowNumericForm(MainWindowHost* main) {
     return loadedForm;
 }
 
-Viw_NumericForm::Viw_NumericForm(MainWindowHost* main)
+Viw_NumericForm::Viw_NumericForm(CommonHost* main)
     : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {

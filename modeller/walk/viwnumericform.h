@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 
-class MainWindowHost;
+class CommonHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -17,7 +17,7 @@ class QPushButton;
 class Viw_NumericForm : public QWidget {
     Q_OBJECT
 public:
-    explicit Viw_NumericForm(MainWindowHost* main);
+    explicit Viw_NumericForm(CommonHost* main);
     ~Viw_NumericForm() override;
 
     void setViewData(float& camerax, float& cameray, float& cameraz, float& dirx, float& diry,
@@ -58,7 +58,7 @@ private:
     bool setDerivedView();
     void finish(bool ok);
 
-    MainWindowHost* main_;
+    CommonHost* main_;
     QComboBox* viewNameCombo_ = nullptr;
     QLineEdit* viewDataText_[8] = {};
     QPushButton* okCmd_ = nullptr;
@@ -71,4 +71,4 @@ private:
 };
 
 Viw_NumericForm* Viw_NumericFormLoaded();
-Viw_NumericForm* Viw_ShowNumericForm(MainWindowHost* main);
+Viw_NumericForm* Viw_ShowNumericForm(CommonHost* main);

@@ -11,6 +11,7 @@
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
 #include "walk/cameracontrol.h"
+#include "walk/walkhost.h"
 #include "walk/walkstate.h"
 
 #include <QCheckBox>
@@ -101,10 +102,10 @@ void Viw_TrimLeadPoint(int32_t row) {
     }
 }
 
-Viw_RecForm::Viw_RecForm(MainWindowHost* main)
+Viw_RecForm::Viw_RecForm(CommonHost* main, WalkHost* walk)
     : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
                         Qt::MSWindowsFixedSizeDialogHint),
-      main_(main) {
+      main_(main), walk_(walk) {
     setObjectName(QStringLiteral("Viw_RecForm"));
     setWindowTitle(QStringLiteral("再生"));
     setFixedSize(px(4065), px(1200));
@@ -166,7 +167,7 @@ Viw_RecForm::Viw_RecForm(MainWindowHost* main)
     connect(playCmd_, &QToolButton::clicked, this, &Viw_RecForm::PlayCmd_MouseUp);
     connect(stopCmd_, &QToolButton::clicked, this, &Viw_RecForm::StopCmd_Click);
     connect(walkCmd_, &QToolButton::clicked, main_->hostWidget(),
-            [this] { main_->WalkThrough_Click(); });
+            [this] { walk_->WalkThrough_Click(); });
     connect(timeSlider_, &QSlider::sliderPressed, this, [this] { dragging = -1; });
     connect(timeSlider_, &QSlider::sliderMoved, this, [this] {
         if (dragging)
@@ -205,7 +206,7 @@ Viw_RecForm::Viw_RecForm(MainWindowHost* main)
     pausedTime = 0;
     speedMode = 0;
     leadRow = 2;
-    QComboBox* barList = main_->playBarWalkCombo();
+    QComboBox* barList = mainWindowHost()->playBarWalkCombo();
     walkNameCombo_->clear();
     if (barList)
         barList->clear();
@@ -317,7 +318,7 @@ void Viw_RecForm::PlayCmd_MouseUp() {
         clockRunning = -1;
         FirstSensorTest = 1;
     }
-    if (QToolButton* bar = main_->playBarButton("PlayCmd"))
+    if (QToolButton* bar = walk_->playBarButton("PlayCmd"))
         bar->setChecked(playCmd_->isChecked());
 }
 
@@ -554,14 +555,14 @@ void Viw_RecForm::queryUnload(bool byUser) {
     // Recording starts only inside walk-through.
     if (InteractionMode == 15) {
         main_->setItemEnabled("RegisterWalkThrough", -1, true);
-        main_->recordButton()->setEnabled(true);
+        walk_->recordButton()->setEnabled(true);
     }
     if (Qvi_GetPathNum() > 0)
         for (const char* name : {"PlayCmd", "RewCmd", "CueCmd"})
-            if (QToolButton* b = main_->playBarButton(name))
+            if (QToolButton* b = walk_->playBarButton(name))
                 b->setEnabled(true);
     if (byUser && InteractionMode == 16)
-        main_->showPlayBar();
+        walk_->showPlayBar();
 }
 
 void Viw_RecForm::closeEvent(QCloseEvent* event) {

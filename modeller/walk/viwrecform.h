@@ -12,18 +12,20 @@
 #include <cstdint>
 #include <vector>
 
-class MainWindowHost;
+class CommonHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPainter;
 class QSlider;
 class QToolButton;
+class WalkHost;
 
 class Viw_RecForm : public QWidget {
     Q_OBJECT
 public:
-    explicit Viw_RecForm(MainWindowHost* main);
+    // main: the owner and its menu items; walk: the play bar and the walk commands.
+    Viw_RecForm(CommonHost* main, WalkHost* walk);
     ~Viw_RecForm() override;
 
     void addControlPoint(double time);
@@ -91,7 +93,8 @@ private:
     void releaseSpeed(int16_t latched);
     void putPointZeroOnCamera(bool redrawAll);
 
-    MainWindowHost* main_;
+    CommonHost* main_;
+    WalkHost* walk_;
     QComboBox* walkNameCombo_ = nullptr;
     QToolButton* rewCmd_ = nullptr;
     QToolButton* playCmd_ = nullptr;

@@ -12,6 +12,7 @@
 #include "parts/parttree.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewnames.h"
+#include "walk/walkhost.h"
 #include "walk/walkstate.h"
 
 #include <QComboBox>
@@ -118,9 +119,8 @@ void Viw_RemoveForm::WalkNameCombo_Click(int index) {
 void Viw_RemoveForm::RemoveCmd_Click() {
     if (walkNameCombo_->count() == 0)
         return;
-    MainWindowHost* main = mainWindowHost();
     if (removeMode == 1) {
-        if (QComboBox* bar = main ? main->playBarWalkCombo() : nullptr) {
+        if (QComboBox* bar = mainWindowHost() ? mainWindowHost()->playBarWalkCombo() : nullptr) {
             const int at = bar->findData(targetIndex);
             if (at >= 0)
                 bar->removeItem(at);
@@ -144,14 +144,15 @@ void Viw_RemoveForm::RemoveCmd_Click() {
 }
 
 void Viw_RemoveForm::CloseCmd_Click() {
-    MainWindowHost* main = mainWindowHost();
+    CommonHost* main = commonHost();
+    WalkHost* walk = walkHost();
     if (removeMode == 1 && main) {
         const bool any = walkNameCombo_->count() > 0;
         main->setItemEnabled("PlayWalkThrough", -1, any);
         if (!any)
             main->setItemEnabled("RemoveLead", -1, false);
         for (const char* name : {"PlayCmd", "RewCmd", "CueCmd"})
-            if (QToolButton* b = main->playBarButton(name))
+            if (QToolButton* b = walk->playBarButton(name))
                 b->setEnabled(any);
         RouteOverlay = 0;
         Qvb_RedrawViewGroup(4);
@@ -159,8 +160,8 @@ void Viw_RemoveForm::CloseCmd_Click() {
     openForm = nullptr;
     hide();
     QDialog::accept();
-    if (removeMode == 1 && main)
-        main->unloadRecForm();
+    if (removeMode == 1 && walk)
+        walk->unloadRecForm();
 }
 
 void Viw_RemoveForm::reject() {

@@ -3,7 +3,7 @@
 #include "common/baricons.h"
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
@@ -13,6 +13,7 @@
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
 #include "walk/viewnames.h"
+#include "walk/walkhost.h"
 #include "walk/walkstate.h"
 
 #include <QCheckBox>
@@ -56,7 +57,7 @@ constexpr WalkButton kButtons[] = {
     {"TurnRightCmd", 12, "その場で右に回転", 4, 2, "turnrgt"},
 };
 
-bool walkMethodIsWalk(const QComboBox* combo, MainWindowHost* main) {
+bool walkMethodIsWalk(const QComboBox* combo, CommonHost* main) {
     if (combo->currentIndex() >= 0)
         return combo->currentIndex() == 0;
     return main->itemChecked("MethodCheck", 0);
@@ -64,9 +65,9 @@ bool walkMethodIsWalk(const QComboBox* combo, MainWindowHost* main) {
 
 } // namespace
 
-Viw_WalkForm::Viw_WalkForm(MainWindowHost* main)
+Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
-      main_(main) {
+      main_(main), walk_(walk) {
     setObjectName(QStringLiteral("Viw_WalkForm"));
     setWindowTitle(QStringLiteral("ｳｫｰｸｽﾙｰ"));
     auto* grid = new QGridLayout(this);
@@ -75,7 +76,7 @@ Viw_WalkForm::Viw_WalkForm(MainWindowHost* main)
     exitCmd->setObjectName(QStringLiteral("ExitCmd"));
     exitCmd->setToolTip(QStringLiteral("ｳｫｰｸｽﾙｰﾓｰﾄﾞを終了"));
     connect(exitCmd, &QPushButton::clicked, main_->hostWidget(),
-            [this] { main_->ExitWalkThrough_Click(); });
+            [this] { walk_->ExitWalkThrough_Click(); });
     grid->addWidget(exitCmd, 0, 3);
 
     auto box = [this, grid](const char* name, const char* caption, int row) {
@@ -190,9 +191,8 @@ Viw_WalkForm::Viw_WalkForm(MainWindowHost* main)
     methodCombo_->setObjectName(QStringLiteral("MethodCombo"));
     methodCombo_->addItems({QStringLiteral("ｳｫｰｸｽﾙｰ"), QStringLiteral("ﾌﾗｲｽﾙｰ"),
                             QStringLiteral("ﾊﾞｰﾄﾞﾋﾞｭｰ")});
-    connect(methodCombo_, &QComboBox::activated, this, [this](int index) {
-        main_->MethodCheck_Click(index);
-    });
+    connect(methodCombo_, &QComboBox::activated, this,
+            [this](int index) { walk_->MethodCheck_Click(index); });
     details->addWidget(methodCombo_, 2, 1, 1, 2);
     details->addWidget(new QLabel(QStringLiteral("視点"), detail_), 3, 0);
     viewNameCombo_ = new QComboBox(detail_);
@@ -451,5 +451,5 @@ void Viw_WalkForm::closeEvent(QCloseEvent* event) {
     storePlace();
     hide();
     main_->setItemChecked("WalkThroughPanel", -1, false);
-    main_->WalkThroughPanel_Click(false);
+    walk_->WalkThroughPanel_Click(false);
 }

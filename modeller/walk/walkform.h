@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <deque>
 
+class CommonHost;
 class ElevationDial;
-class MainWindowHost;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -16,11 +16,13 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class WalkHost;
 
 class Viw_WalkForm : public QWidget {
     Q_OBJECT
 public:
-    explicit Viw_WalkForm(MainWindowHost* main);
+    // main: the owner and its menu items; walk: the walk commands the panel runs.
+    Viw_WalkForm(CommonHost* main, WalkHost* walk);
 
     void ShowWindow();
     void enterMouseDownMode(int16_t walkType);
@@ -66,7 +68,8 @@ protected:
 
 private:
     void storePlace();
-    MainWindowHost* main_;
+    CommonHost* main_;
+    WalkHost* walk_;
     QSlider* speedSlider_ = nullptr;
     QLineEdit* elevationText_ = nullptr;
     QLineEdit* fovyText_ = nullptr;

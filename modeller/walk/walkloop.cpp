@@ -6,12 +6,13 @@
 #include "common/baricons.h"
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/numberformat.h"
 #include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "settings/regsettings.h"
 #include "walk/walkform.h"
+#include "walk/walkhost.h"
 #include "walk/walkstate.h"
 
 #include <QAbstractButton>
@@ -24,12 +25,12 @@
 namespace {
 
 Viw_WalkForm* walkForm() {
-    MainWindowHost* window = mainWindowHost();
-    return window ? window->walkForm() : nullptr;
+    WalkHost* walk = walkHost();
+    return walk ? walk->walkForm() : nullptr;
 }
 
 void setFovyMenuText(const QString& text) {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         if (QAction* fovy = window->item(QStringLiteral("FovyMenu")))
             fovy->setText(text);
 }
@@ -312,7 +313,7 @@ void stepWalkButtons(bool joystickMoved) {
         if (next > 0)
             Qvi_SetTall(&next);
     };
-    const bool walkMethod = mainWindowHost() && mainWindowHost()->itemChecked("MethodCheck", 0);
+    const bool walkMethod = commonHost() && commonHost()->itemChecked("MethodCheck", 0);
     switch (WalkThroughType) {
     case 1: case 2: advance = v3; break;
     case 3: advance = -v3; break;

@@ -1,9 +1,9 @@
 #include "walk/walkroutes.h"
 
-#include "common/mainwindowhost.h"
 #include "common/redraw.h"
 #include "walk/viwrecform.h"
 #include "walk/viwremoveform.h"
+#include "walk/walkhost.h"
 
 #include <QPainter>
 
@@ -17,8 +17,8 @@ void installWalkRoutes() {
         }
         painter.save();
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        if (route == 2 && mainWindowHost() && mainWindowHost()->recForm())
-            mainWindowHost()->recForm()->drawRoute(view, painter);
+        if (route == 2 && walkHost() && walkHost()->recForm())
+            walkHost()->recForm()->drawRoute(view, painter);
         else if (route == 4 && Viw_RemoveFormOpen())
             Viw_RemoveFormOpen()->drawRoute(view, painter);
         painter.restore();

@@ -4,7 +4,7 @@
 // and what Cancel puts back; the timeline pictures are probed pixel by pixel.
 #include "modellertest.h"
 
-#include "behaviours/openers.h"
+#include "behaviours/behaviourdialogs.h"
 #include "behaviours/scheduleform.h"
 #include "behaviours/scheduletimeline.h"
 #include "behaviours/soundform.h"

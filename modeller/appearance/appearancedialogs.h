@@ -1,5 +1,6 @@
-// The dialogs of appearance/ that the lower areas open: declared here without the dialogs, so
-// that an area below appearance/ sees no more of it than this header.
+// The dialogs of appearance/ that are opened on one colour or light from outside the
+// appearance menus (the main window's menus, the part hierarchy window's items), declared
+// without the dialogs: the colour editor, the texture settings and the light editor.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "openers.h"
+#include "appearancedialogs.h"
 
 #include "colormodule.h"
 #include "textureform.h"

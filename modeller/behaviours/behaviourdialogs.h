@@ -1,7 +1,6 @@
 // The dialogs of part behaviours that the main window's menus and the part hierarchy window
 // open: VRML anchors and inlines, linked files and their associations, actions, action routes,
-// sensors and walks. Declared without the dialogs, so that an area below behaviours/ sees no
-// more of it than this header.
+// sensors and walks. Declared without the dialogs, which only behaviours/ itself needs.
 #pragma once
 
 #include <cstdint>
