@@ -1,9 +1,9 @@
 // Family 2800: the registry access layer at the modeller's disposal. Handles and registry results
 // pass through unchanged; every routine clears the last error and reports nothing, so a string
 // that cannot be allocated leaves the caller's string as it was without a message.
-#include "engine.h"
 #include "base/apiguard.h"
-#include "registry.h"
+#include "model/engine.h"
+#include "model/registry.h"
 
 #include "vendra.h"
 
