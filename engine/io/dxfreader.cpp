@@ -3,7 +3,6 @@
 // entities of the same kind and layer. Everything else in the drawing is passed over.
 #include "io/dxfreader.h"
 #include "base/cnumber.h"
-#include "base/apiguard.h"
 
 #include "geometry/polygon.h"
 #include "geometry/triangulator.h"
