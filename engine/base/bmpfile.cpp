@@ -1,5 +1,4 @@
 #include "base/bmpfile.h"
-#include "base/apiguard.h"
 
 #include "bmp/bmp.h"
 #include "base/error.h"
@@ -117,21 +116,18 @@ int64_t bmpBufferBytes(const BmpHeader& header) {
     return int64_t(header.width) * int64_t(header.height) * 4;
 }
 
-extern "C" {
-
-QV_API int32_t Qvi_GetBmpHeader(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
-                                int32_t* paletteSize, int32_t* compression) try {
+int32_t readBmpHeaderFields(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
+                            int32_t* paletteSize, int32_t* compression) {
     BmpHeader header;
     storeHeaderOutputs(header, width, height, bitCount, paletteSize, compression);
     const int32_t result = readBmpHeader(file, header);
     if (result < 0)
-        return setEngineError(result);
+        return result;
     storeHeaderOutputs(header, width, height, bitCount, paletteSize, compression);
-    clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels) try {
+int32_t readBmpPixels(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels) {
     const off_t base = file ? ftello(file) : -1;
     if (width)
         *width = 0;
@@ -141,50 +137,47 @@ QV_API int32_t Qvi_GetBmpData(FILE* file, int16_t* width, int16_t* height, uint8
     int64_t size = 0;
     const int32_t result = readLayout(file, layout, size);
     if (result < 0)
-        return setEngineError(result);
+        return result;
     if (width)
         *width = static_cast<int16_t>(layout.width);
     if (height)
         *height = static_cast<int16_t>(layout.height);
     if (layout.info.compression != 0 ||
         !qvbmp::acceptsDepth(qvbmp::kDecodableDepths, layout.info.bitCount))
-        return setEngineError(kErrBmpCompressed);
+        return kErrBmpCompressed;
 
     // The colour table, blue, green, red, reserved per entry, lies where the header left the file.
     std::vector<uint8_t> table;
     try {
         table.resize(4 * std::size_t(layout.paletteEntries));
     } catch (const std::bad_alloc&) {
-        return setEngineError(kErrMemory);
+        return kErrMemory;
     }
     if (!table.empty() && !readBytes(file, table.data(), table.size()))
-        return setEngineError(kErrRead);
+        return kErrRead;
     if (!pixels)
-        return setEngineError(kErrMemory);
+        return kErrMemory;
     if (!qvbmp::rowsFit(layout, size))
-        return setEngineError(kErrRead);
+        return kErrRead;
 
     std::vector<uint8_t> row;
     try {
         row.resize(static_cast<std::size_t>(layout.rowBytes));
     } catch (const std::bad_alloc&) {
-        return setEngineError(kErrMemory);
+        return kErrMemory;
     }
     uint8_t* out = pixels;
     const int64_t outRowBytes = int64_t(layout.width) * 4;
     for (int32_t y = 0; y < layout.height; ++y) {
         const int64_t at = qvbmp::rowOffset(layout, y);
         if (fseeko(file, base + static_cast<off_t>(at), SEEK_SET) != 0)
-            return setEngineError(kErrRead);
+            return kErrRead;
         std::memset(row.data(), 0, row.size());
         if (!readBytes(file, row.data(), static_cast<std::size_t>(layout.rowDataBytes)))
-            return setEngineError(kErrRead);
+            return kErrRead;
         qvbmp::decodeRow(row.data(), layout.width, layout.bitCount, table.data(),
                          layout.paletteEntries, 4, out);
         out += outRowBytes;
     }
-    clearEngineError();
     return 0;
-} QV_GUARD
-
-} // extern "C"
+}

@@ -1,6 +1,5 @@
 // Windows bitmap files (BMP) read from a C file the engine has opened: the header reader and the
-// pixel reader behind the background image. Both follow the engine's error convention (a
-// negative code recorded and shown through setEngineError, the last error 0 on success). Every
+// pixel reader behind the background image. Their codes are returned, not reported. Every
 // size the header gives is checked against the length of the file before anything is allocated
 // or read, so a damaged or hostile file gives an error code, never a read past its end.
 #pragma once
@@ -38,10 +37,15 @@ struct BmpHeader {
 // at the colour table. 0, or a negative code, not reported: the exported routines report it.
 int32_t readBmpHeader(FILE* file, BmpHeader& header);
 
-// Bytes of the pixel buffer Qvi_GetBmpData fills for the header (width x height x 4), computed
+// Bytes of the pixel buffer readBmpPixels fills for the header (width x height x 4), computed
 // in 64 bits.
 int64_t bmpBufferBytes(const BmpHeader& header);
 
-// The exported routines (declared in vendra.h with C linkage):
-//   Qvi_GetBmpHeader(file, width, height, bitCount, paletteSize, compression)
-//   Qvi_GetBmpData(file, width, height, pixels)
+// The header fields the outs ask for (each may be null; all 0 before a header is read); 0, or a
+// negative code, not reported.
+int32_t readBmpHeaderFields(FILE* file, int16_t* width, int16_t* height, int16_t* bitCount,
+                            int32_t* paletteSize, int32_t* compression);
+// Reads the file from its current position (its start) into pixels, 4 bytes a pixel, bottom row
+// first, giving its width and height (0 before a header is read); 0, or a negative code, not
+// reported (kErrMemory for a null buffer).
+int32_t readBmpPixels(FILE* file, int16_t* width, int16_t* height, uint8_t* pixels);

@@ -2,8 +2,9 @@
 // copy of one (the thumbnail of a saved scene). Every size the file states is checked against
 // what the file holds before anything is read or allocated, and the reduced copy is written
 // under a temporary name and put in place only when complete.
+#include "io/bmpexport.h"
+
 #include "bmp/bmp.h"
-#include "base/apiguard.h"
 #include "base/bmpfile.h"
 #include "io/renderfile.h"
 #include "model/engine.h"
@@ -116,17 +117,15 @@ std::vector<uint8_t> reducePixels(const std::vector<uint8_t>& file, const qvbmp:
 
 } // namespace
 
-extern "C" {
-
-QV_API int32_t Qvi_GetBmpSize(QvBasicString* path, int32_t* width, int32_t* height,
-                              int32_t* bitCount, int32_t* fileSize) try {
+int32_t readBmpSize(const char* path, int32_t* width, int32_t* height, int32_t* bitCount,
+                    int32_t* fileSize) {
     if (width)
         *width = 0;
     if (height)
         *height = 0;
     if (fileSize)
         *fileSize = 0;
-    Qvc_FileStream file(basicText(path), "rb");
+    Qvc_FileStream file(path, "rb");
     if (!file.isOpen())
         return setEngineError(kErrOpen);
     char magic[2] = {0, 0};
@@ -156,14 +155,14 @@ QV_API int32_t Qvi_GetBmpSize(QvBasicString* path, int32_t* width, int32_t* heig
         *fileSize = size;
     clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination, uint16_t n) try {
+int32_t writeThinnedBmp(const char* source, const char* destination, uint16_t n) {
     // A factor of 0 names no reduction.
     if (n == 0)
         return setEngineError(kErrBadSubIndex);
-    const char* sourceName = basicText(source);
-    const char* targetName = basicText(destination);
+    const char* sourceName = source;
+    const char* targetName = destination;
     if (!sourceName || !*sourceName || !targetName || !*targetName)
         return setEngineError(kErrOpen);
 
@@ -213,6 +212,4 @@ QV_API int32_t Qvi_ThinningBMP(QvBasicString* source, QvBasicString* destination
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;
-} QV_GUARD
-
-} // extern "C"
+}

@@ -1,7 +1,8 @@
 // Colour files (".qzc"): the modeller's BMP sample picture with one colour's data appended, so
 // that any picture viewer shows the colour and the engine reads it back from behind the picture.
+#include "io/colorfile.h"
+
 #include "io/fileheader.h"
-#include "base/apiguard.h"
 #include "model/engine.h"
 #include "base/filestream.h"
 
@@ -18,20 +19,18 @@ constexpr int32_t kMaxColourNameLength = 4096;
 
 } // namespace
 
-extern "C" {
-
-QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset, const ColorRecord* record,
-                                 QvBasicString* name) try {
+int32_t saveColourFile(const char* fileName, int32_t offset, const ColorRecord* record,
+                       const char* name) {
     if (!record)
         return setEngineError(kErrBadIndex);
     // Appending: everything goes behind the picture whatever the offset says.
-    Qvc_FileStream stream(basicText(fileName), "ab");
+    Qvc_FileStream stream(fileName, "ab");
     if (!stream.isOpen())
         return setEngineError(kErrOpen);
     if (stream.seek(offset, 0) < 0)
         return kErrSeek; // reported by the stream
     const auto header = currentFileHeader();
-    const char* text = basicText(name);
+    const char* text = name;
     const int32_t length = int32_t(std::strlen(text));
     int32_t written = stream.write(header.data(), 1, kFileHeaderSize);
     if (written >= 0)
@@ -48,13 +47,13 @@ QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset, const 
         return setEngineError(kErrWrite);
     clearEngineError();
     return written;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorRecord* record,
-                                 QvBasicString* name) try {
+int32_t loadColourFile(const char* fileName, int32_t offset, ColorRecord* record,
+                       std::string& name) {
     if (!record)
         return setEngineError(kErrBadIndex);
-    Qvc_FileStream stream(basicText(fileName), "rb");
+    Qvc_FileStream stream(fileName, "rb");
     if (!stream.isOpen())
         return setEngineError(kErrOpen);
     if (stream.seek(offset, 0) < 0)
@@ -73,10 +72,7 @@ QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorR
     if (length > 0 && stream.read(text.data(), 1, length, 0) < 0)
         return kErrRead;
     *record = read;
-    if (name && !setBasicString(name, text.data()))
-        return kErrMemory;
+    name = text.data();
     clearEngineError();
     return length;
-} QV_GUARD
-
-} // extern "C"
+}

@@ -3,7 +3,6 @@
 // entities of the same kind and layer. Everything else in the drawing is passed over.
 #include "io/dxfreader.h"
 #include "base/cnumber.h"
-#include "base/apiguard.h"
 
 #include "geometry/polygon.h"
 #include "geometry/triangulator.h"
@@ -33,7 +32,6 @@ constexpr int32_t kErrDxfNothing = -2401;
 // its 16-bit limits.
 constexpr uint32_t kTrianglesPerShape = 1000;
 
-enum DxfOption : int32_t { kOptionFace = 0x1, kOptionPolygon = 0x10, kOptionMesh = 0x100 };
 
 // ---- Pairs ---------------------------------------------------------------------------------
 
@@ -515,14 +513,3 @@ int32_t readDxfFile(const char* fileName, int32_t options, int32_t fileUnit, int
     clearEngineError();
     return child;
 }
-
-extern "C" {
-
-QV_API int32_t Qvi_DXFRead(QvBasicString* fileName, int32_t faces, int32_t polygons, int32_t meshes,
-                           int32_t fileUnit, int32_t parent) try {
-    const int32_t options =
-        (faces ? kOptionFace : 0) | (polygons ? kOptionPolygon : 0) | (meshes ? kOptionMesh : 0);
-    return readDxfFile(basicText(fileName), options, fileUnit, parent);
-} QV_GUARD
-
-} // extern "C"

@@ -1,7 +1,4 @@
 #include "io/framehandover.h"
-#include "base/apiguard.h"
-
-#include "vendra.h"
 
 #include <cstring>
 #include <mutex>
@@ -117,9 +114,7 @@ std::shared_ptr<const HandoverFrame> currentFrame() {
     return h.frame;
 }
 
-extern "C" {
-
-QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length) try {
+int32_t putFrame(const void* packedBitmap, uint32_t length) {
     try {
         auto frame = std::make_shared<HandoverFrame>();
         const int32_t result =
@@ -130,9 +125,9 @@ QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length) try {
     } catch (const std::bad_alloc&) {
         return kFrameNoMemory;
     }
-} QV_GUARD
+}
 
-QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba) try {
+int32_t putFrameRgba(int32_t width, int32_t height, const uint8_t* rgba) {
     if (!rgba || width < 1 || width > kFrameMaxSide || height < 1 || height > kFrameMaxSide)
         return kFrameBadArgument;
     std::shared_ptr<HandoverFrame> frame;
@@ -160,10 +155,8 @@ QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba
     }
     keep(std::move(frame));
     return kFrameOk;
-} QV_GUARD
+}
 
-QV_API void qvClearFrame(void) try {
+void clearFrame() {
     keep(nullptr);
-} QV_GUARD_VOID
-
-} // extern "C"
+}

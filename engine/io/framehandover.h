@@ -46,5 +46,9 @@ int32_t parsePackedBitmap(const uint8_t* bytes, std::size_t length, HandoverFram
 // The frame put last, or null when none is there.
 std::shared_ptr<const HandoverFrame> currentFrame();
 
-// The exported routines (declared in vendra.h with C linkage):
-//   qvPutFrame(packedBitmap, length), qvPutFrameRgba(width, height, rgba), qvClearFrame()
+// Keeps a packed bitmap as the frame (the frame before stays on failure); a FrameResult.
+int32_t putFrame(const void* packedBitmap, uint32_t length);
+// Keeps RGBA rows, bottom row first, as a 24-bit frame; a FrameResult.
+int32_t putFrameRgba(int32_t width, int32_t height, const uint8_t* rgba);
+// No frame is kept.
+void clearFrame();

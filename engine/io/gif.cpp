@@ -2,8 +2,9 @@
 // transparent colour removed or set to its black colour. Decoding and encoding are libgd's; the
 // rewritten file is written whole under a temporary name and renamed over the destination, so a
 // failure never leaves a partial file (and source and destination may be the same file).
+#include "io/gif.h"
+
 #include "model/engine.h"
-#include "base/apiguard.h"
 #include "base/filestream.h"
 #include "paths/paths.h"
 
@@ -146,10 +147,8 @@ gdImage* readFirstImage(std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-extern "C" {
-
-QV_API int32_t Qvi_CheckGIFFormat(QvBasicString* fileName) try {
-    Qvc_FileStream file(basicText(fileName), "rb");
+int32_t checkGifFormat(const char* fileName) {
+    Qvc_FileStream file(fileName, "rb");
     if (!file.isOpen())
         return setEngineError(kErrOpen);
     // A short read has been reported by the stream already.
@@ -165,13 +164,13 @@ QV_API int32_t Qvi_CheckGIFFormat(QvBasicString* fileName) try {
     if (std::memcmp(bytes, "89a", 3) == 0)
         return setEngineError(1);
     return setEngineError(kErrNotGif);
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_ConvertGIFFormat(QvBasicString* source, QvBasicString* destination, int32_t mode,
-                                    int32_t blackKey) try {
+int32_t convertGifFormat(const char* source, const char* destination, int32_t mode,
+                         int32_t blackKey) {
     ImagePtr image;
     {
-        Qvc_FileStream file(basicText(source), "rb");
+        Qvc_FileStream file(source, "rb");
         if (!file.isOpen())
             return setEngineError(kErrOpen);
         // The first image, with its colour table, transparent colour and interlace flag.
@@ -194,11 +193,9 @@ QV_API int32_t Qvi_ConvertGIFFormat(QvBasicString* source, QvBasicString* destin
     image.reset();
     if (!bytes || size <= 0)
         return setEngineError(kErrMemory);
-    const char* target = basicText(destination);
+    const char* target = destination;
     if (target[0] == '\0' || !qvpath::writeFileAtomically(target, bytes.get(), std::size_t(size)))
         return setEngineError(kErrOpen);
     clearEngineError();
     return 0;
-} QV_GUARD
-
-} // extern "C"
+}

@@ -4,7 +4,6 @@
 // keeps the texture-mapping table filled while they write, and puts the file in place only when
 // every section was written.
 #include "io/renderfile.h"
-#include "base/apiguard.h"
 
 #include "base/renderstream.h"
 #include "io/texmaptable.h"
@@ -196,14 +195,11 @@ int32_t writeBinary(const std::string& temporary, int32_t parts, Qvc_Parts& top,
 
 } // namespace
 
-extern "C" {
-
-QV_API int32_t Qvi_RaytraceFileOut(int32_t parts, QvBasicString* fileName, int32_t width,
-                                   int32_t height) try {
+int32_t writeRenderFile(int32_t parts, const char* fileName, int32_t width, int32_t height) {
     Qvc_Parts* top = isPartsIndex(parts) ? getParts(parts) : nullptr;
     if (!top)
         return setEngineError(kErrBadIndex);
-    const std::string name = basicText(fileName) ? basicText(fileName) : "";
+    const std::string name = fileName ? fileName : "";
     if (name.empty())
         return setEngineError(kErrOpen);
     const bool binary = isBinaryName(name);
@@ -227,10 +223,8 @@ QV_API int32_t Qvi_RaytraceFileOut(int32_t parts, QvBasicString* fileName, int32
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_IsRenderRunning(void) try {
+int32_t renderProgramRunning() {
     return qvruntime::isMarked("TolvaneRender") ? 1 : 0;
-} QV_GUARD
-
-} // extern "C"
+}

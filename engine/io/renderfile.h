@@ -15,6 +15,13 @@
 // cannot be had.
 std::string exportImageFolder(const std::string& fileName);
 
+// Writes the parts' subtree as a render file for a picture of width x height: binary for a name
+// ending in the binary extension, else text with its pictures in the folder named after the
+// file; under a temporary name put in place when complete. 0, or a negative code (reported).
+int32_t writeRenderFile(int32_t parts, const char* fileName, int32_t width, int32_t height);
+// 1 while the render program runs, else 0.
+int32_t renderProgramRunning();
+
 // The folder exists afterwards (made with its parents when missing); false when it cannot be.
 // The process's current folder is never changed.
 bool prepareImageFolder(const std::string& folder);

@@ -7,7 +7,6 @@
 // failed load leaves the scene as it was: a part load removes what it added, a whole-scene load
 // puts back the scene it started from, kept in a private snapshot file.
 #include "io/scenefile.h"
-#include "base/apiguard.h"
 #include "io/embeddedfiles.h"
 #include "io/fileheader.h"
 #include "io/usedfiles.h"
@@ -381,68 +380,35 @@ int32_t loadSceneFile(int32_t parts, const char* fileName, std::string* comment,
     return parts == -1 ? 0 : result;
 }
 
-extern "C" {
-
-QV_API int32_t Qvi_SaveFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
-                            int32_t offset, int32_t flags) try {
-    const int32_t result =
-        saveSceneFile(parts, basicText(fileName), basicText(comment), offset, flags);
-    if (result != kErrBadIndex)
-        clearEngineError();
-    return result;
-} QV_GUARD
-
-QV_API int32_t Qvi_LoadFile(int32_t parts, QvBasicString* fileName, QvBasicString* comment,
-                            int32_t offset, int32_t* flags) try {
-    std::string text;
-    const int32_t result = loadSceneFile(parts, basicText(fileName), &text, offset, flags);
-    if (result >= 0 && comment)
-        setBasicString(comment, text.c_str());
-    if (result != kErrBadIndex)
-        clearEngineError();
-    return result;
-} QV_GUARD
-
-QV_API int32_t Qvi_GetFileComment(QvBasicString* fileName, int32_t offset, QvBasicString* header,
-                                  QvBasicString* comment) try {
-    Qvc_FileStream stream(basicText(fileName), "rb");
+int32_t readFileComment(const char* fileName, int32_t offset, FileComment& found) {
+    found = FileComment{};
+    Qvc_FileStream stream(fileName, "rb");
     if (!stream.isOpen())
         return setEngineError(kErrOpen);
+    found.opened = true;
     char text[kFileHeaderSize + 1] = {};
-    if (stream.seek(offset, 0) < 0) {
-        clearEngineError();
+    if (stream.seek(offset, 0) < 0)
         return kErrSeek;
-    }
-    if (stream.read(text, 1, kFileHeaderSize, 0) < 0) {
-        clearEngineError();
+    if (stream.read(text, 1, kFileHeaderSize, 0) < 0)
         return kErrRead;
-    }
-    if (header)
-        setBasicString(header, text);
+    found.header = text;
     int32_t length = 0, format = 0;
     if (stream.readInt32(length) < 0 || length < 0 || length > kMaxCommentLength ||
-        length > stream.remainingBytes()) {
-        clearEngineError();
+        length > stream.remainingBytes())
         return kErrRead;
-    }
     if (length > 0) {
         std::string read(std::size_t(length), '\0');
-        if (stream.read(read.data(), 1, length, 0) < 0) {
-            clearEngineError();
+        if (stream.read(read.data(), 1, length, 0) < 0)
             return kErrRead;
-        }
-        if (comment)
-            setBasicString(comment, read.c_str());
+        found.comment = read.c_str();
     }
-    const int32_t got = stream.readInt32(format);
-    clearEngineError();
-    if (got < 0)
+    if (stream.readInt32(format) < 0)
         return kErrRead;
     return uint32_t(format) <= 10 ? format : kErrNotScene;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_SaveThumbnail(QvBasicString* source, QvBasicString* target) try {
-    FILE* in = qvpath::openFile(basicText(source), "rb");
+int32_t saveThumbnail(const char* source, const char* target) {
+    FILE* in = qvpath::openFile(source, "rb");
     if (!in)
         return setEngineError(kErrOpen);
     uint8_t field[4] = {};
@@ -463,10 +429,8 @@ QV_API int32_t Qvi_SaveThumbnail(QvBasicString* source, QvBasicString* target) t
         }
     }
     std::fclose(in);
-    if (!qvpath::writeFileAtomically(basicText(target), bytes.data(), bytes.size()))
+    if (!qvpath::writeFileAtomically(target, bytes.data(), bytes.size()))
         return setEngineError(kErrOpen);
     clearEngineError();
     return 0;
-} QV_GUARD
-
-} // extern "C"
+}

@@ -1,6 +1,5 @@
 // The used-item walks and the exported file lists and path changes built on them.
 #include "io/usedfiles.h"
-#include "base/apiguard.h"
 
 #include "geometry/mesh.h"
 #include "model/action.h"
@@ -179,10 +178,7 @@ std::vector<std::string> usedSoundFiles(bool ignoreCase) {
     return found;
 }
 
-extern "C" {
-
-QV_API int32_t Qvi_GetUsingFileList(int32_t parts, QvBasicString* textureList,
-                                    QvBasicString* soundList) try {
+int32_t writeUsedFileLists(int32_t parts, const char* textureList, const char* soundList) {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
@@ -192,17 +188,17 @@ QV_API int32_t Qvi_GetUsingFileList(int32_t parts, QvBasicString* textureList,
         const char* name = imageTable().at(image)->fileName;
         lines.push_back(numbered(image, name ? name : ""));
     }
-    int32_t result = writeList(basicText(textureList), lines);
+    int32_t result = writeList(textureList, lines);
     if (result == 0)
-        result = writeSoundList(basicText(soundList));
+        result = writeSoundList(soundList);
     if (result < 0)
         return result;
     clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_GetUsingFileListForVRML(int32_t parts, QvBasicString* textureList,
-                                           QvBasicString* soundList, int32_t convertNames) try {
+int32_t writeUsedFileListsForVrml(int32_t parts, const char* textureList, const char* soundList,
+                                  int32_t convertNames) {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
@@ -226,20 +222,20 @@ QV_API int32_t Qvi_GetUsingFileListForVRML(int32_t parts, QvBasicString* texture
         lines.push_back("\"" + file + "\" \"" + std::to_string(texture.transparentSwitch ? 1 : 0) +
                         "\" \"" + copy + "\"");
     }
-    int32_t result = writeList(basicText(textureList), lines);
+    int32_t result = writeList(textureList, lines);
     if (result == 0)
-        result = writeSoundList(basicText(soundList));
+        result = writeSoundList(soundList);
     if (result < 0)
         return result;
     clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_ChangeTexturePath(int32_t parts, QvBasicString* folder) try {
+int32_t changeTexturePath(int32_t parts, const char* folder) {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
-    const std::string prefix = basicText(folder);
+    const std::string prefix = folder;
     for (int32_t image : usedImages()) {
         Qvc_Image& record = *imageTable().at(image);
         if (record.fileName && *record.fileName)
@@ -247,13 +243,13 @@ QV_API int32_t Qvi_ChangeTexturePath(int32_t parts, QvBasicString* folder) try {
     }
     clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder) try {
+int32_t changeSoundPath(int32_t parts, const char* folder) {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     markUsedItems(parts, true);
-    const std::string prefix = basicText(folder);
+    const std::string prefix = folder;
     for (int32_t m = 0; m < modelTable().capacity(); ++m) {
         Qvc_Model* model = getModel(m);
         if (!model || !isUsedModel(m) || !model->action)
@@ -269,6 +265,4 @@ QV_API int32_t Qvi_ChangeSoundPath(int32_t parts, QvBasicString* folder) try {
     }
     clearEngineError();
     return 0;
-} QV_GUARD
-
-} // extern "C"
+}

@@ -30,3 +30,15 @@ std::vector<int32_t> usedImages();
 // of its four slots that is switched on with a file found along the search paths gives the
 // found path, once (exact text, or letters compared without case).
 std::vector<std::string> usedSoundFiles(bool ignoreCase);
+
+// The lists of the files a parts' subtree uses: the texture list (the count, then each used image
+// numbered) and the sound list; for VRML each texture's file, transparency and the name of its
+// copy (a generated ASCII name when convertNames is 1 and the name is not ASCII). 0, or a
+// negative code (reported); -2 for a bad parts.
+int32_t writeUsedFileLists(int32_t parts, const char* textureList, const char* soundList);
+int32_t writeUsedFileListsForVrml(int32_t parts, const char* textureList, const char* soundList,
+                                  int32_t convertNames);
+// The used pictures, or the sound files of the used actions found along the search paths, are
+// given the folder in place of their own; 0, or -2 (reported) for a bad parts.
+int32_t changeTexturePath(int32_t parts, const char* folder);
+int32_t changeSoundPath(int32_t parts, const char* folder);

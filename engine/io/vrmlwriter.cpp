@@ -2,8 +2,9 @@
 // tree writes its own nodes in three passes (geometry, scripts, routes); the driver opens the
 // world, writes the header, the environment and the viewpoints, and keeps the save settings
 // (folders, image format) that the node writers read while the save runs.
+#include "io/vrmlwriter.h"
+
 #include "base/vrmlstream.h"
-#include "base/apiguard.h"
 
 #include "io/renderfile.h"
 #include "io/usedfiles.h"
@@ -39,8 +40,8 @@ int32_t succeed(int32_t result) {
     return result;
 }
 
-std::string folderArgument(int32_t flags, int32_t bit, QvBasicString* folder) {
-    return (flags & bit) != 0 ? std::string(basicText(folder)) : std::string();
+std::string folderArgument(int32_t flags, int32_t bit, const char* folder) {
+    return (flags & bit) != 0 ? std::string(folder) : std::string();
 }
 
 } // namespace
@@ -48,9 +49,8 @@ std::string folderArgument(int32_t flags, int32_t bit, QvBasicString* folder) {
 
 // ---- The driver -------------------------------------------------------------------------------
 
-extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileName, int32_t flags,
-                                           QvBasicString* textureFolder, QvBasicString* soundFolder,
-                                           QvBasicString* scriptFolder, int32_t imageFormat) try {
+int32_t saveVrmlWorld(int32_t parts, const char* fileName, int32_t flags, const char* textureFolder,
+                      const char* soundFolder, const char* scriptFolder, int32_t imageFormat) {
     Qvc_Parts* top = isPartsIndex(parts) ? getParts(parts) : nullptr;
     if (!top)
         return setEngineError(kErrBadIndex);
@@ -59,7 +59,7 @@ extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileNam
 
     // The world is written beside its final name and renamed over it when complete, so that a
     // failed save leaves the former world as it was.
-    const std::string target = basicText(fileName);
+    const std::string target = fileName;
     if (target.empty())
         return setEngineError(kErrOpen);
     OutputFile output(target);
@@ -106,9 +106,4 @@ extern "C" QV_API int32_t Qvi_SaveVRMLFile(int32_t parts, QvBasicString* fileNam
     if (!written || !output.file.commit())
         return setEngineError(kErrWrite);
     return succeed(0);
-} QV_GUARD
-
-extern "C" QV_API int32_t Qvi_SetIndentMode(int32_t mode) try {
-    setVrmlIndentSwitch(mode == 1 ? 1 : 0);
-    return succeed(0);
-} QV_GUARD
+}

@@ -1,8 +1,9 @@
 // DirectX X files in text form: the colours and the texture pictures as materials, the part
 // hierarchy as nested frames with their placements, and every shape as meshes. The pictures are
 // copied into a folder named after the file; the file is put in place only when complete.
+#include "io/xfilewriter.h"
+
 #include "io/renderfile.h"
-#include "base/apiguard.h"
 #include "io/texmaptable.h"
 #include "base/xfilestream.h"
 #include "model/colour.h"
@@ -54,13 +55,11 @@ int32_t writeXFile(const std::string& temporary, const std::string& imageFolder,
 
 } // namespace
 
-extern "C" {
-
-QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName) try {
+int32_t exportXFile(int32_t parts, const char* fileName) {
     Qvc_Parts* top = isPartsIndex(parts) ? getParts(parts) : nullptr;
     if (!top)
         return setEngineError(kErrBadIndex);
-    const std::string name = basicText(fileName) ? basicText(fileName) : "";
+    const std::string name = fileName ? fileName : "";
     const std::string imageFolder = name.empty() ? std::string() : exportImageFolder(name);
     if (imageFolder.empty())
         return setEngineError(kErrOpen);
@@ -74,6 +73,4 @@ QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName) try {
         return setEngineError(kErrWrite);
     clearEngineError();
     return 0;
-} QV_GUARD
-
-} // extern "C"
+}

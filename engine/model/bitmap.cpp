@@ -1,13 +1,14 @@
 #include "model/bitmap.h"
 
+#include "base/bmpfile.h"
+#include "base/filestream.h"
+#include "base/glbackend.h"
 #include "base/vrmlstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "paths/paths.h"
 #include "text/cp932.h"
-#include "base/glbackend.h"
 
 #include "vendra.h"
 
@@ -95,11 +96,11 @@ int32_t Qvc_Bitmap::loadImage(const char* name) {
     int16_t width = 0, height = 0, bitCount = 0;
     int32_t paletteSize = 0, compression = 0;
     const int32_t header =
-        Qvi_GetBmpHeader(file, &width, &height, &bitCount, &paletteSize, &compression);
+        readBmpHeaderFields(file, &width, &height, &bitCount, &paletteSize, &compression);
     freeImages();
     if (header < 0) {
         std::fclose(file);
-        return header;
+        return setEngineError(header);
     }
     // The reader refuses sides above 32767, so the product fits 64 bits with room to spare.
     const int64_t bytes = int64_t(width) * int64_t(height) * 4;
@@ -109,12 +110,13 @@ int32_t Qvc_Bitmap::loadImage(const char* name) {
         return setEngineError(kErrMemory);
     }
     std::rewind(file);
-    const int32_t result = Qvi_GetBmpData(file, &width, &height, buffer);
+    const int32_t result = readBmpPixels(file, &width, &height, buffer);
     std::fclose(file);
     if (result < 0) {
         delete[] buffer;
-        return result;
+        return setEngineError(result);
     }
+    clearEngineError();
     pixels_[0] = buffer;
     widths_[0] = static_cast<uint16_t>(width);
     heights_[0] = static_cast<uint16_t>(height);

@@ -28,10 +28,3 @@ int32_t selectFolderDialog(const char* library, const char* first, int32_t secon
         setBasicString(folder, buffer);
     return result;
 }
-
-extern "C" int32_t Qvi_SelectFolderDialog(QvBasicString* first, int32_t second,
-                                          QvBasicString* folder) {
-    const int32_t result = selectFolderDialog("Ossory.dll", basicText(first), second, folder);
-    clearEngineError();
-    return result;
-}

@@ -1,5 +1,5 @@
 // The folder selection dialog of an outside dialog library ("Ossory.dll" for
-// Qvi_SelectFolderDialog), loaded for the one call and unloaded afterwards.
+// the interface), loaded for the one call and unloaded afterwards.
 #pragma once
 
 #include "vendra.h"

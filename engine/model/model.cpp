@@ -150,6 +150,17 @@ void Qvc_Model::setName(const char* text) {
     copyText(name, buffer, 31);
 }
 
+int32_t Qvc_Model::newAction() {
+    Qvc_Action* fresh = new (std::nothrow) Qvc_Action;
+    if (!fresh || fresh->keyCount() == 0) {
+        delete fresh;
+        return setEngineError(kErrMemory);
+    }
+    delete action;
+    action = fresh;
+    return 0;
+}
+
 void Qvc_Model::deleteAction() {
     delete action;
     action = nullptr;

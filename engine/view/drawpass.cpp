@@ -3,7 +3,6 @@
 // selection's handles, sensors, the current light's symbol, fog, and then the part tree, lit in
 // the perspective view.
 #include "drawpass.h"
-#include "base/apiguard.h"
 #include "base/glbackend.h"
 #include "view/viewcamera.h"
 #include "viewtable.h"
@@ -24,17 +23,11 @@
 
 namespace {
 
-constexpr int32_t kErrBadView = -1801;
 constexpr int32_t kPerspectiveView = 3;
 constexpr uint32_t kGuideColour = 0x0000FF00;  // green
 constexpr uint32_t kCameraColour = 0x00FFFF00; // red 0, green 255, blue 255
 // drawLines takes a 16-bit point count.
 constexpr std::size_t kMostPointsPerCall = 65534;
-
-int32_t done(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
 
 // ---- Grid, axes and guide lines -------------------------------------------------------------
 
@@ -275,13 +268,9 @@ Qvc_Parts* currentParts() {
 
 } // namespace
 
-// ---- Exported routines ------------------------------------------------------------------------
+// ---- Binding and drawing a view -------------------------------------------------------------
 
-extern "C" {
-
-QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view) try {
-    if (view < 0 || view > 3)
-        return setEngineError(kErrBadView);
+void initViewDrawing(int32_t window, int32_t view) {
     Qvc_DrawInfo& info = drawInfo();
     info.currentView = view;
     createContext(window);
@@ -295,30 +284,17 @@ QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view) try {
         initDrawHook(1);
         info.shadingMode = 0;
     }
-    return done(window);
-} QV_GUARD
+}
 
-// The drawing areas here are the host's windows or off-screen surfaces, which follow their own
-// size; there is no window to hide and show again.
-QV_API int32_t Qvi_JustifyWindow(void) try {
-    return done();
-} QV_GUARD
-
-QV_API int32_t Qvi_Draw(int32_t view) try {
+int32_t drawView(int32_t view) {
     Qvc_DrawInfo& info = drawInfo();
-    if (info.drawEnabled == 0)
-        return done();
-    if (view == 4)
-        view = 2;
-    if (view < 0 || view > 3)
-        return setEngineError(kErrBadView);
     const int32_t width = info.windowWidth[view];
     const int32_t height = info.windowHeight[view];
     info.currentView = view;
     // A drawing area not laid out yet, or a view without a context, draws nothing: the frame
     // would divide by a zero size, or land in another view's context.
     if (width <= 0 || height <= 0 || !makeViewCurrent())
-        return done();
+        return 0;
 
     setupViewCamera(view);
     if (view == kPerspectiveView) {
@@ -374,12 +350,5 @@ QV_API int32_t Qvi_Draw(int32_t view) try {
 
     swapView();
     std::feclearexcept(FE_ALL_EXCEPT);
-    return done(result);
-} QV_GUARD
-
-QV_API int32_t Qvi_TerminateDraw(void) try {
-    deleteContexts();
-    return done();
-} QV_GUARD
-
-} // extern "C"
+    return result;
+}

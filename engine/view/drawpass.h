@@ -1,5 +1,5 @@
-// The draw pass of the four views (Qvi_Draw) and what it draws before the part tree: the grid,
-// axes and guide lines, and the camera in the orthographic views.
+// The draw pass of the four views and what it draws before the part tree: the grid, axes and
+// guide lines, and the camera in the orthographic views.
 #pragma once
 
 #include "vendra.h"
@@ -30,3 +30,12 @@ GridLines gridLines(int32_t view, const GridExtent& extent);
 // Grid lines (grid mode bit 1), axes, and guide lines (bit 3, views 2 and 3) into the current
 // view.
 void drawGridAndAxes(int32_t view);
+
+// Binds the drawing surface named by window to view 0 to 3 and sets up its context; the
+// perspective view also switches the default light on.
+void initViewDrawing(int32_t window, int32_t view);
+// Draws view 0 to 3 and swaps its buffers: grid, axes, guide lines, the camera in the
+// orthographic views, the background picture, handles, sensors, the current light's symbol,
+// then the lit part tree. The number of parts whose action still runs; 0 with nothing drawn for
+// a view whose window has no width or height, or no context.
+int32_t drawView(int32_t view);

@@ -1,7 +1,8 @@
 // Walking and camera moves (walk.h): the pick rays through the parts tree, collision, floor
-// following, the walk step by mode and the camera moves behind the exported routines of
-// walk_api.cpp.
+// following, the walk step by mode and the camera moves behind the camera-move routines of the
+// interface.
 #include "view/walk.h"
+#include "view/viewsettings.h"
 
 #include "base/mathutil.h"
 #include "model/drawinfo.h"
@@ -199,15 +200,11 @@ void followFloor(const WalkPick& pick, Vector3 knee, Vector3& eye, float H, floa
 }
 
 float convertedEyeHeight() {
-    float h = 0.0f;
-    Qvi_GetTall(&h);
-    return h;
+    return metresToUser(drawInfo().eyeHeight);
 }
 
 float convertedStepHeight() {
-    float s = 0.0f;
-    Qvi_GetThreshold(&s);
-    return s;
+    return metresToUser(drawInfo().stepHeight);
 }
 
 WalkPick pickFor(int32_t within) {

@@ -2,6 +2,8 @@
 // (blank-separated tokens) or binary form (fixed-width little-endian values), built into the
 // scene through the engine's own routines. A failure anywhere ends the read; what a SHAP record
 // had built goes with it, records completed before stay.
+#include "api/scriptreader.h"
+
 #include "io/scenefile.h"
 #include "base/apiguard.h"
 #include "base/cnumber.h"
@@ -55,8 +57,6 @@ struct ScriptFailure {
     throw ScriptFailure{code};
 }
 
-enum class Entry { Script, Wizard, Plugin };
-
 // Levels of the tag classification.
 constexpr int kTopLevel = 10, kShapLevel = 20, kShapeListLevel = 30;
 
@@ -102,7 +102,7 @@ struct SceneReference {
 
 class ScriptReader {
 public:
-    ScriptReader(FILE* file, Entry entry, int32_t pluginModel, int32_t pluginShape)
+    ScriptReader(FILE* file, ScriptEntry entry, int32_t pluginModel, int32_t pluginShape)
         : file_(file), entry_(entry), pluginModel_(pluginModel), pluginShape_(pluginShape) {}
 
     // Form and version at the current position, then the records up to EXIT.
@@ -440,7 +440,7 @@ private:
     void readShap(int32_t parts) {
         int32_t target = parts < 0 ? 0 : parts;
         bool made = false;
-        if (entry_ == Entry::Script) {
+        if (entry_ == ScriptEntry::Script) {
             target = Qvi_CreateChildParts(target);
             if (target < 0)
                 fail();
@@ -468,7 +468,7 @@ private:
                 }
             }
         } catch (const ScriptFailure&) {
-            if (entry_ != Entry::Plugin && (made || target > 0))
+            if (entry_ != ScriptEntry::Plugin && (made || target > 0))
                 Qvi_DeleteParts(target);
             throw;
         }
@@ -543,7 +543,7 @@ private:
         const Vector3 rotation = readVector();
         const Vector3 scale = readVector();
         int32_t model = pluginModel_;
-        if (entry_ != Entry::Plugin) {
+        if (entry_ != ScriptEntry::Plugin) {
             QvBasicString text = qvAllocBasicString(name.data(), uint32_t(name.size()));
             Qvi_SetPartsName(parts, &text);
             qvFreeBasicString(text);
@@ -567,7 +567,7 @@ private:
             readSensorLinks(parts);
         if (optional("ACTN"))
             readAction(model);
-        if (entry_ == Entry::Plugin)
+        if (entry_ == ScriptEntry::Plugin)
             return;
         const uint16_t children = readUShort();
         for (uint16_t k = 0; k < children; ++k) {
@@ -712,7 +712,7 @@ private:
 
     void readShape(int32_t model, int32_t type, const std::string& tag) {
         int32_t shape = pluginShape_;
-        if (entry_ != Entry::Plugin) {
+        if (entry_ != ScriptEntry::Plugin) {
             shape = Qvi_CreateShape(model, type);
             if (shape < 0)
                 fail(type == kShapePolygon ? shape : 0);
@@ -727,7 +727,7 @@ private:
         Qvc_Shape* target = record ? record->shape(shape) : nullptr;
         if (!target)
             fail();
-        if (entry_ != Entry::Plugin)
+        if (entry_ != ScriptEntry::Plugin)
             target->setName(name.c_str());
         if (colour != -1) {
             const auto mapped = colourMap_.find(colour);
@@ -1067,7 +1067,7 @@ private:
     }
 
     FILE* file_;
-    Entry entry_;
+    ScriptEntry entry_;
     int32_t pluginModel_, pluginShape_;
     bool text_ = false;
     int32_t version_ = 1;
@@ -1098,8 +1098,10 @@ private:
     std::string folder_;
 };
 
-int32_t loadScript(int32_t parts, const char* fileName, int32_t offset, Entry entry,
-                   int32_t model = -1, int32_t shape = -1) {
+} // namespace
+
+int32_t loadScript(int32_t parts, const char* fileName, int32_t offset, ScriptEntry entry,
+                   int32_t model, int32_t shape) {
     if (parts != -1 && !isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     FILE* file = qvpath::openFile(fileName ? fileName : "", "rb");
@@ -1125,25 +1127,3 @@ int32_t loadScript(int32_t parts, const char* fileName, int32_t offset, Entry en
     clearEngineError();
     return 0;
 }
-
-} // namespace
-
-extern "C" {
-
-QV_API int32_t Qvi_LoadScript(int32_t parts, QvBasicString* fileName, int32_t offset) try {
-    return loadScript(parts, basicText(fileName), offset, Entry::Script);
-} QV_GUARD
-
-QV_API int32_t Qvi_LoadWizardScript(int32_t parts, QvBasicString* fileName, int32_t offset) try {
-    Qvc_DrawInfo& info = drawInfo();
-    info.wallThickness = info.wallHeight = info.floorThickness = -1.0f;
-    info.gridInterval = -1.0f;
-    return loadScript(parts, basicText(fileName), offset, Entry::Wizard);
-} QV_GUARD
-
-QV_API int32_t Qvi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape,
-                                    QvBasicString* fileName, int32_t offset) try {
-    return loadScript(parts, basicText(fileName), offset, Entry::Plugin, model, shape);
-} QV_GUARD
-
-} // extern "C"

@@ -1,23 +1,18 @@
-// The drawing switches and colours of the interface (family 1200, beside Qvi_Draw): fog, handles,
-// sensor definition, background and line colours, and how hidden parts are drawn.
-#include "model/drawinfo.h"
+// Family 1200: binding the drawing areas and drawing a view, and the drawing switches and
+// colours: fog, handles, sensor definition, background and line colours, and how hidden parts
+// are drawn.
+#include "api/adapter.h"
 #include "base/apiguard.h"
+#include "base/glbackend.h"
+#include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/parts.h"
 #include "model/partstable.h"
+#include "view/drawpass.h"
 
 #include "vendra.h"
 
 namespace {
-
-int32_t done(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
-int32_t missingArgument() {
-    return setEngineError(kErrBadSubIndex);
-}
 
 uint32_t& backColour(int32_t kind) {
     Qvc_DrawInfo& info = drawInfo();
@@ -39,6 +34,38 @@ int32_t giveColour(uint32_t source, int32_t* colour) {
 } // namespace
 
 extern "C" {
+
+// ---- Drawing areas and the draw pass ----------------------------------------------------------
+
+QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view) try {
+    if (view < 0 || view > 3)
+        return setEngineError(kErrViewNumber);
+    initViewDrawing(window, view);
+    return done(window);
+} QV_GUARD
+
+// The drawing areas here are the host's windows or off-screen surfaces, which follow their own
+// size; there is no window to hide and show again.
+QV_API int32_t Qvi_JustifyWindow(void) try {
+    return done();
+} QV_GUARD
+
+QV_API int32_t Qvi_Draw(int32_t view) try {
+    if (drawInfo().drawEnabled == 0)
+        return done();
+    if (view == 4)
+        view = 2;
+    if (view < 0 || view > 3)
+        return setEngineError(kErrViewNumber);
+    return done(drawView(view));
+} QV_GUARD
+
+QV_API int32_t Qvi_TerminateDraw(void) try {
+    deleteContexts();
+    return done();
+} QV_GUARD
+
+// ---- Switches and colours ---------------------------------------------------------------------
 
 QV_API int32_t Qvi_SetZoomFactor(const float* x, const float* y) try {
     if (!x || !y)

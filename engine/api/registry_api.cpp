@@ -1,8 +1,8 @@
 // Family 2800: the registry access layer at the modeller's disposal. Handles and registry results
 // pass through unchanged; every routine clears the last error and reports nothing, so a string
 // that cannot be allocated leaves the caller's string as it was without a message.
-#include "engine.h"
 #include "base/apiguard.h"
+#include "model/engine.h"
 #include "productregistry/productregistry.h"
 
 #include "vendra.h"

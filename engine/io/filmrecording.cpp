@@ -2,21 +2,14 @@
 // the frame hand-over. The first frame, already there when recording starts, fixes the frame
 // size and pixel format. A host's compression hook asks the user how the frames are stored
 // (as they are, or as Motion JPEG) and may let the user cancel.
-#include "avi/avi.h"
-#include "base/apiguard.h"
-#include "io/framehandover.h"
-#include "model/engine.h"
+#include "io/filmrecording.h"
 
-#include "vendra.h"
+#include "avi/avi.h"
+#include "io/framehandover.h"
 
 #include <memory>
 
 namespace {
-
-enum AviError : int32_t {
-    kErrAviStart = -2800,
-    kErrAviFrame = -2801,
-};
 
 struct CompressionHook {
     QvCompressionHook hook = nullptr;
@@ -44,21 +37,17 @@ Recording& recording() {
 
 } // namespace
 
-extern "C" {
-
-QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user) try {
+void setCompressionHook(QvCompressionHook hook, void* user) {
     compressionHook() = {hook, user};
-} QV_GUARD_VOID
+}
 
-QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int32_t rate) try {
-    (void)window; // the hand-over needs no window; the clipboard once did
+int32_t startAviRecording(const char* path, int32_t rate) {
     Recording& r = recording();
-    const char* path = basicText(fileName);
     if (r.writer || r.cancelled || rate < 1 || path[0] == '\0')
-        return setEngineError(kErrAviStart);
+        return kErrAviStart;
     const std::shared_ptr<const HandoverFrame> frame = currentFrame();
     if (!frame)
-        return setEngineError(kErrAviStart);
+        return kErrAviStart;
 
     // The choice comes first: it decides how the film is laid out. A cancelled choice records
     // nothing, and the routines answer as for a started film until it is terminated.
@@ -68,11 +57,10 @@ QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int
         choice.hook(frame->width, frame->height, int32_t(frame->bitCount), &chosen, choice.user) ==
             0) {
         r.cancelled = true;
-        clearEngineError();
         return 1;
     }
     if (chosen.codec != QV_VIDEO_UNCOMPRESSED && chosen.codec != QV_VIDEO_MJPEG)
-        return setEngineError(kErrAviStart);
+        return kErrAviStart;
 
     qvavi::StreamFormat format;
     format.width = frame->width;
@@ -86,48 +74,42 @@ QV_API int32_t Qvi_InitAVIRecording(QvBasicString* fileName, int32_t window, int
     }
     auto writer = std::make_unique<qvavi::Writer>();
     if (!writer->open(path, format))
-        return setEngineError(kErrAviStart);
+        return kErrAviStart;
     r.writer = std::move(writer);
     r.layout = *frame;
     r.layout.bits.clear();
     r.nextFrame = 0;
-    clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_WriteAVIFrame(int32_t window, int32_t frameNumber) try {
-    (void)window;
+int32_t writeAviFrame(int32_t frameNumber) {
     Recording& r = recording();
     if (!r.writer || r.cancelled || frameNumber < r.nextFrame)
-        return setEngineError(kErrAviFrame);
+        return kErrAviFrame;
     const std::shared_ptr<const HandoverFrame> frame = currentFrame();
     if (!frame || !frame->sameLayout(r.layout))
-        return setEngineError(kErrAviFrame);
+        return kErrAviFrame;
     // Frame numbers left out hold the picture before them, as empty frames.
     const int64_t skipped = frameNumber - r.nextFrame;
     if (!r.writer->roomFor(uint64_t(skipped)))
-        return setEngineError(kErrAviFrame);
+        return kErrAviFrame;
     for (int64_t i = 0; i < skipped; ++i) {
         if (!r.writer->writeEmptyFrame())
-            return setEngineError(kErrAviFrame);
+            return kErrAviFrame;
     }
     if (!r.writer->writeFrame(frame->bits.data(), frame->bits.size()))
-        return setEngineError(kErrAviFrame);
+        return kErrAviFrame;
     r.nextFrame = int64_t(frameNumber) + 1;
-    clearEngineError();
     return 0;
-} QV_GUARD
+}
 
-QV_API int32_t Qvi_TerminateAVIRecording(void) try {
+int32_t finishAviRecording() {
     Recording& r = recording();
     std::unique_ptr<qvavi::Writer> writer = std::move(r.writer);
     const bool cancelled = r.cancelled;
     r = Recording{};
     // A cancelled film leaves nothing behind; a started one keeps the frames written so far.
     if (writer && !cancelled && !writer->finish())
-        return setEngineError(kErrAviFrame);
-    clearEngineError();
+        return kErrAviFrame;
     return 0;
-} QV_GUARD
-
-} // extern "C"
+}

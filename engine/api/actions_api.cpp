@@ -1,5 +1,5 @@
 // The 2600 family: a model's key-frame action, its sounds and the engine's clock and display
-// time; and the routine of the 1300 family that gives a model a new action.
+// time.
 #include "model/action.h"
 #include "model/clock.h"
 #include "model/engine.h"
@@ -9,7 +9,6 @@
 #include "sound/sound.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -72,26 +71,7 @@ int32_t setSoundOf(int32_t model, int32_t slot, int32_t on, const char* file) {
 
 } // namespace
 
-int32_t Qvc_Model::newAction() {
-    Qvc_Action* fresh = new (std::nothrow) Qvc_Action;
-    if (!fresh || fresh->keyCount() == 0) {
-        delete fresh;
-        return setEngineError(kErrMemory);
-    }
-    delete action;
-    action = fresh;
-    return 0;
-}
-
 extern "C" {
-
-int32_t Qvi_CreateNewAction(int32_t model) {
-    Qvc_Model* record = getModel(model);
-    if (!record)
-        return fail(kErrBadIndex);
-    const int32_t result = record->newAction();
-    return result < 0 ? result : succeed(0);
-}
 
 int32_t Qvi_SetActionNum(int32_t model, int32_t count) {
     int32_t error = 0;

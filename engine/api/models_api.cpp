@@ -252,6 +252,14 @@ int32_t Qvi_CheckAction(int32_t model) {
     return succeed(record->hasAction() ? 0 : 1);
 }
 
+int32_t Qvi_CreateNewAction(int32_t model) {
+    Qvc_Model* record = getModel(model);
+    if (!record)
+        return fail(kErrBadIndex);
+    const int32_t result = record->newAction();
+    return result < 0 ? result : succeed(0);
+}
+
 int32_t Qvi_DeleteAction(int32_t model) {
     Qvc_Model* record = getModel(model);
     if (!record)

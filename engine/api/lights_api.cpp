@@ -1,8 +1,8 @@
 // The light routines of the interface (family 1900): the light editor's way to the light table.
-#include "drawinfo.h"
 #include "base/apiguard.h"
-#include "engine.h"
-#include "light.h"
+#include "model/drawinfo.h"
+#include "model/engine.h"
+#include "model/light.h"
 
 #include "base/mathutil.h"
 #include "base/glbackend.h"

@@ -1,7 +1,10 @@
-// libvendra.so is the engine's layers and the platform layers taken in whole; only the routines
-// marked QV_API in engine/include/vendra.h (and the platform routines of the same mark) are
-// visible. Starting and ending the engine lives here, at the top, because it makes and frees the
-// tables of every layer.
+// Start and end, the graphics library and paper sizes, and the host hooks the engine itself
+// implements (the frame hand-over of film recording and the compression choice). Starting and
+// ending the engine lives here, at the top, because it makes and frees the tables of every layer.
+#include "api/adapter.h"
+#include "base/apiguard.h"
+#include "io/filmrecording.h"
+#include "io/framehandover.h"
 #include "io/scenefile.h"
 #include "model/attribute.h"
 #include "model/colour.h"
@@ -10,6 +13,7 @@
 #include "model/image.h"
 #include "model/light.h"
 #include "model/model.h"
+#include "model/paper.h"
 #include "model/partstable.h"
 #include "model/texture.h"
 #include "view/viewtable.h"
@@ -65,6 +69,38 @@ int32_t Qvi_GetGraphicLibrary(void) {
     clearEngineError();
     return kGraphicLibrary;
 }
+
+// ---- Paper sizes: no error is reported, the last error is left 0 -------------------------------
+
+int32_t Qvi_GetPaperSizeNum(QvBasicString* device, QvBasicString* /*port*/) {
+    const int32_t count = paperSizeCount(basicText(device));
+    clearEngineError();
+    return count;
+}
+
+int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* /*port*/, int32_t position) {
+    const int32_t code = paperSizeCode(basicText(device), position);
+    clearEngineError();
+    return code;
+}
+
+// ---- Host hooks ---------------------------------------------------------------------------------
+
+QV_API int32_t qvPutFrame(const void* packedBitmap, uint32_t length) try {
+    return putFrame(packedBitmap, length);
+} QV_GUARD
+
+QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba) try {
+    return putFrameRgba(width, height, rgba);
+} QV_GUARD
+
+QV_API void qvClearFrame(void) try {
+    clearFrame();
+} QV_GUARD_VOID
+
+QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user) try {
+    setCompressionHook(hook, user);
+} QV_GUARD_VOID
 
 } // extern "C"
 

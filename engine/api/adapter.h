@@ -1,0 +1,33 @@
+// What the adapters of the exported interface share: the end of a routine that succeeds, the
+// code of a missing out argument, and the clearing of the floating-point flags.
+#pragma once
+
+#include "base/error.h"
+
+#include <cfenv>
+#include <cstdint>
+
+// The view number outside 0 to 3 that every family taking a view reports.
+constexpr int32_t kErrViewNumber = -1801;
+
+// Every routine that succeeds ends with this: the last error 0, and the result.
+inline int32_t done(int32_t result = 0) {
+    clearEngineError();
+    return result;
+}
+
+// The end of a routine whose work returns its code unreported: a negative code is reported,
+// any other ends as a success.
+inline int32_t reported(int32_t code) {
+    return code < 0 ? setEngineError(code) : done(code);
+}
+
+// A null out argument, or one the routine needs to read.
+inline int32_t missingArgument() {
+    return setEngineError(kErrBadSubIndex);
+}
+
+// The floating-point status flags are cleared whenever a routine that computes views returns.
+struct ClearFloatFlagsOnReturn {
+    ~ClearFloatFlagsOnReturn() { std::feclearexcept(FE_ALL_EXCEPT); }
+};
