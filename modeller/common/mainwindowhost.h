@@ -119,6 +119,10 @@ public:
     virtual int32_t Pal_UseDefalut() const = 0;
 };
 
-void setMainWindowHost(MainWindowHost* host);
+inline void setMainWindowHost(MainWindowHost* host) {
+    InstalledHost<MainWindowHost>::set(host);
+}
 // The main window of this run, null when none is loaded.
-MainWindowHost* mainWindowHost();
+inline MainWindowHost* mainWindowHost() {
+    return InstalledHost<MainWindowHost>::get();
+}

@@ -75,6 +75,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     theMainWindow = this;
     setViewAreaHost(this);
     setMainWindowHost(this);
+    setCommonHost(this);
     const Edition& edition = currentEdition();
     qvInstallProgramIcon(editionPicture(edition.windowIcon, productSettings()));
     buildWidgets();
@@ -142,6 +143,8 @@ MainWindow::~MainWindow() {
         theMainWindow = nullptr;
     if (mainWindowHost() == this)
         setMainWindowHost(nullptr);
+    if (commonHost() == this)
+        setCommonHost(nullptr);
 }
 
 void MainWindow::updateTitle() {
