@@ -76,6 +76,9 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     setViewAreaHost(this);
     setMainWindowHost(this);
     setCommonHost(this);
+    setShapesHost(this);
+    setPartsHost(this);
+    setFilesHost(this);
     const Edition& edition = currentEdition();
     qvInstallProgramIcon(editionPicture(edition.windowIcon, productSettings()));
     buildWidgets();
@@ -145,6 +148,12 @@ MainWindow::~MainWindow() {
         setMainWindowHost(nullptr);
     if (commonHost() == this)
         setCommonHost(nullptr);
+    if (shapesHost() == this)
+        setShapesHost(nullptr);
+    if (partsHost() == this)
+        setPartsHost(nullptr);
+    if (filesHost() == this)
+        setFilesHost(nullptr);
 }
 
 void MainWindow::updateTitle() {

@@ -4,7 +4,7 @@
 
 #include "common/enginetext.h"
 #include "common/regsettings.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include "vendra.h"
 

@@ -7,7 +7,7 @@
 #include "common/regsettings.h"
 #include "common/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"

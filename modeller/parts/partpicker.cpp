@@ -3,7 +3,7 @@
 #include "formbuttons.h"
 
 #include "common/enginetext.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include "vendra.h"
 
