@@ -19,7 +19,7 @@
 # engine: the engine's folders; the api layer is the folder engine/api, and a *_api.cpp left in
 # another folder is counted with it. modeller: the modeller's folders from the bottom (common)
 # to the top, in the order their libraries are built; below the matrix follow the includes of a
-# folder above other than its opener header (openers.h), which the build refuses.
+# folder above, which the build refuses.
 #
 # tree and roots exit non-zero when they find an include or a root out of order.
 # Usage: tools/include-matrix.sh [tree [source-dir]]
@@ -307,12 +307,12 @@ if [ "$mode" = modeller ]; then
                 b=${h%%/*}
                 eval "lb=\${level_$b:-}"
                 [ -n "$lb" ] || continue
-                if [ "$lb" -gt "$la" ] && [ "${h#*/}" != openers.h ]; then
+                if [ "$lb" -gt "$la" ]; then
                     echo "upward: $a/$(basename "$f") includes $h"
                     upward=$((upward + 1))
                 fi
             done
         done
     done
-    echo "includes of a folder above other than its openers.h: $upward"
+    echo "includes of a folder above: $upward"
 fi

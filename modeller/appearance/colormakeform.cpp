@@ -11,7 +11,8 @@
 #include "common/redraw.h"
 #include "settings/regsettings.h"
 #include "appearance/palettestrip.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
+#include "parts/partshost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
@@ -361,7 +362,7 @@ void Col_MakeForm::reject() {
     ColorPreviewed = false;
     sample_.end();
     // The files saved meanwhile appear on the palette page.
-    if (MainWindowHost* main = mainWindowHost())
+    if (PartsHost* main = partsHost())
         if (PaletteStrip* strip = main->paletteStrip())
             strip->Mai_UpdateTab();
     Qvb_RedrawViewsMarked();

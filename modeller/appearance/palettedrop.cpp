@@ -18,7 +18,8 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
+#include "parts/partshost.h"
 #include "common/menustate.h"
 #include "common/viewrecords.h"
 #include "files/filecommands.h"
@@ -166,7 +167,7 @@ void PaletteStrip::DrawAreaPicture_DragDrop(int view, const QMimeData* data, flo
         if (FileSelectForm::DragFileInfo(folder, entry.name, entry.width, entry.height,
                                          entry.size) != 1)
             return;
-        mainWindowHost()->Mai_CancelModelCreate(false);
+        partsHost()->Mai_CancelModelCreate(false);
         dropPart(view, folder, entry, px, py);
         Qvb_RedrawViews();
         return;
@@ -179,7 +180,7 @@ void PaletteStrip::DrawAreaPicture_DragDrop(int view, const QMimeData* data, flo
     if (!DragFileInfo(folder, name, w, h, size, kind))
         return;
     const PaletteEntry entry = entries[std::size_t(PaletteSelectedIndex)];
-    mainWindowHost()->Mai_CancelModelCreate(false);
+    partsHost()->Mai_CancelModelCreate(false);
     if (PaletteKind == 3)
         dropPart(view, folder, entry, px, py);
     else if (PaletteKind == 2)

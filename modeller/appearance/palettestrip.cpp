@@ -27,7 +27,8 @@
 #include "settings/regsettings.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
+#include "files/fileshost.h"
 #include "common/palettedefaults.h"
 #include "common/menustate.h"
 
@@ -376,7 +377,7 @@ void PaletteStrip::buildPanels() {
 }
 
 bool PaletteStrip::strip() const {
-    const int16_t position = mainWindowHost()->palettePosition();
+    const int16_t position = filesHost()->palettePosition();
     return position >= 1 && position <= 3;
 }
 
@@ -390,7 +391,7 @@ int PaletteStrip::currentFolderTab() const {
 
 void PaletteStrip::startUp() {
     for (int i = 0; i < 4; ++i)
-        window_->setItemChecked("PalettePosTypeMenu", i, i == mainWindowHost()->palettePosition());
+        window_->setItemChecked("PalettePosTypeMenu", i, i == filesHost()->palettePosition());
     if (!loaded_)
         TabStrip1_Click();
 }
@@ -400,7 +401,7 @@ void PaletteStrip::layoutChanged() {
         return;
     PaletteColumns = Picture1->width() / kCell;
     PaletteRowsPerPage =
-        mainWindowHost()->palettePosition() == 1 ? 1 : cellsPerPage() / std::max(1, PaletteColumns);
+        filesHost()->palettePosition() == 1 ? 1 : cellsPerPage() / std::max(1, PaletteColumns);
     Mai_ShowPaletteOptions();
     if (!loaded_)
         return;
@@ -675,7 +676,7 @@ void PaletteStrip::DispImage() {
     const int perPage = cellsPerPage();
     const int d = roundHalfEven(double(W - columns * kCell) / (columns + 1));
     const int rows = std::max(1, PaletteRowsPerPage);
-    const int b = mainWindowHost()->palettePosition() == 1
+    const int b = filesHost()->palettePosition() == 1
                       ? 2
                       : roundHalfEven(double(H - rows * (kCell + Lh)) / (rows + 1));
     for (int k = 0; k < kCells && k < perPage; ++k) {
@@ -762,7 +763,7 @@ void PaletteStrip::DispSelect(int k) {
 void PaletteStrip::ScrollSet() {
     const int columns = std::max(1, PaletteColumns);
     const int rows = (int(entries.size()) + columns - 1) / columns;
-    const int large = mainWindowHost()->palettePosition() == 1 || PaletteRowsPerPage <= 0
+    const int large = filesHost()->palettePosition() == 1 || PaletteRowsPerPage <= 0
                           ? 1
                           : PaletteRowsPerPage;
     const QSignalBlocker block(VScroll1);
@@ -790,7 +791,7 @@ void PaletteStrip::PalettePosTypeMenu_Click(int index) {
         return;
     for (int i = 0; i < 4; ++i)
         window_->setItemChecked("PalettePosTypeMenu", i, i == index);
-    mainWindowHost()->setPalettePosition(int16_t(index));
+    filesHost()->setPalettePosition(int16_t(index));
     {
         RegKeyHandle environment("Environment");
         EngineString valueName{std::string_view("PalettePosition")};

@@ -3,9 +3,11 @@
 // its layout and drawing areas, the tool windows that follow it, the standard toolbar's layout,
 // the editing interface, the view commands of common/viewmenus.h and the save of the scene in
 // the fatal-error exit. Each area above asks what only it needs through an interface of its own.
-// The main window puts itself here while it exists; without it the procedures leave the window
-// alone.
+// The main window installs itself here while it exists (setCommonHost); without it the
+// procedures leave the window alone.
 #pragma once
+
+#include "installedhost.h"
 
 #include <QString>
 #include <cstdint>
@@ -72,7 +74,12 @@ public:
     virtual void syncDisplayMenus() = 0;
 };
 
+inline void setCommonHost(CommonHost* host) {
+    InstalledHost<CommonHost>::set(host);
+}
 // The main window of this run, null when none is loaded.
-CommonHost* commonHost();
+inline CommonHost* commonHost() {
+    return InstalledHost<CommonHost>::get();
+}
 // The main window as the owner of a dialog, null when none is loaded.
 QWidget* mainWindowWidget();

@@ -1,6 +1,6 @@
 #include "fatalerror.h"
 
-#include "mainwindowhost.h"
+#include "commonhost.h"
 #include "messagebox.h"
 
 #include "vendra.h"
@@ -129,7 +129,7 @@ void Qvb_HandleFatalError(const QString& procedure, const FatalErrorInfo& error)
     Qvb_ReportFatalError(error.number, error.description, procedure);
     // The Save As inside the exit is not trapped again: whatever it does, the program ends.
     try {
-        if (MainWindowHost* window = mainWindowHost())
+        if (CommonHost* window = commonHost())
             window->Mai_WriteQzFile(1);
     } catch (...) {
     }

@@ -1,14 +1,14 @@
 #include "menustate.h"
 
+#include "commonhost.h"
 #include "mainstate.h"
-#include "mainwindowhost.h"
 
 void Qvb_ApplyUiState(int16_t mode) {
     // A window that closes after the shut-down (the end of the event loop closes every window
     // still shown) would ask the ended engine about the scene.
     if (EngineEnded)
         return;
-    if (MainWindowHost* window = mainWindowHost()) {
+    if (CommonHost* window = commonHost()) {
         window->applyUiState(mode);
         window->updateLayoutMenus();
     } else {
@@ -17,12 +17,12 @@ void Qvb_ApplyUiState(int16_t mode) {
 }
 
 void Qvb_EnableFileCommands(bool on) {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->enableFileCommands(on);
 }
 
 void Qvb_UpdateViewOutputMenus() {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->updateViewOutputMenus();
 }
 
@@ -35,14 +35,14 @@ void Qvb_SyncToolbarState(int16_t mode) {
 }
 
 void Qvb_ToolbarTooltips() {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->mirrorStandardToolbar();
     LastUndoKind = UndoKind;
     UndoKind = 0;
 }
 
 void Qvb_MirrorRibbonState() {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->mirrorRibbons();
     LastUndoKind = UndoKind;
     UndoKind = 0;
@@ -50,12 +50,12 @@ void Qvb_MirrorRibbonState() {
 }
 
 void Qvb_MapToolbarImages() {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->mapToolbarImages();
 }
 
 void Qvb_UpdateLayerSpinImages() {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->updateLayerSpinImages();
 }
 

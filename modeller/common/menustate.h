@@ -1,7 +1,7 @@
 // The menu state every area sets: applying an interaction mode to every menu item, bar button
 // and selector, the file commands, the view output entries and the toolbar of the current
 // toolbar mode following the menus. The main window does the work (through its
-// MainWindowHost); without it only the mode word changes.
+// CommonHost); without it only the mode word changes.
 #pragma once
 
 #include <QString>

@@ -4,8 +4,8 @@
 #include "settings/regsettings.h"
 #include "runrecords.h"
 
+#include "commonhost.h"
 #include "mainstate.h"
-#include "mainwindowhost.h"
 
 #include <QAction>
 
@@ -18,7 +18,7 @@ bool keyExists(const char* keyName) {
     return Qvi_RegCheckKey(name.ref()) == 0;
 }
 
-void showItem(MainWindowHost* window, const char* name, int index, bool visible) {
+void showItem(CommonHost* window, const char* name, int index, bool visible) {
     if (QAction* action = window->item(QString::fromLatin1(name), index))
         action->setVisible(visible);
 }
@@ -96,7 +96,7 @@ void Qvb_AddRecentFile(int16_t listFlag, const QString& path) {
 }
 
 void Qvb_FillRecentFiles() {
-    MainWindowHost* window = mainWindowHost();
+    CommonHost* window = commonHost();
     if (!window)
         return;
     if (keyExists("Files")) {

@@ -3,8 +3,8 @@
 #include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
 
+#include "commonhost.h"
 #include "mainstate.h"
-#include "mainwindowhost.h"
 
 
 #include <QAction>
@@ -56,7 +56,7 @@ std::vector<int32_t> storedLayout(const char* subKey) {
 }
 
 void applyLayout(const char* subKey) {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->applyToolbarLayout(storedLayout(subKey));
 }
 
@@ -237,7 +237,7 @@ std::vector<int32_t> ToolbarCustomizeForm::layout() const {
 }
 
 void Qvb_CustomizeToolbar() {
-    MainWindowHost* window = mainWindowHost();
+    CommonHost* window = commonHost();
     if (!window)
         return;
     std::vector<std::pair<int32_t, QString>> buttons;
@@ -256,7 +256,7 @@ void Qvb_LoadWalkToolbar() {
 }
 
 void Qvb_ShowEditingUi(bool show) {
-    MainWindowHost* window = mainWindowHost();
+    CommonHost* window = commonHost();
     if (!window)
         return;
     window->setEditingUiShown(show);

@@ -1,23 +1,23 @@
 #include "viewmenus.h"
 
-#include "mainwindowhost.h"
+#include "commonhost.h"
 
 void Mai_FixedViewChange(int index) {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->fixedViewChange(index);
 }
 
 void Mai_ChooseViewName(const QComboBox* combo, int entry) {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->chooseViewName(combo, entry);
 }
 
 void Mai_ViewPointToMenu() {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->viewPointToMenu();
 }
 
 void Mai_SyncDisplayMenus() {
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->syncDisplayMenus();
 }

@@ -1,6 +1,6 @@
 // The view commands every area runs: a fixed view or a registered viewpoint made the camera,
 // and the viewpoint menu and the display checks brought into line with the engine. The main
-// window does the work (through its MainWindowHost); without it nothing changes.
+// window does the work (through its CommonHost); without it nothing changes.
 #pragma once
 
 class QComboBox;

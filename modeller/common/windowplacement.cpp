@@ -1,6 +1,6 @@
 #include "windowplacement.h"
 
-#include "mainwindowhost.h"
+#include "commonhost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -186,7 +186,7 @@ struct ShownViews {
 
 ShownViews shownViewsOf(const QWidget* owner) {
     ShownViews views;
-    MainWindowHost* host = mainWindowHost();
+    CommonHost* host = commonHost();
     if (!host || host->hostWidget() != owner)
         return views;
     for (int view = 0; view < 4; ++view) {

@@ -14,7 +14,7 @@
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
@@ -350,7 +350,7 @@ void RaytraceFileMenu_Click(QWidget& window) {
     Qvb_RedrawViews();
 }
 
-void installExportCommands(MainWindowHost& window) {
+void installExportCommands(CommonHost& window) {
     window.setMenuHandler(QStringLiteral("WriteVRMLMenu"), [](int) { WriteVRMLMenu_Click(); });
     window.setMenuHandler(QStringLiteral("ImageWriteMenu"),
                              [](int) { ImageWriteMenu_Click(); });

@@ -7,11 +7,11 @@
 #include <QString>
 #include <cstdint>
 
-class MainWindowHost;
+class CommonHost;
 class QWidget;
 
 // The menu items WriteVRMLMenu, ImageWriteMenu and RaytraceFileMenu.
-void installExportCommands(MainWindowHost& window);
+void installExportCommands(CommonHost& window);
 
 void WriteVRMLMenu_Click();
 void ImageWriteMenu_Click();

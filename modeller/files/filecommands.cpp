@@ -6,6 +6,7 @@
 
 #include "files/filedialogs.h"
 #include "files/filehelpers.h"
+#include "files/fileshost.h"
 
 #include "files/etcfileform.h"
 
@@ -21,7 +22,7 @@
 #include "common/statuspanels.h"
 #include "files/texqueryform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "parts/layerlist.h"
 #include "shapes/selection.h"
@@ -108,21 +109,22 @@ void selectNewPart(int32_t part) {
 // ---- New ------------------------------------------------------------------------------------
 
 void Mai_NewFile() {
-    MainWindowHost* window = mainWindowHost();
-    if (!window)
+    CommonHost* window = commonHost();
+    FilesHost* files = filesHost();
+    if (!window || !files)
         return;
     Qvi_SetPartsDisp(0, 0);
     Qvi_OffAllLights();
     Qvb_RedrawView(3);
     Qvi_SetPartsDisp(0, 1);
-    window->initializeMainWindow(1);
+    files->initializeMainWindow(1);
     Qvi_ViewInitialize();
     setClippingVolumesFromAreas();
     Qvi_ViewWholePerspective(1, 0, 1);
     Qvi_ViewWholeOrthogonal(1);
     Qvi_TurnLights(0);
     Qvi_OnLight(0);
-    window->refreshSceneShown();
+    files->refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
     window->Mai_LayoutViews();
     window->updateTitle();
@@ -140,11 +142,12 @@ int16_t Mai_AskSaveChanges() {
         return 0;
     if (answer == QV_IDYES) {
         // The thumbnail is taken from the perspective view, which must be shown for it.
-        MainWindowHost* window = mainWindowHost();
-        if (!window)
+        CommonHost* window = commonHost();
+        FilesHost* files = filesHost();
+        if (!window || !files)
             return 0;
         if (!Qvb_IsViewShown(3))
-            window->splitMenuClick(4);
+            files->splitMenuClick(4);
         if (window->Mai_WriteQzFile(1) == -1)
             return 0;
     }
@@ -262,8 +265,8 @@ bool LoadedViewCheck::keepUsableViews() const {
 }
 
 int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset) {
-    MainWindowHost* window = mainWindowHost();
-    if (!window)
+    FilesHost* files = filesHost();
+    if (!files)
         return 0;
     if (Mai_CheckFileVersion(folder + name, offset) != -1)
         return 0;
@@ -274,10 +277,10 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t of
     Qvi_OffAllLights();
     Qvb_RedrawViews();
     Qvi_SetPartsDisp(0, 1);
-    window->initializeMainWindow(1);
+    files->initializeMainWindow(1);
     pushSearchPath(folder);
     pushSearchPath(TempFolder);
-    window->clearTempFolder();
+    files->clearTempFolder();
     EngineString path(folder + name);
     EngineString comment;
     int32_t flags = 0;
@@ -302,14 +305,15 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t of
 }
 
 void afterSceneLoad() {
-    MainWindowHost* window = mainWindowHost();
-    if (!window)
+    CommonHost* window = commonHost();
+    FilesHost* files = filesHost();
+    if (!window || !files)
         return;
     BusyPointer busy;
     Qvb_QueryUnloadedTextures();
     Qvi_TurnLights(1);
     window->Mai_LayoutViews();
-    window->refreshSceneShown();
+    files->refreshSceneShown();
     Qvb_ApplyUiState(InteractionMode);
     window->updateTitle();
 }
@@ -330,7 +334,7 @@ void OpenMenu_Click() {
 
 // The file exists and can be read (Mai_OpenNamedFile has looked).
 void openSceneByPath(const QString& file, int16_t autosave) {
-    MainWindowHost* window = mainWindowHost();
+    CommonHost* window = commonHost();
     if (!window || Mai_AskSaveChanges() != 1)
         return;
     // Autosave files are written without a thumbnail; one that has one anyway is read behind it.
@@ -358,10 +362,10 @@ void openSceneByPath(const QString& file, int16_t autosave) {
 // ---- Reading into the current layer ------------------------------------------------------------
 
 void ReadQzMenu_Click() {
-    MainWindowHost* window = mainWindowHost();
-    if (!window)
+    FilesHost* files = filesHost();
+    if (!files)
         return;
-    window->readBrowserDrags();
+    files->readBrowserDrags();
     Qvb_ShowCommandHelp(QStringLiteral("Readqz"));
     QString folder, name;
     int32_t size = 0;
@@ -370,8 +374,9 @@ void ReadQzMenu_Click() {
 }
 
 void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) {
-    MainWindowHost* window = mainWindowHost();
-    if (!window)
+    CommonHost* window = commonHost();
+    FilesHost* files = filesHost();
+    if (!window || !files)
         return;
     if (Mai_CheckFileVersion(folder + name, offset) != -1) {
         Qvb_ApplyUiState(1);
@@ -420,7 +425,7 @@ void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) 
     Qvb_ApplyUiState(2);
     Qvb_QueryUnloadedTextures();
     // The part brings its colours and its listed parts.
-    window->reloadSceneColours();
+    files->reloadSceneColours();
     relistLayers();
     Qvb_RedrawViewsMarked();
     window->updateTitle();
@@ -428,10 +433,11 @@ void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) 
 }
 
 void ReadDxfMenu_Click() {
-    MainWindowHost* window = mainWindowHost();
-    if (!window)
+    CommonHost* window = commonHost();
+    FilesHost* files = filesHost();
+    if (!window || !files)
         return;
-    window->readBrowserDrags();
+    files->readBrowserDrags();
     Qvb_ShowCommandHelp(QStringLiteral("ReadDxf"));
     QString path;
     int32_t switches[3] = {1, 1, 1};
@@ -466,7 +472,7 @@ void ReadDxfMenu_Click() {
 }
 
 void OpenScriptMenu_Click() {
-    MainWindowHost* window = mainWindowHost();
+    CommonHost* window = commonHost();
     if (!window)
         return;
     QString path;

@@ -1,7 +1,8 @@
 // The File menu's scene commands, which the main window's menu items and members run: new,
 // open, opening by path, reading part files, DXF drawings and scripts into the current layer,
 // the question before a scene is replaced, the New command with its start panel and the
-// wizard protocol. They reach the window through its MainWindowHost and do nothing without it.
+// wizard protocol. They reach the window through its CommonHost and FilesHost (fileshost.h) and
+// do nothing without it.
 #pragma once
 
 #include <QString>

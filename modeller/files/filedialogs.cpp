@@ -12,7 +12,7 @@
 #include "common/tooltipform.h"
 #include "common/windowplacement.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 
 #include <QApplication>
@@ -696,7 +696,7 @@ void FileSelectForm::cancelClicked() {
     } else {
         QDialog::reject();
     }
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->menuClick(QStringLiteral("EditModeMenu"), -1);
 }
 

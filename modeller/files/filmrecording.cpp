@@ -2,6 +2,7 @@
 
 #include "exportcommands.h"
 #include "filehelpers.h"
+#include "fileshost.h"
 #include "filmcompression.h"
 
 #include "common/commandhelp.h"
@@ -12,7 +13,7 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
@@ -87,7 +88,7 @@ struct WindowState {
 };
 
 // Lets the window system and the pending layouts finish until the splitter keeps its size.
-void settleLayout(MainWindowHost& window) {
+void settleLayout(CommonHost& window) {
     QSize last;
     int unchanged = 0;
     QDeadlineTimer deadline(2000);
@@ -99,16 +100,16 @@ void settleLayout(MainWindowHost& window) {
     }
 }
 
-void restoreWindow(MainWindowHost& window, const WindowState& saved) {
+void restoreWindow(CommonHost& window, FilesHost& files, const WindowState& saved) {
     // The palette first: the splitter's size changes with it, and the crossing must be set on
     // the splitter's final size.
-    window.setPalettePosition(saved.palette);
+    files.setPalettePosition(saved.palette);
     window.layOutWindow();
     if (!saved.resized)
         return;
     QWidget& frame = *window.hostWidget();
     CSplitCtrl* split = window.splitter();
-    window.setSplitMode(saved.splitMode);
+    files.setSplitMode(saved.splitMode);
     split->SetDispMode(saved.splitMode == 4 || saved.splitMode == 5);
     split->SetDispModeEx(saved.splitMode == 4 ? 4 : saved.splitMode == 5 ? 2 : 1);
     for (int view = 0; view < 4; ++view)
@@ -132,7 +133,7 @@ int32_t lastFilmFrame(float startTime, float endTime, int32_t rate) {
     return int32_t(std::nearbyint(double(endTime - startTime) * rate));
 }
 
-void AVIOutputMenu_Click(MainWindowHost& window) {
+void AVIOutputMenu_Click(CommonHost& window, FilesHost& files) {
     QWidget& frame = *window.hostWidget();
     ViewAreaHost* host = viewAreaHost();
     if (!Qvb_IsViewShown(3) || !host) {
@@ -165,7 +166,7 @@ void AVIOutputMenu_Click(MainWindowHost& window) {
     const int16_t axes = AxisDisplay;
     AxisDisplay = 0;
     WindowState saved;
-    saved.palette = window.palettePosition();
+    saved.palette = files.palettePosition();
     Viw_SaveCurrentView();
     if (choices.width != area.width() || choices.height != area.height()) {
         // Kept before the palette goes: the splitter grows without it and scales its crossing.
@@ -175,9 +176,9 @@ void AVIOutputMenu_Click(MainWindowHost& window) {
         saved.states = frame.windowState();
         saved.crossX = window.splitter()->CrossX();
         saved.crossY = window.splitter()->CrossY();
-        window.setPalettePosition(0);
+        files.setPalettePosition(0);
         window.layOutWindow();
-        window.setPerspectiveAreaSize(choices.width, choices.height);
+        files.setPerspectiveAreaSize(choices.width, choices.height);
         QApplication::processEvents();
     }
 
@@ -245,12 +246,12 @@ void AVIOutputMenu_Click(MainWindowHost& window) {
     qvClearFrame();
     Qvi_StopAction(0);
     Viw_RestoreCurrentView();
-    restoreWindow(window, saved);
+    restoreWindow(window, files, saved);
     Qvb_ApplyUiState(0);
     Qvb_RedrawView(3);
 }
 
-void installFilmCommand(MainWindowHost& window) {
+void installFilmCommand(CommonHost& window, FilesHost& files) {
     window.setMenuHandler(QStringLiteral("AVIOutputMenu"),
-                             [&window](int) { AVIOutputMenu_Click(window); });
+                          [&window, &files](int) { AVIOutputMenu_Click(window, files); });
 }

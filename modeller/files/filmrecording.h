@@ -7,12 +7,13 @@
 
 #include <cstdint>
 
-class MainWindowHost;
+class CommonHost;
+class FilesHost;
 
-void AVIOutputMenu_Click(MainWindowHost& window);
+void AVIOutputMenu_Click(CommonHost& window, FilesHost& files);
 // The number of the last frame of a film: (end - start) x rate, halves to even; frames 0 to it
 // are written.
 int32_t lastFilmFrame(float startTime, float endTime, int32_t rate);
 
 // The menu item AVIOutputMenu.
-void installFilmCommand(MainWindowHost& window);
+void installFilmCommand(CommonHost& window, FilesHost& files);

@@ -1,6 +1,7 @@
 // The New command: an empty scene at once, or the start panel with its wizards and its scene
 // browser; and the modeller's side of the wizard protocol.
 #include "files/filecommands.h"
+#include "files/fileshost.h"
 #include "files/wizardpanel.h"
 
 #include "common/commandhelp.h"
@@ -10,7 +11,7 @@
 #include "settings/regsettings.h"
 #include "common/runprogram.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 
 #include <QDir>
@@ -60,8 +61,9 @@ void InitMenu_Click() {
 }
 
 bool Mai_RunWizard(const QString& program, int32_t wizardId, const QString& wizardName) {
-    MainWindowHost* window = mainWindowHost();
-    if (!window)
+    CommonHost* window = commonHost();
+    FilesHost* files = filesHost();
+    if (!window || !files)
         return false;
     const QString script = TempFolder + QStringLiteral("/~QZWIZ.QZS");
     const QString parameters = TempFolder + QStringLiteral("/~QZWIZ.QZP");
@@ -79,14 +81,14 @@ bool Mai_RunWizard(const QString& program, int32_t wizardId, const QString& wiza
         const int32_t part = Qvi_CreateChildParts(0);
         EngineString scriptName(script);
         Qvi_LoadWizardScript(part, scriptName.ref(), 0);
-        window->checkHouseParameter();
+        files->checkHouseParameter();
         EngineString name(wizardName), text(program), parameterName(parameters);
         Qvi_SetWizard(part, wizardId, name.ref(), text.ref(), parameterName.ref());
         Qvi_ViewWholeOrthogonal(0);
         Qvi_ViewWholePerspective(0, 0, 0.6f);
         window->Mai_LayoutViews();
         // The new parts in the layer lists, the script's grid, viewpoints and colours shown.
-        window->refreshSceneShown();
+        files->refreshSceneShown();
     }
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);

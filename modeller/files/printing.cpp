@@ -8,7 +8,7 @@
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "shapes/selection.h"
 
@@ -223,7 +223,7 @@ void CopyClipboard_Click(int16_t Index) {
     dropViewImage(Index);
 }
 
-void installPrintCommands(MainWindowHost& window) {
+void installPrintCommands(CommonHost& window) {
     setViewPrintCommand(&printViewCommand);
     window.setMenuHandler(QStringLiteral("PrinterSetMenu"), [](int) { PrinterSetMenu_Click(); });
     window.setMenuHandler(QStringLiteral("PersPrintMenu"), [](int) { printViewCommand(3); });

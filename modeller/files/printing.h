@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 
-class MainWindowHost;
+class CommonHost;
 class QPrinter;
 class QWidget;
 
@@ -62,4 +62,4 @@ void Mai_ExecPrint(int16_t Index);
 void CopyClipboard_Click(int16_t Index);
 
 // The menu items PrinterSetMenu, PersPrintMenu, TopPrintMenu and CopyClipboard.
-void installPrintCommands(MainWindowHost& window);
+void installPrintCommands(CommonHost& window);

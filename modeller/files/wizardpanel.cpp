@@ -3,7 +3,7 @@
 #include "common/edition.h"
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "settings/regsettings.h"
 #include "common/windowplacement.h"
 #include "common/wizardlists.h"
@@ -219,7 +219,7 @@ bool Wiz_OpenForm::eventFilter(QObject* watched, QEvent* event) {
 
 void Wiz_OpenForm::SetWizardMenuShow() {
     const int16_t mode = showWizardCheck_->isChecked() ? 0 : 1;
-    if (MainWindowHost* window = mainWindowHost()) {
+    if (CommonHost* window = commonHost()) {
         window->menuClick(QStringLiteral("InitModeSelectMenu"), mode);
         return;
     }

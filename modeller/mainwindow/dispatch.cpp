@@ -361,7 +361,7 @@ void MainWindow::installCommandHandlers() {
     installDialogCommands();
     installFileCommandHandlers();
     installExportCommands(*this);
-    installFilmCommand(*this);
+    installFilmCommand(*this, *this);
     installPrintCommands(*this);
 }
 

@@ -74,8 +74,11 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     setObjectName(QStringLiteral("MainWindow"));
     theMainWindow = this;
     setViewAreaHost(this);
-    setMainWindowHost(this);
+    setCommonHost(this);
+    setShapesHost(this);
+    setPartsHost(this);
     setWalkHost(this);
+    setFilesHost(this);
     const Edition& edition = currentEdition();
     qvInstallProgramIcon(editionPicture(edition.windowIcon, productSettings()));
     buildWidgets();
@@ -141,10 +144,16 @@ MainWindow::~MainWindow() {
     EngineEnded = false;
     if (theMainWindow == this)
         theMainWindow = nullptr;
-    if (mainWindowHost() == this)
-        setMainWindowHost(nullptr);
+    if (commonHost() == this)
+        setCommonHost(nullptr);
+    if (shapesHost() == this)
+        setShapesHost(nullptr);
+    if (partsHost() == this)
+        setPartsHost(nullptr);
     if (walkHost() == this)
         setWalkHost(nullptr);
+    if (filesHost() == this)
+        setFilesHost(nullptr);
 }
 
 void MainWindow::updateTitle() {

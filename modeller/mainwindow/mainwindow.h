@@ -5,11 +5,14 @@
 #pragma once
 
 #include "appearance/appearancehost.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/numberformat.h"
 #include "common/palettedefaults.h"
 #include "common/savedview.h"
 #include "common/redraw.h"
+#include "files/fileshost.h"
+#include "parts/partshost.h"
+#include "shapes/shapeshost.h"
 #include "walk/walkhost.h"
 
 #include "vendra.h"
@@ -66,8 +69,11 @@ struct CommandFrame {
 
 class MainWindow : public QMainWindow,
                    public ViewAreaHost,
-                   public MainWindowHost,
+                   public CommonHost,
+                   public ShapesHost,
+                   public PartsHost,
                    public WalkHost,
+                   public FilesHost,
                    public AppearanceHost {
     Q_OBJECT
 public:
@@ -398,6 +404,21 @@ public:
     int paletteObjectLevel() const override;
     int32_t Mai_CreatePaletteTexture(const QString& image) override;
     int32_t Pal_UseDefalut() const override;
+    // The dialogs of the areas above parts/ that parts/ opens (partshostdialogs.cpp).
+    bool editSceneColour(int32_t colourIndex) override;
+    int16_t editTexture() override;
+    int16_t editTextureOfColour(int16_t colour) override;
+    void editLight(int32_t parts, int32_t light) override;
+    void editViewpoint(int32_t viewIndex) override;
+    void editVrmlAnchor() override;
+    void editVrmlInline() override;
+    void editLinkedFiles() override;
+    void editPropagationRoute() override;
+    void editPartAction(int32_t parts) override;
+    void editSensors() override;
+    void editWalk(int32_t walk) override;
+    int16_t chooseTotalsTemplate(QString& path) override;
+    int16_t chooseTotalsOutput(QString& path) override;
 
 signals:
     // Every menu item's Click, by name and index, before its handler runs.

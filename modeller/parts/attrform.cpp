@@ -6,7 +6,7 @@
 
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include "vendra.h"
 

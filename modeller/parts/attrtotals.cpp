@@ -2,6 +2,7 @@
 
 #include "cp932field.h"
 #include "formbuttons.h"
+#include "partshost.h"
 
 #include "common/edition.h"
 #include "settings/enginetext.h"
@@ -12,8 +13,7 @@
 #include "settings/regsettings.h"
 #include "common/filecopies.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
-#include "files/openers.h"
+#include "common/commonhost.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -348,10 +348,13 @@ void ATR_TOTAL::outputKindChanged() {
 }
 
 void ATR_TOTAL::RefaCmd_Click() {
+    PartsHost* main = partsHost();
+    if (!main)
+        return;
     QString path;
     const int16_t confirmed = refa_->text() == QStringLiteral("参照")
-                                  ? Etc_XlsFileSelect(path)
-                                  : Etc_EtcFileInput(path);
+                                  ? main->chooseTotalsTemplate(path)
+                                  : main->chooseTotalsOutput(path);
     if (confirmed == 1)
         pathText_->setText(path);
 }

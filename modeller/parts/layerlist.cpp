@@ -1,10 +1,11 @@
 #include "layerlist.h"
 
+#include "partshost.h"
 #include "parttree.h"
 
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
@@ -19,12 +20,14 @@ namespace {
 
 constexpr int kMenuLayers = 15; // PartsLayerItemMenu 0 to 14 mirror the list; 15 "その他..."
 
-MainWindowHost* window() {
-    return mainWindowHost();
+QComboBox* layerCombo() {
+    return partsHost() ? partsHost()->partsLayerCombo() : nullptr;
 }
 
-QComboBox* layerCombo() {
-    return window() ? window()->partsLayerCombo() : nullptr;
+// The layer spin buttons' pictures follow the list's entries and choice.
+void updateSpinImages() {
+    if (CommonHost* w = commonHost())
+        w->updateLayerSpinImages();
 }
 
 QString partName(int32_t part) {
@@ -51,7 +54,7 @@ void layerListClick() {
         return;
     if (combo->currentIndex() >= 0 && ControlEventsOn)
         Mai_DispSelectLevel(combo->currentData().toInt());
-    window()->updateLayerSpinImages();
+    updateSpinImages();
 }
 
 void Qvb_FillLayerCombo() {
@@ -68,7 +71,7 @@ void Qvb_FillLayerCombo() {
                 combo->addItem(partName(part), part);
         }
         combo->setCurrentIndex(0);
-        window()->updateLayerSpinImages();
+        updateSpinImages();
     }
     ControlEventsOn = true;
     Mai_PartsLayerListToMenu();
@@ -86,7 +89,7 @@ void Qvb_AddLayerCombo(int32_t part) {
         return;
     ControlEventsHeld held;
     combo->addItem(partName(part), part);
-    window()->updateLayerSpinImages();
+    updateSpinImages();
     Mai_PartsLayerListToMenu();
 }
 
@@ -111,7 +114,7 @@ void Qvb_RenameLayerCombo(int32_t part) {
 }
 
 void Mai_PartsLayerListToMenu() {
-    MainWindowHost* w = window();
+    CommonHost* w = commonHost();
     QComboBox* combo = layerCombo();
     if (!w || !combo)
         return;
@@ -140,8 +143,7 @@ void relistLayers() {
 }
 
 void Mai_DispSelectLevel(int32_t part) {
-    MainWindowHost* w = window();
-    if (w)
+    if (PartsHost* w = partsHost())
         w->Mai_CancelModelCreate(false);
     ArmedShapeEntry = -1;
     const int32_t result = Qvi_SetCurrentParts(part);

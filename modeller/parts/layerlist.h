@@ -1,7 +1,8 @@
 // The current-layer list of the main window's bar and its layer menu: the parts shown in the
 // list (the scene's top layer first), kept in step with the parts the commands add, rename and
 // move, and the choice of the current layer. The window lends its list and menu through its
-// MainWindowHost; without it only the choice of a layer acts, on the engine and the selection.
+// PartsHost and CommonHost; without it only the choice of a layer acts, on the engine and the
+// selection.
 #pragma once
 
 #include <cstdint>

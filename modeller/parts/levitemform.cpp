@@ -4,7 +4,7 @@
 
 #include "settings/enginetext.h"
 #include "settings/regsettings.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include "vendra.h"
 

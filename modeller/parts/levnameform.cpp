@@ -3,7 +3,7 @@
 #include "cp932field.h"
 #include "formbuttons.h"
 
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,10 +1,11 @@
 #include "levotherform.h"
 
 #include "formbuttons.h"
+#include "partshost.h"
 
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "layerlist.h"
 
 #include <QComboBox>
@@ -25,11 +26,11 @@ void chooseLayer(QComboBox* combo, int entry) {
 } // namespace
 
 bool Lev_OtherForm::showModal() {
-    MainWindowHost* window = mainWindowHost();
+    PartsHost* window = partsHost();
     QComboBox* combo = window ? window->partsLayerCombo() : nullptr;
     if (!combo)
         return false;
-    QDialog dialog(window->hostWidget());
+    QDialog dialog(mainWindowWidget());
     dialog.setObjectName(QStringLiteral("Lev_OtherForm"));
     dialog.setWindowTitle(QStringLiteral("その他の階層"));
     auto* layout = new QVBoxLayout(&dialog);

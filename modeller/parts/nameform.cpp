@@ -7,7 +7,7 @@
 #include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "common/statuspanels.h"
 #include "layerlist.h"

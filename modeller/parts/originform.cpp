@@ -7,7 +7,7 @@
 #include "settings/regsettings.h"
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"

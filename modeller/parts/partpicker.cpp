@@ -3,7 +3,7 @@
 #include "formbuttons.h"
 
 #include "settings/enginetext.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include "vendra.h"
 

@@ -1,12 +1,12 @@
 #include "parttree.h"
 
 #include "levwindowform.h"
+#include "partshost.h"
 
 #include "settings/enginetext.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "layerlist.h"
 #include "shapes/selection.h"
@@ -88,7 +88,7 @@ QString modelSuffix(int32_t model) {
 
 // The colour's name as the colour module's list holds it for that engine index.
 QString colourName(int32_t colour) {
-    const MainWindowHost* window = mainWindowHost();
+    const PartsHost* window = partsHost();
     return window ? window->Col_ListNameOf(colour) : QString();
 }
 
@@ -600,7 +600,7 @@ void Qvb_TreeAddShapes() {
             gone.push_back(t->key(child));
     for (const QString& child : gone)
         t->remove(t->find(child));
-    if (MainWindowHost* window = mainWindowHost())
+    if (PartsHost* window = partsHost())
         window->Col_LoadColorList();
     const int32_t shapes = Qvi_GetShapeNum(model);
     for (int32_t i = 0; i < shapes; ++i)

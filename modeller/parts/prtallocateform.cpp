@@ -3,6 +3,7 @@
 #include "cp932field.h"
 #include "formbuttons.h"
 #include "levwindowform.h"
+#include "partshost.h"
 #include "parttree.h"
 
 #include "common/numberformat.h"
@@ -10,7 +11,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "common/statuspanels.h"
 #include "layerlist.h"
@@ -211,7 +212,7 @@ bool Prt_AllocateForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Prt_AllocateForm::wallOpeningMode() const {
-    MainWindowHost* window = mainWindowHost();
+    CommonHost* window = commonHost();
     const QAction* item = window ? window->item(QStringLiteral("OpenWindowMode")) : nullptr;
     return item && item->isChecked();
 }
@@ -324,7 +325,7 @@ void Prt_AllocateForm::switchClicked(QCheckBox* box) {
 }
 
 void Prt_AllocateForm::WizardCmd_Click() {
-    MainWindowHost* window = mainWindowHost();
+    PartsHost* window = partsHost();
     if (!window)
         return;
     // What was typed counts as left: the re-edited part takes it over.

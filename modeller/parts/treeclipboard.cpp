@@ -3,13 +3,14 @@
 // main window's commands, and keep the tree, the selection, the current layer and the layer
 // lists in step. The main window's undo calls the cut and the paste again.
 #include "levwindowform.h"
+#include "partshost.h"
 #include "parttree.h"
 #include "treecommands.h"
 
 #include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "layerlist.h"
 #include "shapes/pasteoffset.h"
@@ -52,7 +53,7 @@ void resetViewsFor(int32_t part) {
 void enableMoveUp() {
     if (CurrentLayerPart == 0)
         return;
-    if (MainWindowHost* main = mainWindowHost()) {
+    if (CommonHost* main = commonHost()) {
         main->setItemEnabled("MoveUpMenu", 0, true);
         main->setItemEnabled("MoveUpMenu", 1, true);
     }
@@ -371,7 +372,7 @@ void Lev_WindowForm::DeleteMenu_Click() {
     } else if (key.startsWith(QStringLiteral("WP")) && key.size() > 2) {
         const int32_t row = keyNumber(QStringView(key).mid(2));
         SceneModified = 1;
-        if (MainWindowHost* main = mainWindowHost())
+        if (PartsHost* main = partsHost())
             if (QComboBox* walks = main->playBarWalkCombo())
                 if (const int at = walks->findData(row); at >= 0)
                     walks->removeItem(at);

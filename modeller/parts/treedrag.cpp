@@ -7,6 +7,7 @@
 // the engine's shape buffer holds is parked in a scratch model meanwhile, and part copies do
 // not go through the buffer at all.
 #include "levwindowform.h"
+#include "partshost.h"
 #include "parttree.h"
 #include "treecommands.h"
 
@@ -14,7 +15,6 @@
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
@@ -152,7 +152,7 @@ void textureDrop(Lev_WindowForm& form, const QString& path) {
         Qvi_ChangeTextureImage(held, file.ref());
         texture = held;
     } else {
-        MainWindowHost* window = mainWindowHost();
+        PartsHost* window = partsHost();
         if (window && window->paletteStrip())
             texture = window->Mai_CreatePaletteTexture(path);
     }
@@ -457,7 +457,7 @@ private:
 
 PaletteDropSettings paletteDropSettings() {
     PaletteDropSettings d;
-    const MainWindowHost* window = mainWindowHost();
+    const PartsHost* window = partsHost();
     if (!window)
         return d;
     d.palUseDefault = int16_t(window->Pal_UseDefalut());

@@ -5,20 +5,17 @@
 // tidies up afterwards. A failed guard does nothing, without a message.
 #include "attrform.h"
 #include "levwindowform.h"
+#include "partshost.h"
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "appearance/appearancedialogs.h"
-#include "behaviours/behaviourdialogs.h"
 #include "common/commandhelp.h"
 #include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "layerlist.h"
 #include "shapes/selection.h"
-#include "walk/walkdialogs.h"
 
 #include "vendra.h"
 
@@ -60,7 +57,7 @@ void placePart(int32_t part) {
     Qvb_ApplyPartHandles(part);
     Qvb_TreeMarkParts(CurrentLayerPart, part);
     Qvb_RedrawViews();
-    if (MainWindowHost* main = mainWindowHost())
+    if (PartsHost* main = partsHost())
         main->Mai_AllocateObject(part, -1, -1, -1);
 }
 
@@ -75,7 +72,7 @@ void shapeEdit(Lev_WindowForm& form) {
         const ShapeKeyIndexes node = shapeKeyIndexes(key);
         selectShapeForEditing(node.model, node.shape);
         Qvb_RedrawViews();
-        if (MainWindowHost* main = mainWindowHost())
+        if (PartsHost* main = partsHost())
             main->Mai_AllocateObject(-1, node.model, node.shape, SelectionState.shapeType);
     }
     defaultPointer();
@@ -165,7 +162,8 @@ void colour(Lev_WindowForm& form, int32_t model, int32_t shape) {
         return;
     const int32_t colourIndex = Qvi_GetShapeColor(model, shape);
     Qvb_ApplyUiState(8);
-    if (OpenUsingPaletteFromMenu(colourIndex))
+    PartsHost* main = partsHost();
+    if (main && main->editSceneColour(colourIndex))
         Qvb_RedrawViews();
     TreeDragActive = false;
     defaultPointer();
@@ -178,7 +176,8 @@ void texture(int32_t model, int32_t shape) {
     s.shape = shape;
     Qvb_ShowCommandHelp(QStringLiteral("SetTexture"));
     Qvb_ApplyUiState(8);
-    Tex_ShowMainForm();
+    if (PartsHost* main = partsHost())
+        main->editTexture();
     Mdl_DeselectAll();
     Qvb_RedrawViews();
     defaultPointer();
@@ -201,10 +200,12 @@ void vrmlSetting(Lev_WindowForm& form, bool anchor) {
     }
     restoreIfMaximised(form);
     Qvb_ShowCommandHelp(QString::fromLatin1(anchor ? "Anchor" : "Inline"));
-    if (anchor)
-        Vrm_AnchorForm();
-    else
-        Vrm_InlineForm();
+    if (PartsHost* main = partsHost()) {
+        if (anchor)
+            main->editVrmlAnchor();
+        else
+            main->editVrmlInline();
+    }
     s.parts = parts;
     s.model = model;
     s.shape = shape;
@@ -216,7 +217,8 @@ void linkedFiles(Lev_WindowForm& form) {
     s.parts = Qvi_GetModelParentPartsIndex(Qvb_TreeGetSelectedIndex(), 0);
     restoreIfMaximised(form);
     Qvb_ShowCommandHelp(QStringLiteral("SetObject"));
-    Run_ObjectRelSetForm();
+    if (PartsHost* main = partsHost())
+        main->editLinkedFiles();
     s.parts = parts;
 }
 
@@ -228,14 +230,16 @@ void action(Lev_WindowForm& form, bool itemNode) {
     if (itemNode)
         s.model = s.shape = -1;
     Qvb_ShowCommandHelp(QStringLiteral("ModelAction"));
-    ActionSet(s.parts);
+    if (PartsHost* main = partsHost())
+        main->editPartAction(s.parts);
 }
 
 void routes(Lev_WindowForm& form, int32_t part) {
     SelectionState.parts = part;
     restoreIfMaximised(form);
     Qvb_ShowCommandHelp(QStringLiteral("ModelRoute"));
-    RouteForm();
+    if (PartsHost* main = partsHost())
+        main->editPropagationRoute();
 }
 
 void sensors(Lev_WindowForm& form, int32_t part) {
@@ -246,7 +250,8 @@ void sensors(Lev_WindowForm& form, int32_t part) {
     Qvb_ApplyUiState(13);
     CurrentLayerPart = part;
     form.SetWindowPos(-2);
-    SensorDefineForm();
+    if (PartsHost* main = partsHost())
+        main->editSensors();
 }
 
 // The item edit and the double click, by the first two letters of the selected key.
@@ -285,7 +290,8 @@ void itemEdit(Lev_WindowForm& form) {
         s.shape = node.shape;
         Qvb_ShowCommandHelp(QStringLiteral("SetTexture"));
         Qvb_ApplyUiState(8);
-        Tex_ShowMainFormForColor(int16_t(Qvi_GetShapeColor(node.model, node.shape)));
+        if (PartsHost* main = partsHost())
+            main->editTextureOfColour(int16_t(Qvi_GetShapeColor(node.model, node.shape)));
         Mdl_DeselectAll();
         defaultPointer();
     } else if (two == QStringLiteral("SC")) {
@@ -295,7 +301,8 @@ void itemEdit(Lev_WindowForm& form) {
         if (OpenShapeDialog != -1 || form.Lev_NoEditDialogOpen() != -1)
             return;
         Qvb_ShowCommandHelp(QStringLiteral("Light"));
-        Lit_ShowLightPanelAt(CurrentLayerPart, itemNumber(key));
+        if (PartsHost* main = partsHost())
+            main->editLight(CurrentLayerPart, itemNumber(key));
         defaultPointer();
     } else if (two == QStringLiteral("LP") && !group) {
         if (OpenShapeDialog != -1 || form.Lev_NoEditDialogOpen() != -1)
@@ -303,8 +310,8 @@ void itemEdit(Lev_WindowForm& form) {
         Qvb_ShowCommandHelp(QStringLiteral("ViewEasySet"));
         CameraDialogKind = 2;
         Qvi_SetCameraMode(1);
-        if (MainWindowHost* main = mainWindowHost())
-            Viw_ShowEasyFormOn(main, itemNumber(key));
+        if (PartsHost* main = partsHost())
+            main->editViewpoint(itemNumber(key));
         Qvb_EraseCameraMarks();
         Qvb_ApplyUiState(7);
         Qvb_RedrawViews();
@@ -315,7 +322,8 @@ void itemEdit(Lev_WindowForm& form) {
         Qvb_ApplyUiState(14);
         RouteOverlay = int16_t(RouteOverlay + 3);
         form.SetWindowPos(-2);
-        editPathBy(itemNumber(key) - 2);
+        if (PartsHost* main = partsHost())
+            main->editWalk(itemNumber(key) - 2);
     }
 }
 

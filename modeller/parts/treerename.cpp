@@ -10,7 +10,7 @@
 #include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 #include "common/menustate.h"
 #include "layerlist.h"
 #include "shapes/selection.h"
@@ -132,7 +132,7 @@ void createChild(Lev_WindowForm& form) {
 }
 
 void moveUp(Lev_WindowForm& form, int index) {
-    if (MainWindowHost* main = mainWindowHost())
+    if (CommonHost* main = commonHost())
         main->menuClick(QStringLiteral("MoveUpMenu"), index);
     Qvb_SelectLayerCombo(CurrentLayerPart);
     KeyedTree& t = form.tree();

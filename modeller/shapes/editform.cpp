@@ -1,5 +1,7 @@
 #include "editform.h"
 
+#include "shapeshost.h"
+
 #include "common/cursors.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
@@ -9,7 +11,6 @@
 #include "settings/regsettings.h"
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -132,7 +133,7 @@ int Mdl_EditForm::editProfile(ProfileEditorCaller& caller, QWidget* parent) {
     Mdl_EditForm form(parent);
     // The hierarchy window steps below the editor and stays there after it: the calling
     // dialog, shown again on top, keeps it below.
-    if (MainWindowHost* window = mainWindowHost())
+    if (ShapesHost* window = shapesHost())
         window->Lev_FrameDialog(true);
     form.loadFor(&caller);
     return form.exec();

@@ -2,7 +2,7 @@
 
 #include "editform.h"
 
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include "vendra.h"
 
@@ -105,7 +105,7 @@ Mdl_RouteForm* Mdl_RouteForm::open(Mdl_SweepForm* sweep) {
     form->move(5, 75); // 75 and 1125 twips
     form->show();
     form->raise();
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->addToolWindow(form, [] { return RouteOverlay == 1; });
     return form;
 }

@@ -1,17 +1,17 @@
 #include "selection.h"
 
 #include "pasteoffset.h"
+#include "shapeshost.h"
 
 #include "common/autosave.h"
 #include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 
 void Mdl_DeselectAll() {
     SelectionStateRecord& selection = SelectionState;
     if (PartTreeShown)
-        if (MainWindowHost* window = mainWindowHost())
+        if (ShapesHost* window = shapesHost())
             window->Qvb_TreeUnmarkSelection();
     if (selection.model >= 0 && selection.shape >= 0)
         Qvi_FixShape(selection.model, selection.shape);

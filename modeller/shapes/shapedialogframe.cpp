@@ -3,6 +3,7 @@
 #include "anglepicture.h"
 #include "createsettings.h"
 #include "selection.h"
+#include "shapeshost.h"
 
 #include "common/gothicfont.h"
 #include "common/messagebox.h"
@@ -11,7 +12,6 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
 #include "common/menustate.h"
 
 #include "text/cp932.h"
@@ -323,7 +323,7 @@ void ShapeDialogFrame::writeAndClose() {
     Qvb_ApplyUiState(4);
     OpenShapeDialog = -1;
     if (PartTreeShown)
-        if (MainWindowHost* window = mainWindowHost())
+        if (ShapesHost* window = shapesHost())
             window->Qvb_TreeShapeEdited();
     Qvb_RedrawViewsMarked();
 }

@@ -16,7 +16,7 @@
 #include "common/dialogkeys.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
 
 #include <QPointer>
 #include <QString>
@@ -90,7 +90,7 @@ bool Mdl_ShowShapeForm(int16_t shapeType) {
     dialog->loadForm();
     // The command's dialog takes the keyboard: Return is its OK, Escape its Cancel.
     showActive(dialog);
-    if (MainWindowHost* window = mainWindowHost())
+    if (CommonHost* window = commonHost())
         window->addToolWindow(dialog, [] {
             // While a sweep's path is edited the path editor stands in for its dialog.
             return OpenShapeDialog != -1 && RouteOverlay != 1;

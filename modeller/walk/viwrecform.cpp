@@ -1,6 +1,7 @@
 #include "walk/viwrecform.h"
 
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
+#include "parts/partshost.h"
 #include "common/edition.h"
 #include "settings/enginetext.h"
 #include "common/geometry.h"
@@ -206,7 +207,7 @@ Viw_RecForm::Viw_RecForm(CommonHost* main, WalkHost* walk)
     pausedTime = 0;
     speedMode = 0;
     leadRow = 2;
-    QComboBox* barList = mainWindowHost()->playBarWalkCombo();
+    QComboBox* barList = partsHost()->playBarWalkCombo();
     walkNameCombo_->clear();
     if (barList)
         barList->clear();

@@ -5,7 +5,8 @@
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
-#include "common/mainwindowhost.h"
+#include "common/commonhost.h"
+#include "parts/partshost.h"
 #include "common/menustate.h"
 #include "common/viewmenus.h"
 #include "parts/levwindowform.h"
@@ -120,7 +121,7 @@ void Viw_RemoveForm::RemoveCmd_Click() {
     if (walkNameCombo_->count() == 0)
         return;
     if (removeMode == 1) {
-        if (QComboBox* bar = mainWindowHost() ? mainWindowHost()->playBarWalkCombo() : nullptr) {
+        if (QComboBox* bar = partsHost() ? partsHost()->playBarWalkCombo() : nullptr) {
             const int at = bar->findData(targetIndex);
             if (at >= 0)
                 bar->removeItem(at);

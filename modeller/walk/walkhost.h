@@ -5,6 +5,8 @@
 // here while it exists, and without it walk/ leaves the window alone.
 #pragma once
 
+#include "common/installedhost.h"
+
 class QComboBox;
 class QToolButton;
 class Viw_RecForm;
@@ -34,14 +36,10 @@ public:
     virtual void WalkThroughPanel_Click(bool show) = 0;
 };
 
-namespace walkhost_detail {
-inline WalkHost* installed = nullptr;
-} // namespace walkhost_detail
-
 inline void setWalkHost(WalkHost* host) {
-    walkhost_detail::installed = host;
+    InstalledHost<WalkHost>::set(host);
 }
 // The main window of this run, null when none is loaded.
 inline WalkHost* walkHost() {
-    return walkhost_detail::installed;
+    return InstalledHost<WalkHost>::get();
 }
