@@ -44,9 +44,9 @@ const char* const kAreaIcons[3] = {"DragCOL2.ico", "DragBMP2.ico", "DragQZM2.ico
 
 // Walk-through and playback end before a drop changes the scene.
 void endWalking(MainWindowHost* window) {
-    if (InteractionMode == 15)
+    if (InteractionMode == UiMode::Walking)
         window->ExitWalkThrough_Click();
-    else if (InteractionMode == 16)
+    else if (InteractionMode == UiMode::Playback)
         window->exitPlay();
 }
 
@@ -54,7 +54,7 @@ void endWalking(MainWindowHost* window) {
 
 bool PaletteStrip::dropAllowed() const {
     return !ScheduleEditorOpen && OpenShapeDialog == -1 && PartDialogKind == 0 &&
-           InteractionMode != 11;
+           InteractionMode != UiMode::FileBrowser;
 }
 
 bool PaletteStrip::DragFileInfo(QString& fpath, QString& fname, int32_t& width, int32_t& height,
@@ -94,7 +94,7 @@ bool PaletteStrip::acceptsDrag(const QMimeData* data) const {
 }
 
 void PaletteStrip::Img_MouseDown(int cell, int button, int shift, bool startDrag) {
-    if (!dropAllowed() || (button == 1 && InteractionMode == 6))
+    if (!dropAllowed() || (button == 1 && InteractionMode == UiMode::LightEditing))
         return;
     if (PaletteTopIndex + cell >= int(entries.size()))
         return;
@@ -294,8 +294,8 @@ void PaletteStrip::dropPart(int view, const QString& folder, const PaletteEntry&
     }
     SceneModified = 1;
     endWalking(window_);
-    if (InteractionMode != 14 && InteractionMode != 17)
-        Qvb_ApplyUiState(2);
+    if (InteractionMode != UiMode::WalkPathEditing && InteractionMode != UiMode::Recording)
+        Qvb_ApplyUiState(UiMode::PartSelected);
     if (PartTreeShown) {
         Qvb_TreePartAdded();
         Qvb_TreeMarkParts(CurrentLayerPart, part);
@@ -545,7 +545,10 @@ void PaletteStrip::finishDrop() {
     }
     Mdl_DeselectAll();
     SceneModified = 1;
-    Qvb_ApplyUiState(InteractionMode == 14 || InteractionMode == 17 ? InteractionMode : 1);
+    if (InteractionMode == UiMode::WalkPathEditing || InteractionMode == UiMode::Recording)
+        Qvb_ApplyUiState(InteractionMode);
+    else
+        Qvb_ApplyUiState(UiMode::Selecting);
     window_->updateTitle();
 }
 

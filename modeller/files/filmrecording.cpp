@@ -140,7 +140,7 @@ void AVIOutputMenu_Click(MainWindowHost& window) {
                        QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONERROR);
         return;
     }
-    Qvb_ApplyUiState(10);
+    Qvb_ApplyUiState(UiMode::VideoOutput);
     Qvb_ShowCommandHelp(QStringLiteral("AviOutput"));
     Mdl_DeselectAll();
 
@@ -155,7 +155,7 @@ void AVIOutputMenu_Click(MainWindowHost& window) {
     choices.height = int16_t(area.height());
     for (;;) {
         if (Etc_FileForm::AviFileInput(choices) != 1) {
-            Qvb_ApplyUiState(0);
+            Qvb_ApplyUiState(UiMode::Viewing);
             return;
         }
         if (mayReplaceFile(choices.path))
@@ -246,7 +246,7 @@ void AVIOutputMenu_Click(MainWindowHost& window) {
     Qvi_StopAction(0);
     Viw_RestoreCurrentView();
     restoreWindow(window, saved);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     Qvb_RedrawView(3);
 }
 

@@ -164,7 +164,7 @@ void colour(Lev_WindowForm& form, int32_t model, int32_t shape) {
     if (OpenShapeDialog != -1 || form.Lev_NoEditDialogOpen() != -1)
         return;
     const int32_t colourIndex = Qvi_GetShapeColor(model, shape);
-    Qvb_ApplyUiState(8);
+    Qvb_ApplyUiState(UiMode::ColourDialog);
     if (OpenUsingPaletteFromMenu(colourIndex))
         Qvb_RedrawViews();
     TreeDragActive = false;
@@ -177,7 +177,7 @@ void texture(int32_t model, int32_t shape) {
     s.model = model;
     s.shape = shape;
     Qvb_ShowCommandHelp(QStringLiteral("SetTexture"));
-    Qvb_ApplyUiState(8);
+    Qvb_ApplyUiState(UiMode::ColourDialog);
     Tex_ShowMainForm();
     Mdl_DeselectAll();
     Qvb_RedrawViews();
@@ -243,7 +243,7 @@ void sensors(Lev_WindowForm& form, int32_t part) {
         return;
     Qvb_ShowCommandHelp(QStringLiteral("SensorDef"));
     Mai_DispSelectLevel(part);
-    Qvb_ApplyUiState(13);
+    Qvb_ApplyUiState(UiMode::SensorDialog);
     CurrentLayerPart = part;
     form.SetWindowPos(-2);
     SensorDefineForm();
@@ -284,7 +284,7 @@ void itemEdit(Lev_WindowForm& form) {
         s.model = node.model;
         s.shape = node.shape;
         Qvb_ShowCommandHelp(QStringLiteral("SetTexture"));
-        Qvb_ApplyUiState(8);
+        Qvb_ApplyUiState(UiMode::ColourDialog);
         Tex_ShowMainFormForColor(int16_t(Qvi_GetShapeColor(node.model, node.shape)));
         Mdl_DeselectAll();
         defaultPointer();
@@ -306,13 +306,13 @@ void itemEdit(Lev_WindowForm& form) {
         if (MainWindowHost* main = mainWindowHost())
             Viw_ShowEasyFormOn(main, itemNumber(key));
         Qvb_EraseCameraMarks();
-        Qvb_ApplyUiState(7);
+        Qvb_ApplyUiState(UiMode::ViewpointDialog);
         Qvb_RedrawViews();
         defaultPointer();
     } else if (two == QStringLiteral("WP") && !group) {
         if (form.Lev_NoEditDialogOpen() != -1)
             return;
-        Qvb_ApplyUiState(14);
+        Qvb_ApplyUiState(UiMode::WalkPathEditing);
         RouteOverlay = int16_t(RouteOverlay + 3);
         form.SetWindowPos(-2);
         editPathBy(itemNumber(key) - 2);

@@ -93,7 +93,8 @@ void workActionPart(int32_t picked) {
     case PartWork::Start:
         Qvi_QueAction(target.part);
         ++ActionInProgress;
-        if (InteractionMode == 17 && mainWindowHost() && mainWindowHost()->walkForm())
+        if (InteractionMode == UiMode::Recording && mainWindowHost() &&
+            mainWindowHost()->walkForm())
             mainWindowHost()->walkForm()->ActionParts.push_back(target.part);
         recordActionClicked = -1;
         return;

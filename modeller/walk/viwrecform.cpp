@@ -552,7 +552,7 @@ void Viw_RecForm::queryUnload(bool byUser) {
     if (playState == 2)
         StopCmd_Click();
     // Recording starts only inside walk-through.
-    if (InteractionMode == 15) {
+    if (InteractionMode == UiMode::Walking) {
         main_->setItemEnabled("RegisterWalkThrough", -1, true);
         main_->recordButton()->setEnabled(true);
     }
@@ -560,7 +560,7 @@ void Viw_RecForm::queryUnload(bool byUser) {
         for (const char* name : {"PlayCmd", "RewCmd", "CueCmd"})
             if (QToolButton* b = main_->playBarButton(name))
                 b->setEnabled(true);
-    if (byUser && InteractionMode == 16)
+    if (byUser && InteractionMode == UiMode::Playback)
         main_->showPlayBar();
 }
 
