@@ -20,7 +20,7 @@
 #include "common/mainwindowhost.h"
 #include "common/menustate.h"
 #include "common/viewrecords.h"
-#include "files/filecommands.h"
+#include "files/scenecommands.h"
 #include "files/texqueryform.h"
 #include "parts/layerlist.h"
 #include "parts/parttree.h"

@@ -3,7 +3,7 @@
 #include "common/edition.h"
 #include "common/enginetext.h"
 #include "files/etcfileform.h"
-#include "files/filecommands.h"
+#include "files/scenecommands.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "common/qvregistclass.h"

@@ -2,7 +2,7 @@
 // reading part files, DXF drawings and scripts into the current layer, the question before a
 // scene is replaced, and opening a file by its path. The modeller writes the thumbnail every
 // scene file begins with; the engine writes the data behind it.
-#include "files/filecommands.h"
+#include "files/scenecommands.h"
 
 #include "files/filedialogs.h"
 #include "files/filehelpers.h"
