@@ -9,7 +9,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "shapes/editform.h"
-#include "shapes/routeform.h"
+#include "shapes/sweeppathform.h"
 #include "shapes/selection.h"
 #include "shapes/shapeforms.h"
 #include "shapes/sweepform.h"
