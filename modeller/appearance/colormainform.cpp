@@ -621,8 +621,10 @@ void Col_MainForm::finishClose() {
     if (closed_)
         return;
     closed_ = true;
-    if (InteractionMode != 15 && InteractionMode != 16)
-        Qvb_ApplyUiState(shapeSelected() ? 4 : SelectionState.parts >= 0 ? 2 : 1);
+    if (InteractionMode != UiMode::Walking && InteractionMode != UiMode::Playback)
+        Qvb_ApplyUiState(shapeSelected()             ? UiMode::ShapeSelected
+                         : SelectionState.parts >= 0 ? UiMode::PartSelected
+                                                     : UiMode::Selecting);
     sample_.end();
     Lev_FrameDialog(false);
 }

@@ -369,6 +369,11 @@ void Col_MakeForm::reject() {
     // The selection decides the mode afterwards; opened with nothing selected (from the Tools
     // menu), the dialog gives back the mode it found.
     const bool shapeSelected = SelectionState.model >= 0 && SelectionState.shape >= 0;
-    Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : shapeSelected ? 4 : openedInMode_);
+    int16_t mode = openedInMode_;
+    if (SelectionState.parts >= 0)
+        mode = UiMode::PartSelected;
+    else if (shapeSelected)
+        mode = UiMode::ShapeSelected;
+    Qvb_ApplyUiState(mode);
     QDialog::reject();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "colorsample.h"
+#include "common/uimode.h"
 
 #include <QDialog>
 #include <QString>
@@ -58,6 +59,6 @@ private:
     bool opened_ = false;
     bool filling_ = false;
     bool nameEdited_ = false;
-    int16_t openedInMode_ = 0;
+    int16_t openedInMode_ = UiMode::Viewing;
     ColorSampleView sample_;
 };

@@ -75,7 +75,7 @@ void Col_SelForm::closeEvent(QCloseEvent* event) {
     // Every unload by the user: mode 1 and the sample ends. (A picker that goes down with the
     // main window leaves the mode alone.)
     QWidget::closeEvent(event);
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     sample_.end();
 }
 
@@ -102,7 +102,7 @@ void Col_SelForm::DrawColorSample() {
 void Col_SelForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        Qvb_ApplyUiState(9);
+        Qvb_ApplyUiState(UiMode::ColourPanel);
         DrawColorSample();
     }
 }
@@ -121,12 +121,12 @@ void Col_SelForm::undoLast() {
 }
 
 void Col_SelForm::Col_ClosePanel() {
-    Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : 4);
+    Qvb_ApplyUiState(SelectionState.parts >= 0 ? UiMode::PartSelected : UiMode::ShapeSelected);
     sample_.end();
 }
 
 Col_SelForm* Mai_ShowColorPicker() {
-    Qvb_ApplyUiState(9);
+    Qvb_ApplyUiState(UiMode::ColourPanel);
     if (openPicker) {
         openPicker->raise();
         return openPicker;

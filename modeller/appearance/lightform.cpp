@@ -815,7 +815,7 @@ void Lit_RestoreLightBackup() {
 namespace {
 
 void openLightPanel(int32_t parts, int32_t light) {
-    Qvb_ApplyUiState(6);
+    Qvb_ApplyUiState(UiMode::LightEditing);
     Lit_MainForm* editor = Lit_MainForm::current();
     if (!editor) {
         CommonHost* main = commonHost();
@@ -860,7 +860,7 @@ bool lightDragUnderWay = false;
 
 void Lit_CloseLightPanel() {
     lightDragUnderWay = false;
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     Qvi_SetCurrentLight(-1);
     if (Lit_MainForm* editor = Lit_MainForm::current()) {
         // Unloading leaves the camera where it was before looking from a light.

@@ -22,7 +22,7 @@
 #include "parts/partshost.h"
 #include "common/menustate.h"
 #include "common/viewrecords.h"
-#include "files/filecommands.h"
+#include "files/scenecommands.h"
 #include "files/texqueryform.h"
 #include "parts/layerlist.h"
 #include "parts/parttree.h"
@@ -47,9 +47,9 @@ const char* const kAreaIcons[3] = {"DragCOL2.ico", "DragBMP2.ico", "DragQZM2.ico
 
 // Walk-through and playback end before a drop changes the scene.
 void endWalking(AppearanceHost* host) {
-    if (InteractionMode == 15)
+    if (InteractionMode == UiMode::Walking)
         walkHost()->ExitWalkThrough_Click();
-    else if (InteractionMode == 16)
+    else if (InteractionMode == UiMode::Playback)
         host->exitPlay();
 }
 
@@ -57,7 +57,7 @@ void endWalking(AppearanceHost* host) {
 
 bool PaletteStrip::dropAllowed() const {
     return !ScheduleEditorOpen && OpenShapeDialog == -1 && PartDialogKind == 0 &&
-           InteractionMode != 11;
+           InteractionMode != UiMode::FileBrowser;
 }
 
 bool PaletteStrip::DragFileInfo(QString& fpath, QString& fname, int32_t& width, int32_t& height,
@@ -97,7 +97,7 @@ bool PaletteStrip::acceptsDrag(const QMimeData* data) const {
 }
 
 void PaletteStrip::Img_MouseDown(int cell, int button, int shift, bool startDrag) {
-    if (!dropAllowed() || (button == 1 && InteractionMode == 6))
+    if (!dropAllowed() || (button == 1 && InteractionMode == UiMode::LightEditing))
         return;
     if (PaletteTopIndex + cell >= int(entries.size()))
         return;
@@ -297,8 +297,8 @@ void PaletteStrip::dropPart(int view, const QString& folder, const PaletteEntry&
     }
     SceneModified = 1;
     endWalking(host_);
-    if (InteractionMode != 14 && InteractionMode != 17)
-        Qvb_ApplyUiState(2);
+    if (InteractionMode != UiMode::WalkPathEditing && InteractionMode != UiMode::Recording)
+        Qvb_ApplyUiState(UiMode::PartSelected);
     if (PartTreeShown) {
         Qvb_TreePartAdded();
         Qvb_TreeMarkParts(CurrentLayerPart, part);
@@ -548,7 +548,10 @@ void PaletteStrip::finishDrop() {
     }
     Mdl_DeselectAll();
     SceneModified = 1;
-    Qvb_ApplyUiState(InteractionMode == 14 || InteractionMode == 17 ? InteractionMode : 1);
+    if (InteractionMode == UiMode::WalkPathEditing || InteractionMode == UiMode::Recording)
+        Qvb_ApplyUiState(InteractionMode);
+    else
+        Qvb_ApplyUiState(UiMode::Selecting);
     window_->updateTitle();
 }
 

@@ -828,7 +828,7 @@ void PaletteStrip::folderTabRightClick(int tab) {
         return;
     PaletteMenuTab = tab + 1;
     const int16_t mode = InteractionMode;
-    InteractionMode = 18;
+    InteractionMode = UiMode::PalettePopup;
     host_->showPopupMenu(11);
     InteractionMode = mode;
 }

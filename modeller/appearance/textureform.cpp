@@ -423,7 +423,9 @@ void Tex_MainForm::finishClose() {
     if (closed_)
         return;
     closed_ = true;
-    Qvb_ApplyUiState(SelectionState.parts >= 0 ? 2 : shapeSelected() ? 4 : 1);
+    Qvb_ApplyUiState(SelectionState.parts >= 0 ? UiMode::PartSelected
+                     : shapeSelected()         ? UiMode::ShapeSelected
+                                               : UiMode::Selecting);
 }
 
 int16_t Tex_ShowMainForm() {

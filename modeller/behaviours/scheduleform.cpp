@@ -304,7 +304,7 @@ void ScheduleForm::openWalk(int32_t walkRow) {
     if (routeRaise_ == 3 && RouteOverlay >= 3)
         RouteOverlay = int16_t(RouteOverlay - 3); // the caller raised it again
     routeRaise_ = RouteOverlay >= 3 ? 3 : 0;
-    ReturnMode = 0;
+    ReturnMode = UiMode::Viewing;
     EditedPart = -1;
     NewWalk = false;
     show();
@@ -331,7 +331,7 @@ void ScheduleForm::openNewWalk() {
     if (routeRaise_ == 3 && RouteOverlay >= 3)
         RouteOverlay = int16_t(RouteOverlay - 3);
     routeRaise_ = RouteOverlay >= 3 ? 3 : 0;
-    ReturnMode = 0;
+    ReturnMode = UiMode::Viewing;
     EditedPart = -1;
     pages->setCurrentIndex(0);
     CurrentTab = 0;
@@ -370,7 +370,7 @@ void ScheduleForm::openNewWalk() {
 
 void ScheduleForm::openAction(int32_t part) {
     routeRaise_ = 0;
-    ReturnMode = 2;
+    ReturnMode = UiMode::PartSelected;
     EditedWalk = -1;
     EditedPart = part;
     Qvi_SetHandleSW(Sch_IsChildOfCurrentPart(EditedPart) ? 1 : 0);
@@ -391,7 +391,7 @@ void ScheduleForm::openAction(int32_t part) {
     RouteDisplayMenu->setVisible(false);
     SoundMenu->setEnabled(true);
     SoundSetMenu->setEnabled(SoundMenu->isChecked());
-    Qvb_ApplyUiState(3);
+    Qvb_ApplyUiState(UiMode::PartDialog);
     Sch_DrawRuler();
     drawActionLine();
     Sch_RemoveOverlappingKeys();
@@ -444,7 +444,7 @@ void ScheduleForm::ScheduleTab_Click(int index) {
         DeleteAll->setText(QStringLiteral("導線削除"));
         SoundMenu->setEnabled(false);
         SoundSetMenu->setEnabled(false);
-        Qvb_ApplyUiState(14);
+        Qvb_ApplyUiState(UiMode::WalkPathEditing);
         redrawWalkPage();
     } else {
         ActionCursorX = ActionRangeStart = ActionRangeEnd = -RowHeight;
@@ -463,7 +463,7 @@ void ScheduleForm::ScheduleTab_Click(int index) {
             Qvi_SelectParts(EditedPart);
             Qvb_ApplyPartHandles(EditedPart);
         }
-        Qvb_ApplyUiState(3);
+        Qvb_ApplyUiState(UiMode::PartDialog);
         if (EditedPart >= 0) {
             Sch_LoadAction();
             readBaseOffset();
@@ -685,7 +685,9 @@ void ScheduleForm::OKCmd_Click() {
         SceneModified = 1;
     }
     Qvi_StopAction(0);
-    ReturnMode = CurrentTab == 1 && ScheduleTab->count() == 1 && EditedWalk < 0 ? 2 : 0;
+    ReturnMode = CurrentTab == 1 && ScheduleTab->count() == 1 && EditedWalk < 0
+                     ? UiMode::PartSelected
+                     : UiMode::Viewing;
     finish();
     Qvb_RedrawViewsMarked();
 }
@@ -722,7 +724,9 @@ void ScheduleForm::CancelCmd_Click() {
     Qvi_StopAction(0);
     if (EditedWalk >= 0)
         discardWalkChanges();
-    ReturnMode = CurrentTab == 1 && ScheduleTab->count() == 1 && EditedWalk < 0 ? 2 : 0;
+    ReturnMode = CurrentTab == 1 && ScheduleTab->count() == 1 && EditedWalk < 0
+                     ? UiMode::PartSelected
+                     : UiMode::Viewing;
     finish();
     Qvb_RedrawViewsMarked();
 }
@@ -781,7 +785,7 @@ void ScheduleForm::DeleteAll_Click() {
             Qvb_TreeWalkRemoved(EditedWalk);
         EditedWalk = -1;
         OKCmd_Click();
-    } else if (ReturnMode != 2) {
+    } else if (ReturnMode != UiMode::PartSelected) {
         if (!ask(QStringLiteral("動作を削除します。よろしいですか？")))
             return;
         deleteAction();
@@ -803,7 +807,7 @@ void ScheduleForm::finish() {
 }
 
 void ScheduleForm::closeEvent(QCloseEvent* event) {
-    if (CameraDialogKind == 2 && InteractionMode == 7) {
+    if (CameraDialogKind == 2 && InteractionMode == UiMode::ViewpointDialog) {
         event->ignore();
         closing_ = false;
         return;
@@ -828,13 +832,17 @@ void ScheduleForm::closeEvent(QCloseEvent* event) {
         Previewing = false;
     }
     if (!closing_)
-        ReturnMode = CurrentTab == 1 && ScheduleTab->count() == 1 && EditedWalk < 0 ? 2 : 0;
+        ReturnMode = CurrentTab == 1 && ScheduleTab->count() == 1 && EditedWalk < 0
+                         ? UiMode::PartSelected
+                         : UiMode::Viewing;
     if (routeRaise_ && RouteOverlay >= routeRaise_)
         RouteOverlay = int16_t(RouteOverlay - routeRaise_);
     routeRaise_ = 0;
     if (openForm() == this)
         openForm() = nullptr;
-    Qvb_ApplyUiState(ReturnMode == 2 && InteractionMode != 3 ? InteractionMode : ReturnMode);
+    Qvb_ApplyUiState(ReturnMode == UiMode::PartSelected && InteractionMode != UiMode::PartDialog
+                         ? InteractionMode
+                         : ReturnMode);
     if (Lev_WindowForm* tree = Lev_WindowForm::current())
         Qvb_SetTopMost(tree, true);
     Qvb_RedrawViews();

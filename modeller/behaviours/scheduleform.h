@@ -6,6 +6,7 @@
 // loaded that action (keys, type, repeat, switch, sounds) and what the loading created.
 #pragma once
 
+#include "common/uimode.h"
 #include "vendra.h"
 
 #include <QMainWindow>
@@ -105,7 +106,7 @@ public:
     bool WalkModified = false;
     std::vector<int32_t> SelectedItems;
     int32_t SelectedCount = -1;
-    int16_t ReturnMode = 0;
+    int16_t ReturnMode = UiMode::Viewing;
     int32_t EditedPart = -1, EditedModel = -1;
     Vector3 PartBaseOffset[3]{};
     int16_t CreatedByEditor = 0;

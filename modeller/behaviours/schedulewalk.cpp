@@ -746,7 +746,7 @@ void ScheduleForm::ViewEditMenu_Click() {
             editor->DeleteAll->setEnabled(true);
         }));
         Qvb_EraseCameraMarks();
-        Qvb_ApplyUiState(7);
+        Qvb_ApplyUiState(UiMode::ViewpointDialog);
         Qvb_RedrawViews();
         return;
     }

@@ -271,7 +271,7 @@ void SensorEditor::finish(bool keep) {
     Qvi_SetSelectSensor(-1);
     Qvi_SetSensorDefineMode(0);
     SensorEditorOpen = false;
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     Qvb_RedrawViewsMarked();
     if (keep)
         SceneModified = 1;

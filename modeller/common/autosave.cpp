@@ -136,7 +136,7 @@ bool Qvb_EndAutoSaveRun() {
 }
 
 void Qvb_CountAutoSaveMinute() {
-    if (InteractionMode == 15 || InteractionMode == 17 || AutoSaveInterval == 0)
+    if (isSteeredWalk(InteractionMode) || AutoSaveInterval == 0)
         return;
     ++AutoSaveMinutes;
     if (AutoSaveMinutes < AutoSaveInterval)

@@ -4,6 +4,8 @@
 // CommonHost); without it only the mode word changes.
 #pragma once
 
+#include "uimode.h"
+
 #include <QString>
 #include <cstdint>
 

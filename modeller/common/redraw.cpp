@@ -285,7 +285,7 @@ int32_t Qvb_DrawView(int view) {
         if (hooks.drawBasePlaneMarks)
             hooks.drawBasePlaneMarks(view, painter);
     }
-    if (InteractionMode == 19 && measureClickCount == 1 && view == measureClickPane)
+    if (InteractionMode == UiMode::Measuring && measureClickCount == 1 && view == measureClickPane)
         drawMeasureLine(view);
     // The cross is drawn by XOR on the perspective area only; drawing it for every view would
     // draw it four times and remove it again.
@@ -415,7 +415,7 @@ bool samePixels(const CameraMark& a, const CameraMark& b) {
 } // namespace
 
 void Qvb_DrawCameraMark(int view) {
-    if (view < 0 || view > 2 || InteractionMode == 7 || !canvasReady(view))
+    if (view < 0 || view > 2 || InteractionMode == UiMode::ViewpointDialog || !canvasReady(view))
         return;
     bool inside = false;
     CameraMark mark = currentCameraMark(view, inside);
@@ -451,7 +451,9 @@ void Qvb_UpdateCameraMarks() {
         CameraMark& shown = CameraMarkRecord[view];
         const bool wasShown = shown.drawn && insideArea(view, shown.eyeX, shown.eyeY);
         bool inside = false;
-        CameraMark next = InteractionMode == 7 ? CameraMark{} : currentCameraMark(view, inside);
+        CameraMark next = InteractionMode == UiMode::ViewpointDialog
+                              ? CameraMark{}
+                              : currentCameraMark(view, inside);
         // A camera that moved less than a pixel in this view leaves its mark and its screen.
         if (wasShown == inside && (!inside || samePixels(shown, next)))
             continue;

@@ -164,14 +164,14 @@ void Qvb_ShowStatusPanels(int16_t mode) {
 
     const SelectionStateRecord& selection = SelectionState;
     switch (mode) {
-    case 0:
-    case 15:
+    case UiMode::Viewing:
+    case UiMode::Walking:
         if (ViewDragMode.zoom == 0) {
             if (ViewDragMode.orthogonal == 1)
                 status2->setPictureKey(QStringLiteral("scrol"));
             else if (ViewDragMode.orthogonal == 2)
                 status2->setPictureKey(QStringLiteral("cameradrg"));
-            if (mode == 15)
+            if (mode == UiMode::Walking)
                 status3->setPictureKey(QStringLiteral("walk"));
             else if (ViewDragMode.perspective >= 1 && ViewDragMode.perspective <= 8)
                 status3->setPictureKey(
@@ -183,21 +183,21 @@ void Qvb_ShowStatusPanels(int16_t mode) {
             status2->setPictureKey(QStringLiteral("zoomout"));
             status3->setPictureKey(QStringLiteral("zoomout"));
         }
-        if (mode == 0) {
+        if (mode == UiMode::Viewing) {
             status1->setPictureKey(QStringLiteral("camera1"));
         } else {
             status1->setPictureKey(QStringLiteral("walk"));
             status2->setPictureKey(QStringLiteral("camerdrg"));
         }
         break;
-    case 1:
-    case 12:
+    case UiMode::Selecting:
+    case UiMode::DragCreation:
         status1->setPictureKey(QStringLiteral("select"));
         status2->setPictureKey(QStringLiteral("null"));
         status3->setPictureKey(QStringLiteral("null"));
         break;
-    case 2:
-    case 3:
+    case UiMode::PartSelected:
+    case UiMode::PartDialog:
         status1->setPictureKey(QStringLiteral("select"));
         if (selection.parts == -1) {
             status2->setPictureKey(QStringLiteral("null"));
@@ -209,8 +209,8 @@ void Qvb_ShowStatusPanels(int16_t mode) {
         }
         status3->setPictureKey(QStringLiteral("null"));
         break;
-    case 4:
-    case 5:
+    case UiMode::ShapeSelected:
+    case UiMode::ShapeDialog:
         status1->setPictureKey(QStringLiteral("select"));
         if (selection.model == -1 || selection.shape == -1) {
             status2->setPictureKey(QStringLiteral("null"));

@@ -313,7 +313,7 @@ void RaytraceFileMenu_Click(QWidget& window) {
     QString path;
     if (!ScenePath.isEmpty())
         path = ScenePath.left(ScenePath.size() - 3) + QStringLiteral("qzb");
-    Qvb_ApplyUiState(20);
+    Qvb_ApplyUiState(UiMode::RenderOutput);
     int16_t start = 0;
     bool chosen = false;
     for (;;) {

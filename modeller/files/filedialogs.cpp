@@ -3,7 +3,7 @@
 #include "common/edition.h"
 #include "settings/enginetext.h"
 #include "files/etcfileform.h"
-#include "files/filecommands.h"
+#include "files/scenecommands.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
 #include "settings/qvregistclass.h"
@@ -597,7 +597,7 @@ void FileSelectForm::Dragstart() {
     else
         keepImageFolder(browser->folder_);
     browser->hide();
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
 }
 
 void FileSelectForm::unloadModeless() {
@@ -662,7 +662,7 @@ void FileSelectForm::okClicked() {
     if (selectedIndex_ < 0) {
         chosen_ = false;
         if (!embedded_)
-            Qvb_ApplyUiState(1);
+            Qvb_ApplyUiState(UiMode::Selecting);
         return;
     }
     const ThumbnailEntry& entry = entries_[selectedIndex_];
@@ -744,7 +744,7 @@ int16_t FileSelectForm::QzmFileSelect(QWidget* parent, int16_t dragF, int16_t hi
     if (dragF == 1) {
         form->setAttribute(Qt::WA_DeleteOnClose);
         modelessBrowser() = form;
-        Qvb_ApplyUiState(11);
+        Qvb_ApplyUiState(UiMode::FileBrowser);
         form->setModal(false);
         form->show();
         Qvb_SetTopMost(form, true);

@@ -141,7 +141,7 @@ void AVIOutputMenu_Click(CommonHost& window, FilesHost& files) {
                        QStringLiteral("確認"), QV_MB_OK | QV_MB_ICONERROR);
         return;
     }
-    Qvb_ApplyUiState(10);
+    Qvb_ApplyUiState(UiMode::VideoOutput);
     Qvb_ShowCommandHelp(QStringLiteral("AviOutput"));
     Mdl_DeselectAll();
 
@@ -156,7 +156,7 @@ void AVIOutputMenu_Click(CommonHost& window, FilesHost& files) {
     choices.height = int16_t(area.height());
     for (;;) {
         if (Etc_FileForm::AviFileInput(choices) != 1) {
-            Qvb_ApplyUiState(0);
+            Qvb_ApplyUiState(UiMode::Viewing);
             return;
         }
         if (mayReplaceFile(choices.path))
@@ -247,7 +247,7 @@ void AVIOutputMenu_Click(CommonHost& window, FilesHost& files) {
     Qvi_StopAction(0);
     Viw_RestoreCurrentView();
     restoreWindow(window, files, saved);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     Qvb_RedrawView(3);
 }
 

@@ -1,7 +1,7 @@
 // The New command: an empty scene at once, or the start panel with its wizards and its scene
 // browser; and the modeller's side of the wizard protocol.
-#include "files/filecommands.h"
 #include "files/fileshost.h"
+#include "files/scenecommands.h"
 #include "files/wizardpanel.h"
 
 #include "common/commandhelp.h"

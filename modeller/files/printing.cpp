@@ -188,7 +188,7 @@ void Mai_ExecPrint(int16_t Index) {
     AxisDisplay = 0;
     Qvb_RedrawView(Index);
     Mdl_DeselectAll();
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     PlanColours kept;
     if (Index == 2) {
         kept.read();

@@ -94,7 +94,7 @@ void MainWindow::ModelCreate_Click(int index) {
     // it goes again and the window shows nothing selected.
     if (shape < 0) {
         Mai_AbandonNewShape(model);
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         Qvb_RedrawViews();
         return;
     }
@@ -108,7 +108,7 @@ void MainWindow::ModelCreate_Click(int index) {
     Qvi_GetTheCenter(&location);
     Qvi_SetShapeOffset(model, shape, &location, &rotation, &dimensions);
     SelectionState.newShape = 1;
-    int16_t mode = 4;
+    int16_t mode = UiMode::ShapeSelected;
     switch (index) {
     case 0:
         dimensions.z = CreateSettings.floorDefaultHeight;
@@ -121,14 +121,14 @@ void MainWindow::ModelCreate_Click(int index) {
         Qvi_SetShapeOffset(model, shape, &location, &rotation, &dimensions);
         Mdl_ShowShapeForm(9);
         OpenShapeDialog = 9;
-        mode = 5;
+        mode = UiMode::ShapeDialog;
         break;
     case 8:
     case 9:
     case 10:
         Mdl_ShowShapeForm(row.shapeType);
         OpenShapeDialog = row.shapeType;
-        mode = 5;
+        mode = UiMode::ShapeDialog;
         break;
     default:
         break;
@@ -152,7 +152,7 @@ void MainWindow::Mai_SetCreateDragMode(int index) {
     CreateDragState.hasTopRatio = row.tapered;
     armedCursorPath = ImageFolder + QString::fromLatin1(row.cursorFile);
     const QCursor pointer = loadCursorFile(armedCursorPath);
-    Qvb_ApplyUiState(12);
+    Qvb_ApplyUiState(UiMode::DragCreation);
     setCursor(pointer);
     CreateDragState.step = 0;
 }
@@ -162,7 +162,7 @@ void MainWindow::Mai_CancelArmedCreation() {
     Qvb_SetStatusMessage(QStringLiteral("形状作成を中止しました"));
     Mdl_DeselectAll();
     ArmedShapeEntry = -1;
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     Qvb_RedrawViews();
 }
 
@@ -184,12 +184,12 @@ void MainWindow::ModelCreateTB_Click(int index, bool down) {
 
 void MainWindow::Mai_AllocateObject(int32_t, int32_t model, int32_t shape, int16_t shapeType) {
     if (model == -1 || shape == -1) {
-        Qvb_ApplyUiState(3);
+        Qvb_ApplyUiState(UiMode::PartDialog);
         Prt_ShowAllocateForm();
         PartDialogKind = 1;
         return;
     }
-    Qvb_ApplyUiState(5);
+    Qvb_ApplyUiState(UiMode::ShapeDialog);
     SelectionState.newShape = 0;
     ShapeModelExisted = 1;
     // The plug-in shape has no dialog that stays open: its plug-in runs again instead.

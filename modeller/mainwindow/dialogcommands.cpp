@@ -36,14 +36,15 @@ bool somethingSelected() {
 
 const DialogCommand kDialogCommands[] = {
     {"LightMenu", "Light", false, -1, [](MainWindow&) { Lit_ShowLightPanel(CurrentLayerPart); }},
-    {"SetColorMenu", "SetColor", true, 8,
+    {"SetColorMenu", "SetColor", true, UiMode::ColourDialog,
      [](MainWindow&) {
          const SelectionStateRecord& s = SelectionState;
          OpenUsingPaletteFromMenu(s.model != -1 && s.shape != -1
                                       ? Qvi_GetShapeColor(s.model, s.shape)
                                       : Qvi_GetPartsColor(s.parts));
      }},
-    {"SetTextureMenu", "SetTexture", true, 8, [](MainWindow&) { Tex_ShowMainForm(); }},
+    {"SetTextureMenu", "SetTexture", true, UiMode::ColourDialog,
+     [](MainWindow&) { Tex_ShowMainForm(); }},
     {"ColorSelMenu", nullptr, true, -1, [](MainWindow&) { Mai_ShowColorPicker(); }},
     {"ColorMakeMenu", nullptr, false, -1, [](MainWindow&) { Col_ShowMakeForm(); }},
     {"VrmlAnchorMenu", "Anchor", false, -1, [](MainWindow&) { Vrm_AnchorForm(); }},
@@ -53,7 +54,8 @@ const DialogCommand kDialogCommands[] = {
     {"ModelActionMenu", "ModelAction", false, -1,
      [](MainWindow&) { ActionSet(SelectionState.parts); }},
     {"RouteMenu", "ModelRoute", false, -1, [](MainWindow&) { RouteForm(); }},
-    {"SensorMenu", "SensorDef", false, 13, [](MainWindow&) { SensorDefineForm(); }},
+    {"SensorMenu", "SensorDef", false, UiMode::SensorDialog,
+     [](MainWindow&) { SensorDefineForm(); }},
     {"AllocateMenu", "Allocate", true, -1,
      [](MainWindow& window) {
          const SelectionStateRecord s = SelectionState;
@@ -104,7 +106,7 @@ void MainWindow::installDialogCommands() {
             measureClickCount = 0;
             modeBeforeMeasure = InteractionMode;
             ToolbarSyncOn = true;
-            Qvb_ApplyUiState(19);
+            Qvb_ApplyUiState(UiMode::Measuring);
         }
         LoadedCursorCode = QStringLiteral("-1");
     });

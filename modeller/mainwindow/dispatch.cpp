@@ -256,10 +256,14 @@ void MainWindow::installCommandHandlers() {
     on("SplitAMenu", [this](int index) { SplitAMenu_Click(index); });
     on("ResetSplitMenu", [this](int) { ResetSplitMenu_Click(); });
     on("EditModeMenu", [this](int) {
-        Mai_RunCommand({.disarm = true, .helpKey = "EditMode", .mode = 1, .redraw = false});
+        Mai_RunCommand(
+            {.disarm = true, .helpKey = "EditMode", .mode = UiMode::Selecting, .redraw = false});
     });
     on("DeselectMenu", [this](int) {
-        Mai_RunCommand({.disarm = true, .helpKey = "Deselect", .endsSelection = true, .mode = 1});
+        Mai_RunCommand({.disarm = true,
+                        .helpKey = "Deselect",
+                        .endsSelection = true,
+                        .mode = UiMode::Selecting});
     });
     on("UndoMenu", [this](int) {
         // The undo runs the opposite edit; the sentence follows it and names the kind undone.
@@ -280,20 +284,20 @@ void MainWindow::installCommandHandlers() {
     on("BothViewChange", [this](int index) {
         clearDragChecks();
         ViewDragMode.zoom = int16_t(index);
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         Mai_RunCommand({.disarm = true,
                         .helpKey = index == 1 ? "ZoomIn" : "ZoomOut",
-                        .mode = 0,
+                        .mode = UiMode::Viewing,
                         .redraw = false});
     });
     on("OrthogonalViewChange", [this](int index) {
         clearDragChecks();
         ViewDragMode.zoom = 0;
         ViewDragMode.orthogonal = int16_t(index);
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         Mai_RunCommand({.disarm = true,
                         .helpKey = index == 1 ? "Scroll" : "CameraDrag",
-                        .mode = 0,
+                        .mode = UiMode::Viewing,
                         .redraw = false});
     });
     on("PerspectiveViewChange", [this](int index) {
@@ -302,9 +306,11 @@ void MainWindow::installCommandHandlers() {
         clearDragChecks();
         ViewDragMode.zoom = 0;
         ViewDragMode.perspective = int16_t(index);
-        InteractionMode = 0;
-        Mai_RunCommand(
-            {.disarm = true, .helpKey = kPerspectiveKeys[index], .mode = 0, .redraw = false});
+        InteractionMode = UiMode::Viewing;
+        Mai_RunCommand({.disarm = true,
+                        .helpKey = kPerspectiveKeys[index],
+                        .mode = UiMode::Viewing,
+                        .redraw = false});
     });
     on("PersAxisSetMenu", [this](int index) {
         if (index < 0 || index > 2)
@@ -436,7 +442,7 @@ void MainWindow::ribbonClick(const QString& name, int index, bool down) {
     else if (name == u"DeselectMenuTB")
         run("DeselectMenu");
     else if (name == u"UndoMenuTB")
-        run(InteractionMode == 15 ? "WalkUndoMenu" : "UndoMenu");
+        run(InteractionMode == UiMode::Walking ? "WalkUndoMenu" : "UndoMenu");
     else if (name == u"OrthogonalViewChangeTB")
         run("OrthogonalViewChange", index);
     else if (name == u"PerspectiveViewChangeTB")
@@ -472,8 +478,8 @@ void MainWindow::setRibbonTips() {
 void MainWindow::Mai_CancelModelCreate(bool apply) {
     ArmedShapeEntry = -1;
     Qvb_CheckCreateMenu(-1);
-    if (apply && InteractionMode == 12)
-        Qvb_ApplyUiState(1);
+    if (apply && InteractionMode == UiMode::DragCreation)
+        Qvb_ApplyUiState(UiMode::Selecting);
 }
 
 void MainWindow::Mai_TabEdit(int entry) {

@@ -111,7 +111,7 @@ public:
         Mdl_DeselectAll();
         treeAfterRemoval(shapeCut);
         SceneModified = 1;
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         Qvb_RedrawViews();
     }
 
@@ -136,7 +136,7 @@ public:
         w.Mai_CancelModelCreate(false);
         Mdl_DeselectAll();
         SceneModified = 1;
-        int16_t mode = 1;
+        int16_t mode = UiMode::Selecting;
         if (ClipboardKind == 1) {
             const int32_t model = currentLayerModel();
             const int32_t shape = model >= 0 ? Qvi_PasteShapeFromBuffer(model) : -1;
@@ -145,7 +145,7 @@ public:
                 if (LastUndoKind != 2)
                     Mdl_ApplyPasteOffset();
                 Qvb_TreeShapeAdded();
-                mode = 4;
+                mode = UiMode::ShapeSelected;
             }
         } else {
             const int32_t part = Qvi_PastePartsFromBuffer(CurrentLayerPart);
@@ -154,14 +154,14 @@ public:
                 Mdl_ApplyPasteOffset();
                 Qvb_TreePartAdded();
                 relistLayers();
-                mode = 2;
+                mode = UiMode::PartSelected;
             }
         }
         // A paste that made nothing selects nothing and leaves nothing to undo.
-        if (mode != 1)
+        if (mode != UiMode::Selecting)
             UndoKind = 1;
         if (PartTreeShown)
-            Qvb_TreeUpdateMenus(mode == 4 ? 1 : 0);
+            Qvb_TreeUpdateMenus(mode == UiMode::ShapeSelected ? 1 : 0);
         Qvb_ApplyUiState(mode);
         DrawAreaInput::of(&w).dragHandleKind = -1;
         Qvb_RedrawViews();
@@ -198,7 +198,7 @@ public:
             Mdl_ResetPasteOffset();
             DrawAreaInput::of(&w).dragHandleKind = -1;
         }
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         Qvb_RedrawViews();
     }
 
@@ -220,7 +220,7 @@ public:
                     relistLayers();
                 }
                 UndoKind = 0;
-                Qvb_ApplyUiState(part > 0 ? 2 : 1);
+                Qvb_ApplyUiState(part > 0 ? UiMode::PartSelected : UiMode::Selecting);
                 Qvb_RedrawViews();
             }
             break;
@@ -269,7 +269,7 @@ public:
             break;
         case 11: {
             Mdl_DeselectAll();
-            int16_t mode = 1;
+            int16_t mode = UiMode::Selecting;
             if (ClipboardKind == 1) {
                 currentLayerModel();
                 const int32_t shape = Qvi_ShowShape(1);
@@ -277,7 +277,7 @@ public:
                 if (shape >= 0 && model >= 0) {
                     selectShape(model, shape);
                     Qvb_TreeShapeAdded();
-                    mode = 4;
+                    mode = UiMode::ShapeSelected;
                 }
             } else if (ClipboardKind == 2) {
                 const int32_t part = Qvi_ShowParts(1);
@@ -285,7 +285,7 @@ public:
                     selectPart(part);
                     Qvb_TreePartAdded();
                     relistLayers();
-                    mode = 2;
+                    mode = UiMode::PartSelected;
                 }
             }
             Qvb_ApplyUiState(mode);
@@ -331,7 +331,7 @@ public:
             Mai_PrintGridInterval();
             Mdl_ResetPasteOffset();
             Qvb_RedrawViews();
-            InteractionMode = 1;
+            InteractionMode = UiMode::Selecting;
             break;
         }
         default:
@@ -374,10 +374,10 @@ public:
         CurrentLayerPart = target;
         Qvb_SelectLayerCombo(target);
         resetViewsAfterLayerSwitch(result);
-        int16_t mode = 1;
+        int16_t mode = UiMode::Selecting;
         if (index == 1 && left > 0) {
             selectPart(left);
-            mode = 2;
+            mode = UiMode::PartSelected;
         }
         Qvb_RedrawViews();
         Mai_PrintGridInterval();

@@ -300,7 +300,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
     if (first)
         Opn_LoadStatus(45, QStringLiteral("メニューを初期化しています"));
     ToolbarSyncOn = true;
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
 
     if (first)
         Opn_LoadStatus(50, QStringLiteral("描画準備をしています"));

@@ -10,6 +10,7 @@
 #include "common/palettedefaults.h"
 #include "common/savedview.h"
 #include "common/redraw.h"
+#include "common/uimode.h"
 #include "files/fileshost.h"
 #include "parts/partshost.h"
 #include "shapes/shapeshost.h"
@@ -308,7 +309,7 @@ public:
     void Mai_CheckHouseParameter();
     // The cursor file of the last arming (the pointer is the arrow when it is missing).
     QString armedCursorPath;
-    int16_t modeBeforeMeasure = 0;
+    int16_t modeBeforeMeasure = UiMode::Viewing;
 
     // ---- Shut-down and file commands ----------------------------------------------------
     // The end command: false when the user cancelled or the save failed; otherwise the run has

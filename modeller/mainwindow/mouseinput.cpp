@@ -277,7 +277,7 @@ void DrawAreaInput::selectHit(int32_t part, int32_t model, int32_t shape, bool a
         dragHandleKind = 0;
         Mai_SelectShapeInEngine(model, shape);
         if (applyMode)
-            Qvb_ApplyUiState(4);
+            Qvb_ApplyUiState(UiMode::ShapeSelected);
         if (PartTreeShown) {
             Qvb_TreeAddShapes();
             Qvb_TreeSetShapeIcon();
@@ -292,7 +292,7 @@ void DrawAreaInput::selectHit(int32_t part, int32_t model, int32_t shape, bool a
         Qvi_SelectParts(child);
         Qvb_ApplyPartHandles(child);
         if (applyMode)
-            Qvb_ApplyUiState(2);
+            Qvb_ApplyUiState(UiMode::PartSelected);
         Qvb_TreeMarkParts(CurrentLayerPart, child);
     }
     Qvb_RedrawViews();
@@ -335,12 +335,12 @@ int32_t DrawAreaInput::Mai_SelectByClick(int view, float x, float y, int handleM
         // by the Space key is no press: the next press may grab a handle.
         const SelectionStateRecord& s = SelectionState;
         const int32_t was[3] = {s.parts, s.model, s.shape};
-        selectHit(part, model, shape, InteractionMode != 9);
+        selectHit(part, model, shape, InteractionMode != UiMode::ColourPanel);
         selectionChanged = was[0] != s.parts || was[1] != s.model || was[2] != s.shape;
         SelectionState.pickCycleArmed = true;
     } else if (result == -1 && handleMode == 2) {
         Mdl_DeselectAll();
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         Qvb_RedrawViews();
     }
     return result;
@@ -481,8 +481,8 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     const bool wallOpening = window_->itemChecked("OpenWindowMode");
     WallOpeningOn = wallOpening;
     switch (InteractionMode) {
-    case 0:
-    case 14:
+    case UiMode::Viewing:
+    case UiMode::WalkPathEditing:
         if (view == 3) {
             takeUndoCamera();
             // The perspective drags start every step from the view at the press.
@@ -500,12 +500,13 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
             cameraDrag = true;
         }
         break;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5: {
-        const int handleMode = InteractionMode == 3 || InteractionMode == 5 ? 1 : 2;
+    case UiMode::Selecting:
+    case UiMode::PartSelected:
+    case UiMode::PartDialog:
+    case UiMode::ShapeSelected:
+    case UiMode::ShapeDialog: {
+        const int handleMode =
+            InteractionMode == UiMode::PartDialog || InteractionMode == UiMode::ShapeDialog ? 1 : 2;
         const float px = wallOpening ? x - 12 : x, py = wallOpening ? y - 12 : y;
         int32_t result = Mai_SelectByClick(view, px, py, handleMode, shift);
         if (selectionMoveSwitch() == 0)
@@ -526,11 +527,11 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
             Mdl_ClearWallBackup();
         break;
     }
-    case 9:
+    case UiMode::ColourPanel:
         Mai_SelectForColor(view, x, y, 2, shift);
         Col_ApplySelectedColor();
         break;
-    case 12:
+    case UiMode::DragCreation:
         if (CreateDragState.step == 0) {
             if (view == 3 && !Mdl_BeginPerspectiveCreate(x, y)) {
                 // The reference plane lies behind the eye: creation ends with the refusal.
@@ -547,8 +548,8 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
             return;
         }
         break;
-    case 15:
-    case 17: {
+    case UiMode::Walking:
+    case UiMode::Recording: {
         const SavedView v = Mai_ReadView(0, 0);
         Qvi_WalkAlong(1, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
         if (view != 3) {
@@ -558,7 +559,7 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
         }
         break;
     }
-    case 13:
+    case UiMode::SensorDialog:
         if (SensorEditor* sensors = SensorEditor::current()) {
             if (sensors->Sen_SelectSensor(view, x, y, shift) == -1) {
                 dragState = 0;
@@ -568,7 +569,7 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
             sensors->Sen_ReadHandleFrame();
         }
         break;
-    case 19:
+    case UiMode::Measuring:
         if (measureClickCount == 1 && view == measureClickPane)
             xorMeasureLine(view);
         break;
@@ -586,11 +587,11 @@ void DrawAreaInput::chooseCursor(int view) {
     const int16_t mode = InteractionMode;
     if (window_->itemChecked("OpenWindowMode"))
         file = QStringLiteral("dragwlhl.ico");
-    else if (mode == 0 || mode == 14)
+    else if (mode == UiMode::Viewing || mode == UiMode::WalkPathEditing)
         file = view == 3 ? PersDragCursor : OrthoDragCursor;
-    else if (mode >= 15 && mode <= 17 && view != 3)
+    else if (isWalkingMode(mode) && view != 3)
         file = QStringLiteral("camerdrg.ico");
-    else if (mode == 19)
+    else if (mode == UiMode::Measuring)
         file = QStringLiteral("dragmesr.ico");
     if (LoadedCursorCode == code)
         return;
@@ -610,7 +611,7 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
     ToolTipForm::instance().setShowFlag(0);
     if (button == 2)
         return;
-    if (button == 0 && view == 3 && InteractionMode >= 15 && InteractionMode <= 17)
+    if (button == 0 && view == 3 && isWalkingMode(InteractionMode))
         window_->Mai_ShowWalkPointer(x, y);
     else
         chooseCursor(view);
@@ -625,9 +626,11 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
     const int16_t mode = InteractionMode;
     if (dragState == -1 && (std::fabs(x - pressX) > 1 || std::fabs(y - pressY) > 1)) {
         dragState = -2;
-        const bool dragDisplay = ((mode == 0 || mode == 14) && ViewDragMode.zoom == 0) ||
-                                 (mode >= 1 && mode <= 5) || mode == 7 ||
-                                 ((mode == 15 || mode == 17) && (Shading & 8));
+        const bool dragDisplay = ((mode == UiMode::Viewing || mode == UiMode::WalkPathEditing) &&
+                                  ViewDragMode.zoom == 0) ||
+                                 (mode >= UiMode::Selecting && mode <= UiMode::ShapeDialog) ||
+                                 mode == UiMode::ViewpointDialog ||
+                                 (isSteeredWalk(mode) && (Shading & 8));
         if (dragDisplay) {
             if (Shading & 1)
                 Qvi_SetShadingMode(0);
@@ -638,8 +641,8 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
     if (dragState == -2) {
         Qvi_SetDragMode(1);
         switch (mode) {
-        case 0:
-        case 14:
+        case UiMode::Viewing:
+        case UiMode::WalkPathEditing:
             if (ViewDragMode.zoom == 1 && view != 3) {
                 // The rubber rectangle follows the pointer.
                 drawZoomRectangle(view);
@@ -656,41 +659,41 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
             Qvb_RedrawView(view);
             Qvb_RedrawCameraMarks();
             break;
-        case 2:
-        case 3:
-        case 4:
-        case 5:
+        case UiMode::PartSelected:
+        case UiMode::PartDialog:
+        case UiMode::ShapeSelected:
+        case UiMode::ShapeDialog:
             armDeferredRedraw(5, 500);
             Mdl_DragSelection(view, shift, x, y, lastX, lastY, pressX, pressY);
             Qvb_RedrawView(view);
             break;
-        case 12:
+        case UiMode::DragCreation:
             if (view == CreateDragState.view && view < 3)
                 Mdl_ShowDragMeasurement(view, pressX, pressY, x, y, shift);
             else if (view == 3 && CreateDragState.view == 3 && CreateDragState.step <= 1)
                 Mdl_ShowPerspectiveMeasurement(view, pressX, pressY, x, y, shift);
             break;
-        case 6:
+        case UiMode::LightEditing:
             armDeferredRedraw(view, 500);
             Lit_MoveLightByMouse(view, shift, x, y, lastX, lastY);
             break;
-        case 13:
+        case UiMode::SensorDialog:
             if (SensorEditor* sensors = SensorEditor::current()) {
                 armDeferredRedraw(view, 500);
                 sensors->Sen_MoveSensor(view, shift, x, y, lastX, lastY, pressX, pressY);
             }
             break;
-        case 7:
+        case UiMode::ViewpointDialog:
             Viw_DragCamera(view, shift, x, y, lastX, lastY, pressX, pressY);
             break;
-        case 15:
-        case 17:
+        case UiMode::Walking:
+        case UiMode::Recording:
             if (cameraDrag) {
                 Viw_MoveCameraTo(view, x, y);
                 Qvb_RedrawView(view);
             }
             break;
-        case 16:
+        case UiMode::Playback:
             if (view == 3) {
                 const float height = float(window_->areaSize(3).height());
                 if (height > 0) {
@@ -706,14 +709,14 @@ void DrawAreaInput::MouseMove(int view, int button, int shift, float x, float y)
         }
         lastX = x;
         lastY = y;
-        if (mode != 15)
+        if (mode != UiMode::Walking)
             SceneModified = 1;
         SelectionState.pickCycleArmed = false;
-    } else if (dragState != -2 && mode == 12 && view == 3 && CreateDragState.view == 3 &&
-               CreateDragState.step >= 2) {
+    } else if (dragState != -2 && mode == UiMode::DragCreation && view == 3 &&
+               CreateDragState.view == 3 && CreateDragState.step >= 2) {
         // The height and top-ratio steps follow the mouse without a button.
         Mdl_ShowPerspectiveMeasurement(view, pressX, pressY, x, y, shift);
-    } else if (dragState == 0 && mode == 19 && measureClickCount == 1 &&
+    } else if (dragState == 0 && mode == UiMode::Measuring && measureClickCount == 1 &&
                view == measureClickPane) {
         showMeasurement(view, x, y);
         xorMeasureLine(view);
@@ -733,9 +736,9 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
         return;
     const int16_t mode = InteractionMode;
     if (button == 2) {
-        if (mode == 0 && zoomRectShown_ && zoomRectView_ >= 0 && zoomRectView_ != 3)
+        if (mode == UiMode::Viewing && zoomRectShown_ && zoomRectView_ >= 0 && zoomRectView_ != 3)
             drawZoomRectangle(zoomRectView_);
-        if (dragState == 0 && mode != 3 && mode != 5 && popup)
+        if (dragState == 0 && mode != UiMode::PartDialog && mode != UiMode::ShapeDialog && popup)
             popup(view);
         return;
     }
@@ -751,8 +754,8 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     Qvi_SetDragMode(0);
     const bool dragged = dragState == -2;
     switch (mode) {
-    case 0:
-    case 14: {
+    case UiMode::Viewing:
+    case UiMode::WalkPathEditing: {
         cameraDrag = false;
         const int16_t zoom = ViewDragMode.zoom;
         const bool zoomInDragPlan = zoom == 1 && dragged && view != 3;
@@ -797,34 +800,35 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
             }
         }
         // A camera moved while the schedule editor edits a walk goes into its point.
-        if (mode == 14 && dragged && zoom == 0 && (view == 3 || ViewDragMode.orthogonal == 2))
+        if (mode == UiMode::WalkPathEditing && dragged && zoom == 0 &&
+            (view == 3 || ViewDragMode.orthogonal == 2))
             SetViewParamater();
         break;
     }
-    case 2:
-    case 3:
-    case 4:
-    case 5:
+    case UiMode::PartSelected:
+    case UiMode::PartDialog:
+    case UiMode::ShapeSelected:
+    case UiMode::ShapeDialog:
         if (dragged) {
             Qvb_RedrawViewGroup(5);
             UndoKind = 3;
         }
         break;
-    case 6:
+    case UiMode::LightEditing:
         Lit_ReloadCurrentLight();
         break;
-    case 7:
-    case 13:
+    case UiMode::ViewpointDialog:
+    case UiMode::SensorDialog:
         if (dragged)
             Qvb_RedrawViewGroup(5);
-        if (dragged && mode == 7)
+        if (dragged && mode == UiMode::ViewpointDialog)
             Viw_RefreshViewDialogs();
         break;
-    case 12:
+    case UiMode::DragCreation:
         releaseCreation(view, dragged);
         break;
-    case 15:
-    case 17:
+    case UiMode::Walking:
+    case UiMode::Recording:
         if (dragState == -1 && view == 3)
             window_->Mai_WalkClick();
         if (dragged || view != 3)
@@ -832,13 +836,13 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
         cameraDrag = false;
         window_->setItemEnabled("WalkUndoMenu", -1, true);
         break;
-    case 16:
+    case UiMode::Playback:
         Qvi_SetPanning(0, 0);
         Qvb_RedrawView(3);
         if (dragState == -1 && view == 3)
             window_->Mai_WalkClick();
         break;
-    case 19:
+    case UiMode::Measuring:
         if (measureClickCount == 0) {
             measureClickCount = 1;
             measureClickPane = int16_t(view);
@@ -853,7 +857,7 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     default:
         break;
     }
-    if (dragged && mode != 15 && mode != 17)
+    if (dragged && !isSteeredWalk(mode))
         Qvb_ApplyUiState(InteractionMode);
     dragState = 0;
     dragHandleKind = -1;
@@ -901,17 +905,18 @@ void DrawAreaInput::releaseCreation(int view, bool dragged) {
 
 void DrawAreaInput::DblClick(int view) {
     const int16_t mode = InteractionMode;
-    if ((mode == 0 && view != 3 && ViewDragMode.orthogonal == 2) ||
-        (mode >= 15 && mode <= 17 && view != 3)) {
+    if ((mode == UiMode::Viewing && view != 3 && ViewDragMode.orthogonal == 2) ||
+        (isWalkingMode(mode) && view != 3)) {
         stopDeferredRedraw(view);
         Viw_MoveCameraTo(view, pressX, pressY);
         Qvb_RedrawViewGroup(3);
         Qvb_RedrawCameraMarks();
-    } else if (mode >= 15 && mode <= 17) {
+    } else if (isWalkingMode(mode)) {
         // The release that follows belongs to the double click, not to a click of its own.
         dragState = 0;
         window_->Mai_WalkDoubleClick();
-    } else if (mode == 2 || mode == 4 || mode == 12) {
+    } else if (mode == UiMode::PartSelected || mode == UiMode::ShapeSelected ||
+               mode == UiMode::DragCreation) {
         window_->Mai_CancelModelCreate(false);
         ArmedShapeEntry = -1;
         if (window_->item(QStringLiteral("AllocateMenu")))
@@ -953,11 +958,12 @@ void DrawAreaInput::nudge(int key, int shift) {
         p.rotation.z += turn;
         p.size = {p.size.x * scale, p.size.y * scale, p.size.z * scale};
     };
-    if ((mode == 4 || mode == 5) && s.model >= 0 && s.shape >= 0 &&
+    if ((mode == UiMode::ShapeSelected || mode == UiMode::ShapeDialog) && s.model >= 0 &&
+        s.shape >= 0 &&
         Qvi_GetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size) == 0) {
         change();
         Qvi_SetShapeOffset(s.model, s.shape, &p.location, &p.rotation, &p.size);
-    } else if ((mode == 2 || mode == 3) && s.parts >= 0 &&
+    } else if ((mode == UiMode::PartSelected || mode == UiMode::PartDialog) && s.parts >= 0 &&
                Qvi_GetPartsOffset(s.parts, &p.location, &p.rotation, &p.size) == 0) {
         change();
         Qvi_SetPartsOffset(s.parts, &p.location, &p.rotation, &p.size);
@@ -1018,29 +1024,31 @@ void DrawAreaInput::stepSelection() {
 void DrawAreaInput::KeyDown(int view, int key, int shift) {
     const int16_t mode = InteractionMode;
     if (key >= 37 && key <= 40) {
-        if (mode == 15 || mode == 17) {
+        if (isSteeredWalk(mode)) {
             static const int16_t plain[4] = {5, 2, 4, 3};  // left, up, right, down
             static const int16_t shifted[4] = {8, 6, 9, 7};
             window_->keyWalkCode = (shift & 1 ? shifted : plain)[key - 37];
             return;
         }
-        if (mode == 13) {
+        if (mode == UiMode::SensorDialog) {
             stepSensor(view, key, shift);
             return;
         }
         nudge(key, shift);
         return;
     }
-    if (key == 32 && mode == 13) {
+    if (key == 32 && mode == UiMode::SensorDialog) {
         if (SensorEditor* sensors = SensorEditor::current())
             sensors->Sen_StepToNextHit();
         return;
     }
-    if (key == 32 && SelectionState.pickCycleArmed && (mode == 1 || mode == 2 || mode == 4))
+    if (key == 32 && SelectionState.pickCycleArmed &&
+        (mode == UiMode::Selecting || mode == UiMode::PartSelected ||
+         mode == UiMode::ShapeSelected))
         stepSelection();
 }
 
 void DrawAreaInput::KeyUp(int, int, int) {
-    if (InteractionMode == 15 || InteractionMode == 17)
+    if (isSteeredWalk(InteractionMode))
         window_->keyWalkCode = -1;
 }

@@ -97,8 +97,9 @@ QString alignCaption(int i) {
 
 int16_t MainWindow::popupMode() const {
     int16_t mode = InteractionMode;
-    if (mode == 12)
-        mode = SelectionState.model == -1 || SelectionState.shape == -1 ? 1 : 4;
+    if (mode == UiMode::DragCreation)
+        mode = SelectionState.model == -1 || SelectionState.shape == -1 ? UiMode::Selecting
+                                                                        : UiMode::ShapeSelected;
     return mode;
 }
 
@@ -126,17 +127,17 @@ bool MainWindow::buildPopupMenu(int view) {
     };
     const int16_t mode = popupMode();
     switch (mode) {
-    case 0:
+    case UiMode::Viewing:
         if (view == 3)
             fill(kPerspectivePopup, 18);
         else
             fill(kPlanPopup, 10);
         break;
-    case 1:
+    case UiMode::Selecting:
         fill(kSelectPopup, 20);
         break;
-    case 2:
-    case 3:
+    case UiMode::PartSelected:
+    case UiMode::PartDialog:
         captions << QStringLiteral("形状編集／配置") << QStringLiteral("パーツ原点調整")
                  << QStringLiteral("-") << QStringLiteral("ロック")
                  << QStringLiteral("選択中の階層を表示") << QStringLiteral("-")
@@ -152,8 +153,8 @@ bool MainWindow::buildPopupMenu(int view) {
         captions << QStringLiteral("-") << QStringLiteral("視点変更モードへ") << QStringLiteral("-")
                  << QStringLiteral("選択解除");
         break;
-    case 4:
-    case 5:
+    case UiMode::ShapeSelected:
+    case UiMode::ShapeDialog:
         captions << QStringLiteral("形状編集／配置") << QStringLiteral("-")
                  << QStringLiteral("ロック") << QStringLiteral("-") << QStringLiteral("切り取り")
                  << QStringLiteral("コピー") << QStringLiteral("貼り付け") << QStringLiteral("-")
@@ -164,12 +165,13 @@ bool MainWindow::buildPopupMenu(int view) {
         captions << QStringLiteral("-") << QStringLiteral("視点変更モードへ") << QStringLiteral("-")
                  << QStringLiteral("選択解除");
         break;
-    case 15:
-    case 17:
+    case UiMode::Walking:
+    case UiMode::Recording:
         fill(kWalkPopup, 9);
-        captions[6] = mode == 17 ? QStringLiteral("記録終了") : QStringLiteral("記録開始");
+        captions[6] =
+            mode == UiMode::Recording ? QStringLiteral("記録終了") : QStringLiteral("記録開始");
         break;
-    case 18:
+    case UiMode::PalettePopup:
         fill(kTabPopup, 3);
         break;
     default:
@@ -195,7 +197,7 @@ bool MainWindow::buildPopupMenu(int view) {
         popupEntry(entry)->setEnabled(itemEnabled(name, index));
     };
     switch (mode) {
-    case 0:
+    case UiMode::Viewing:
         enableAs(1, "PasteMenu");
         if (ViewDragMode.zoom == 1 || ViewDragMode.zoom == 2)
             check(ViewDragMode.zoom + 2, true);
@@ -209,14 +211,14 @@ bool MainWindow::buildPopupMenu(int view) {
             check(ViewDragMode.orthogonal + 5, true);
         }
         break;
-    case 1:
+    case UiMode::Selecting:
         enableAs(1, "MoveUpMenu", 1);
         enableAs(3, "PasteMenu");
         enableAs(16, "ModelCreate", 11);
         check(18, itemChecked("OpenWindowMode"));
         break;
-    case 2:
-    case 3: {
+    case UiMode::PartSelected:
+    case UiMode::PartDialog: {
         const bool locked = Prt_GetLock() == 1;
         check(4, locked);
         setItemChecked("LockMenu", -1, locked);
@@ -231,16 +233,16 @@ bool MainWindow::buildPopupMenu(int view) {
         enableAs(13, "PasteMenu");
         break;
     }
-    case 4:
-    case 5: {
+    case UiMode::ShapeSelected:
+    case UiMode::ShapeDialog: {
         const bool locked = Mdl_GetShapeLock() == 1;
         check(3, locked);
         setItemChecked("LockMenu", -1, locked);
         enableAs(7, "PasteMenu");
         break;
     }
-    case 15:
-    case 17:
+    case UiMode::Walking:
+    case UiMode::Recording:
         check(1, itemChecked("WalkThroughPanel"));
         check(2, itemChecked("PollingCheck"));
         for (int i = 0; i < 3; ++i)
@@ -268,7 +270,7 @@ void MainWindow::DemandMenuEntry_Click(int index) {
     };
     const int16_t mode = popupMode();
     switch (mode) {
-    case 0:
+    case UiMode::Viewing:
         if (index == 1)
             run("PasteMenu");
         else if (index == 3 || index == 4)
@@ -288,7 +290,7 @@ void MainWindow::DemandMenuEntry_Click(int index) {
         else if (popupView_ != 3 && index == 10)
             run("EditModeMenu");
         break;
-    case 1:
+    case UiMode::Selecting:
         if (index == 1)
             run("MoveUpMenu", 1);
         else if (index == 3)
@@ -298,10 +300,10 @@ void MainWindow::DemandMenuEntry_Click(int index) {
         else if (index == 18)
             run("OpenWindowMode");
         else if (index == 20)
-            Qvb_ApplyUiState(0);
+            Qvb_ApplyUiState(UiMode::Viewing);
         break;
-    case 2:
-    case 3: {
+    case UiMode::PartSelected:
+    case UiMode::PartDialog: {
         static const char* const items[20] = {"AllocateMenu",
                                               "PartsOriginMenu",
                                               nullptr,
@@ -327,13 +329,13 @@ void MainWindow::DemandMenuEntry_Click(int index) {
         else if (index >= 21 && index <= 26)
             run("AlignModelToMenu", index - 21);
         else if (index == 28)
-            Qvb_ApplyUiState(0);
+            Qvb_ApplyUiState(UiMode::Viewing);
         else if (index == 30)
             run("DeselectMenu");
         break;
     }
-    case 4:
-    case 5: {
+    case UiMode::ShapeSelected:
+    case UiMode::ShapeDialog: {
         static const char* const items[13] = {
             "AllocateMenu", nullptr,          "LockMenu", nullptr,      "CutMenu",
             "CopyMenu",     "PasteMenu",      nullptr,    "DeleteMenu", nullptr,
@@ -343,13 +345,13 @@ void MainWindow::DemandMenuEntry_Click(int index) {
         else if (index >= 14 && index <= 19)
             run("AlignModelToMenu", index - 14);
         else if (index == 21)
-            Qvb_ApplyUiState(0);
+            Qvb_ApplyUiState(UiMode::Viewing);
         else if (index == 23)
             run("DeselectMenu");
         break;
     }
-    case 15:
-    case 17:
+    case UiMode::Walking:
+    case UiMode::Recording:
         if (index == 1)
             run("WalkThroughPanel");
         else if (index == 2)
@@ -357,11 +359,11 @@ void MainWindow::DemandMenuEntry_Click(int index) {
         else if (index >= 3 && index <= 5)
             run("MethodCheck", index - 3);
         else if (index == 7)
-            run(mode == 17 ? "StopRegister" : "RegisterWalkThrough");
+            run(mode == UiMode::Recording ? "StopRegister" : "RegisterWalkThrough");
         else if (index == 9)
             run("ExitWalkThrough");
         break;
-    case 18:
+    case UiMode::PalettePopup:
         if (index >= 1 && index <= 3)
             Mai_TabEdit(index);
         break;
@@ -475,7 +477,7 @@ void MainWindow::startKeyWalk(int16_t code) {
 }
 
 void MainWindow::Form_KeyDown(int key, int shift) {
-    const bool walking = InteractionMode == 15 || InteractionMode == 17;
+    const bool walking = isSteeredWalk(InteractionMode);
     auto runIfEnabled = [this](const char* item, int index = -1) {
         if (itemEnabled(item, index))
             menuClick(QString::fromLatin1(item), index);
@@ -563,7 +565,7 @@ void MainWindow::Form_KeyDown(int key, int shift) {
 }
 
 void MainWindow::Form_KeyUp(int key, int shift) {
-    if (shift == 0 && key == 27 && InteractionMode != 10) {
+    if (shift == 0 && key == 27 && InteractionMode != UiMode::VideoOutput) {
         if (itemChecked("MeasureMenu"))
             menuClick(QStringLiteral("MeasureMenu"));
         else if (itemChecked("OpenWindowMode"))
@@ -577,7 +579,7 @@ void MainWindow::Form_KeyUp(int key, int shift) {
     } else if (shift == kCtrl && (key == 219 || key == 221)) {
         ViewSpinBtn_Step(key == 219 ? 0 : 1);
     }
-    if (InteractionMode == 15 || InteractionMode == 17) {
+    if (isSteeredWalk(InteractionMode)) {
         keyWalkCode = -1;
         Qvi_SetDragMode(0);
         keyWalkFlag = false;

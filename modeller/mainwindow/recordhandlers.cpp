@@ -147,7 +147,7 @@ void MainWindow::buildPlayBar() {
             recForm()->CueCmd_MouseUp();
     });
     connect(playCmd_, &QToolButton::toggled, this, [this] {
-        if (InteractionMode != 16)
+        if (InteractionMode != UiMode::Playback)
             return;
         for (const char* name : {"RemoveLead", "RegisterWalkThrough", "PlayWalkThrough"})
             setItemEnabled(name, -1, false);
@@ -160,12 +160,12 @@ void MainWindow::buildPlayBar() {
         recForm()->PlayCmd_MouseUp();
     });
     connect(stopCmd_, &QToolButton::clicked, this, [this] {
-        if (InteractionMode == 17)
+        if (InteractionMode == UiMode::Recording)
             StopRegister_Click();
         if (recForm())
             recForm()->StopCmd_Click();
         // Recording starts only inside walk-through.
-        if (InteractionMode == 15) {
+        if (InteractionMode == UiMode::Walking) {
             setItemEnabled("RegisterWalkThrough", -1, true);
             recCmd_->setEnabled(true);
         }
@@ -178,7 +178,7 @@ void MainWindow::buildPlayBar() {
 // ---- Recording ---------------------------------------------------------------------------------
 
 void MainWindow::RegisterWalkThrough_Click() {
-    if (InteractionMode != 15 || !walkForm())
+    if (InteractionMode != UiMode::Walking || !walkForm())
         return;
     recordActionClicked = 0;
     const int32_t lead = Qvi_CreateLead();
@@ -190,19 +190,19 @@ void MainWindow::RegisterWalkThrough_Click() {
     }
     RecordingLead = lead;
     walkForm()->StartRecording();
-    Qvb_ApplyUiState(17);
+    Qvb_ApplyUiState(UiMode::Recording);
     walkForm()->button("RecCmd")->setChecked(true);
 }
 
 void MainWindow::StopRegister_Click() {
-    if (InteractionMode != 17)
+    if (InteractionMode != UiMode::Recording)
         return;
     int16_t named = 0;
     showViewWalkNameForm(named);
     // The idle tail goes unless a part action was clicked: its time must stay on the walk.
     if (named == -1 && recordActionClicked != -1)
         Viw_TrimLeadPoint(RecordingLead);
-    Qvb_ApplyUiState(15);
+    Qvb_ApplyUiState(UiMode::Walking);
     if (walkForm())
         walkForm()->button("RecCmd")->setChecked(false);
 }
@@ -213,7 +213,7 @@ void MainWindow::PlayWalkThrough_Click() {
     if (Qvi_GetPathNum() < 1)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (InteractionMode == 15) {
+    if (InteractionMode == UiMode::Walking) {
         walkThroughBar_->hide();
         joystickMode = 0;
         Qvi_SetPanning(0, 0);
@@ -243,7 +243,7 @@ void MainWindow::PlayWalkThrough_Click() {
     mainTimer_.stop();
     mainTimer_.setInterval(1);
     mainTimer_.start();
-    Qvb_ApplyUiState(16);
+    Qvb_ApplyUiState(UiMode::Playback);
     Viw_SaveCurrentView();
     RouteOverlay = 2;
     Viw_RecForm* panel = loadRecForm();
@@ -263,7 +263,7 @@ void MainWindow::PlayWalkThrough_Click() {
 }
 
 void MainWindow::ExitPlay_Click() {
-    if (InteractionMode != 16)
+    if (InteractionMode != UiMode::Playback)
         return;
     for (QWidget* bar : {playWalkBar_, walkThroughBar_}) {
         bar->lower();
@@ -290,7 +290,7 @@ void MainWindow::ExitPlay_Click() {
     Qvi_SetPartsDisp(-1, -1);
     if (StartMode == 2)
         Qvb_ShowEditingUi(true);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     Mai_LayoutViews();
     Form_Resize();
     Qvb_RedrawViewGroup(4);
@@ -345,7 +345,7 @@ void MainWindow::playbackTick() {
 // ---- Walk editing -------------------------------------------------------------------------------
 
 void MainWindow::CreateLead_Click() {
-    Qvb_ApplyUiState(14);
+    Qvb_ApplyUiState(UiMode::WalkPathEditing);
     RouteOverlay = int16_t(RouteOverlay + 3);
     createNewPath();
 }
@@ -353,7 +353,7 @@ void MainWindow::CreateLead_Click() {
 void MainWindow::LeadPointEdit_Click() {
     if (Qvi_GetPathNum() < 1)
         return;
-    Qvb_ApplyUiState(14);
+    Qvb_ApplyUiState(UiMode::WalkPathEditing);
     RouteOverlay = int16_t(RouteOverlay + 3);
     editPath();
 }
@@ -413,7 +413,7 @@ void MainWindow::installRecordHandlers() {
         Qvi_SetCameraMode(1);
         Viw_ShowEasyForm(this);
         Qvb_EraseCameraMarks();
-        Qvb_ApplyUiState(7);
+        Qvb_ApplyUiState(UiMode::ViewpointDialog);
         Qvb_RedrawViews();
     });
     on("ViewNumericSetMenu", [this](int) {
@@ -423,17 +423,17 @@ void MainWindow::installRecordHandlers() {
         Qvi_SetCameraMode(1);
         Viw_ShowNumericForm(this);
         Qvb_EraseCameraMarks();
-        Qvb_ApplyUiState(7);
+        Qvb_ApplyUiState(UiMode::ViewpointDialog);
         Qvb_RedrawViews();
     });
 
     // The walk bar's record button starts and stops as the menu items do.
     connect(recCmd_, &QToolButton::clicked, this, [this] {
-        if (InteractionMode == 15)
+        if (InteractionMode == UiMode::Walking)
             RegisterWalkThrough_Click();
-        else if (InteractionMode == 17)
+        else if (InteractionMode == UiMode::Recording)
             StopRegister_Click();
-        recCmd_->setChecked(InteractionMode == 17);
+        recCmd_->setChecked(InteractionMode == UiMode::Recording);
     });
 
     installWalkRoutes();

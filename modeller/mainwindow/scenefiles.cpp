@@ -6,7 +6,7 @@
 #include "viewcommands.h"
 
 #include "appearance/colormodule.h"
-#include "files/filecommands.h"
+#include "files/scenecommands.h"
 #include "appearance/palettestrip.h"
 #include "files/texqueryform.h"
 

@@ -319,7 +319,7 @@ void MainWindow::mirrorRibbons() {
             shape->setChecked(false);
         }
         ribbon(QStringLiteral("UndoMenuTB"))
-            ->setEnabled(InteractionMode == 15 && itemEnabled("WalkUndoMenu"));
+            ->setEnabled(InteractionMode == UiMode::Walking && itemEnabled("WalkUndoMenu"));
     }
     if (!itemEnabled("LevelMenu")) {
         disableRibbons({{"CreateChildPartsMenuTB", -1},

@@ -355,7 +355,9 @@ void MainWindow::viewPointToMenu() {
     if (count > 0) {
         if (QAction* separator = w->item(QStringLiteral("separator54")))
             separator->setVisible(true);
-        w->setItemEnabled("DeleteViewMenu", -1, InteractionMode != 15 && InteractionMode != 7);
+        w->setItemEnabled("DeleteViewMenu", -1,
+                          InteractionMode != UiMode::Walking &&
+                              InteractionMode != UiMode::ViewpointDialog);
     }
 }
 

@@ -43,7 +43,7 @@ bool MainWindow::warpButtonDown() const {
 
 void MainWindow::Mai_WalkClick() {
     const DrawAreaInput& input = DrawAreaInput::of(this);
-    if (InteractionMode == 16) {
+    if (InteractionMode == UiMode::Playback) {
         if (WalkClickMode == 1)
             Mai_ClickActionPart();
         return;

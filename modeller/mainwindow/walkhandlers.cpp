@@ -75,12 +75,12 @@ constexpr const char* kExitPicture = "walkstop";
 // The walk panel's record button starts and stops as the menu items do.
 void connectWalkPanelRecord(MainWindow* main, Viw_WalkForm* panel) {
     QObject::connect(panel->button("RecCmd"), &QToolButton::clicked, main, [main] {
-        if (InteractionMode == 15)
+        if (InteractionMode == UiMode::Walking)
             main->RegisterWalkThrough_Click();
-        else if (InteractionMode == 17)
+        else if (InteractionMode == UiMode::Recording)
             main->StopRegister_Click();
         if (main->walkForm())
-            main->walkForm()->button("RecCmd")->setChecked(InteractionMode == 17);
+            main->walkForm()->button("RecCmd")->setChecked(InteractionMode == UiMode::Recording);
     });
 }
 
@@ -195,7 +195,7 @@ void MainWindow::installWalkHandlers() {
 void MainWindow::WalkThrough_Click() {
     ++walkThroughStarts;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (InteractionMode == 16) {
+    if (InteractionMode == UiMode::Playback) {
         Qvi_SetPanning(0, 0);
         playWalkBar_->move(0, -playWalkBar_->height());
         playWalkBar_->hide();
@@ -223,7 +223,7 @@ void MainWindow::WalkThrough_Click() {
     mainTimer_.stop();
     mainTimer_.setInterval(1);
     mainTimer_.start();
-    Qvb_ApplyUiState(15);
+    Qvb_ApplyUiState(UiMode::Walking);
     Viw_SaveCurrentView();
     FirstSensorTest = 1;
 
@@ -233,7 +233,7 @@ void MainWindow::WalkThrough_Click() {
     walkPanel = new Viw_WalkForm(this, this);
     walkPanel->hide();
     addToolWindow(walkPanel, [this] {
-        return InteractionMode >= 15 && InteractionMode <= 17 && itemChecked("WalkThroughPanel");
+        return isWalkingMode(InteractionMode) && itemChecked("WalkThroughPanel");
     });
     connectWalkPanelRecord(this, walkPanel);
     if (panelSetting != 0) {
@@ -315,7 +315,7 @@ void MainWindow::ExitWalkThrough_Click() {
     WalkSpeed = int16_t(std::clamp<int>(WalkSpeed, -300, 0));
     Qvi_StopAction(0);
     Qvi_SetPartsDisp(-1, -1);
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
     if (ToolbarMode == 0) {
         mainToolbar_->show();
         mainToolbar_->raise();
@@ -326,7 +326,7 @@ void MainWindow::ExitWalkThrough_Click() {
     }
     if (StartMode == 2)
         Qvb_ShowEditingUi(true);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     Mai_LayoutViews();
     Form_Resize();
     walkAnimation.startFovy = currentCamera().fieldOfView;
@@ -413,7 +413,8 @@ void MainWindow::FovySelectMenu_Click(int index) {
 void MainWindow::WalkHomeMenu_Click() {
     SavedView v = currentCamera();
     Viw_GetSavedViewPosition(v.eye, v.direction);
-    if (InteractionMode == 15 && walkForm() && walkForm()->methodCombo()->currentIndex() == 0) {
+    if (InteractionMode == UiMode::Walking && walkForm() &&
+        walkForm()->methodCombo()->currentIndex() == 0) {
         setCurrentCamera(v);
         Mai_PrepareWalkStart();
         v.eye = walkAnimation.endEye;
@@ -443,7 +444,7 @@ void MainWindow::MainTimer_Timer() {
         ~Leave() { flag = false; }
     } leave{inMainTick_};
 
-    if (InteractionMode == 16) {
+    if (InteractionMode == UiMode::Playback) {
         playbackTick();
         return;
     }
@@ -451,7 +452,7 @@ void MainWindow::MainTimer_Timer() {
         fovyReturnStep();
         return;
     }
-    if (InteractionMode != 15 && InteractionMode != 17) {
+    if (!isSteeredWalk(InteractionMode)) {
         minuteTick();
         return;
     }
@@ -480,7 +481,7 @@ void MainWindow::MainTimer_Timer() {
         Qvb_RedrawViewGroup(3);
         Qvb_UpdateCameraMarks();
     }
-    if (InteractionMode == 17 && walkForm())
+    if (InteractionMode == UiMode::Recording && walkForm())
         walkForm()->RecordView();
     Vector3 eye = currentCamera().eye;
     Qvi_CheckSensor(CurrentLayerPart, &eye, FirstSensorTest);

@@ -86,7 +86,7 @@ void MainWindow::WizardTB_Click(bool down) {
     } else {
         Qvb_RedrawViews();
     }
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
 }
 
 int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun) {
@@ -184,7 +184,7 @@ void MainWindow::Mai_PluginModelCreate() {
         if (Mdl_RunPlugin(choice.programPath) && QFile::exists(pluginScriptPath()))
             Mai_LoadPluginShape(choice);
     }
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     Qvb_RedrawViews();
 }
 

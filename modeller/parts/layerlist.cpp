@@ -159,6 +159,6 @@ void Mai_DispSelectLevel(int32_t part) {
     Qvb_RedrawViews();
     Mai_PrintGridInterval();
     Mai_PrintBaseSize();
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
 }

@@ -41,7 +41,7 @@ int32_t createLevel(bool givenParent, int32_t given) {
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted) {
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         Qvb_RedrawViews();
         return -1;
     }
@@ -69,7 +69,7 @@ int32_t createLevel(bool givenParent, int32_t given) {
     Mai_PrintGridInterval();
     Mai_PrintBaseSize();
     if (!PartTreeShown)
-        Qvb_ApplyUiState(0);
+        Qvb_ApplyUiState(UiMode::Viewing);
     return part;
 }
 

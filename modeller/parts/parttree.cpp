@@ -819,7 +819,7 @@ void Qvb_UndoDelete() {
             }
             s.model = s.shape = -1;
             ShapeModelExisted = 0;
-            Qvb_ApplyUiState(1);
+            Qvb_ApplyUiState(UiMode::Selecting);
             Qvb_RedrawViews();
             return;
         }
@@ -830,7 +830,7 @@ void Qvb_UndoDelete() {
         s.shapeType = int16_t(Qvi_GetShapeType(s.model, s.shape));
         s.newShape = 0;
         Qvb_TreeShapeAdded();
-        Qvb_ApplyUiState(4);
+        Qvb_ApplyUiState(UiMode::ShapeSelected);
     } else if (ClipboardKind == 2) {
         s.parts = Qvi_ShowParts(1);
         Qvi_SelectParts(s.parts);
@@ -846,7 +846,7 @@ void Qvb_UndoDelete() {
             s.parts = parts;
         }
         relistLayers();
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
     }
     Qvb_RedrawViews();
 }

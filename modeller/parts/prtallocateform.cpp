@@ -252,13 +252,13 @@ void Prt_AllocateForm::OKCmd_Click() {
     Mdl_ClearWallBackup();
     Qvb_RedrawViewsMarked();
     SceneModified = 1;
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
 }
 
 void Prt_AllocateForm::CancelCmd_Click() {
     Mdl_RestoreSelection();
     Mdl_WriteSelection();
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     finish();
     if (wallOpeningMode())
         Mdl_RestoreWallOpenings();
@@ -287,7 +287,7 @@ void Prt_AllocateForm::closeEvent(QCloseEvent* event) {
         Qvb_SetTopMost(this, false);
         Mdl_RestoreSelection();
         Mdl_WriteSelection();
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
         PartDialogKind = 0;
         if (wallOpeningMode())
             Mdl_RestoreWallOpenings();

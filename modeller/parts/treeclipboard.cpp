@@ -275,7 +275,7 @@ bool Lev_PastePartInto(Lev_WindowForm& form, int32_t target, const std::function
     if (target == CurrentLayerPart) {
         Qvi_SelectParts(made);
         Qvb_ApplyPartHandles(made);
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
     } else {
         s.parts = kept;
         Mdl_DeselectAll();

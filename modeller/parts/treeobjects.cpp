@@ -161,7 +161,7 @@ void colour(Lev_WindowForm& form, int32_t model, int32_t shape) {
     if (OpenShapeDialog != -1 || form.Lev_NoEditDialogOpen() != -1)
         return;
     const int32_t colourIndex = Qvi_GetShapeColor(model, shape);
-    Qvb_ApplyUiState(8);
+    Qvb_ApplyUiState(UiMode::ColourDialog);
     PartsHost* main = partsHost();
     if (main && main->editSceneColour(colourIndex))
         Qvb_RedrawViews();
@@ -175,7 +175,7 @@ void texture(int32_t model, int32_t shape) {
     s.model = model;
     s.shape = shape;
     Qvb_ShowCommandHelp(QStringLiteral("SetTexture"));
-    Qvb_ApplyUiState(8);
+    Qvb_ApplyUiState(UiMode::ColourDialog);
     if (PartsHost* main = partsHost())
         main->editTexture();
     Mdl_DeselectAll();
@@ -247,7 +247,7 @@ void sensors(Lev_WindowForm& form, int32_t part) {
         return;
     Qvb_ShowCommandHelp(QStringLiteral("SensorDef"));
     Mai_DispSelectLevel(part);
-    Qvb_ApplyUiState(13);
+    Qvb_ApplyUiState(UiMode::SensorDialog);
     CurrentLayerPart = part;
     form.SetWindowPos(-2);
     if (PartsHost* main = partsHost())
@@ -289,7 +289,7 @@ void itemEdit(Lev_WindowForm& form) {
         s.model = node.model;
         s.shape = node.shape;
         Qvb_ShowCommandHelp(QStringLiteral("SetTexture"));
-        Qvb_ApplyUiState(8);
+        Qvb_ApplyUiState(UiMode::ColourDialog);
         if (PartsHost* main = partsHost())
             main->editTextureOfColour(int16_t(Qvi_GetShapeColor(node.model, node.shape)));
         Mdl_DeselectAll();
@@ -313,13 +313,13 @@ void itemEdit(Lev_WindowForm& form) {
         if (PartsHost* main = partsHost())
             main->editViewpoint(itemNumber(key));
         Qvb_EraseCameraMarks();
-        Qvb_ApplyUiState(7);
+        Qvb_ApplyUiState(UiMode::ViewpointDialog);
         Qvb_RedrawViews();
         defaultPointer();
     } else if (two == QStringLiteral("WP") && !group) {
         if (form.Lev_NoEditDialogOpen() != -1)
             return;
-        Qvb_ApplyUiState(14);
+        Qvb_ApplyUiState(UiMode::WalkPathEditing);
         RouteOverlay = int16_t(RouteOverlay + 3);
         form.SetWindowPos(-2);
         if (PartsHost* main = partsHost())

@@ -96,7 +96,7 @@ void makeSelected(Lev_WindowForm&) {
         Qvi_GetShapeHandleControlSW(s.model, s.shape, &move, &rotate, &size);
         Qvi_SetHandleControlSW(move, rotate, size);
         s.shapeType = int16_t(Qvi_GetShapeType(s.model, s.shape));
-        Qvb_ApplyUiState(4);
+        Qvb_ApplyUiState(UiMode::ShapeSelected);
         Qvb_RedrawViews();
         Qvb_TreeAddShapes();
         defaultPointer();
@@ -114,7 +114,7 @@ void makeSelected(Lev_WindowForm&) {
         s.parts = part;
         Qvi_SelectParts(part);
         Qvb_ApplyPartHandles(part);
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
         Qvb_RedrawViews();
         Qvb_TreeMarkParts(CurrentLayerPart, part);
         defaultPointer();

@@ -59,7 +59,7 @@ void forgetOutline() {
 }
 
 void refuse() {
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     Qvb_SetStatusMessage(QStringLiteral("形状作成を中止しました"));
     Qvb_RedrawViews();
     CreateDragState.step = 0;
@@ -170,7 +170,7 @@ void finishCreation() {
     SceneModified = 1;
     CreateDragState.step = 0;
     forgetOutline();
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     Qvb_SetStatusMessage(QStringLiteral("形状作成終了"));
     Qvb_RedrawViews();
 }

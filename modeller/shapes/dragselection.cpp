@@ -23,7 +23,7 @@ struct HandleFrame {
 HandleFrame handleFrame;
 
 bool shapeSelected() {
-    return InteractionMode == 4 || InteractionMode == 5;
+    return InteractionMode == UiMode::ShapeSelected || InteractionMode == UiMode::ShapeDialog;
 }
 
 void boundaryOf(int corner, Vector3& out) {
@@ -229,7 +229,7 @@ void Mdl_RefreshPanel() {
 }
 
 void Mdl_DrawBasePlaneMarks(int view, QPainter& painter) {
-    if (InteractionMode == 15 || Qvi_GetDragMode() != 0 || view < 0 || view > 2)
+    if (InteractionMode == UiMode::Walking || Qvi_GetDragMode() != 0 || view < 0 || view > 2)
         return;
     const QSize area = viewAreaHost() ? viewAreaHost()->areaSize(view) : QSize();
     int32_t x = 0, y = 0;

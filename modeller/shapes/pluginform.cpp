@@ -225,7 +225,7 @@ void PluginShowPanel() {
                        QString::fromUtf8(currentEdition().productName), QV_MB_OK);
     else if (Mdl_RunPlugin(program))
         applyRerun(model, shape, id, name, program);
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     OpenShapeDialog = -1;
     Qvb_RedrawViewsMarked();
 }

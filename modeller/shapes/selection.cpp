@@ -27,8 +27,8 @@ void Mdl_DeselectAll() {
     selection.dragHandleKind = -1;
     selection.pickCycleArmed = false;
     Qvb_AutoSaveScene();
-    if (InteractionMode == 2 || InteractionMode == 4)
-        InteractionMode = 1;
+    if (InteractionMode == UiMode::PartSelected || InteractionMode == UiMode::ShapeSelected)
+        InteractionMode = UiMode::Selecting;
 }
 
 void Mdl_ReadSelection() {

@@ -320,7 +320,7 @@ void ShapeDialogFrame::writeAndClose() {
     Mdl_WriteSelection();
     Mdl_StorePanelPosition(this);
     unload();
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     OpenShapeDialog = -1;
     if (PartTreeShown)
         if (ShapesHost* window = shapesHost())
@@ -330,7 +330,7 @@ void ShapeDialogFrame::writeAndClose() {
 
 void ShapeDialogFrame::cancel() {
     SelectionStateRecord& s = SelectionState;
-    int16_t mode = 4;
+    int16_t mode = UiMode::ShapeSelected;
     if (s.newShape) {
         Qvi_SelectShape(s.model, -1);
         newShapeDeselected();
@@ -343,7 +343,7 @@ void ShapeDialogFrame::cancel() {
         s.shapeType = -1;
         s.newShape = 0;
         ShapeModelExisted = 1;
-        mode = 1;
+        mode = UiMode::Selecting;
     } else {
         Mdl_RestoreSelection();
         restoreParameter();

@@ -1,7 +1,7 @@
 #include "sweepform.h"
 
 #include "editform.h"
-#include "routeform.h"
+#include "sweeppathform.h"
 #include "selection.h"
 
 #include "common/geometry.h"

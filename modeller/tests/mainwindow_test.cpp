@@ -79,13 +79,13 @@ protected:
         ScenePath.clear();
         SceneModified = 0;
         RunOption = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         StartSwitch.clear();
         StartFilePath.clear();
         // The programs that other tests start may end without their shut-down.
         writeUserLong("Environment", "SystemAbend", 0);
     }
-    void TearDown() override { InteractionMode = 0; }
+    void TearDown() override { InteractionMode = UiMode::Viewing; }
 
     // A real scene file (one part with a box) under the name. It is written before any window
     // of the test exists, since writing one starts a fresh scene.
@@ -182,9 +182,9 @@ TEST_F(MainWindowTest, BoxesNameTheEditionsProductAndTheWelcomeKeepsItsForm) {
                   QStringLiteral(" Version 1.10"));
     BoxRecorder boxes({QV_IDCANCEL});
     window.Mai_OpenNamedFile(later, 0);
-    InteractionMode = 15;
+    InteractionMode = UiMode::Walking;
     window.Mai_ReceiveHandOver(QString());
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("このファイルは、より新しい")));
     for (const auto& box : boxes.boxes)
@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, HandOverRestoresTheWindowAndOpensTheFile) {
 TEST_F(MainWindowTest, HandOverWhileWalkingOpensNothing) {
     const QString house = scene("house.qzm");
     MainWindow window;
-    for (int16_t mode : {15, 16, 17}) {
+    for (int16_t mode : {UiMode::Walking, UiMode::Playback, UiMode::Recording}) {
         InteractionMode = mode;
         BoxRecorder boxes;
         window.Mai_ReceiveHandOver(house);
@@ -612,7 +612,7 @@ TEST_F(FirstStartTest, StoredWalkOnlyOptionIsForDroppedFilesOnly) {
     window.item(QStringLiteral("RunModeTypeMenu"), 0)->trigger();
     walkOnly->trigger();
     EXPECT_EQ(environment("RunOption"), 1);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_TRUE(window.editingUiShown);
     expectWalkOnlyInterface(window, false);
     EXPECT_TRUE(boxes.boxes.empty());
@@ -987,12 +987,12 @@ TEST_F(LayoutTest, ResizeWhileWalkingLeavesTheWalkBarsWhereTheWalkPutThem) {
     walkBar->move(0, 0);
     w.Form_Resize();
     EXPECT_EQ(walkBar->y(), -walkBar->height());
-    InteractionMode = 15;
+    InteractionMode = UiMode::Walking;
     walkBar->move(0, 0);
     w.resize(760, 560);
     QApplication::processEvents();
     EXPECT_EQ(walkBar->pos(), QPoint(0, 0));
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
     w.resize(780, 580);
     QApplication::processEvents();
     EXPECT_EQ(walkBar->y(), -walkBar->height());

@@ -132,7 +132,7 @@ inline void startAfresh() {
     Qvi_RegSetDefaultRoot(1);
     StartSwitch.clear();
     StartFilePath.clear();
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
 }
 
 // A part under the root, named and offered in the layer list, holding a new empty model.

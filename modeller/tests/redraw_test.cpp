@@ -80,7 +80,7 @@ protected:
         DeferredRedrawState = 0;
         DeferredRedrawView = 0;
         LastWindowPosition = QPoint();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         Shading = 3;
         ViewDragMode = ViewDragModes{0, 1, 8};
         AxisDisplay = 1;
@@ -219,11 +219,11 @@ TEST_F(RedrawTest, DuringADragOnlyTheDraggedViewIsDrawn) {
     EXPECT_EQ(drawnBy([] { Qvb_RedrawViewGroup(5); }), Views{1});
     EXPECT_EQ(DeferredRedrawState, 1);
     // Walking, playback, recording and the camera drag draw at once.
-    for (int16_t mode : {15, 16, 17}) {
+    for (int16_t mode : {UiMode::Walking, UiMode::Playback, UiMode::Recording}) {
         InteractionMode = mode;
         EXPECT_EQ(drawnBy([] { Qvb_RedrawViewGroup(5); }), (Views{3, 0, 1, 2})) << mode;
     }
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
     ViewDragMode.orthogonal = 2;
     EXPECT_EQ(drawnBy([] { Qvb_RedrawViewGroup(4); }), (Views{0, 1, 2}));
 }
@@ -301,10 +301,10 @@ TEST_F(RedrawTest, LabelsArePaintedUnlessSwitchedOffOrWalking) {
         EXPECT_GT(markedPixels(areas.canvases[v], QRect(0, 110, 60, 40)), 10) << v;
     }
     EXPECT_EQ(areas.presented, (Views{3, 0, 1, 2}));
-    for (auto setUp : std::vector<std::function<void()>>{[] { AxisDisplay = 0; },
-                                                         [] { InteractionMode = 15; }}) {
+    for (auto setUp : std::vector<std::function<void()>>{
+             [] { AxisDisplay = 0; }, [] { InteractionMode = UiMode::Walking; }}) {
         AxisDisplay = 1;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         setUp();
         Qvb_RedrawView(3);
         EXPECT_EQ(markedPixels(areas.canvases[3]), 0);
@@ -344,7 +344,7 @@ TEST_F(RedrawTest, CameraMarkIsRemovedByDrawingItAgain) {
     Qvb_RedrawCameraMarks();
     EXPECT_EQ(markedPixels(top), once);
     // The viewpoint dialog's camera drag leaves the record as it was.
-    InteractionMode = 7;
+    InteractionMode = UiMode::ViewpointDialog;
     const CameraMark before = CameraMarkRecord[2];
     Qvb_RedrawView(2);
     EXPECT_EQ(markedPixels(areas.canvases[2]), 0);

@@ -127,7 +127,7 @@ void Viw_MoveCameraTo(int view, float x, float y) {
     Qvb_RedrawViewGroup(3);
     Qvb_RedrawCameraMarks();
     // A recording takes its walk points from camera drags too.
-    if (InteractionMode == 17)
+    if (InteractionMode == UiMode::Recording)
         if (WalkHost* walk = walkHost(); walk && walk->walkForm())
             walk->walkForm()->RecordView();
 }

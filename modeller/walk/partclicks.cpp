@@ -93,7 +93,7 @@ void workActionPart(int32_t picked) {
     case PartWork::Start:
         Qvi_QueAction(target.part);
         ++ActionInProgress;
-        if (InteractionMode == 17 && walkHost() && walkHost()->walkForm())
+        if (InteractionMode == UiMode::Recording && walkHost() && walkHost()->walkForm())
             walkHost()->walkForm()->ActionParts.push_back(target.part);
         recordActionClicked = -1;
         return;

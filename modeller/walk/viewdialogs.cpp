@@ -53,8 +53,9 @@ ViewDialogButtons addViewDialogButtons(QWidget* form, QGridLayout* grid, int row
     b.cameraMode->setObjectName(QStringLiteral("CameraModeCheck"));
     b.cameraMode->setChecked(true);
     grid->addWidget(b.cameraMode, row + 2, 0, 1, 4);
-    QObject::connect(b.cameraMode, &QCheckBox::clicked, form,
-                     [](bool on) { Qvb_ApplyUiState(on ? 7 : 0); });
+    QObject::connect(b.cameraMode, &QCheckBox::clicked, form, [](bool on) {
+        Qvb_ApplyUiState(on ? UiMode::ViewpointDialog : UiMode::Viewing);
+    });
     installDialogKeys(form, b.ok, b.cancel);
     return b;
 }

@@ -38,7 +38,7 @@ void Viw_SetViewNameCombo() {
     // The toolbar's list and the walk bar's list hold the same entries.
     Viw_FillViewNameCombo(window->viewNameCombo());
     Viw_FillViewNameCombo(window->walkBarViewNameCombo());
-    if (Viw_WalkForm* panel = window->walkForm(); panel && (InteractionMode == 15 ||
-                                                            InteractionMode == 16))
+    if (Viw_WalkForm* panel = window->walkForm();
+        panel && (InteractionMode == UiMode::Walking || InteractionMode == UiMode::Playback))
         Viw_FillViewNameCombo(panel->viewNameCombo());
 }

@@ -468,7 +468,7 @@ void Viw_EasyForm::CancelCmd_Click() {
 void Viw_EasyForm::finish(bool ok) {
     closing_ = true;
     endViewDialogState(this, "ViewNumericSetMenu", savedCentre, savedZoom, ok,
-                       fromSchedule ? 14 : 0);
+                       fromSchedule ? UiMode::WalkPathEditing : UiMode::Viewing);
     loadedForm = nullptr;
     deleteLater();
 }

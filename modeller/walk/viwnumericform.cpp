@@ -239,7 +239,7 @@ void Viw_NumericForm::CancelCmd_Click() {
 
 void Viw_NumericForm::finish(bool ok) {
     closing_ = true;
-    endViewDialogState(this, "ViewEasySetMenu", savedCentre, savedZoom, ok, 0);
+    endViewDialogState(this, "ViewEasySetMenu", savedCentre, savedZoom, ok, UiMode::Viewing);
     loadedForm = nullptr;
     deleteLater();
 }

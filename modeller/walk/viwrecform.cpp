@@ -554,7 +554,7 @@ void Viw_RecForm::queryUnload(bool byUser) {
     if (playState == 2)
         StopCmd_Click();
     // Recording starts only inside walk-through.
-    if (InteractionMode == 15) {
+    if (InteractionMode == UiMode::Walking) {
         main_->setItemEnabled("RegisterWalkThrough", -1, true);
         walk_->recordButton()->setEnabled(true);
     }
@@ -562,7 +562,7 @@ void Viw_RecForm::queryUnload(bool byUser) {
         for (const char* name : {"PlayCmd", "RewCmd", "CueCmd"})
             if (QToolButton* b = walk_->playBarButton(name))
                 b->setEnabled(true);
-    if (byUser && InteractionMode == 16)
+    if (byUser && InteractionMode == UiMode::Playback)
         walk_->showPlayBar();
 }
 

@@ -395,7 +395,7 @@ void Viw_WalkForm::StartRecording() {
 }
 
 void Viw_WalkForm::RecordView() {
-    if (InteractionMode != 17 || RecordingLead < 0)
+    if (InteractionMode != UiMode::Recording || RecordingLead < 0)
         return;
     const double elapsed = walkClock() - recordStartTime;
     if (!(nextSampleTime < elapsed))

@@ -91,7 +91,7 @@ public:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         setMachineRoot("");
         std::remove(userRootFile().c_str());
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         UndoKind = LastUndoKind = 0;
         CurrentLayerPart = 0;
         SelectionState = {};
@@ -121,7 +121,7 @@ public:
         QApplication::processEvents();
         SelectionState = {};
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ColorCount = 0;
     }
 
@@ -152,7 +152,7 @@ public:
         SelectionState.model = model_;
         SelectionState.shape = shape;
         SelectionState.shapeType = 2;
-        Qvb_ApplyUiState(4);
+        Qvb_ApplyUiState(UiMode::ShapeSelected);
     }
     QPoint pixelOf(int view, const Vector3& point) {
         Qvb_RedrawViews();
@@ -200,12 +200,12 @@ TEST_F(AppearanceTest, ColourMenuOpensTheEditorAndOkWritesTheChangedColour) {
         child<QPushButton>(w, "OKCmd")->click();
     });
     window_->menuClick(QStringLiteral("SetColorMenu"));
-    EXPECT_EQ(modeSeen, 8);
+    EXPECT_EQ(modeSeen, UiMode::ColourDialog);
     EXPECT_EQ(caption, QStringLiteral("色編集"));
     const ColorRecord after = engineColour(c);
     EXPECT_FLOAT_EQ(after.object[0], 1.0f);
     EXPECT_FLOAT_EQ(after.object[1], 0.4f);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
 }
 
 TEST_F(AppearanceTest, PreviewIsTakenBackByCancelAndByReset) {
@@ -469,7 +469,7 @@ TEST_F(AppearanceTest, PickerPaintsClickedShapesAndTakesBackOnlyTheLastShape) {
     showAll();
     Col_SelForm* picker = Mai_ShowColorPicker();
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(InteractionMode, 9);
+    EXPECT_EQ(InteractionMode, UiMode::ColourPanel);
     picker->colorName->setCurrentRow(Col_ListPositionOf(red));
     // The front view: x across, z up.
     click(0, pixelOf(0, {-2000, 0, 0}));
@@ -502,7 +502,7 @@ TEST_F(AppearanceTest, PickerPaintsClickedShapesAndTakesBackOnlyTheLastShape) {
     EXPECT_FALSE(picker->resetCmd->isEnabled());
     picker->close();
     EXPECT_TRUE(waitUntil([] { return Col_SelForm::current() == nullptr; }));
-    EXPECT_EQ(InteractionMode, 1);
+    EXPECT_EQ(InteractionMode, UiMode::Selecting);
 }
 
 // ---- Colour file editor -------------------------------------------------------------------
@@ -635,19 +635,19 @@ TEST_F(AppearanceTest, ToolsMenuOpensThePickerAndTheColourFileEditorBesideTheCol
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(waitUntil([&] { return picker->isVisible(); }));
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("色の選択"));
-    EXPECT_EQ(InteractionMode, 9);
+    EXPECT_EQ(InteractionMode, UiMode::ColourPanel);
     EXPECT_FALSE(window_->menu(QStringLiteral("ToolMenu"))->menuAction()->isEnabled());
     picker->colorName->setCurrentRow(Col_ListPositionOf(red));
     click(0, pixelOf(0, {0, 0, 0}));
     EXPECT_EQ(Qvi_GetShapeColor(model_, a), red);
     picker->closeCmd->click();
     EXPECT_TRUE(waitUntil([] { return Col_SelForm::current() == nullptr; }));
-    EXPECT_EQ(InteractionMode, 1);
+    EXPECT_EQ(InteractionMode, UiMode::Selecting);
     EXPECT_TRUE(window_->menu(QStringLiteral("ToolMenu"))->menuAction()->isEnabled());
 
     // The colour file editor: a new file from the first scene colour in the library folder,
     // written by "上書き"; nothing selected before, nothing selected after.
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     QString shownFile, shownName;
     whenModal("Col_MakeForm", [&](QWidget* w) {
         auto* make = static_cast<Col_MakeForm*>(w);
@@ -667,7 +667,7 @@ TEST_F(AppearanceTest, ToolsMenuOpensThePickerAndTheColourFileEditorBesideTheCol
     EXPECT_FLOAT_EQ(written.object[0], 0.75f);
     EXPECT_EQ(name, shownName);
     EXPECT_FLOAT_EQ(engineColour(grey).object[0], 0.5f); // the scene's colours stay
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 
     // Without a colour library the new file goes to the user's own colour folder.
     writeUserText(QStringLiteral("Directories"), "ColorLibDir0", QString());
@@ -781,7 +781,7 @@ TEST_F(TextureTest, OkPutsTheBitmapOnEveryShapeOfAPart) {
     Qvi_AddModel(grandChild, m2);
     const int32_t s2 = Qvi_CreateShape(m2, 2);
     SelectionState.parts = part;
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     const QString wood = bitmap("wood.bmp", Qt::green);
     whenModal("Tex_MainForm", [&](QWidget* w) {
         auto* form = static_cast<Tex_MainForm*>(w);
@@ -884,7 +884,7 @@ public:
         window_->menuClick(QStringLiteral("LightMenu"));
         Lit_MainForm* editor = Lit_MainForm::current();
         EXPECT_NE(editor, nullptr);
-        EXPECT_EQ(InteractionMode, 6);
+        EXPECT_EQ(InteractionMode, UiMode::LightEditing);
         EXPECT_EQ(LightPanelShown, -1);
         return editor;
     }
@@ -955,7 +955,7 @@ TEST_F(LightTest, AngleBoxesLimitAndWrap) {
     EXPECT_DOUBLE_EQ(editor->elevationPicture->angle(), 30.0);
     editor->cancelCmd->click();
     EXPECT_EQ(Lit_MainForm::current(), nullptr);
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_EQ(LightPanelShown, 0);
 }
 
@@ -1059,7 +1059,7 @@ TEST_F(LightTest, ADragAndAKindChangeArePutBackByCancel) {
     EXPECT_FLOAT_EQ(back.location[0], atOpening.location[0]);
     EXPECT_FLOAT_EQ(back.location[1], atOpening.location[1]);
     EXPECT_FLOAT_EQ(back.colour[0], atOpening.colour[0]);
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 }
 
 // A drag of several steps moves the light by the whole drag, whatever its kind and the view:

@@ -115,7 +115,7 @@ public:
         Qvi_RegSetDefaultRoot(1);
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         CurrentLayerPart = 0;
         PerspectiveAxis = 0;
         SelectionState = {};
@@ -137,7 +137,7 @@ public:
         server_.reset();
         SelectionState = {};
         CurrentLayerPart = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         PerspectiveAxis = 0;
     }
 

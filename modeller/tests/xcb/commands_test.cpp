@@ -47,7 +47,7 @@ public:
         std::remove(userRootFile().c_str());
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         PartTreeShown = false;
         ClipboardKind = 0;
@@ -69,7 +69,7 @@ public:
         ClipboardKind = 0;
         window_.reset();
         ToolbarMode = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
     }
 
     // The small scene: a part under the root with a box, and one recorded walk.
@@ -140,7 +140,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
     const std::vector<Case> cases = {
         {"empty scene, viewing",
          [](CommandsTest&) {},
-         0,
+         UiMode::Viewing,
          {{"FileMenu", -1, true},
           {"DeselectMenu", -1, false},
           {"ModelCreateMenu", -1, true},
@@ -157,7 +157,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"DeleteViewMenu", -1, false}}},
         {"small scene, viewing",
          [](CommandsTest& t) { t.smallScene(); },
-         0,
+         UiMode::Viewing,
          {{"RaytraceFileMenu", -1, true},
           {"WriteVRMLMenu", -1, true},
           {"PlayWalkThrough", -1, true},
@@ -165,7 +165,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"AVIOutputMenu", -1, true}}},
         {"walk-path editing with walks",
          [](CommandsTest& t) { t.smallScene(); },
-         14,
+         UiMode::WalkPathEditing,
          {{"PlayWalkThrough", -1, false},
           {"LeadPointEdit", -1, false},
           {"AVIOutputMenu", -1, false},
@@ -177,7 +177,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"OrthogonalViewChange", 1, true, 1}}},
         {"palette popup mode gives the baseline",
          [](CommandsTest&) {},
-         18,
+         UiMode::PalettePopup,
          {{"FileMenu", -1, true},
           {"EditMenu", -1, true},
           {"LevelMenu", -1, true},
@@ -190,7 +190,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"ModelCreateMenu", -1, false}}},
         {"hierarchy window open",
          [](CommandsTest&) { PartTreeShown = true; },
-         0,
+         UiMode::Viewing,
          {{"InitMenu", -1, false},
           {"OpenMenu", -1, false},
           {"WriteMenu", 1, false},
@@ -202,7 +202,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"ReadQzMenu", -1, true}}},
         {"hierarchy window open, video output",
          [](CommandsTest&) { PartTreeShown = true; },
-         10,
+         UiMode::VideoOutput,
          {{"WalkThroughMenu", -1, true},
           {"AVIOutputMenu", -1, true},
           {"FileMenu", -1, false},
@@ -212,7 +212,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
              t.smallScene();
              CurrentLayerPart = t.part_;
          },
-         1,
+         UiMode::Selecting,
          {{"ViewDatabase", -1, false},
           {"RegisterView", -1, false},
           {"DeleteViewMenu", -1, false},
@@ -226,7 +226,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
              ASSERT_EQ(Qvi_CopyShapeToBuffer(t.model_, 0), 0);
              ClipboardKind = 1;
          },
-         1,
+         UiMode::Selecting,
          {{"PasteMenu", -1, true}}},
         {"parts kind with no subtree in the buffer",
          [](CommandsTest& t) {
@@ -234,7 +234,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
              ASSERT_EQ(Qvi_CopyShapeToBuffer(t.model_, 0), 0);
              ClipboardKind = 2;
          },
-         1,
+         UiMode::Selecting,
          {{"PasteMenu", -1, false}}},
         {"subtree in the engine's buffer",
          [](CommandsTest& t) {
@@ -242,7 +242,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
              ASSERT_GE(Qvi_CopyPartsToBuffer(t.part_, 0), 0);
              ClipboardKind = 2;
          },
-         0,
+         UiMode::Viewing,
          {{"PasteMenu", -1, true}}},
         {"subtree in the buffer, shape kind",
          [](CommandsTest& t) {
@@ -250,14 +250,14 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
              ASSERT_GE(Qvi_CopyPartsToBuffer(t.part_, 0), 0);
              ClipboardKind = 1;
          },
-         0,
+         UiMode::Viewing,
          {{"PasteMenu", -1, false}}},
         {"part selected",
          [](CommandsTest& t) {
              t.smallScene();
              SelectionState.parts = t.part_;
          },
-         2,
+         UiMode::PartSelected,
          {{"CopyMenu", 1, true},
           {"SetColorMenu", -1, false},
           {"AlignModelMenu", -1, true},
@@ -269,11 +269,11 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
              SelectionState.model = t.model_;
              SelectionState.shape = 0;
          },
-         4,
+         UiMode::ShapeSelected,
          {{"CopyMenu", 1, false}, {"SetColorMenu", -1, true}, {"PartsOriginMenu", -1, false}}},
         {"shape dialog open",
          [](CommandsTest&) {},
-         5,
+         UiMode::ShapeDialog,
          {{"FileMenu", -1, false},
           {"EnvironmentMenu", -1, false},
           {"DispMenu", -1, true},
@@ -281,7 +281,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"EditModeMenu", -1, true, 1}}},
         {"walk-through",
          [](CommandsTest&) {},
-         15,
+         UiMode::Walking,
          {{"EditMenu", -1, false},
           {"ExitWalkThrough", -1, true},
           {"WalkThrough", -1, false},
@@ -291,41 +291,41 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
           {"ViewMenu", -1, true}}},
         {"recording",
          [](CommandsTest&) {},
-         17,
+         UiMode::Recording,
          {{"ExitWalkThrough", -1, false},
           {"StopRegister", -1, true},
           {"FileMenu", -1, false},
           {"PlayMenu", -1, true}}},
         {"measuring",
          [](CommandsTest&) {},
-         19,
+         UiMode::Measuring,
          {{"MeasureMenu", -1, true, 1},
           {"ViewMenu", -1, false},
           {"AllViewMenu", 1, false},
           {"AttrSumMenu", -1, false}}},
         {"recording, walk panel loaded",
          [](CommandsTest& t) { t.window_->menuClick(QStringLiteral("WalkThrough")); },
-         17,
+         UiMode::Recording,
          {{"Viw_WalkForm.ExitCmd", -1, false},
           {"Viw_WalkForm.RecCmd", -1, true, 1},
           {"ExitWalkThrough", -1, false}}},
         {"walk-through, walk panel loaded",
          [](CommandsTest& t) {
-             if (InteractionMode != 15)
+             if (InteractionMode != UiMode::Walking)
                  t.window_->menuClick(QStringLiteral("WalkThrough"));
          },
-         15,
+         UiMode::Walking,
          {{"Viw_WalkForm.ExitCmd", -1, true}, {"Viw_WalkForm.RecCmd", -1, true, 0}}},
         {"drag creation armed, below the root, hierarchy window open",
          [](CommandsTest& t) {
-             if (InteractionMode == 15)
+             if (InteractionMode == UiMode::Walking)
                  t.window_->menuClick(QStringLiteral("ExitWalkThrough"));
              t.smallScene();
              CurrentLayerPart = t.part_;
              CreateDragState.shapeType = 2;
              Lev_WindowForm::showWindow();
          },
-         12,
+         UiMode::DragCreation,
          {{"MoveUpMenu", 0, true},
           {"MoveUpMenu", 1, true},
           {"Lev_WindowForm.MoveUpMenu", -1, true},
@@ -336,7 +336,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
                  tree->PartsEnd_Click();
              CreateDragState.shapeType = 2;
          },
-         12,
+         UiMode::DragCreation,
          {{"FileMenu", -1, false},
           {"ModelCreate", 4, true, 1},
           {"ModelCreate", 3, true, 0},
@@ -374,9 +374,9 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
         }
     }
     // The recording mode presses the walk bar's record button; walk-through releases it.
-    Qvb_ApplyUiState(17);
+    Qvb_ApplyUiState(UiMode::Recording);
     EXPECT_TRUE(window_->recordButton()->isChecked());
-    Qvb_ApplyUiState(15);
+    Qvb_ApplyUiState(UiMode::Walking);
     EXPECT_FALSE(window_->recordButton()->isChecked());
     EXPECT_TRUE(window_->recordButton()->isEnabled());
 }
@@ -392,34 +392,34 @@ TEST_F(CommandsTest, UndoCaptionShowsForOneApplyAndThenGoes) {
     QAction* undo = window_->item(QStringLiteral("UndoMenu"));
     for (const auto& k : kinds) {
         UndoKind = k.kind;
-        Qvb_ApplyUiState(0);
+        Qvb_ApplyUiState(UiMode::Viewing);
         EXPECT_EQ(undo->text(), QString::fromUtf8(k.caption)) << k.kind;
         EXPECT_TRUE(undo->isEnabled()) << k.kind;
         EXPECT_EQ(LastUndoKind, k.kind);
         EXPECT_EQ(UndoKind, 0);
-        Qvb_ApplyUiState(0);
+        Qvb_ApplyUiState(UiMode::Viewing);
         EXPECT_EQ(undo->text(), QStringLiteral("元に戻す(&U)")) << k.kind;
         EXPECT_FALSE(undo->isEnabled()) << k.kind;
         EXPECT_EQ(LastUndoKind, 0);
     }
     // Kind 16 leaves the caption and state of the apply before.
     UndoKind = 2;
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     UndoKind = 16;
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_EQ(undo->text(), QStringLiteral("元に戻す(&U)切り取り"));
     EXPECT_TRUE(undo->isEnabled());
     // The toolbar's tooltip groups the kinds in its own way; 5 has none and keeps the last.
     UndoKind = 2;
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_EQ(button("Undo")->toolTip(), QStringLiteral("カットの取り消し"));
     UndoKind = 5;
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_EQ(button("Undo")->toolTip(), QStringLiteral("カットの取り消し"));
     // Another toolbar mode moves no undo kind.
     ToolbarMode = 3;
     UndoKind = 2;
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_EQ(UndoKind, 2);
     ToolbarMode = 0;
 }
@@ -451,7 +451,7 @@ TEST_F(CommandsTest, StandardToolbarHasItsButtonsPicturesAndGroups) {
         EXPECT_EQ(button(key)->property("Style").toInt(), 1) << key;
     EXPECT_FALSE(button("GridMode")->isCheckable());
     // A group button raises the others of its group.
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     QTest::mouseClick(button("Move"), Qt::LeftButton);
     EXPECT_TRUE(button("Move")->isChecked());
     EXPECT_FALSE(button("ViewRotate")->isChecked());
@@ -461,18 +461,18 @@ TEST_F(CommandsTest, StandardToolbarHasItsButtonsPicturesAndGroups) {
 // The toolbar of the mode copies the menus.
 TEST_F(CommandsTest, ToolbarsFollowTheMenus) {
     smallScene();
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_TRUE(button("Path")->isEnabled());
     EXPECT_TRUE(button("Scroll")->isChecked());
     EXPECT_TRUE(button("ViewRotate")->isChecked());
     // Measuring disables the View menu: its VIEW buttons go, "Path" (tag "View") stays.
-    Qvb_ApplyUiState(19);
+    Qvb_ApplyUiState(UiMode::Measuring);
     EXPECT_FALSE(enabled("ViewMenu"));
     EXPECT_FALSE(button("Scroll")->isEnabled());
     EXPECT_TRUE(button("Path")->isEnabled());
     EXPECT_TRUE(button("MeasureMode")->isChecked());
     // Print needs the perspective view shown.
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     ASSERT_TRUE(enabled("PrintMenu"));
     EXPECT_TRUE(button("Print")->isEnabled());
     window_->SplitMenu_Click(0);
@@ -482,13 +482,13 @@ TEST_F(CommandsTest, ToolbarsFollowTheMenus) {
     EXPECT_TRUE(button("AllView")->isChecked());
     // Light editing leaves only the Disp menu: the whole-view items stay in the standard mode
     // and follow the View menu in the extended mode.
-    Qvb_ApplyUiState(6);
+    Qvb_ApplyUiState(UiMode::LightEditing);
     EXPECT_TRUE(enabled("AllViewMenu", 1));
     EXPECT_TRUE(enabled("AllViewMenu", 2));
     window_->item(QStringLiteral("ToolbarModeSubMenu"), 1)->trigger();
     ASSERT_EQ(ToolbarMode, 1);
     EXPECT_TRUE(window_->findChild<QToolBar*>(QStringLiteral("ExtendToolbar"))->isVisible());
-    Qvb_ApplyUiState(6);
+    Qvb_ApplyUiState(UiMode::LightEditing);
     EXPECT_FALSE(enabled("AllViewMenu", 1));
     EXPECT_FALSE(enabled("AllViewMenu", 2));
     EXPECT_FALSE(ribbon("AllViewMenuTB", 0)->isEnabled());
@@ -497,7 +497,7 @@ TEST_F(CommandsTest, ToolbarsFollowTheMenus) {
     EXPECT_EQ(ribbon("EditModeMenuTB")->pictureKey(), QStringLiteral("select"));
     EXPECT_FALSE(ribbon("EditModeMenuTB")->isEnabled());
     // Viewing: pictures of enabled commands, pressed ribbons of the checked items.
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_EQ(ribbon("ModelCreateTB", 4)->pictureKey(), QStringLiteral("cube"));
     EXPECT_EQ(ribbon("ModelCreateTB", 5)->pictureKey(), QStringLiteral("cylindr"));
     EXPECT_EQ(ribbon("DeselectMenuTB")->pictureKey(), QStringLiteral("deseld"));
@@ -529,13 +529,27 @@ TEST_F(CommandsTest, StatusPanelsTellTheLayerTheSelectionAndTheDrag) {
         const char* text2;
     };
     const std::vector<Case> cases = {
-        {"viewing, camera drag and look", 0, {0, 2, 5}, {}, "camera1", "cameradrg", "look", ""},
-        {"viewing, zoom out", 0, {2, 1, 8}, {}, "camera1", "zoomout", "zoomout", ""},
-        {"walk-through", 15, {0, 1, 3}, {}, "walk", "camerdrg", "walk", ""},
-        {"walk-through while zooming", 15, {1, 1, 3}, {}, "walk", "camerdrg", "zoomin", ""},
-        {"select, nothing", 1, {0, 1, 8}, {}, "select", "null", "null", ""},
+        {"viewing, camera drag and look",
+         UiMode::Viewing,
+         {0, 2, 5},
+         {},
+         "camera1",
+         "cameradrg",
+         "look",
+         ""},
+        {"viewing, zoom out", UiMode::Viewing, {2, 1, 8}, {}, "camera1", "zoomout", "zoomout", ""},
+        {"walk-through", UiMode::Walking, {0, 1, 3}, {}, "walk", "camerdrg", "walk", ""},
+        {"walk-through while zooming",
+         UiMode::Walking,
+         {1, 1, 3},
+         {},
+         "walk",
+         "camerdrg",
+         "zoomin",
+         ""},
+        {"select, nothing", UiMode::Selecting, {0, 1, 8}, {}, "select", "null", "null", ""},
         {"part selected",
-         2,
+         UiMode::PartSelected,
          {0, 1, 8},
          [this] { SelectionState.parts = part_; },
          "select",
@@ -543,7 +557,7 @@ TEST_F(CommandsTest, StatusPanelsTellTheLayerTheSelectionAndTheDrag) {
          "null",
          "(1)台"},
         {"shape selected",
-         4,
+         UiMode::ShapeSelected,
          {0, 1, 8},
          [this] {
              SelectionState.model = model_;
@@ -556,7 +570,7 @@ TEST_F(CommandsTest, StatusPanelsTellTheLayerTheSelectionAndTheDrag) {
          "箱"},
         // A plug-in polygon keeps the icon of before and shows its name.
         {"plug-in shape selected",
-         4,
+         UiMode::ShapeSelected,
          {0, 1, 8},
          [this] {
              SelectionState.model = model_;
@@ -582,9 +596,13 @@ TEST_F(CommandsTest, StatusPanelsTellTheLayerTheSelectionAndTheDrag) {
     }
     EXPECT_TRUE(panel("CurrentParts")->text().startsWith(QStringLiteral("(0)")));
     // In the other modes the Status2 text goes and the icons stay.
-    for (int16_t mode : {6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 18, 19, 20}) {
+    for (int16_t mode :
+         {UiMode::LightEditing, UiMode::ViewpointDialog, UiMode::ColourDialog, UiMode::ColourPanel,
+          UiMode::VideoOutput, UiMode::FileBrowser, UiMode::SensorDialog, UiMode::WalkPathEditing,
+          UiMode::Playback, UiMode::Recording, UiMode::PalettePopup, UiMode::Measuring,
+          UiMode::RenderOutput}) {
         SelectionState.parts = part_;
-        Qvb_ShowStatusPanels(2);
+        Qvb_ShowStatusPanels(UiMode::PartSelected);
         Qvb_ShowStatusPanels(mode);
         EXPECT_EQ(panel("Status2")->text(), QString()) << mode;
         EXPECT_EQ(panel("Status2")->pictureKey(), QStringLiteral("parts_m")) << mode;
@@ -594,7 +612,7 @@ TEST_F(CommandsTest, StatusPanelsTellTheLayerTheSelectionAndTheDrag) {
     SelectionState.model = model_;
     SelectionState.shape = 0;
     SelectionState.shapeType = 3;
-    Qvb_ShowStatusPanels(4);
+    Qvb_ShowStatusPanels(UiMode::ShapeSelected);
     EXPECT_EQ(panel("Status2")->pictureKey(), QStringLiteral("cylindr"));
     ToolbarMode = 0;
     EXPECT_FALSE(panel("BaseSize")->isVisible());
@@ -614,23 +632,23 @@ TEST_F(CommandsTest, PopupMenuFollowsTheModeAndTheView) {
     };
     const std::vector<Case> cases = {
         {"perspective",
-         0,
+         UiMode::Viewing,
          3,
          {},
          18,
          {{16, "全体表示"}, {15, "ウォークスルー－開始"}, {2, "-"}},
          {13}},
-        {"plan view", 0, 1, {}, 10, {{9, "全体表示"}, {6, "スクロール"}}, {6}},
-        {"plan view zooming", 0, 0, [] { ViewDragMode.zoom = 2; }, 10, {}, {4}},
+        {"plan view", UiMode::Viewing, 1, {}, 10, {{9, "全体表示"}, {6, "スクロール"}}, {6}},
+        {"plan view zooming", UiMode::Viewing, 0, [] { ViewDragMode.zoom = 2; }, 10, {}, {4}},
         {"armed without a shape",
-         12,
+         UiMode::DragCreation,
          3,
          {},
          20,
          {{6, "         壁"}, {16, "         プラグイン..."}},
          {}},
         {"armed with a shape",
-         12,
+         UiMode::DragCreation,
          3,
          [this] {
              SelectionState.model = model_;
@@ -640,17 +658,17 @@ TEST_F(CommandsTest, PopupMenuFollowsTheModeAndTheView) {
          {{14, "他のｵﾌﾞｼﾞｪｸﾄに沿わせる－Ｙ軸＋方向"}, {23, "選択解除"}},
          {}},
         {"part",
-         2,
+         UiMode::PartSelected,
          3,
          [this] { SelectionState.parts = part_; },
          30,
          {{4, "ロック"}, {30, "選択解除"}},
          {5}},
         // A first start walks with collision and the walk method: their entries are checked.
-        {"walk-through", 15, 3, {}, 9, {{7, "記録開始"}}, {2, 3}},
-        {"recording", 17, 3, {}, 9, {{7, "記録終了"}}, {2, 3}},
-        {"palette tabs", 18, 11, {}, 3, {{2, "名前の変更..."}}, {}},
-        {"light editing", 6, 3, {}, 0, {}, {}},
+        {"walk-through", UiMode::Walking, 3, {}, 9, {{7, "記録開始"}}, {2, 3}},
+        {"recording", UiMode::Recording, 3, {}, 9, {{7, "記録終了"}}, {2, 3}},
+        {"palette tabs", UiMode::PalettePopup, 11, {}, 3, {{2, "名前の変更..."}}, {}},
+        {"light editing", UiMode::LightEditing, 3, {}, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -677,14 +695,14 @@ TEST_F(CommandsTest, PopupMenuFollowsTheModeAndTheView) {
         }
     }
     // The walk entry is greyed while the hierarchy window is open.
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
     PartTreeShown = true;
     window_->buildPopupMenu(3);
     EXPECT_FALSE(window_->popupEntry(15)->isEnabled());
     PartTreeShown = false;
 
     // Shown for real at the pointer: the chosen entry runs after the popup closes.
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     runs_.clear();
     QTimer::singleShot(300, window_.get(), [this] {
         QMenu* popup = window_->popupMenu();
@@ -720,63 +738,67 @@ TEST_F(CommandsTest, EntriesButtonsAndKeysRunTheirItems) {
         };
     };
     const std::vector<Case> cases = {
-        {"AlignRight button", 4, click("AlignRight"), "AlignModelToMenu", 2},
-        {"AlignLeft button", 4, click("AlignLeft"), "AlignModelToMenu", 3},
-        {"AlignFront button", 4, click("AlignFront"), "AlignModelToMenu", 0},
-        {"Cube button", 1, click("Cube"), "ModelCreate", 4},
-        {"TwoSideView button", 0, click("TwoSideView"), "SplitAMenu", 0},
-        {"disabled Cut button", 0, click("Cut"), nullptr, 0},
-        {"Ctrl+B accelerator", 0, key(Qt::Key_B, Qt::ControlModifier), "EditModeMenu", -1},
-        {"Ctrl+F3 accelerator", 0, key(Qt::Key_F3, Qt::ControlModifier), "PerspectiveViewChange",
-         1},
-        {"Ctrl+Z with nothing to undo", 0, key(Qt::Key_Z, Qt::ControlModifier), nullptr, 0},
-        {"keypad + with Ctrl", 0, key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier),
-         "BothViewChange", 1},
-        {"keypad + while walking", 15, key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier),
-         nullptr, 0},
-        {"minus key with Ctrl", 0, key(Qt::Key_Minus, Qt::ControlModifier), "BothViewChange", 2},
-        {"Shift+Ctrl+M", 0, key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier), "MeasureMenu",
+        {"AlignRight button", UiMode::ShapeSelected, click("AlignRight"), "AlignModelToMenu", 2},
+        {"AlignLeft button", UiMode::ShapeSelected, click("AlignLeft"), "AlignModelToMenu", 3},
+        {"AlignFront button", UiMode::ShapeSelected, click("AlignFront"), "AlignModelToMenu", 0},
+        {"Cube button", UiMode::Selecting, click("Cube"), "ModelCreate", 4},
+        {"TwoSideView button", UiMode::Viewing, click("TwoSideView"), "SplitAMenu", 0},
+        {"disabled Cut button", UiMode::Viewing, click("Cut"), nullptr, 0},
+        {"Ctrl+B accelerator", UiMode::Viewing, key(Qt::Key_B, Qt::ControlModifier), "EditModeMenu",
          -1},
-        {"Shift+Ctrl+J", 1, key(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier), nullptr, 0},
-        {"Alt+0", 0, key(Qt::Key_0, Qt::AltModifier), "ResetSplitMenu", -1},
-        {"Home", 0, key(Qt::Key_Home), "AllViewMenu", 0},
-        {"Shift with a letter", 0, key(Qt::Key_Q, Qt::ShiftModifier), nullptr, 0},
-        {"popup entry 18 of the perspective", 0,
+        {"Ctrl+F3 accelerator", UiMode::Viewing, key(Qt::Key_F3, Qt::ControlModifier),
+         "PerspectiveViewChange", 1},
+        {"Ctrl+Z with nothing to undo", UiMode::Viewing, key(Qt::Key_Z, Qt::ControlModifier),
+         nullptr, 0},
+        {"keypad + with Ctrl", UiMode::Viewing,
+         key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier), "BothViewChange", 1},
+        {"keypad + while walking", UiMode::Walking,
+         key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier), nullptr, 0},
+        {"minus key with Ctrl", UiMode::Viewing, key(Qt::Key_Minus, Qt::ControlModifier),
+         "BothViewChange", 2},
+        {"Shift+Ctrl+M", UiMode::Viewing, key(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier),
+         "MeasureMenu", -1},
+        {"Shift+Ctrl+J", UiMode::Selecting, key(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier),
+         nullptr, 0},
+        {"Alt+0", UiMode::Viewing, key(Qt::Key_0, Qt::AltModifier), "ResetSplitMenu", -1},
+        {"Home", UiMode::Viewing, key(Qt::Key_Home), "AllViewMenu", 0},
+        {"Shift with a letter", UiMode::Viewing, key(Qt::Key_Q, Qt::ShiftModifier), nullptr, 0},
+        {"popup entry 18 of the perspective", UiMode::Viewing,
          [](CommandsTest& t) {
              t.window_->buildPopupMenu(3);
              t.window_->popupEntry(18)->trigger();
          },
          "EditModeMenu", -1},
-        {"popup alignment entry", 2,
+        {"popup alignment entry", UiMode::PartSelected,
          [](CommandsTest& t) {
              SelectionState.parts = t.part_;
              t.window_->buildPopupMenu(0);
              t.window_->popupEntry(23)->trigger();
          },
          "AlignModelToMenu", 2},
-        {"zoom-out ribbon", 0,
+        {"zoom-out ribbon", UiMode::Viewing,
          [](CommandsTest& t) {
              QTest::mouseClick(t.ribbon("BothViewChangeTB", 2), Qt::LeftButton);
          },
          "BothViewChange", 2},
-        {"gated ribbon while the program sets the ribbons", 0,
+        {"gated ribbon while the program sets the ribbons", UiMode::Viewing,
          [](CommandsTest& t) {
              ControlEventsOn = false;
              t.ribbon("AllViewMenuTB", 1)->click();
              ControlEventsOn = true;
          },
          nullptr, 0},
-        {"push ribbon", 0,
+        {"push ribbon", UiMode::Viewing,
          [](CommandsTest& t) { QTest::mouseClick(t.ribbon("AllViewMenuTB", 1), Qt::LeftButton); },
          "AllViewMenu", 2},
-        {"menu item", 0,
+        {"menu item", UiMode::Viewing,
          [](CommandsTest& t) { t.window_->item(QStringLiteral("ShadingModeMenu"))->trigger(); },
          "ShadingModeMenu", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SelectionState = {};
-        if (c.mode == 4) {
+        if (c.mode == UiMode::ShapeSelected) {
             SelectionState.model = model_;
             SelectionState.shape = 0;
         }
@@ -807,13 +829,13 @@ TEST_F(CommandsTest, MenuSwitchesFlipOncePerClick) {
     shading->trigger();
     EXPECT_EQ(shading->isChecked(), before);
     // The wall-opening mode through its accelerator, with its ribbon following.
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     QTest::keyClick(keyTarget(), Qt::Key_F2);
     EXPECT_TRUE(checked("OpenWindowMode"));
     EXPECT_TRUE(ribbon("OpenWindowModeTB")->isChecked());
     EXPECT_TRUE(button("OpenWindowMode")->isChecked());
     // Leaving the editing modes switches it off.
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_FALSE(checked("OpenWindowMode"));
     EXPECT_FALSE(ribbon("OpenWindowModeTB")->isChecked());
 }
@@ -838,7 +860,7 @@ TEST_F(CommandsTest, WalkKeysSetTheWalkCodeUntilAnyRelease) {
                  {Qt::Key_8, Qt::NoModifier, 2},      {Qt::Key_7, Qt::KeypadModifier, 5},
                  {Qt::Key_9, Qt::NoModifier, 4},      {Qt::Key_4, Qt::ControlModifier, 8},
                  {Qt::Key_6, Qt::ControlModifier, 9}, {Qt::Key_1, Qt::KeypadModifier, 14}};
-    for (int16_t mode : {15, 17}) {
+    for (int16_t mode : {UiMode::Walking, UiMode::Recording}) {
         Qvb_ApplyUiState(mode);
         for (const auto& c : cases) {
             QTest::keyPress(keyTarget(), c.key, c.modifiers);
@@ -852,7 +874,7 @@ TEST_F(CommandsTest, WalkKeysSetTheWalkCodeUntilAnyRelease) {
         }
     }
     // Outside the walk the keys set no code.
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     QTest::keyPress(keyTarget(), Qt::Key_Up);
     EXPECT_EQ(window_->keyWalkCode, -1);
     QTest::keyRelease(keyTarget(), Qt::Key_Up);
@@ -865,13 +887,13 @@ TEST_F(CommandsTest, EscapeLeavesOneThingAtATime) {
     SelectionState.model = model_;
     SelectionState.shape = 0;
     window_->menuClick(QStringLiteral("MeasureMenu"));
-    ASSERT_EQ(InteractionMode, 19);
+    ASSERT_EQ(InteractionMode, UiMode::Measuring);
     ASSERT_TRUE(checked("MeasureMenu"));
     auto escape = [this] { QTest::keyClick(keyTarget(), Qt::Key_Escape); };
     escape();
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_FALSE(checked("MeasureMenu"));
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     window_->menuClick(QStringLiteral("OpenWindowMode"));
     ASSERT_TRUE(checked("OpenWindowMode"));
     runs_.clear();
@@ -880,15 +902,15 @@ TEST_F(CommandsTest, EscapeLeavesOneThingAtATime) {
     ASSERT_EQ(runs_.size(), 1u);
     EXPECT_EQ(runs_[0].name, QStringLiteral("OpenWindowMode"));
     escape();
-    EXPECT_EQ(InteractionMode, 1);
+    EXPECT_EQ(InteractionMode, UiMode::Selecting);
     EXPECT_EQ(SelectionState.shape, -1);
     ArmedShapeEntry = 4;
     CreateDragState.shapeType = 2;
-    Qvb_ApplyUiState(12);
+    Qvb_ApplyUiState(UiMode::DragCreation);
     escape();
     EXPECT_EQ(ArmedShapeEntry, -1);
-    EXPECT_EQ(InteractionMode, 1);
-    Qvb_ApplyUiState(10);
+    EXPECT_EQ(InteractionMode, UiMode::Selecting);
+    Qvb_ApplyUiState(UiMode::VideoOutput);
     runs_.clear();
     escape();
     EXPECT_TRUE(runs_.empty());
@@ -897,7 +919,7 @@ TEST_F(CommandsTest, EscapeLeavesOneThingAtATime) {
 // The keys of a drawing area reach the window although its surface lives outside the widget
 // tree, accelerators included.
 TEST_F(CommandsTest, KeysOfADrawingAreaReachTheWindow) {
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     qvglqt::SurfaceWindow* surface = window_->surface(3);
     surface->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == surface; }));
@@ -905,7 +927,7 @@ TEST_F(CommandsTest, KeysOfADrawingAreaReachTheWindow) {
     QTest::keyClick(surface, Qt::Key_B, Qt::ControlModifier);
     ASSERT_EQ(runs_.size(), 1u);
     EXPECT_EQ(runs_[0].name, QStringLiteral("EditModeMenu"));
-    EXPECT_EQ(InteractionMode, 1);
+    EXPECT_EQ(InteractionMode, UiMode::Selecting);
     runs_.clear();
     QTest::keyClick(surface, Qt::Key_Home);
     ASSERT_EQ(runs_.size(), 1u);

@@ -128,7 +128,7 @@ public:
         SelectionState = {};
         CurrentLayerPart = 0;
         ToolbarMode = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ArmedShapeEntry = -1;
     }
 
@@ -150,7 +150,7 @@ public:
         Qvi_SetWizard(part, partId, name.ref(), program.ref(), file.ref());
         Qvi_SelectParts(part);
         SelectionState.parts = part;
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
         return part;
     }
 
@@ -207,7 +207,7 @@ TEST_F(CreateCommandsTest, EveryShapeItemArmsDragCreationWithItsOutlineHelpAndCu
         CreateDragState.roundPoints = 5;
         CreateDragState.step = 3;
         window_->menuClick(QStringLiteral("ModelCreate"), row.index);
-        EXPECT_EQ(InteractionMode, 12);
+        EXPECT_EQ(InteractionMode, UiMode::DragCreation);
         EXPECT_EQ(ArmedShapeEntry, row.index);
         EXPECT_EQ(CreateDragState.shapeType, row.dragType);
         EXPECT_EQ(CreateDragState.outlineKind, row.outline);
@@ -242,7 +242,7 @@ TEST_F(CreateCommandsTest, AMissingCursorFileLeavesTheArrowAndAPresentOneIsUsed)
     EXPECT_NE(window_->cursor().shape(), Qt::ArrowCursor);
     window_->menuClick(QStringLiteral("ModelCreate"), 4);
     EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(InteractionMode, 12);
+    EXPECT_EQ(InteractionMode, UiMode::DragCreation);
     ImageFolder = kept;
 }
 
@@ -261,10 +261,10 @@ TEST_F(CreateCommandsTest, TheSecondPressOfTheArmedShapeCancels) {
     for (const Press& p : presses) {
         SCOPED_TRACE(p.what);
         p.press(*window_);
-        EXPECT_EQ(InteractionMode, 12);
+        EXPECT_EQ(InteractionMode, UiMode::DragCreation);
         EXPECT_EQ(ArmedShapeEntry, 4);
         p.release(*window_);
-        EXPECT_EQ(InteractionMode, 1);
+        EXPECT_EQ(InteractionMode, UiMode::Selecting);
         EXPECT_EQ(ArmedShapeEntry, -1);
         EXPECT_EQ(message(), QStringLiteral("形状作成を中止しました"));
         EXPECT_EQ(window_->cursor().shape(), Qt::ArrowCursor);
@@ -273,7 +273,7 @@ TEST_F(CreateCommandsTest, TheSecondPressOfTheArmedShapeCancels) {
     window_->ModelCreateTB_Click(3, true);
     window_->ModelCreateTB_Click(5, false);
     EXPECT_EQ(ArmedShapeEntry, 3);
-    EXPECT_EQ(InteractionMode, 12);
+    EXPECT_EQ(InteractionMode, UiMode::DragCreation);
     ControlEventsOn = false;
     window_->ModelCreateTB_Click(3, false);
     ControlEventsOn = true;
@@ -281,10 +281,10 @@ TEST_F(CreateCommandsTest, TheSecondPressOfTheArmedShapeCancels) {
     // Another shape's button re-arms instead of cancelling.
     window_->toolbarButtonClick(QStringLiteral("Cylinder"));
     EXPECT_EQ(ArmedShapeEntry, 5);
-    EXPECT_EQ(InteractionMode, 12);
+    EXPECT_EQ(InteractionMode, UiMode::DragCreation);
     window_->toolbarButtonClick(QStringLiteral("Sphere"));
     EXPECT_EQ(ArmedShapeEntry, 3);
-    EXPECT_EQ(InteractionMode, 12);
+    EXPECT_EQ(InteractionMode, UiMode::DragCreation);
 }
 
 // The creation at once, which the stored method never selects today, still makes each shape at
@@ -299,11 +299,11 @@ TEST_F(CreateCommandsTest, CreatingAtOncePlacesTheShapeAtThePlanCentre) {
         int16_t type;
         int16_t mode;
         const char* form; // the dialog left open, if any
-    } rows[] = {{4, 2, 4, nullptr},
-                {0, 2, 4, nullptr},
-                {1, 9, 5, "Mdl_WallForm"},
-                {3, 1, 4, nullptr},
-                {9, 7, 5, "Mdl_PullForm"}};
+    } rows[] = {{4, 2, UiMode::ShapeSelected, nullptr},
+                {0, 2, UiMode::ShapeSelected, nullptr},
+                {1, 9, UiMode::ShapeDialog, "Mdl_WallForm"},
+                {3, 1, UiMode::ShapeSelected, nullptr},
+                {9, 7, UiMode::ShapeDialog, "Mdl_PullForm"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.index);
         const int32_t layer = Qvi_CreateChildParts(0);
@@ -344,7 +344,7 @@ TEST_F(CreateCommandsTest, CreatingAtOncePlacesTheShapeAtThePlanCentre) {
         window_->toolbarButtonClick(QString::fromLatin1(kShapeCommandKeys[row.index]));
         EXPECT_EQ(SelectionState.shape, -1);
         EXPECT_EQ(Qvi_GetShapeNum(model), 1);
-        EXPECT_EQ(InteractionMode, 1);
+        EXPECT_EQ(InteractionMode, UiMode::Selecting);
         CurrentLayerPart = 0;
         Qvi_DeleteParts(layer);
     }
@@ -360,13 +360,13 @@ TEST_F(CreateCommandsTest, ThePlugInItemRunsAtOnceInsteadOfArming) {
     window_->menuClick(QStringLiteral("ModelCreate"), 11);
     EXPECT_TRUE(chooserShown);
     EXPECT_EQ(ArmedShapeEntry, 11);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
     EXPECT_FALSE(QFile::exists(log_));
 }
 
 TEST_F(CreateCommandsTest, TheDialogOpenerPicksThePartOrTheShapeDialog) {
     window_->Mai_AllocateObject(5, -1, 3, 2);
-    EXPECT_EQ(InteractionMode, 3);
+    EXPECT_EQ(InteractionMode, UiMode::PartDialog);
     ASSERT_NE(Prt_AllocateForm::current(), nullptr);
     EXPECT_TRUE(Prt_AllocateForm::current()->isVisible());
     EXPECT_EQ(PartDialogKind, 1);
@@ -388,7 +388,7 @@ TEST_F(CreateCommandsTest, TheDialogOpenerPicksThePartOrTheShapeDialog) {
         SelectionState.newShape = 1;
         ShapeModelExisted = 0;
         window_->Mai_AllocateObject(-1, model, shape, s.type);
-        EXPECT_EQ(InteractionMode, 5);
+        EXPECT_EQ(InteractionMode, UiMode::ShapeDialog);
         EXPECT_EQ(SelectionState.newShape, 0);
         EXPECT_EQ(ShapeModelExisted, 1);
         EXPECT_EQ(OpenShapeDialog, s.type);
@@ -460,7 +460,7 @@ TEST_F(CreateCommandsTest, ReEditingAWizardPart) {
         EXPECT_NE(made, old);
         EXPECT_TRUE(partInTree(made));
         EXPECT_FALSE(partInTree(old));
-        EXPECT_EQ(InteractionMode, 2);
+        EXPECT_EQ(InteractionMode, UiMode::PartSelected);
         // The mode application moved the delete into the kind Undo acts on.
         EXPECT_EQ(LastUndoKind, 11);
         EXPECT_EQ(ClipboardKind, 2);
@@ -514,7 +514,7 @@ TEST_F(CreateCommandsTest, AWizardHouseBecomesTheCreationDefaults) {
         wizardPart(10000, 10000);
         BoxRecorder boxes({QV_IDYES});
         window_->WizardTB_Click(true);
-        ASSERT_EQ(InteractionMode, 2);
+        ASSERT_EQ(InteractionMode, UiMode::PartSelected);
         EXPECT_EQ(readString(1, "Environment", "WallDefaultThickness"),
                   QString::fromLatin1(c.thickness));
         if (std::string_view(c.house) == "1") {
@@ -560,7 +560,7 @@ TEST_F(CreateCommandsTest, AHandOverDuringAWizardRunIsTakenAfterIt) {
     EXPECT_TRUE(timersHeld);
     EXPECT_TRUE(requestDuringRun);
     EXPECT_TRUE(window_->redrawTimer().isActive());
-    EXPECT_EQ(InteractionMode, 2);
+    EXPECT_EQ(InteractionMode, UiMode::PartSelected);
     // The request came during the run and is taken only now, after the re-edit ended.
     EXPECT_EQ(window_->pendingHandOvers(), 1);
     EXPECT_TRUE(waitUntil([&] { return window_->pendingHandOvers() == 0; }));
@@ -680,7 +680,7 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
             EXPECT_TRUE(readLong(1, "PLUGIN", "PluginNum", &stored));
             EXPECT_EQ(stored, 0);
         }
-        EXPECT_EQ(InteractionMode, 4);
+        EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
         const bool ran = c.confirm && listed > 0 && c.registration != NotExecutable &&
                          c.registration != Bare;
         EXPECT_EQ(QFile::exists(log_), ran);
@@ -779,7 +779,7 @@ TEST_F(CreateCommandsTest, RerunningAPlugInShape) {
         qvtest::ScopedEnv log("QV_TEST_EXCHANGE_LOG", log_.toUtf8().constData());
         BoxRecorder boxes;
         window_->Mai_AllocateObject(-1, model, 0, 11);
-        EXPECT_EQ(InteractionMode, 4);
+        EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
         EXPECT_EQ(OpenShapeDialog, -1);
         EXPECT_EQ(Mdl_OpenShapeWindow(), nullptr);
         EXPECT_EQ(QFile::exists(log_), c.registered);
@@ -937,28 +937,28 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
         bool disarms;
     };
     const Case cases[] = {
-        {"LightMenu", "Lit_MainForm", false, 6, false},
-        {"SetColorMenu", "Col_MainForm", true, 8, true},
-        {"SetTextureMenu", "Tex_MainForm", true, 8, true},
-        {"VrmlAnchorMenu", "Vrm_AnchorForm", true, 4, false},
-        {"VrmlInlineMenu", "Vrm_InlineForm", true, 4, false},
-        {"SetAttributeMenu", "Atr_SetForm", true, 4, false},
-        {"SetObjectMenu", "Run_ObjectRelSetForm", true, 4, false},
-        {"RouteMenu", "RouteForm", true, 4, false},
-        {"SensorMenu", "SensorDefineForm", false, 13, false},
-        {"AllocateMenu", "Mdl_CubeForm", false, 5, true},
-        {"PartsOriginMenu", "Prt_OriginForm", true, 4, false},
-        {"EnvMenu", "Env_MainForm", true, 4, false},
-        {"ObjectRelEnvMenu", "Run_EnvSetForm", true, 4, false},
-        {"ModelCreateDefaultMenu", "ModelCreateDefaultForm", true, 4, false},
-        {"AllocateBaseSet", "AllocateBaseForm", true, 4, false},
+        {"LightMenu", "Lit_MainForm", false, UiMode::LightEditing, false},
+        {"SetColorMenu", "Col_MainForm", true, UiMode::ColourDialog, true},
+        {"SetTextureMenu", "Tex_MainForm", true, UiMode::ColourDialog, true},
+        {"VrmlAnchorMenu", "Vrm_AnchorForm", true, UiMode::ShapeSelected, false},
+        {"VrmlInlineMenu", "Vrm_InlineForm", true, UiMode::ShapeSelected, false},
+        {"SetAttributeMenu", "Atr_SetForm", true, UiMode::ShapeSelected, false},
+        {"SetObjectMenu", "Run_ObjectRelSetForm", true, UiMode::ShapeSelected, false},
+        {"RouteMenu", "RouteForm", true, UiMode::ShapeSelected, false},
+        {"SensorMenu", "SensorDefineForm", false, UiMode::SensorDialog, false},
+        {"AllocateMenu", "Mdl_CubeForm", false, UiMode::ShapeDialog, true},
+        {"PartsOriginMenu", "Prt_OriginForm", true, UiMode::ShapeSelected, false},
+        {"EnvMenu", "Env_MainForm", true, UiMode::ShapeSelected, false},
+        {"ObjectRelEnvMenu", "Run_EnvSetForm", true, UiMode::ShapeSelected, false},
+        {"ModelCreateDefaultMenu", "ModelCreateDefaultForm", true, UiMode::ShapeSelected, false},
+        {"AllocateBaseSet", "AllocateBaseForm", true, UiMode::ShapeSelected, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         SelectionState.model = model;
         SelectionState.shape = 0;
         SelectionState.shapeType = 2;
-        Qvb_ApplyUiState(4);
+        Qvb_ApplyUiState(UiMode::ShapeSelected);
         ArmedShapeEntry = 4;
         QString seen;
         int16_t modeSeen = -1;
@@ -987,7 +987,7 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
     }
     // The colour editor with nothing selected shows only its help sentence.
     SelectionState = {};
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     bool opened = false;
     QTimer guard;
     guard.setSingleShot(true);
@@ -1000,21 +1000,21 @@ TEST_F(CreateCommandsTest, EachDialogCommandOpensItsDialogInItsMode) {
     guard.start(500);
     window_->menuClick(QStringLiteral("SetColorMenu"));
     EXPECT_FALSE(opened);
-    EXPECT_EQ(InteractionMode, 1);
+    EXPECT_EQ(InteractionMode, UiMode::Selecting);
     EXPECT_EQ(message(), commandHelpText(QStringLiteral("SetColor")));
     // Placement with a part selected opens the placement dialog.
     SelectionState.parts = part;
     window_->menuClick(QStringLiteral("AllocateMenu"));
-    EXPECT_EQ(InteractionMode, 3);
+    EXPECT_EQ(InteractionMode, UiMode::PartDialog);
     EXPECT_NE(Prt_AllocateForm::current(), nullptr);
 }
 
 TEST_F(CreateCommandsTest, MeasureModeOffRestoresTheModeBefore) {
-    for (int16_t before : {int16_t(0), int16_t(5), int16_t(4)}) {
+    for (int16_t before : {UiMode::Viewing, UiMode::ShapeDialog, UiMode::ShapeSelected}) {
         SCOPED_TRACE(before);
         Qvb_ApplyUiState(before);
         window_->menuClick(QStringLiteral("MeasureMenu"));
-        EXPECT_EQ(InteractionMode, 19);
+        EXPECT_EQ(InteractionMode, UiMode::Measuring);
         EXPECT_TRUE(window_->itemChecked("MeasureMenu"));
         measureClickCount = 1;
         window_->menuClick(QStringLiteral("MeasureMenu"));
@@ -1143,7 +1143,7 @@ TEST_F(CreateCommandsTest, TheSettingsReadDerivesThePlugInSwitch) {
         EXPECT_EQ(PluginMenuShow, plugins > 0 ? 1 : 0);
         EXPECT_FALSE(WizardListLoaded);
         EXPECT_FALSE(PluginListLoaded);
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         EXPECT_EQ(window_->itemEnabled("ModelCreate", 11), plugins > 0);
     }
 }

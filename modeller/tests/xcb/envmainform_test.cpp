@@ -100,7 +100,7 @@ public:
         setMachineRoot(machineSections_);
         std::remove(userRootFile().c_str());
         productSettings() = QvRegistClass();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         window_ = std::make_unique<MainWindow>();
         window_->show();
         window_->activateWindow();
@@ -114,7 +114,7 @@ public:
     void TearDown() override {
         setGetDirHook({});
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
     }
 
     // Opens the dialog by its menu item and runs act on it once it shows; act ends it.

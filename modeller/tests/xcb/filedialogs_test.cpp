@@ -63,7 +63,7 @@ public:
         folder_ = QString::fromStdString(dir_.path());
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         WizardMenuShow = 0;
         window_ = std::make_unique<MainWindow>();

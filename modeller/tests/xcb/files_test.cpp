@@ -121,7 +121,7 @@ public:
         std::remove(userRootFile().c_str());
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         WizardMenuShow = 0;
         WizardListLoaded = false;
@@ -690,7 +690,7 @@ TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
         EXPECT_TRUE(browser->isVisible());
         EXPECT_FALSE(browser->isModal());
         EXPECT_TRUE(browser->windowFlags() & Qt::WindowStaysOnTopHint);
-        EXPECT_EQ(InteractionMode, 11);
+        EXPECT_EQ(InteractionMode, UiMode::FileBrowser);
         ASSERT_TRUE(browser->setFolder(folder_));
         ASSERT_TRUE(browser->selectFile(QStringLiteral("table.qzm")));
         browser->okClicked();
@@ -721,7 +721,7 @@ TEST_F(FilesTest, EscapeInThePartBrowserLeavesWhatItsCancelLeaves) {
         FileSelectForm* browser = FileSelectForm::modeless();
         ASSERT_NE(browser, nullptr);
         ASSERT_TRUE(waitUntil([&] { return browser->isVisible(); }));
-        EXPECT_EQ(InteractionMode, 11);
+        EXPECT_EQ(InteractionMode, UiMode::FileBrowser);
         ASSERT_TRUE(browser->setFolder(folder_));
         if (escape)
             keyInWindow(browser, Qt::Key_Escape);
@@ -1402,7 +1402,7 @@ TEST_F(FilesTest, AScenesBareEngineViewsOpenFittedToTheScene) {
 
     // A box dragged across a fifth of the top view.
     window_->menuClick(QStringLiteral("ModelCreate"), 4);
-    ASSERT_EQ(InteractionMode, 12);
+    ASSERT_EQ(InteractionMode, UiMode::DragCreation);
     auto* plan = window_->surface(2);
     const QSize area = window_->areaSize(2);
     const QPoint from(area.width() / 5, area.height() / 5);

@@ -172,7 +172,7 @@ TEST_F(FilmTest, FilmsHoldEveryFrameOrStopAtEscAndTheWindowComesBack) {
         EXPECT_FLOAT_EQ(eyeAfter.y, eye.y);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("利用者の文字"));
         EXPECT_EQ(AxisDisplay, 1);
-        EXPECT_EQ(InteractionMode, 0);
+        EXPECT_EQ(InteractionMode, UiMode::Viewing);
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(FilmTest, AnOverwriteDeclinedKeepsTheOldFilmAndAHiddenViewRefuses) {
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("同名ファイルが存在します。上書きしますか？"));
     EXPECT_EQ(qvtest::readText(film.toStdString()), "old film");
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 
     window_->menuClick(QStringLiteral("SplitMenu"), 0); // the front view alone
     BoxRecorder refusal;
@@ -262,7 +262,7 @@ TEST_F(FilmTest, ACancelledCompressionChoiceRecordsNothing) {
     EXPECT_FALSE(QFileInfo::exists(film));
     EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/~tlravi.avi")));
     EXPECT_TRUE(waitUntil([&] { return window_->geometry() == geometry; }, 3000));
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 }
 
 } // namespace
@@ -313,7 +313,7 @@ TEST_F(FilmTest, TheClosingMessageTakesEnterAsAUserPressesIt) {
     EXPECT_EQ(shown, QStringLiteral("ビデオ出力が終了しました。"));
     EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(probe(film).frames, 6);
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 }
 
 } // namespace

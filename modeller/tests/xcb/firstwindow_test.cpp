@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
     }
     void open() {
         window_ = std::make_unique<MainWindow>();

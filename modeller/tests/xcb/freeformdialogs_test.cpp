@@ -87,7 +87,7 @@ public:
         Qvi_RegSetDefaultRoot(1);
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         CurrentLayerPart = 0;
         SelectionState = {};
@@ -107,7 +107,7 @@ public:
         window_.reset();
         SelectionState = {};
         CurrentLayerPart = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         OpenShapeDialog = -1;
         ShapeModelExisted = 1;
     }
@@ -123,7 +123,7 @@ public:
         SelectionState.shape = shape;
         SelectionState.shapeType = int16_t(Qvi_GetShapeType(model_, shape));
         Qvi_SelectShape(model_, shape);
-        Qvb_ApplyUiState(4);
+        Qvb_ApplyUiState(UiMode::ShapeSelected);
         return shape;
     }
 
@@ -431,7 +431,7 @@ TEST_F(FreeformDialogsTest, TheExtrusionsSectionReachesTheEngineWithPreviewAndRe
     click(form->sectType.option[1]);
     click(form->OKCmd);
     EXPECT_EQ(OpenShapeDialog, -1);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
     EXPECT_EQ(engineProfile(model_, shape, 7), expected);
 }
 
@@ -480,7 +480,7 @@ TEST_F(FreeformDialogsTest, ThePolyhedronsSwitchesPreviewRestoreAndCancel) {
     click(form->CancelCmd);
     EXPECT_EQ(Mdl_OpenShapeForm(), nullptr);
     EXPECT_EQ(OpenShapeDialog, -1);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
     EXPECT_EQ(engine(), opened);
     EXPECT_EQ(SelectionState.shape, shape);
 }

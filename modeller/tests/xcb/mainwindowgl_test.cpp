@@ -39,7 +39,7 @@ protected:
         std::remove(userRootFile().c_str());
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         window_ = std::make_unique<MainWindow>();
         window_->show();
         ASSERT_TRUE(waitUntil([&] { return window_->isVisible(); }));

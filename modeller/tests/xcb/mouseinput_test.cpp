@@ -53,7 +53,7 @@ public:
         std::remove(userRootFile().c_str());
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         ClipboardKind = 0;
         UndoKind = LastUndoKind = 0;
@@ -76,7 +76,7 @@ public:
         SelectionState = {};
         CurrentLayerPart = 0;
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
     }
 
     DrawAreaInput& input() { return DrawAreaInput::of(window_.get()); }
@@ -101,7 +101,7 @@ public:
         const int32_t shape = box(at, kBox);
         SelectionState.model = model_;
         SelectionState.shape = shape;
-        Qvb_ApplyUiState(4);
+        Qvb_ApplyUiState(UiMode::ShapeSelected);
         return shape;
     }
     Vector3 locationOf(int32_t shape) {
@@ -200,12 +200,12 @@ TEST_F(DrawAreaTest, AClickSelectsAndOnlyAMoveOfTwoPixelsDrags) {
         Qvi_SetShapeHandleControlSW(model_, shape, c.locked ? 0 : 7, c.locked ? 0 : 7,
                                     c.locked ? 0 : 7);
         SelectionState = {};
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         const Vector3 before = locationOf(shape);
         const QPoint at = pixelOf(2, before);
         press(2, at);
         EXPECT_EQ(SelectionState.shape, shape);
-        EXPECT_EQ(InteractionMode, 4);
+        EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
         move(2, at + QPoint(c.step, 0));
         release(2, at + QPoint(c.step, 0));
         const Vector3 after = locationOf(shape);
@@ -221,7 +221,10 @@ TEST_F(DrawAreaTest, ARightReleaseOpensThePopupExceptWhileADialogIsOpen) {
     const struct {
         int16_t mode;
         bool popup;
-    } cases[] = {{1, true}, {3, false}, {5, false}, {0, true}};
+    } cases[] = {{UiMode::Selecting, true},
+                 {UiMode::PartDialog, false},
+                 {UiMode::ShapeDialog, false},
+                 {UiMode::Viewing, true}};
     for (const auto& c : cases) {
         popups_.clear();
         InteractionMode = c.mode;
@@ -236,7 +239,7 @@ TEST_F(DrawAreaTest, SpaceStepsThroughOverlappingBoxes) {
     const int32_t low = box({0, 0, 0}, kBox);
     const int32_t high = box({0, 0, 2000}, kBox);
     showAll();
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     const QPoint at = pixelOf(2, {0, 0, 2000});
     click(2, at);
     const int32_t first = SelectionState.shape;
@@ -255,7 +258,7 @@ TEST_F(DrawAreaTest, AHandleDragAfterASpaceStepSizesTheShapeTheStepSelected) {
         Qvi_SetShapeHandleControlSW(model_, shape, 7, 7, 7);
     showAll();
     Qvi_SetGridMode(Qvi_GetGridMode() & ~GRID_SNAP);
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     const QPoint centre = pixelOf(2, {0, 0, 2000});
     click(2, centre);
     const int32_t first = SelectionState.shape;
@@ -318,7 +321,7 @@ TEST_F(DrawAreaTest, AnEscapeThatAMenuOrADialogTakesGoesNoFurther) {
     showAll();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         click(2, pixelOf(2, {0, 0, 0}));
         ASSERT_EQ(SelectionState.shape, shape);
         // A nudge leaves its undo pending.
@@ -329,7 +332,7 @@ TEST_F(DrawAreaTest, AnEscapeThatAMenuOrADialogTakesGoesNoFurther) {
         ASSERT_TRUE(keyboardTo(2));
         c.escape(*this);
         EXPECT_EQ(SelectionState.shape, shape);
-        EXPECT_EQ(InteractionMode, 4);
+        EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
         EXPECT_TRUE(window_->itemEnabled("UndoMenu"));
         EXPECT_EQ(window_->item(QStringLiteral("UndoMenu"))->text(),
                   QStringLiteral("元に戻す(&U)配置"));
@@ -337,7 +340,7 @@ TEST_F(DrawAreaTest, AnEscapeThatAMenuOrADialogTakesGoesNoFurther) {
         ASSERT_TRUE(keyboardTo(2));
         serverKey("Escape");
         EXPECT_EQ(SelectionState.shape, -1);
-        EXPECT_EQ(InteractionMode, 1);
+        EXPECT_EQ(InteractionMode, UiMode::Selecting);
     }
 }
 
@@ -352,7 +355,7 @@ TEST_F(DrawAreaTest, AfterAShapeDialogClosesTheArrowKeysNudgeInTheAreaThatHadThe
     for (const char* button : {"CancelCmd", "OKCmd"}) {
         SCOPED_TRACE(button);
         Mdl_DeselectAll();
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         click(2, pixelOf(2, locationOf(shape)));
         ASSERT_EQ(SelectionState.shape, shape);
         ASSERT_TRUE(keyboardTo(2));
@@ -401,7 +404,7 @@ TEST_F(DrawAreaTest, ArrowKeysNudgeTurnAndScaleInThePlaneOfThePressedView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PerspectiveAxis = c.axes;
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         SelectionState = {};
         click(c.view, pixelOf(c.view, locationOf(shape)));
         ASSERT_EQ(SelectionState.shape, shape);
@@ -478,19 +481,19 @@ TEST_F(DrawAreaTest, ArrowKeysSteerTheWalk) {
     } cases[] = {{Qt::Key_Up, Qt::NoModifier, 2},     {Qt::Key_Down, Qt::NoModifier, 3},
                  {Qt::Key_Left, Qt::NoModifier, 5},   {Qt::Key_Right, Qt::NoModifier, 4},
                  {Qt::Key_Up, Qt::ShiftModifier, 6},  {Qt::Key_Left, Qt::ShiftModifier, 8}};
-    InteractionMode = 15;
+    InteractionMode = UiMode::Walking;
     for (const auto& c : cases) {
         QTest::keyPress(area(3), c.key, c.modifiers);
         EXPECT_EQ(window_->keyWalkCode, c.code);
         QTest::keyRelease(area(3), c.key, c.modifiers);
         EXPECT_EQ(window_->keyWalkCode, -1);
     }
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
 }
 
 TEST_F(DrawAreaTest, MeasuringInTheFrontViewGivesTheDistanceInMillimetres) {
     showAll();
-    InteractionMode = 19;
+    InteractionMode = UiMode::Measuring;
     measureClickCount = 0;
     const Vector3 a{0, 0, 0}, b{3000, 0, 4000};
     const QPoint pa = pixelOf(0, a) + QPoint(10, 10), pb = pixelOf(0, b) + QPoint(10, 10);
@@ -505,7 +508,7 @@ TEST_F(DrawAreaTest, MeasuringInTheFrontViewGivesTheDistanceInMillimetres) {
     EXPECT_NEAR(diagonal, 5000, 100) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("：Ｘ軸方向=")));
     EXPECT_TRUE(text.contains(QStringLiteral(".")));
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
 }
 
 TEST_F(DrawAreaTest, ZoomRectanglesAndAClickZoomInThePlanViews) {
@@ -544,7 +547,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
          [](DrawAreaTest& t) {
              const int32_t s = t.box({0, 0, 0}, kBox);
              t.showAll();
-             Qvb_ApplyUiState(1);
+             Qvb_ApplyUiState(UiMode::Selecting);
              t.click(2, t.pixelOf(2, t.locationOf(s)));
              t.window_->menuClick(QStringLiteral("CopyMenu"), 0);
              EXPECT_EQ(ClipboardKind, 1);
@@ -556,7 +559,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
              t.window_->menuClick(QStringLiteral("CopyMenu"), 0);
              t.window_->menuClick(QStringLiteral("PasteMenu"));
              EXPECT_EQ(Qvi_GetShapeNum(t.model_), 2);
-             EXPECT_EQ(InteractionMode, 4);
+             EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
              const Vector3 pasted = t.locationOf(1);
              EXPECT_NE(pasted.x, t.locationOf(0).x); // displaced
              t.window_->menuClick(QStringLiteral("UndoMenu"));
@@ -582,7 +585,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
              EXPECT_EQ(LastUndoKind, 11);
              t.window_->menuClick(QStringLiteral("UndoMenu"));
              EXPECT_EQ(Qvi_GetShapeNum(t.model_), 1);
-             EXPECT_EQ(InteractionMode, 4);
+             EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
          }},
         {"a part paste is always displaced",
          [](DrawAreaTest& t) {
@@ -594,7 +597,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
              Vector3 at{500, 0, 0}, rotation{}, size{1, 1, 1};
              Qvi_SetPartsOffset(part, &at, &rotation, &size);
              SelectionState.parts = part;
-             Qvb_ApplyUiState(2);
+             Qvb_ApplyUiState(UiMode::PartSelected);
              t.window_->menuClick(QStringLiteral("CutMenu"));
              EXPECT_EQ(ClipboardKind, 2);
              t.window_->menuClick(QStringLiteral("PasteMenu"));
@@ -637,7 +640,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
              const int32_t part = Qvi_CreateChildParts(0);
              Qvi_DeleteParts(part);
              SelectionState.parts = part;
-             Qvb_ApplyUiState(2);
+             Qvb_ApplyUiState(UiMode::PartSelected);
              t.window_->menuClick(QStringLiteral("CutMenu"));
              EXPECT_EQ(ClipboardKind, 0);
              EXPECT_EQ(LastUndoKind, 0);
@@ -651,7 +654,7 @@ TEST_F(DrawAreaTest, EditSequencesOnTheEngineClipboard) {
         SelectionState = {};
         ClipboardKind = 0;
         UndoKind = LastUndoKind = 0;
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         c.run(*this);
     }
 }
@@ -812,7 +815,7 @@ TEST_F(DrawAreaTest, TheLayerListFollowsCutPasteDeleteUndoAndTheLayerMoves) {
     showAll();
     Qvb_FillLayerCombo();
     Mai_PartsLayerListToMenu();
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     QComboBox* combo = window_->partsLayerCombo();
     QAction* firstLayerItem = window_->item(QStringLiteral("PartsLayerItemMenu"), 1);
     auto listed = [&] {
@@ -826,9 +829,9 @@ TEST_F(DrawAreaTest, TheLayerListFollowsCutPasteDeleteUndoAndTheLayerMoves) {
     ASSERT_EQ(listed(), withPart);
     const QPoint boxPixel = pixelOf(2, {0, 0, 0});
     auto selectThePart = [&] {
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         click(2, boxPixel);
-        ASSERT_EQ(InteractionMode, 2);
+        ASSERT_EQ(InteractionMode, UiMode::PartSelected);
         ASSERT_GT(SelectionState.parts, 0);
     };
 
@@ -880,7 +883,7 @@ TEST_F(DrawAreaTest, TheLayerListFollowsCutPasteDeleteUndoAndTheLayerMoves) {
     EXPECT_EQ(combo->currentIndex(), 0);
     // Down again, then up (Ctrl+J): the list follows each move.
     SelectionState.parts = pasted;
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     key(2, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(combo->currentIndex(), 1);
     key(2, Qt::Key_J, Qt::ControlModifier);
@@ -894,7 +897,7 @@ TEST_F(DrawAreaTest, AlignmentMovesUpToTheNeighbourAndUndoes) {
     SelectionState.model = model_;
     SelectionState.shape = moved;
     Qvi_SelectShape(model_, moved);
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     Vector3 high{}, low{};
     Qvi_GetShapeBoundary(model_, moved, 1, &high);
     Qvi_GetShapeBoundary(model_, neighbour, 0, &low);
@@ -947,7 +950,7 @@ TEST_F(DrawAreaTest, TheDropPickTakesTheLayersChildOrItsShape) {
         EXPECT_EQ(SelectionState.model, c.model);
         EXPECT_EQ(SelectionState.shape, c.shape);
     }
-    EXPECT_EQ(InteractionMode, 0); // no mode applied
+    EXPECT_EQ(InteractionMode, UiMode::Viewing); // no mode applied
 
     ColorRecord a{};
     a.object[1] = 0.5f;
@@ -1092,7 +1095,7 @@ TEST_F(DrawAreaTest, AnOpenViewpointDialogFollowsAPerspectiveDrag) {
     // The dialog's camera drag off: the drawing areas drag the views again.
     if (form->cameraModeCheck()->isChecked())
         form->cameraModeCheck()->click();
-    ASSERT_EQ(InteractionMode, 0);
+    ASSERT_EQ(InteractionMode, UiMode::Viewing);
     window_->menuClick(QStringLiteral("PerspectiveViewChange"), 6);
     const QPoint at(100, 100);
     press(3, at);
@@ -1126,7 +1129,7 @@ TEST_F(DrawAreaTest, AClickInTheTopViewSelectsANewCylinderOrPrism) {
         ASSERT_GE(shape, 0);
         showAll();
         Mdl_DeselectAll();
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         ASSERT_EQ(SelectionState.shape, -1);
         Vector3 location{}, rotation{}, size{};
         Qvi_GetShapeOffset(model, shape, &location, &rotation, &size);
@@ -1135,9 +1138,9 @@ TEST_F(DrawAreaTest, AClickInTheTopViewSelectsANewCylinderOrPrism) {
         click(2, pixelOf(2, target));
         EXPECT_EQ(SelectionState.model, model);
         EXPECT_EQ(SelectionState.shape, shape);
-        EXPECT_EQ(InteractionMode, 4);
+        EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
         Mdl_DeselectAll();
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         CurrentLayerPart = 0;
         Qvi_DeleteParts(layer);
     }

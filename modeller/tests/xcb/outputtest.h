@@ -55,7 +55,7 @@ public:
         setMachineRoot("");
         productSettings() = QvRegistClass();
         std::remove(userRootFile().c_str());
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         root_ = QString::fromStdString(dir_.path());
         StartDialogsAnswered = true;
         window_ = std::make_unique<MainWindow>();

@@ -151,7 +151,7 @@ TEST_F(PaletteDropTest, TexturesGoToTheLevelChosenWithTheirUndoKind) {
         EXPECT_EQ(Qvi_GetShapeTexture(otherModel, 0) >= 0, c.other);
         EXPECT_EQ(LastUndoKind, c.undo);
         EXPECT_EQ(SceneModified, 1);
-        EXPECT_EQ(InteractionMode, 1);
+        EXPECT_EQ(InteractionMode, UiMode::Selecting);
         EXPECT_EQ(SelectionState.parts, -1);
     }
 
@@ -308,7 +308,7 @@ TEST_F(PaletteDropTest, PartsArePlacedByTheReferencePlaneOrOnTheSurfaceHit) {
         ASSERT_EQ(Qvi_GetChildPartsNum(0), children + 1);
         const int32_t part = newestChild(0);
         EXPECT_EQ(SelectionState.parts, part);
-        EXPECT_EQ(InteractionMode, 2);
+        EXPECT_EQ(InteractionMode, UiMode::PartSelected);
         EXPECT_EQ(SceneModified, 1);
         EngineString name;
         Qvi_GetPartsName(part, name.ref());

@@ -54,7 +54,7 @@ public:
         productSettings() = QvRegistClass();
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         UndoKind = LastUndoKind = 0;
         CurrentLayerPart = 0;
@@ -77,7 +77,7 @@ public:
         SelectionState = {};
         CurrentLayerPart = 0;
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ColorList.clear();
     }
 

@@ -309,7 +309,7 @@ TEST_F(PaletteSettingsTest, TheTabPopupAddsATabFolderAndSelectsTheLastTab) {
         if (!menu || !menu->isVisible())
             return;
         poll.stop();
-        EXPECT_EQ(InteractionMode, 18);
+        EXPECT_EQ(InteractionMode, UiMode::PalettePopup);
         window_->popupEntry(2)->trigger();
         menu->close();
     });
@@ -319,7 +319,7 @@ TEST_F(PaletteSettingsTest, TheTabPopupAddsATabFolderAndSelectsTheLastTab) {
     EXPECT_EQ(strip()->PaletteMenuTab, 3);
     EXPECT_EQ(window_->lastTabEdit, 2);
     EXPECT_EQ(tabCaptions(), (QStringList{"使用中", "新規タブ", "名前"}));
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 }
 
 TEST_F(PaletteSettingsTest, ADriveThatIsNotReadyIsAskedAboutWithRetryAndCancel) {

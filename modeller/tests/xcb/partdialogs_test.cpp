@@ -162,7 +162,7 @@ public:
         server_.reset();
         SelectionState = {};
         CurrentLayerPart = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         PartDialogKind = 0;
         SizeDragEnabled = 0;
     }
@@ -183,7 +183,7 @@ public:
         Mdl_DeselectAll();
         SelectionState.parts = part;
         Qvi_SelectParts(part);
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
     }
 
     Prt_AllocateForm* openPlacement(int32_t part) {
@@ -226,7 +226,7 @@ TEST_F(PartDialogsTest, PlacementPreviewRestoreThenCancelOrOk) {
         Prt_AllocateForm* form = openPlacement(part);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(PartDialogKind, 1);
-        EXPECT_EQ(InteractionMode, 3);
+        EXPECT_EQ(InteractionMode, UiMode::PartDialog);
         EXPECT_FALSE(child<QPushButton>(form, "WizardCmd")->isEnabled());
         EXPECT_FALSE(child<QPushButton>(form, "RestoreCmd")->isEnabled());
         EXPECT_EQ(child<QLineEdit>(form, "LocateText(0)")->text(), QStringLiteral("1.0"));
@@ -251,7 +251,7 @@ TEST_F(PartDialogsTest, PlacementPreviewRestoreThenCancelOrOk) {
         EXPECT_TRUE(waitUntil([] { return Prt_AllocateForm::current() == nullptr; }));
         EXPECT_FLOAT_EQ(partLocation(part).x, c.expectedX);
         EXPECT_EQ(PartDialogKind, 0);
-        EXPECT_EQ(InteractionMode, 2);
+        EXPECT_EQ(InteractionMode, UiMode::PartSelected);
         EXPECT_EQ(SceneModified, ok ? 1 : 0);
         Qvi_DeleteParts(part);
     }
@@ -544,7 +544,7 @@ TEST_F(PartDialogsTest, TheNewPartDialogMakesTheCurrentLayersChildTheCurrentLaye
         if (!c.ok) {
             EXPECT_EQ(Qvi_GetChildPartsNum(parent), childrenBefore);
             EXPECT_EQ(CurrentLayerPart, parent);
-            EXPECT_EQ(InteractionMode, 1);
+            EXPECT_EQ(InteractionMode, UiMode::Selecting);
             continue;
         }
         ASSERT_EQ(Qvi_GetChildPartsNum(parent), childrenBefore + 1);

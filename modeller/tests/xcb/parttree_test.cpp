@@ -78,7 +78,7 @@ public:
         CurrentLayerPart = 0;
         ClipboardKind = 0;
         OpenShapeDialog = -1;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
     }
 
     // The window as the user opens it.
@@ -992,7 +992,7 @@ TEST_F(PartTreeTest, APickInADrawingAreaMarksTheShapeOrThePart) {
     Qvi_SetShapeOffset(partModel, 0, &right, &turn, &size);
     Qvi_ViewWholeOrthogonal(1);
     Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
-    Qvb_ApplyUiState(1);
+    Qvb_ApplyUiState(UiMode::Selecting);
     openTree();
     const QString rootModelKey = tv().key(Qvb_TreeFindNode(1, rootModel));
     click(rootModelKey);
@@ -1065,7 +1065,7 @@ TEST_F(PartTreeTest, ReEditingAWizardPartPutsTheNewPartInTheTree) {
         openTree();
         ASSERT_GT(at(key("P", old)), 0);
         selectPart(old);
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
         qvtest::ScopedEnv mode("QV_TEST_EXCHANGE_MODE", c.mode);
         BoxRecorder boxes({QV_IDYES});
         window_->WizardTB_Click(true);
@@ -1258,7 +1258,7 @@ TEST_F(PartTreeTest, TheWindowOpensBesideTheMainWindowAndStepsBelowDialogsAsTheS
         {"Atr_SetForm",
          [this, &s] {
              selectPart(s.table);
-             Qvb_ApplyUiState(2);
+             Qvb_ApplyUiState(UiMode::PartSelected);
              command("SetAttributeMenu");
          }},
     };
@@ -1283,7 +1283,7 @@ TEST_F(PartTreeTest, TheWindowOpensBesideTheMainWindowAndStepsBelowDialogsAsTheS
 
     // The placement dialog closed by its frame puts the window back on top.
     selectPart(s.table);
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     command("AllocateMenu");
     QWidget* placement = nullptr;
     ASSERT_TRUE(waitUntil([&] {

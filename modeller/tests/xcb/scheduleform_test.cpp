@@ -54,7 +54,7 @@ public:
         std::remove(userRootFile().c_str());
         setMachineRoot("");
         productSettings() = QvRegistClass();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         CurrentLayerPart = 0;
         CameraDialogKind = 0;
         RouteOverlay = 0;
@@ -74,7 +74,7 @@ public:
             form->close();
         setMessageBoxHook({});
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RouteOverlay = 0;
         PartDialogKind = 0;
         SelectionState = {};
@@ -180,7 +180,7 @@ public:
         release(p, at, mods);
     }
     void openWalk() {
-        Qvb_ApplyUiState(14);
+        Qvb_ApplyUiState(UiMode::WalkPathEditing);
         RouteOverlay = int16_t(RouteOverlay + 3);
         editPath();
     }
@@ -235,7 +235,7 @@ TEST_F(ScheduleFormTest, ANewWalkShowsItsTwoPointsAndCancelDeletesOnlyIt) {
     EXPECT_FALSE(f->isModal());
     EXPECT_TRUE(ScheduleEditorOpen);
     EXPECT_EQ(PartDialogKind, 2);
-    EXPECT_EQ(InteractionMode, 14);
+    EXPECT_EQ(InteractionMode, UiMode::WalkPathEditing);
     EXPECT_EQ(RouteOverlay, 3);
     EXPECT_EQ(f->WalkNameCombo->currentText(), QStringLiteral("新規導線"));
     EXPECT_FALSE(f->ScheduleTab->isEnabled());
@@ -260,7 +260,7 @@ TEST_F(ScheduleFormTest, ANewWalkShowsItsTwoPointsAndCancelDeletesOnlyIt) {
     EXPECT_EQ(ScheduleForm::current(), nullptr);
     EXPECT_EQ(Qvi_GetPathNum(), 1);
     EXPECT_EQ(pathActions(kept), (std::vector<std::pair<double, int32_t>>{{1.0, part}}));
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_EQ(RouteOverlay, 0);
     EXPECT_FALSE(ScheduleEditorOpen);
     EXPECT_EQ(PartDialogKind, 0);
@@ -416,7 +416,7 @@ TEST_F(ScheduleFormTest, EditingAPointsViewInTheAngleDialogStoresTheCameraInTheP
     Viw_EasyForm* dialog = Viw_EasyFormLoaded();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(CameraDialogKind, 2);
-    EXPECT_EQ(InteractionMode, 7);
+    EXPECT_EQ(InteractionMode, UiMode::ViewpointDialog);
     EXPECT_FALSE(f->OKCmd->isEnabled());
     EXPECT_FALSE(f->CancelCmd->isEnabled());
     f->OKCmd_Click(); // nothing while the dialog is open
@@ -425,7 +425,7 @@ TEST_F(ScheduleFormTest, EditingAPointsViewInTheAngleDialogStoresTheCameraInTheP
     QTest::keyClick(dialog->viewDataText(2), Qt::Key_Return);
     dialog->okCmd()->click();
     EXPECT_EQ(CameraDialogKind, 0);
-    EXPECT_EQ(InteractionMode, 14);
+    EXPECT_EQ(InteractionMode, UiMode::WalkPathEditing);
     ASSERT_TRUE(waitUntil([&] { return f->OKCmd->isEnabled(); }));
     SavedView camera = currentCamera(), point;
     Qvi_GetView(row, 1, &point.eye, &point.direction, &point.fieldOfView, &point.bank,
@@ -511,11 +511,11 @@ TEST_F(ScheduleFormTest, AnActionOfAPartWithoutModelIsRemovedByCancelForEveryLoa
     const int32_t bare = Qvi_CreateChildParts(0);
     SelectionState.parts = bare;
     Qvi_SelectParts(bare);
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     window_->menuClick(QStringLiteral("ModelActionMenu"));
     ScheduleForm* f = form();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(InteractionMode, 3);
+    EXPECT_EQ(InteractionMode, UiMode::PartDialog);
     EXPECT_EQ(f->ScheduleTab->count(), 1);
     EXPECT_EQ(f->ScheduleTab->tabText(0), QStringLiteral("動作設定"));
     const int32_t model = Qvi_GetPartsModelIndex(bare);
@@ -596,7 +596,7 @@ TEST_F(ScheduleFormTest, TypeRepeatAndKeyBoxesAreCheckedAndWritten) {
     f->OKCmd_Click();
     Qvi_GetActionType(model, &type, &repeat);
     EXPECT_EQ(type, 2);
-    EXPECT_EQ(InteractionMode, 2); // back to the part selection
+    EXPECT_EQ(InteractionMode, UiMode::PartSelected); // back to the part selection
 }
 
 TEST_F(ScheduleFormTest, KeysAreAddedDraggedAndShiftedWithTheRefusal) {
@@ -680,7 +680,7 @@ TEST_F(ScheduleFormTest, APartMovedInTheViewsBecomesAKeyAtAnEmptyCursorCell) {
 TEST_F(ScheduleFormTest, TheHierarchyOpenerPicksTheWalkOfItsRow) {
     const int32_t first = makeWalk(QStringLiteral("first"), {0, 100}, 1.0);
     const int32_t second = makeWalk(QStringLiteral("second"), {0, 100, 200}, 1.0);
-    Qvb_ApplyUiState(14);
+    Qvb_ApplyUiState(UiMode::WalkPathEditing);
     RouteOverlay = 3;
     editPathBy(second - 2);
     ScheduleForm* f = form();
@@ -701,7 +701,7 @@ TEST_F(ScheduleFormTest, TheHierarchyOpenerPicksTheWalkOfItsRow) {
     EXPECT_FALSE(f->WalkModified);
     f->OKCmd_Click();
     EXPECT_EQ(RouteOverlay, 0);
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 }
 
 // ---- Edit commands on the walk tab --------------------------------------------------------

@@ -78,7 +78,7 @@ public:
     void closed() {
         EXPECT_TRUE(waitUntil([] { return SensorEditor::current() == nullptr; }));
         EXPECT_FALSE(SensorEditorOpen);
-        EXPECT_EQ(InteractionMode, 1);
+        EXPECT_EQ(InteractionMode, UiMode::Selecting);
         Qvi_SetCurrentParts(0);
         CurrentLayerPart = 0;
     }
@@ -125,7 +125,7 @@ TEST_F(SensorTest, AddOnAPartWithoutSensorsCoversItsBoxAndOkKeepsIt) {
     const int32_t part = boxPart({0, 0, 0}, {1000, 2000, 0});
     SensorEditor* editor = openOn(part);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(InteractionMode, 13);
+    EXPECT_EQ(InteractionMode, UiMode::SensorDialog);
     EXPECT_TRUE(SensorEditorOpen);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("センサーの設定"));
     EXPECT_EQ(child<QListWidget>(editor, "SensorList")->count(), 0);
@@ -513,7 +513,7 @@ TEST_F(SensorTest, WalkingIntoTheBoxStartsThePartsAction) {
     setCurrentCamera(v);
     window_->menuClick(QStringLiteral("MethodCheck"), 0); // walking on the floor
     window_->menuClick(QStringLiteral("WalkThrough"));
-    ASSERT_EQ(InteractionMode, 15);
+    ASSERT_EQ(InteractionMode, UiMode::Walking);
     ASSERT_TRUE(waitUntil([] { return WarpInProgress == 0; }));
     EXPECT_EQ(Qvi_GetActionStatus(door), 0);
     // Up held in the perspective view walks ahead.

@@ -140,7 +140,7 @@ public:
         Qvi_RegSetDefaultRoot(1);
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         CurrentLayerPart = 0;
         SelectionState = {};
@@ -161,7 +161,7 @@ public:
         window_.reset();
         SelectionState = {};
         CurrentLayerPart = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         OpenShapeDialog = -1;
         ShapeModelExisted = 1;
     }
@@ -182,7 +182,7 @@ public:
         SelectionState.shape = shape;
         SelectionState.shapeType = int16_t(Qvi_GetShapeType(model_, shape));
         Qvi_SelectShape(model_, shape);
-        Qvb_ApplyUiState(4);
+        Qvb_ApplyUiState(UiMode::ShapeSelected);
     }
 
     // Ctrl+E on the main window; the dialog it opened, active.
@@ -244,7 +244,7 @@ TEST_F(ShapeDialogsTest, CtrlEOpensTheBoxDialogModelessOnTopAndOkWritesTheShape)
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form->pos(), QPoint(100, 200));
     EXPECT_EQ(OpenShapeDialog, 2);
-    EXPECT_EQ(InteractionMode, 5);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeDialog);
     EXPECT_EQ(form->LocateText[0]->text(), QStringLiteral("1.0000"));
     EXPECT_EQ(form->SizeText[2]->text(), QStringLiteral("2.7000"));
     EXPECT_EQ(form->RotateText[2]->text(), QStringLiteral("0.00"));
@@ -273,7 +273,7 @@ TEST_F(ShapeDialogsTest, CtrlEOpensTheBoxDialogModelessOnTopAndOkWritesTheShape)
     click(form->OKCmd);
     EXPECT_EQ(Mdl_OpenShapeForm(), nullptr);
     EXPECT_EQ(OpenShapeDialog, -1);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
     const Placement p = placementOf(shape);
     EXPECT_FLOAT_EQ(p.location.x, 1.5f);
     EXPECT_FLOAT_EQ(p.rotation.z, 360);
@@ -442,7 +442,7 @@ TEST_F(ShapeDialogsTest, CancelAfterANudgeInTheViewsPutsTheShapeBack) {
     click(form->CancelCmd);
     EXPECT_EQ(Mdl_OpenShapeForm(), nullptr);
     EXPECT_FLOAT_EQ(placementOf(shape).location.y, before);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
     EXPECT_EQ(SelectionState.shape, shape);
 }
 
@@ -511,7 +511,7 @@ TEST_F(ShapeDialogsTest, OneDialogAtATimeAndItHidesWithTheMinimisedWindow) {
     ASSERT_NE(form, nullptr);
     QPointer<ShapeDialogFrame> first = form;
     const int32_t sphere = selectedShape(1);
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     ASSERT_TRUE(Mdl_ShowShapeForm(1));
     EXPECT_TRUE(first.isNull());
     int open = 0;
@@ -559,7 +559,7 @@ TEST_F(ShapeDialogsTest, CancelOfANewWallDeletesWhatTheCreationMade) {
         click(form->CancelCmd);
         EXPECT_EQ(Mdl_OpenShapeForm(), nullptr);
         EXPECT_EQ(SelectionState.shape, -1);
-        EXPECT_EQ(InteractionMode, 1);
+        EXPECT_EQ(InteractionMode, UiMode::Selecting);
         if (c.modelRemains) {
             EXPECT_EQ(Qvi_GetPartsModelIndex(layer), existing);
             EXPECT_EQ(Qvi_GetShapeNum(existing), c.shapesBefore);

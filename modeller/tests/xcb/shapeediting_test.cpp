@@ -72,14 +72,14 @@ public:
             return window_->isActiveWindow();
         }));
         inMetres(0.5f, GRID_SNAP);
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
     }
     void TearDown() override {
         SelectionState = {};
         CurrentLayerPart = 0;
         GravityOn = false;
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ArmedShapeEntry = -1;
     }
 
@@ -264,7 +264,7 @@ TEST_F(ShapeEditingTest, APlanViewDragMakesTheDraggedShapeAndArmsAgain) {
         for (int axis = 0; axis < 3; ++axis)
             CreateSettings.baseDir[axis] = c.baseDir[axis];
         arm(c.index);
-        ASSERT_EQ(InteractionMode, 12);
+        ASSERT_EQ(InteractionMode, UiMode::DragCreation);
         const int32_t before = shapeCount();
         const QString shown = createDrag(c.view, c.from, c.to);
         if (c.status) {
@@ -273,7 +273,7 @@ TEST_F(ShapeEditingTest, APlanViewDragMakesTheDraggedShapeAndArmsAgain) {
         ASSERT_EQ(shapeCount(), before + 1);
         EXPECT_EQ(SelectionState.shape, before);
         EXPECT_EQ(SelectionState.newShape, 1);
-        EXPECT_EQ(InteractionMode, 12) << "armed again";
+        EXPECT_EQ(InteractionMode, UiMode::DragCreation) << "armed again";
         EXPECT_EQ(CreateDragState.step, 0);
         expectBox(boundsOf(before), c.low, c.high);
         if (c.index == 0) {
@@ -295,7 +295,7 @@ TEST_F(ShapeEditingTest, ALineDragMakesNothingAndCreationStaysArmed) {
     move(2, to);
     release(2, to);
     EXPECT_EQ(shapeCount(), before);
-    EXPECT_EQ(InteractionMode, 12);
+    EXPECT_EQ(InteractionMode, UiMode::DragCreation);
     EXPECT_EQ(SelectionState.shape, -1);
 }
 
@@ -376,7 +376,7 @@ TEST_F(ShapeEditingTest, ThePerspectiveViewBuildsABoxInThreeSteps) {
         press(3, up);
         release(3, up);
         ASSERT_EQ(shapeCount(), before + 1);
-        EXPECT_EQ(InteractionMode, 12);
+        EXPECT_EQ(InteractionMode, UiMode::DragCreation);
         expectBox(boundsOf(before), c.low, c.high, 1e-3f);
     }
 }
@@ -454,7 +454,7 @@ TEST_F(ShapeEditingTest, APressAboveTheHorizonIsRefused) {
     press(3, centre);
     EXPECT_EQ(message(), Mdl_PerspectiveRefusalText());
     EXPECT_EQ(CreateDragState.view, -1);
-    EXPECT_EQ(InteractionMode, 1);
+    EXPECT_EQ(InteractionMode, UiMode::Selecting);
     release(3, centre);
 }
 
@@ -534,7 +534,7 @@ TEST_F(ShapeEditingTest, PastedCopiesFollowTheLearnedDisplacement) {
         }
         // The next case starts from an empty model.
         Mdl_DeselectAll();
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         const int32_t model = rootModel();
         while (Qvi_GetShapeNum(model) > 0)
             if (Qvi_DeleteShape(model, 0) <= 0)
@@ -547,7 +547,7 @@ TEST_F(ShapeEditingTest, APartIsDisplacedByItsScaledBox) {
     const int32_t part = partWithBox({0.2f, 0.2f, 0.2f}, {1, 1, 0}, 2);
     Qvi_SelectParts(part);
     SelectionState.parts = part;
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     run("CopyMenu");
     EXPECT_EQ(ClipboardKind, 2);
     run("PasteMenu");
@@ -609,7 +609,7 @@ TEST_F(ShapeEditingTest, HandleDragsTurnInUnitAnglesAndStretchInGridSteps) {
     const int32_t shape = box({1, 1, 0}, {0.4f, 0.4f, 0.4f});
     SelectionState.parts = -1;
     Mai_SelectShapeInEngine(rootModel(), shape);
-    Qvb_ApplyUiState(4);
+    Qvb_ApplyUiState(UiMode::ShapeSelected);
     float degree = 15;
     Qvi_SetUnitDegree(&degree);
     const QPoint centre = pixelOf(2, {1, 1, 0});

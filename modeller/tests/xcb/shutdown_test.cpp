@@ -128,7 +128,7 @@ public:
         productSettings().setUserVersion(QStringLiteral("1.10"));
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         ToolbarMode = 0;
         SceneModified = 0;
@@ -139,7 +139,7 @@ public:
     void TearDown() override {
         window_.reset();
         setModellerClock({});
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         SceneModified = 0;
     }
     // A window as the start leaves it; a run before that ended without the shut-down is taken
@@ -286,8 +286,9 @@ TEST_F(ShutDownTest, MainTimerMinutesByExecTiming) {
         bool counted;
     };
     const auto saves = [] { return modellerRun().generations().size(); };
-    for (const Case& c : {Case{0, 0, true, true}, Case{1, 0, false, true},
-                          Case{0, 15, false, false}, Case{0, 17, false, false}}) {
+    for (const Case& c :
+         {Case{0, UiMode::Viewing, true, true}, Case{1, UiMode::Viewing, false, true},
+          Case{0, UiMode::Walking, false, false}, Case{0, UiMode::Recording, false, false}}) {
         SCOPED_TRACE(c.timing * 100 + c.mode);
         const qsizetype before = saves();
         AutoSaveInterval = 2;
@@ -304,13 +305,13 @@ TEST_F(ShutDownTest, MainTimerMinutesByExecTiming) {
         EXPECT_EQ(AutoSaveMinutes, c.counted && !c.savedAtOnce ? 2 : c.counted ? 0 : 0);
         if (c.timing == 1) {
             // The next application of a mode runs the pending autosave.
-            InteractionMode = 0;
-            Qvb_ApplyUiState(0);
+            InteractionMode = UiMode::Viewing;
+            Qvb_ApplyUiState(UiMode::Viewing);
             EXPECT_GT(saves(), before);
             EXPECT_EQ(AutoSavePending, 0);
         }
     }
-    InteractionMode = 0;
+    InteractionMode = UiMode::Viewing;
 }
 
 // The File menu offers the autosaves of a run that ended without its shut-down, each opening
@@ -890,7 +891,7 @@ TEST_F(ShutDownTest, WalkOnlyStartAndTheEditingInterfaceBack) {
     EXPECT_FALSE(item("ReadQzMenu")->isEnabled());
     // Every mode applied in the walk-only run loads the walk layout again.
     window_->applyToolbarLayout({100});
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_EQ(window_->toolbarLayout(), stored("Toolbar2"));
 
     RunOption = 2;

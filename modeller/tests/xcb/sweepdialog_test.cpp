@@ -9,7 +9,7 @@
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
 #include "shapes/editform.h"
-#include "shapes/routeform.h"
+#include "shapes/sweeppathform.h"
 #include "shapes/selection.h"
 #include "shapes/shapeforms.h"
 #include "shapes/sweepform.h"
@@ -39,7 +39,7 @@ public:
         setMachineRoot("");
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         RunOption = 0;
         CurrentLayerPart = 0;
         SelectionState = {};
@@ -61,7 +61,7 @@ public:
         RouteOverlay = 0;
         SelectionState = {};
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         OpenShapeDialog = -1;
     }
 
@@ -397,7 +397,7 @@ TEST_F(SweepDialogTest, TheSectionOptionPreviewAndCancel) {
     sweep_->CancelCmd->click();
     EXPECT_EQ(section(), opening);
     EXPECT_EQ(OpenShapeDialog, -1);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
 }
 
 // "断面編集" opens the profile editor with the dialog hidden; its Preview sends the profile with

@@ -114,7 +114,7 @@ public:
         ClipboardKind = 0;
         OpenShapeDialog = -1;
         PartDialogKind = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ScheduleEditorOpen = false;
         CameraDialogKind = 0;
         RouteOverlay = 0;
@@ -138,7 +138,7 @@ public:
         CurrentLayerPart = 0;
         ClipboardKind = 0;
         UndoKind = LastUndoKind = 0;
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
     }
     // The tree of the scene as it is now: opened, or built again when open.
     void showTree() {
@@ -994,7 +994,7 @@ TEST_F(TreeCommandsTest, ObjectCommandsOpenTheirDialogsOnTheNodesObject) {
         }
         if (std::string(c.menuItem) == "SetTextureMenu" ||
             std::string(c.menuItem) == "SetColorMenu") {
-            EXPECT_EQ(modeDuring, 8);
+            EXPECT_EQ(modeDuring, UiMode::ColourDialog);
         }
         if (c.restored) {
             EXPECT_EQ(SelectionState.parts, s.b);
@@ -1042,7 +1042,9 @@ TEST_F(TreeCommandsTest, ItemEditOpensTheSensorWalkViewpointAndLightEditors) {
     for (const char* group : {"LT", "LP", "WP"}) {
         click(QString::fromLatin1(group));
         Lev_ObjectCommand(*form(), QStringLiteral("PartsAttri"));
-        EXPECT_EQ(InteractionMode == 14 || CameraDialogKind == 2 || LightPanelShown != 0, false)
+        EXPECT_EQ(InteractionMode == UiMode::WalkPathEditing || CameraDialogKind == 2 ||
+                      LightPanelShown != 0,
+                  false)
             << group;
     }
 
@@ -1050,7 +1052,7 @@ TEST_F(TreeCommandsTest, ItemEditOpensTheSensorWalkViewpointAndLightEditors) {
     QTreeWidget* widget = form()->TV();
     QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(key("WP", walk)));
     EXPECT_TRUE(ScheduleEditorOpen);
-    EXPECT_EQ(InteractionMode, 14);
+    EXPECT_EQ(InteractionMode, UiMode::WalkPathEditing);
     EXPECT_EQ(RouteOverlay, 3);
     QWidget* schedule = shownWindow("ScheduleForm");
     ASSERT_NE(schedule, nullptr);
@@ -1062,7 +1064,7 @@ TEST_F(TreeCommandsTest, ItemEditOpensTheSensorWalkViewpointAndLightEditors) {
     EXPECT_EQ(CameraDialogKind, 2);
     ASSERT_NE(Viw_EasyFormLoaded(), nullptr);
     EXPECT_TRUE(Viw_EasyFormLoaded()->isVisible());
-    EXPECT_EQ(InteractionMode, 7);
+    EXPECT_EQ(InteractionMode, UiMode::ViewpointDialog);
     Viw_EasyFormLoaded()->CancelCmd_Click();
     ASSERT_TRUE(waitUntil([] { return CameraDialogKind == 0; }));
 
@@ -1078,7 +1080,7 @@ TEST_F(TreeCommandsTest, ItemEditOpensTheSensorWalkViewpointAndLightEditors) {
     Mai_DispSelectLevel(s.a);
     run(key("P", s.a), "SenserMenu");
     EXPECT_EQ(CurrentLayerPart, s.a);
-    EXPECT_EQ(InteractionMode, 13);
+    EXPECT_EQ(InteractionMode, UiMode::SensorDialog);
     QWidget* sensors = shownWindow("SensorDefineForm");
     ASSERT_NE(sensors, nullptr);
     sensors->close();
@@ -1219,7 +1221,7 @@ TEST_F(TreeCommandsTest, MakeSelectedEndsAPartSelectedBeforeAShape) {
     // The child part selected in the views first.
     run(key("P", s.c), "PartsSelect");
     EXPECT_EQ(SelectionState.parts, s.c);
-    EXPECT_EQ(InteractionMode, 2);
+    EXPECT_EQ(InteractionMode, UiMode::PartSelected);
     EXPECT_EQ(image(key("P", s.c)), 6);
     listShapes(s.boxes);
     run(shapeKey(s.boxes, 2), "PartsSelect");
@@ -1227,7 +1229,7 @@ TEST_F(TreeCommandsTest, MakeSelectedEndsAPartSelectedBeforeAShape) {
     EXPECT_EQ(SelectionState.model, s.boxes);
     EXPECT_EQ(SelectionState.shape, 2);
     EXPECT_EQ(SelectionState.shapeType, 2);
-    EXPECT_EQ(InteractionMode, 4);
+    EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
     EXPECT_EQ(image(key("P", s.c)), 2) << "the part's mark went";
     // The root does nothing.
     const SelectionStateRecord kept = SelectionState;

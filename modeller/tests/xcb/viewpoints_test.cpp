@@ -56,7 +56,7 @@ public:
         std::remove(userRootFile().c_str());
         setMachineRoot("");
         productSettings() = QvRegistClass();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ToolbarMode = 0;
         CurrentLayerPart = 0;
         CameraDialogKind = 0;
@@ -81,7 +81,7 @@ public:
         setMessageBoxHook({});
         walkHooks = {};
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         CameraDialogKind = 0;
         RouteOverlay = 0;
         WarpInProgress = 0;
@@ -175,7 +175,7 @@ public:
 
     void enterWalk() {
         window_->menuClick(QStringLiteral("WalkThrough"));
-        ASSERT_EQ(InteractionMode, 15);
+        ASSERT_EQ(InteractionMode, UiMode::Walking);
         now_ += 1.0;
         window_->MainTimer_Timer();
         ASSERT_EQ(WarpInProgress, 0);
@@ -257,7 +257,7 @@ TEST_F(ViewpointTest, ARecordingByTheBarButtonIsNamedAndLosesItsIdleTail) {
     enterWalk();
     ASSERT_TRUE(window_->itemEnabled("RegisterWalkThrough"));
     startRecording();
-    ASSERT_EQ(InteractionMode, 17);
+    ASSERT_EQ(InteractionMode, UiMode::Recording);
     EXPECT_TRUE(window_->recordButton()->isChecked());
     EXPECT_TRUE(window_->walkForm()->button("RecCmd")->isChecked());
     EXPECT_GE(RecordingLead, 2);
@@ -265,7 +265,7 @@ TEST_F(ViewpointTest, ARecordingByTheBarButtonIsNamedAndLosesItsIdleTail) {
     recordSamples({100, 200, 300, 300, 300}); // A, B, C, C, C
     EXPECT_EQ(Qvi_GetLeadPointNum(RecordingLead), 5);
     stopAndName(QStringLiteral("玄関から"));
-    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(InteractionMode, UiMode::Walking);
     EXPECT_FALSE(window_->recordButton()->isChecked());
     ASSERT_EQ(Qvi_GetPathNum(), 1);
     EXPECT_EQ(walkXs(RecordingLead), (std::vector<float>{100, 200, 300}));
@@ -279,7 +279,7 @@ TEST_F(ViewpointTest, ACancelledNameLeavesNoWalkAndTheMenuItemsRecordToo) {
     setCamera({0, 0, 1500});
     enterWalk();
     window_->menuClick(QStringLiteral("RegisterWalkThrough"));
-    ASSERT_EQ(InteractionMode, 17);
+    ASSERT_EQ(InteractionMode, UiMode::Recording);
     recordStart_ = now_;
     recordSamples({100, 200});
     whenModal<Viw_WalkNameForm>([](Viw_WalkNameForm* form) {
@@ -290,7 +290,7 @@ TEST_F(ViewpointTest, ACancelledNameLeavesNoWalkAndTheMenuItemsRecordToo) {
         form->close(); // the close box cancels
     });
     window_->menuClick(QStringLiteral("StopRegister"));
-    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(InteractionMode, UiMode::Walking);
     EXPECT_EQ(Qvi_GetPathNum(), 0);
     EXPECT_FALSE(window_->itemEnabled("PlayWalkThrough"));
 }
@@ -299,7 +299,7 @@ TEST_F(ViewpointTest, AClickedPartActionKeepsTheIdleTail) {
     setCamera({0, 0, 1500});
     enterWalk();
     startRecording();
-    ASSERT_EQ(InteractionMode, 17);
+    ASSERT_EQ(InteractionMode, UiMode::Recording);
     window_->walkForm()->ActionParts.push_back(1);
     recordSamples({100, 200, 300, 300, 300});
     stopAndName(QStringLiteral("動作つき"));
@@ -313,7 +313,7 @@ TEST_F(ViewpointTest, TheWalkPanelsRecordButtonRecordsAndStopsToo) {
     Viw_WalkForm* panel = window_->walkForm();
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
     QTest::mouseClick(panel->button("RecCmd"), Qt::LeftButton);
-    ASSERT_EQ(InteractionMode, 17);
+    ASSERT_EQ(InteractionMode, UiMode::Recording);
     EXPECT_TRUE(panel->button("RecCmd")->isChecked());
     recordStart_ = now_;
     recordSamples({10, 20, 30});
@@ -322,7 +322,7 @@ TEST_F(ViewpointTest, TheWalkPanelsRecordButtonRecordsAndStopsToo) {
         QTest::mouseClick(form->registerCmd(), Qt::LeftButton);
     });
     QTest::mouseClick(panel->button("RecCmd"), Qt::LeftButton);
-    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(InteractionMode, UiMode::Walking);
     EXPECT_FALSE(panel->button("RecCmd")->isChecked());
     EXPECT_EQ(walkXs(RecordingLead), (std::vector<float>{10, 20, 30}));
 }
@@ -349,10 +349,10 @@ TEST_F(ViewpointTest, TrimmingFollowsItsTable) {
 
 TEST_F(ViewpointTest, PlaybackByThePlayBarFollowsTheWalkOnTheClock) {
     const int32_t row = makeWalk(QStringLiteral("廊下"), {0, 1000, 2000, 3000, 4000}, 1.0);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     ASSERT_TRUE(window_->itemEnabled("PlayWalkThrough"));
     window_->menuClick(QStringLiteral("PlayWalkThrough"));
-    ASSERT_EQ(InteractionMode, 16);
+    ASSERT_EQ(InteractionMode, UiMode::Playback);
     EXPECT_EQ(RouteOverlay, 2);
     EXPECT_TRUE(window_->playWalkBar()->isVisible());
     Viw_RecForm* panel = window_->recForm();
@@ -400,7 +400,7 @@ TEST_F(ViewpointTest, PlaybackByThePlayBarFollowsTheWalkOnTheClock) {
     EXPECT_EQ(panel->timeText()->text(), QStringLiteral("0.00"));
 
     window_->menuClick(QStringLiteral("ExitPlay"));
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_EQ(window_->recForm(), nullptr);
     EXPECT_FALSE(window_->playWalkBar()->isVisible());
     int32_t setting = -1;
@@ -513,7 +513,7 @@ TEST_F(ViewpointTest, ThePanelFaceIsRememberedAndItsCloseBoxBringsTheBar) {
     EXPECT_TRUE(window_->itemChecked("PlayWalkPanel"));
     // Walk-through from playback.
     QTest::mouseClick(panel->findChild<QToolButton*>(QStringLiteral("WalkCmd")), Qt::LeftButton);
-    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(InteractionMode, UiMode::Walking);
     EXPECT_EQ(window_->recForm(), nullptr);
     int32_t setting = -1;
     EXPECT_TRUE(readLong(1, "Environment", "PlayWalkPanel", &setting));
@@ -542,7 +542,7 @@ TEST_F(ViewpointTest, ThePanelsLeadCheckDrawsTheWalkOverThePlanViews) {
 TEST_F(ViewpointTest, TheWalkEditingItemsOpenTheScheduleEditorOnAWalk) {
     setCamera({700, 0, 1500});
     window_->menuClick(QStringLiteral("CreateLead"));
-    EXPECT_EQ(InteractionMode, 14);
+    EXPECT_EQ(InteractionMode, UiMode::WalkPathEditing);
     EXPECT_EQ(RouteOverlay, 3);
     ASSERT_EQ(Qvi_GetPathNum(), 1);
     ScheduleForm* editor = ScheduleForm::current();
@@ -555,25 +555,25 @@ TEST_F(ViewpointTest, TheWalkEditingItemsOpenTheScheduleEditorOnAWalk) {
     EXPECT_NEAR(total, 2.1, 1e-9);
     editor->CancelCmd_Click(); // Cancel takes the new walk away
     EXPECT_EQ(Qvi_GetPathNum(), 0);
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_EQ(RouteOverlay, 0);
 
     const int32_t kept = makeWalk(QStringLiteral("kept"), {1, 2, 3}, 1.0);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     window_->menuClick(QStringLiteral("LeadPointEdit"));
-    EXPECT_EQ(InteractionMode, 14);
+    EXPECT_EQ(InteractionMode, UiMode::WalkPathEditing);
     editor = ScheduleForm::current();
     ASSERT_NE(editor, nullptr);
     editor->CancelCmd_Click();
     EXPECT_EQ(walkXs(kept), (std::vector<float>{1, 2, 3}));
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
 }
 
 // ---- Deletion ---------------------------------------------------------------------------------
 
 TEST_F(ViewpointTest, DeletingTheLastWalkShowsItsCurveAndDisablesThePlayCommandsAtOnce) {
     const int32_t row = makeWalk(QStringLiteral("消す"), {-5000, -2000, 2000, 5000}, 1.0);
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     Qvi_ViewWholeOrthogonal(1);
     Qvb_RedrawViewGroup(4);
     const QImage clean = window_->canvas(2).copy();
@@ -656,7 +656,7 @@ TEST_F(ViewpointTest, TheAngleDialogFoldsDirectionsAndDerivesAnglesFromATypedTar
     Viw_EasyForm* form = Viw_EasyFormLoaded();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(CameraDialogKind, 2);
-    EXPECT_EQ(InteractionMode, 7);
+    EXPECT_EQ(InteractionMode, UiMode::ViewpointDialog);
     EXPECT_FALSE(window_->itemEnabled("ViewNumericSetMenu"));
     EXPECT_EQ(form->viewNameCombo()->currentText(), QStringLiteral("現在の視点"));
     // Distance 10, elevation 0, direction -90 around a target at the origin.
@@ -735,7 +735,7 @@ TEST_F(ViewpointTest, CancelAfterPreviewsRestoresTheCameraAndThePlanZoom) {
     EXPECT_FLOAT_EQ(zoomAfter, zoom);
     EXPECT_FLOAT_EQ(centreAfter.x, centre.x);
     EXPECT_EQ(CameraDialogKind, 0);
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_TRUE(window_->itemEnabled("ViewNumericSetMenu"));
     EXPECT_EQ(SceneModified, 0);
     ASSERT_TRUE(waitUntil([] { return Viw_EasyFormLoaded() == nullptr; }));
@@ -772,7 +772,7 @@ TEST_F(ViewpointTest, TheAngleDialsFollowThePointerAndTheDialogFollowsTheCamera)
     EXPECT_EQ(form->directionText()->text(), QStringLiteral("-90.00"));
     // Mode 0 while the dialog is open takes the camera drag away.
     EXPECT_TRUE(form->cameraModeCheck()->isChecked());
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     EXPECT_FALSE(form->cameraModeCheck()->isChecked());
     form->close(); // the close box cancels
     EXPECT_EQ(CameraDialogKind, 0);
@@ -1132,7 +1132,7 @@ TEST_F(ViewpointTest, WalkRecordNamePlayBackAndDelete) {
     EXPECT_EQ(Qvi_GetLeadPointNum(row), 4);
 
     window_->menuClick(QStringLiteral("PlayWalkThrough"));
-    ASSERT_EQ(InteractionMode, 16);
+    ASSERT_EQ(InteractionMode, UiMode::Playback);
     int32_t walkPanel = -1;
     EXPECT_TRUE(readLong(1, "Environment", "WalkThroughPanel", &walkPanel));
     EXPECT_EQ(walkPanel, 1);
@@ -1140,7 +1140,7 @@ TEST_F(ViewpointTest, WalkRecordNamePlayBackAndDelete) {
     tick(0.4);
     EXPECT_NEAR(currentCamera().eye.x, viewAt(row, 0.4).eye.x, 1e-2);
     window_->menuClick(QStringLiteral("ExitPlay"));
-    ASSERT_EQ(InteractionMode, 0);
+    ASSERT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_TRUE(window_->itemEnabled("RemoveLead"));
 
     whenModal<Viw_RemoveForm>([](Viw_RemoveForm* form) {

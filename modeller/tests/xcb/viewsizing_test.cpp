@@ -28,7 +28,7 @@ protected:
         productSettings().setProductCode(currentEdition().productCode);
         StartSwitch.clear();
         StartFilePath.clear();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
     }
     void TearDown() override { window_.reset(); }
 

@@ -45,7 +45,7 @@ public:
         app();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         std::remove(userRootFile().c_str());
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ToolbarMode = 0;
         CurrentLayerPart = 0;
         WarpInProgress = 0;
@@ -65,7 +65,7 @@ public:
     void TearDown() override {
         walkHooks = {};
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         WarpInProgress = 0;
         keyWalk(-1);
     }
@@ -102,7 +102,7 @@ public:
     // Enters the walk and runs the start animation to its end on the stepped clock.
     void enterWalk() {
         window_->menuClick(QStringLiteral("WalkThrough"));
-        ASSERT_EQ(InteractionMode, 15);
+        ASSERT_EQ(InteractionMode, UiMode::Walking);
         now_ += 1.0;
         window_->MainTimer_Timer();
         ASSERT_EQ(WarpInProgress, 0);
@@ -130,7 +130,7 @@ TEST_F(WalkTest, FloorAndWallArePickedWhereTheRoomPutsThem) {
 TEST_F(WalkTest, StartAnimationLandsAtEyeHeightAndLeavingReturnsTheFieldOfView) {
     setCamera({0, 0, 3200}, {1, 0, -0.3f}, 45);
     window_->menuClick(QStringLiteral("WalkThrough"));
-    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(InteractionMode, UiMode::Walking);
     EXPECT_EQ(window_->mainTimer().interval(), 1);
     EXPECT_EQ(window_->mainTimer().timerType(), Qt::PreciseTimer);
     EXPECT_TRUE(window_->walkThroughBar()->isVisible());
@@ -154,7 +154,7 @@ TEST_F(WalkTest, StartAnimationLandsAtEyeHeightAndLeavingReturnsTheFieldOfView) 
 
     // The accelerator leaves; the field of view returns in one second, the eye stays.
     QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(InteractionMode, 0);
+    EXPECT_EQ(InteractionMode, UiMode::Viewing);
     EXPECT_EQ(WarpInProgress, -1);
     EXPECT_FALSE(window_->walkThroughBar()->isVisible());
     now_ += 1.0;
@@ -269,7 +269,7 @@ TEST_F(WalkTest, ARecordedWalkGivesEachSampleAtTheTimeItWasTaken) {
     enterWalk();
     RecordingLead = Qvi_CreateLead();
     ASSERT_GE(RecordingLead, 2);
-    InteractionMode = 17;
+    InteractionMode = UiMode::Recording;
     Viw_WalkForm* form = window_->walkForm();
     form->StartRecording();
     const double start = now_;
@@ -292,7 +292,7 @@ TEST_F(WalkTest, ARecordedWalkGivesEachSampleAtTheTimeItWasTaken) {
                           &v.fieldOfView, &v.bank, &v.distance);
         EXPECT_NEAR(v.eye.x, x, 1e-2) << t;
     }
-    InteractionMode = 15;
+    InteractionMode = UiMode::Walking;
     RecordingLead = -1;
 }
 
@@ -547,7 +547,7 @@ TEST(WalkMenuTest, TheMethodAndCollisionMarksFollowTheStoredWalkSettings) {
         EXPECT_EQ(method, 1 - c.checkedMethod);
         window->ExitWalkThrough_Click();
         window.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         WarpInProgress = 0;
     }
 }
@@ -710,7 +710,7 @@ TEST_F(WalkTest, ArrowKeysWalkWhileThePanelHasTheFocus) {
     EXPECT_TRUE(waitUntil([&] { return currentCamera().eye.x > x0 + 50; }));
     QTest::keyRelease(focus, Qt::Key_Up);
     EXPECT_EQ(form->speedSlider()->value(), speed);
-    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(InteractionMode, UiMode::Walking);
     // A text box keeps its arrows for the caret.
     form->elevationText()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == form->elevationText(); }));

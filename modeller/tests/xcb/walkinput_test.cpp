@@ -65,7 +65,7 @@ public:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         std::remove(userRootFile().c_str());
         setMachineRoot("");
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ToolbarMode = 0;
         CurrentLayerPart = 0;
         WarpInProgress = 0;
@@ -89,7 +89,7 @@ public:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         walkHooks = {};
         window_.reset();
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         WarpInProgress = 0;
         ActionInProgress = 0;
         WalkClickMode = 0;
@@ -175,7 +175,7 @@ public:
 
     void enterWalk() {
         window_->menuClick(QStringLiteral("WalkThrough"));
-        ASSERT_EQ(InteractionMode, 15);
+        ASSERT_EQ(InteractionMode, UiMode::Walking);
         now_ += 1.0;
         window_->MainTimer_Timer();
         ASSERT_EQ(WarpInProgress, 0);
@@ -321,7 +321,7 @@ TEST_F(WalkInputTest, TheInstalledPointerOverAClickablePartIsAHandPointingAtTheH
 TEST_F(WalkInputTest, EveryActionClickedWhileRecordingBecomesAPathAction) {
     enterWalk();
     window_->RegisterWalkThrough_Click();
-    ASSERT_EQ(InteractionMode, 17);
+    ASSERT_EQ(InteractionMode, UiMode::Recording);
     ASSERT_GE(RecordingLead, 2);
     const int32_t lead = RecordingLead;
     now_ += 0.1;
@@ -431,7 +431,7 @@ static QPoint planPoint(int view, float a, float b) {
 TEST_F(WalkInputTest, TheCameraSymbolFollowsTheDragAndTheCoordinateDialogFollowsIt) {
     aimAt({2000, 0, kEyeZ});
     window_->menuClick(QStringLiteral("ViewNumericSetMenu"));
-    ASSERT_EQ(InteractionMode, 7);
+    ASSERT_EQ(InteractionMode, UiMode::ViewpointDialog);
     Viw_NumericForm* form = Viw_NumericFormLoaded();
     ASSERT_NE(form, nullptr);
     QWindow* top = window_->surface(2);
@@ -481,7 +481,7 @@ public:
         window_->Mai_LoadJoystickSetting();
     }
     void TearDown() override {
-        if (window_ && InteractionMode == 15)
+        if (window_ && InteractionMode == UiMode::Walking)
             window_->ExitWalkThrough_Click();
         WalkInputTest::TearDown();
         stick_.reset();
@@ -593,7 +593,7 @@ TEST_F(JoystickWalkTest, AnUnpluggedStickMovesNothingAndShowsNoBox) {
     ticks(300);
     EXPECT_EQ(currentCamera().eye.x, unplugged.eye.x);
     EXPECT_TRUE(boxes_.isEmpty());
-    EXPECT_EQ(InteractionMode, 15);
+    EXPECT_EQ(InteractionMode, UiMode::Walking);
 }
 
 #include "walkinput_test.moc"

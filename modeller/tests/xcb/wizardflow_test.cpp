@@ -49,7 +49,7 @@ protected:
         StartDialogsAnswered = true;
         window_.reset();
         WizardMenuShow = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
     }
 
     void openWindow() {

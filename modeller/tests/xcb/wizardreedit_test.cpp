@@ -68,7 +68,7 @@ public:
         server_.reset();
         SelectionState = {};
         CurrentLayerPart = 0;
-        InteractionMode = 0;
+        InteractionMode = UiMode::Viewing;
         ToolbarMode = 0;
     }
 
@@ -137,7 +137,7 @@ public:
         SelectionState.parts = part;
         Qvi_SelectParts(part);
         Mdl_ReadSelection();
-        Qvb_ApplyUiState(2);
+        Qvb_ApplyUiState(UiMode::PartSelected);
         Qvb_FillLayerCombo();
         return part;
     }
@@ -238,7 +238,7 @@ TEST_F(WizardReeditTest, TheToolbarReeditPutsTheNewPartWhereTheOldOneStood) {
     const int32_t made = SelectionState.parts;
     ASSERT_GE(made, 0);
     ASSERT_NE(made, old);
-    EXPECT_EQ(InteractionMode, 2);
+    EXPECT_EQ(InteractionMode, UiMode::PartSelected);
     EXPECT_EQ(SceneModified, 1);
     // The placement and name the user gave the old door.
     Vector3 location{}, rotation{}, scale{};

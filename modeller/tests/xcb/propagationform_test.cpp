@@ -2,7 +2,7 @@
 // duplicate refusals with their messages, deletion and "クリア", and OK writing the list order.
 #include "behaviourtest.h"
 
-#include "behaviours/routeform.h"
+#include "behaviours/propagationform.h"
 
 #include <vector>
 

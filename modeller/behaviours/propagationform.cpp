@@ -1,4 +1,4 @@
-#include "routeform.h"
+#include "propagationform.h"
 
 #include "behaviourdialogs.h"
 #include "dialogparts.h"

@@ -130,10 +130,10 @@ void MainWindow::checkCurrentDragItems() {
 
 void MainWindow::applyUiState(int16_t m) {
     // Prologue.
-    if (InteractionMode == 19 && measureClickCount > 0 && measureClickPane >= 0 &&
+    if (InteractionMode == UiMode::Measuring && measureClickCount > 0 && measureClickPane >= 0 &&
         measureClickPane <= 3)
         Qvb_RedrawView(measureClickPane);
-    if (m < 1 || (m > 5 && m != 11)) {
+    if (m < UiMode::Selecting || (m > UiMode::ShapeDialog && m != UiMode::FileBrowser)) {
         setItemChecked("OpenWindowMode", -1, false);
         const bool was = ControlEventsOn;
         ControlEventsOn = false;
@@ -142,10 +142,11 @@ void MainWindow::applyUiState(int16_t m) {
         ControlEventsOn = was;
     }
     // An open viewpoint dialog no longer lets the camera be dragged.
-    if (m == 0)
+    if (m == UiMode::Viewing)
         Viw_UncheckCameraModeChecks();
     Qvb_AutoSaveScene();
-    if (m != 0 && m != 12 && ArmedShapeEntry == -1 && !itemChecked("OpenWindowMode") && m != 19)
+    if (m != UiMode::Viewing && m != UiMode::DragCreation && ArmedShapeEntry == -1 &&
+        !itemChecked("OpenWindowMode") && m != UiMode::Measuring)
         setCursor(Qt::ArrowCursor);
     updateTitle();
     InteractionMode = m;
@@ -202,7 +203,7 @@ void MainWindow::applyUiState(int16_t m) {
     fovy->setText(QStringLiteral("画角(") + shortestNumber(currentViewCopy_.fieldOfView) +
                   QStringLiteral("°) (&F)"));
     setItemEnabled("WalkUndoMenu", -1, false);
-    const bool walks = Qvi_GetPathNum() >= 1 && m != 14;
+    const bool walks = Qvi_GetPathNum() >= 1 && m != UiMode::WalkPathEditing;
     for (const char* name : {"PlayWalkThrough", "LeadPointEdit", "AVIOutputMenu", "RemoveLead"})
         setItemEnabled(name, -1, walks);
     for (QToolButton* button : {playCmd_, rewCmd_, cueCmd_})
@@ -244,7 +245,7 @@ void MainWindow::applyUiState(int16_t m) {
         setLayerSelectorEnabled(true);
     };
     switch (m) {
-    case 0:
+    case UiMode::Viewing:
         Qvb_EnableFileCommands(true);
         setItemEnabled("DeselectMenu", -1, selection.parts != -1 || selection.model != -1);
         enable({"ModelCreateMenu"});
@@ -256,14 +257,14 @@ void MainWindow::applyUiState(int16_t m) {
         editingSelectors();
         Qvb_SetDragCursors();
         break;
-    case 1:
+    case UiMode::Selecting:
         setItemChecked("EditModeMenu", -1, true);
         enable({"ModelCreateMenu", "SensorMenu"});
         pasteRule();
         moveUpRule();
         editingSelectors();
         break;
-    case 2:
+    case UiMode::PartSelected:
         setItemChecked("EditModeMenu", -1, true);
         enable({"DeselectMenu", "ModelCreateMenu", "AllocateMenu", "CutMenu", "LockMenu",
                 "DeleteMenu", "SetAttributeMenu", "SetObjectMenu", "AlignModelMenu",
@@ -276,13 +277,13 @@ void MainWindow::applyUiState(int16_t m) {
         pasteRule();
         moveUpRule();
         break;
-    case 3:
-    case 5:
+    case UiMode::PartDialog:
+    case UiMode::ShapeDialog:
         setItemChecked("EditModeMenu", -1, true);
         setTopMenusEnabled(false, {"DispMenu"});
         disable({"MeasureMenu"});
         break;
-    case 4:
+    case UiMode::ShapeSelected:
         setItemChecked("EditModeMenu", -1, true);
         enable({"DeselectMenu", "ModelCreateMenu", "AllocateMenu", "CutMenu", "LockMenu",
                 "DeleteMenu", "SetColorMenu", "SetTextureMenu", "VrmlAnchorMenu", "VrmlInlineMenu",
@@ -292,37 +293,37 @@ void MainWindow::applyUiState(int16_t m) {
         pasteRule();
         moveUpRule();
         break;
-    case 6:
-    case 13:
+    case UiMode::LightEditing:
+    case UiMode::SensorDialog:
         setTopMenusEnabled(false, {"DispMenu"});
         disable({"MeasureMenu"});
         break;
-    case 7:
+    case UiMode::ViewpointDialog:
         setTopMenusEnabled(false, {"DispMenu", "ViewMenu"});
         disable({"DeleteViewMenu", "RegisterView", "MeasureMenu"});
         break;
-    case 8:
+    case UiMode::ColourDialog:
         disable({"FileMenu", "EditMenu", "ViewMenu", "WalkThroughMenu", "PlayMenu",
                  "EnvironmentMenu", "MeasureMenu"});
         break;
-    case 9:
+    case UiMode::ColourPanel:
         setItemChecked("EditModeMenu", -1, true);
         setItemEnabled("DeselectMenu", -1, false);
         setTopMenusEnabled(false, {"DispMenu"});
         disable({"MeasureMenu"});
         break;
-    case 10:
+    case UiMode::VideoOutput:
         disable({"FileMenu", "EditMenu", "ViewMenu", "DispMenu", "ToolMenu", "LevelMenu",
                  "EnvironmentMenu", "ExitWalkThrough", "RegisterWalkThrough", "LeadPointEdit",
                  "RemoveLead"});
         recCmd_->setEnabled(false);
         enable({"WalkThroughMenu", "AVIOutputMenu"});
         break;
-    case 11:
-    case 20:
+    case UiMode::FileBrowser:
+    case UiMode::RenderOutput:
         setTopMenusEnabled(false);
         break;
-    case 12:
+    case UiMode::DragCreation:
         disable({"FileMenu"});
         enable({"ModelCreateMenu", "OpenWindowMode"});
         Qvb_CheckCreateMenu(CreateDragState.shapeType);
@@ -338,13 +339,13 @@ void MainWindow::applyUiState(int16_t m) {
         enable({"PartsDispModeSelectMenu"});
         disable({"MeasureMenu"});
         break;
-    case 14:
+    case UiMode::WalkPathEditing:
         checkCurrentDragItems();
         disable({"FileMenu", "EditMenu", "LevelMenu", "EnvironmentMenu", "WalkThroughMenu",
                  "PlayMenu", "MeasureMenu"});
         Qvb_SetDragCursors();
         break;
-    case 15:
+    case UiMode::Walking:
         Qvb_EnableFileCommands(false);
         enable({"WalkThroughPanel", "SpeedMenu", "FovyMenu", "WalkHomeMenu", "ExitWalkThrough",
                 "RegisterWalkThrough"});
@@ -364,14 +365,14 @@ void MainWindow::applyUiState(int16_t m) {
         for (int i = 1; i <= 8; ++i)
             setItemEnabled("PerspectiveViewChange", i, false);
         break;
-    case 16:
+    case UiMode::Playback:
         Qvb_EnableFileCommands(false);
         setItemChecked("WalkThroughPanel", -1, false);
         enable({"SpeedMenu", "FovyMenu", "WalkHomeMenu", "ExitPlay", "PlayWalkPanel"});
         disable({"LeadPointEdit", "CreateLead", "RemoveLead", "AVIOutputMenu", "PlayWalkThrough"});
         setTopMenusEnabled(false, {"FileMenu", "WalkThroughMenu", "PlayMenu"});
         break;
-    case 17:
+    case UiMode::Recording:
         enable({"WalkThroughPanel", "SpeedMenu", "FovyMenu", "WalkHomeMenu", "StopRegister",
                 "WalkUndoMenu"});
         recCmd_->setEnabled(true);
@@ -385,7 +386,7 @@ void MainWindow::applyUiState(int16_t m) {
             button->setEnabled(false);
         setTopMenusEnabled(false, {"WalkThroughMenu", "PlayMenu"});
         break;
-    case 19:
+    case UiMode::Measuring:
         disable({"ViewMenu", "ViewDatabase", "RegisterView", "AttrSumMenu"});
         setItemEnabled("AllViewMenu", 1, false);
         setItemEnabled("AllViewMenu", 2, false);
@@ -402,7 +403,7 @@ void MainWindow::applyUiState(int16_t m) {
     if (ToolbarSyncOn)
         Qvb_SyncToolbarState(InteractionMode);
     SelectionState.pickCycleArmed = false;
-    if (InteractionMode >= 0 && InteractionMode <= 5) {
+    if (InteractionMode >= UiMode::Viewing && InteractionMode <= UiMode::ShapeDialog) {
         bool content = Qvi_GetChildPartsNum(0) != 0;
         if (!content) {
             const int32_t model = Qvi_GetPartsModelIndex(0);

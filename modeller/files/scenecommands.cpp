@@ -2,7 +2,7 @@
 // reading part files, DXF drawings and scripts into the current layer, the question before a
 // scene is replaced, and opening a file by its path. The modeller writes the thumbnail every
 // scene file begins with; the engine writes the data behind it.
-#include "files/filecommands.h"
+#include "files/scenecommands.h"
 
 #include "files/filedialogs.h"
 #include "files/filehelpers.h"
@@ -293,7 +293,7 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t of
         return 0;
     }
     views.keepUsableViews();
-    Qvb_ApplyUiState(0);
+    Qvb_ApplyUiState(UiMode::Viewing);
     ScenePath = QFileInfo(folder + name).absoluteFilePath();
     CurrentFileComment = comment.text();
     CurrentFileFlags = flags;
@@ -379,7 +379,7 @@ void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) 
     if (!window || !files)
         return;
     if (Mai_CheckFileVersion(folder + name, offset) != -1) {
-        Qvb_ApplyUiState(1);
+        Qvb_ApplyUiState(UiMode::Selecting);
         return;
     }
     int32_t part = -1;
@@ -422,7 +422,7 @@ void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) 
         Qvi_SetPartsName(part, newName.ref());
     }
     SceneModified = 1;
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     Qvb_QueryUnloadedTextures();
     // The part brings its colours and its listed parts.
     files->reloadSceneColours();
@@ -465,7 +465,7 @@ void ReadDxfMenu_Click() {
                 centre.z - (low.z + high.z) / 2};
     Qvi_SetPartsOffset(part, &location, &rotation, &size);
     SceneModified = 1;
-    Qvb_ApplyUiState(2);
+    Qvb_ApplyUiState(UiMode::PartSelected);
     Qvb_RedrawViews();
     window->updateTitle();
     Qvb_SetStatusMessage(QStringLiteral("読み込みが終了しました"));

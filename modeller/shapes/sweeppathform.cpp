@@ -1,4 +1,4 @@
-#include "routeform.h"
+#include "sweeppathform.h"
 
 #include "selection.h"
 #include "sweepform.h"
