@@ -1,5 +1,6 @@
 // The 2600 family: a model's key-frame action, its sounds and the engine's clock and display
 // time.
+#include "api/adapter.h"
 #include "model/action.h"
 #include "model/clock.h"
 #include "model/engine.h"
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr int32_t kErrNoAction = -2600;
-
-int32_t succeed(int32_t result) {
-    clearEngineError();
-    return result;
-}
-
-int32_t fail(int32_t code) {
-    return setEngineError(code);
-}
 
 // The action of a valid model, or null with the code to report: -2 for the model, -2600 when it
 // has no action.
@@ -59,14 +51,14 @@ int32_t setSoundOf(int32_t model, int32_t slot, int32_t on, const char* file) {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     if (slot < 0 || slot >= kActionSoundSlots)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     action->setSlotSwitch(slot, on);
     const int32_t result = action->setSound(slot, file && *file ? file : nullptr);
     if (result < 0)
         return result;
-    return succeed(0);
+    return done(0);
 }
 
 } // namespace
@@ -77,17 +69,17 @@ int32_t Qvi_SetActionNum(int32_t model, int32_t count) {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     const int32_t result = action->setKeyCount(uint16_t(count));
-    return result < 0 ? result : succeed(0);
+    return result < 0 ? result : done(0);
 }
 
 int32_t Qvi_GetActionNum(int32_t model) {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
-    return succeed(action->keyCount());
+        return setEngineError(error);
+    return done(action->keyCount());
 }
 
 int32_t Qvi_SetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
@@ -95,9 +87,9 @@ int32_t Qvi_SetActionOffset(int32_t model, int32_t key, float* time, Vector3* lo
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     action->setKey(uint16_t(key), time ? *time : 0.0f, offsetOf(location, rotation, size));
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_GetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
@@ -105,53 +97,53 @@ int32_t Qvi_GetActionOffset(int32_t model, int32_t key, float* time, Vector3* lo
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     float at = 0.0f;
     Qvc_Offset placement;
     action->getKey(uint16_t(key), at, placement);
     if (time)
         *time = at;
     giveOffset(placement, location, rotation, size);
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_SetActionType(int32_t model, int32_t type, int32_t repeat) {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     action->setType(type);
     action->setRepeat(uint16_t(repeat));
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_GetActionType(int32_t model, int32_t* type, int16_t* repeat) {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     if (type)
         *type = action->type();
     if (repeat)
         *repeat = int16_t(action->repeat());
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_SetSoundSwitch(int32_t model, int32_t flag) {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     action->setSoundSwitch(flag);
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_GetSoundSwitch(int32_t model) {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
-    return succeed(action->soundSwitch());
+        return setEngineError(error);
+    return done(action->soundSwitch());
 }
 
 int32_t Qvi_SetSound(int32_t model, int32_t slot, int32_t on, QvBasicString* file) {
@@ -166,42 +158,42 @@ int32_t Qvi_GetSound(int32_t model, int32_t slot, int32_t* on, QvBasicString* fi
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     if (slot < 0 || slot >= kActionSoundSlots)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (on)
         *on = action->slotSwitch(slot);
     if (file && !setBasicString(file, action->soundFile(slot)))
         return kErrMemory;
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_PlaySound(QvBasicString* file, int32_t flag) {
     const bool played = qvsound::playWave(basicText(file), flag != 0);
-    return succeed(played ? 0 : 1);
+    return done(played ? 0 : 1);
 }
 
 int32_t Qvi_GetCurrentTime(double* time) {
     if (time)
         *time = getClockSeconds();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_SetCurrentTime(void) {
     setDisplayTimeToClock();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_GetDisplayTime(double* time) {
     if (time)
         *time = displayTime();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_SetDisplayTime(double* time) {
     if (time)
         setDisplayTime(*time);
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_GetActionOffsetByTime(int32_t model, double time, Vector3* location, Vector3* rotation,
@@ -209,11 +201,11 @@ int32_t Qvi_GetActionOffsetByTime(int32_t model, double time, Vector3* location,
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
-        return fail(error);
+        return setEngineError(error);
     Qvc_Offset placement;
     action->interpolate(static_cast<float>(time), placement);
     giveOffset(placement, location, rotation, size);
-    return succeed(0);
+    return done(0);
 }
 
 } // extern "C"

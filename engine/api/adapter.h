@@ -1,8 +1,10 @@
 // What the adapters of the exported interface share: the end of a routine that succeeds, the
-// code of a missing out argument, and the clearing of the floating-point flags.
+// code of a missing out argument, the lookup of a model's shape, and the clearing of the
+// floating-point flags.
 #pragma once
 
 #include "base/error.h"
+#include "model/model.h"
 
 #include <cfenv>
 #include <cstdint>
@@ -31,3 +33,15 @@ inline int32_t missingArgument() {
 struct ClearFloatFlagsOnReturn {
     ~ClearFloatFlagsOnReturn() { std::feclearexcept(FE_ALL_EXCEPT); }
 };
+
+// The shape n of a valid model, or null with the error set: -2 for the model, -3 for the shape.
+inline Qvc_Shape* findShape(int32_t model, int32_t n, int32_t& error) {
+    Qvc_Model* record = getModel(model);
+    if (!record) {
+        error = kErrBadIndex;
+        return nullptr;
+    }
+    Qvc_Shape* shape = record->shape(n);
+    error = shape ? 0 : kErrBadSubIndex;
+    return shape;
+}

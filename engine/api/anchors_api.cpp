@@ -1,5 +1,6 @@
 // The 5000 family: VRML anchors and inlines of models (through a parts) and shapes, the VRML
 // option word, the LOD values kept for the modeller and the conversion between paths and urls.
+#include "api/adapter.h"
 #include "model/anchor.h"
 #include "model/engine.h"
 #include "model/model.h"
@@ -16,15 +17,6 @@ namespace {
 // Integer 0 and the bit patterns of the floats 50.0 and 100.0.
 constexpr int32_t kLodInitial[3] = {0, 0x42480000, 0x42C80000};
 int32_t gLodInfo[3] = {kLodInitial[0], kLodInitial[1], kLodInitial[2]};
-
-int32_t succeed(int32_t result) {
-    clearEngineError();
-    return result;
-}
-
-int32_t fail(int32_t code) {
-    return setEngineError(code);
-}
 
 // The model of a parts: -2 for a bad parts index; null model (0) when it has none.
 int32_t partsModel(int32_t parts, Qvc_Model*& model) {
@@ -53,15 +45,15 @@ int32_t setAnchorOf(Owner& owner, QvBasicString* description, QvBasicString* url
         return kErrMemory;
     anchor->setDescription(basicText(description));
     anchor->setUrl(basicText(url));
-    return succeed(0);
+    return done(0);
 }
 
 int32_t getAnchorOf(const Qvc_Anchor* anchor, QvBasicString* description, QvBasicString* url) {
     if (!anchor)
-        return succeed(-1);
+        return done(-1);
     if (!setBasicString(description, anchor->description) || !setBasicString(url, anchor->url))
         return kErrMemory;
-    return succeed(0);
+    return done(0);
 }
 
 template <typename Owner> int32_t setInlineOf(Owner& owner, QvBasicString* url, int32_t flag) {
@@ -70,20 +62,20 @@ template <typename Owner> int32_t setInlineOf(Owner& owner, QvBasicString* url, 
         return kErrMemory;
     link->setUrl(basicText(url));
     link->flag = flag;
-    return succeed(0);
+    return done(0);
 }
 
 int32_t getInlineOf(const Qvc_Inline* link, QvBasicString* url, int32_t* flag) {
     if (!link) {
         if (flag)
             *flag = 0;
-        return succeed(-1);
+        return done(-1);
     }
     if (!setBasicString(url, link->url))
         return kErrMemory;
     if (flag)
         *flag = link->flag;
-    return succeed(0);
+    return done(0);
 }
 
 } // namespace
@@ -117,14 +109,14 @@ int32_t Qvi_SetPartsAnchor(int32_t parts, QvBasicString* description, QvBasicStr
     const int32_t error = partsModel(parts, model);
     // A parts without a model has nothing to hold the anchor.
     if (error < 0 || !model)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     return setAnchorOf(*model, description, url);
 }
 
 int32_t Qvi_GetPartsAnchor(int32_t parts, QvBasicString* description, QvBasicString* url) {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
-        return fail(error);
+        return setEngineError(error);
     return getAnchorOf(model ? model->anchor : nullptr, description, url);
 }
 
@@ -132,7 +124,7 @@ int32_t Qvi_SetShapeAnchor(int32_t model, int32_t n, QvBasicString* description,
                            QvBasicString* url) {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
-        return fail(error);
+        return setEngineError(error);
     return setAnchorOf(*shape, description, url);
 }
 
@@ -140,7 +132,7 @@ int32_t Qvi_GetShapeAnchor(int32_t model, int32_t n, QvBasicString* description,
                            QvBasicString* url) {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
-        return fail(error);
+        return setEngineError(error);
     return getAnchorOf(shape->anchor, description, url);
 }
 
@@ -148,63 +140,63 @@ int32_t Qvi_SetPartsInline(int32_t parts, QvBasicString* url, int32_t flag) {
     Qvc_Model* model = nullptr;
     const int32_t error = partsModel(parts, model);
     if (error < 0 || !model)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     return setInlineOf(*model, url, flag);
 }
 
 int32_t Qvi_GetPartsInline(int32_t parts, QvBasicString* url, int32_t* flag) {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
-        return fail(error);
+        return setEngineError(error);
     return getInlineOf(model ? model->inlineLink : nullptr, url, flag);
 }
 
 int32_t Qvi_SetShapeInline(int32_t model, int32_t n, QvBasicString* url, int32_t flag) {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
-        return fail(error);
+        return setEngineError(error);
     return setInlineOf(*shape, url, flag);
 }
 
 int32_t Qvi_GetShapeInline(int32_t model, int32_t n, QvBasicString* url, int32_t* flag) {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
-        return fail(error);
+        return setEngineError(error);
     return getInlineOf(shape->inlineLink, url, flag);
 }
 
 int32_t Qvi_DeletePartsAnchor(int32_t parts) {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
-        return fail(error);
+        return setEngineError(error);
     if (model)
         model->deleteAnchor();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_DeletePartsInline(int32_t parts) {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
-        return fail(error);
+        return setEngineError(error);
     if (model)
         model->deleteInline();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_DeleteShapeAnchor(int32_t model, int32_t n) {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
-        return fail(error);
+        return setEngineError(error);
     shape->deleteAnchor();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_DeleteShapeInline(int32_t model, int32_t n) {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
-        return fail(error);
+        return setEngineError(error);
     shape->deleteInline();
-    return succeed(0);
+    return done(0);
 }
 
 // ---- Options and LOD values -------------------------------------------------------------------

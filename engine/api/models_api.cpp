@@ -1,5 +1,6 @@
 // The 1300 family: models and the shapes inside them, the shape clipboard, hiding a shape for a
 // moment and the single shape backup for undo.
+#include "api/adapter.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/model.h"
@@ -17,33 +18,12 @@ int32_t gBackupModel = 0;
 // The model of the selected shape, so that selecting another shape fixes the right one.
 int32_t gSelectedModel = -1;
 
-int32_t succeed(int32_t result) {
-    clearEngineError();
-    return result;
-}
-
-int32_t fail(int32_t code) {
-    return setEngineError(code);
-}
-
-// The shape n of a valid model, or null with the error set: -2 for the model, -3 for the shape.
-Qvc_Shape* findShape(int32_t model, int32_t n, int32_t& error) {
-    Qvc_Model* record = getModel(model);
-    if (!record) {
-        error = kErrBadIndex;
-        return nullptr;
-    }
-    Qvc_Shape* shape = record->shape(n);
-    error = shape ? 0 : kErrBadSubIndex;
-    return shape;
-}
-
 // Ends the editing of shape n of the model; 0, -2 or -3 (reported).
 int32_t fixShape(int32_t model, int32_t n) {
     int32_t error = 0;
     Qvc_Shape* shape = findShape(model, n, error);
     if (!shape)
-        return fail(error);
+        return setEngineError(error);
     shape->selected = 0;
     getModel(model)->setModified();
     drawInfo().selectedParts = -1;
@@ -60,13 +40,13 @@ extern "C" {
 int32_t Qvi_CreateModel(void) {
     const int32_t m = createModel();
     if (m < 0)
-        return fail(kErrTableFull);
-    return succeed(m);
+        return setEngineError(kErrTableFull);
+    return done(m);
 }
 
 int32_t Qvi_DeleteModel(int32_t model) {
     if (!isModelIndex(model))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     // Each user in turn loses the model until none is left.
     for (int32_t guard = getModelUserCount(model); getModelUserCount(model) > 0 && guard >= 0;
          --guard) {
@@ -81,63 +61,63 @@ int32_t Qvi_DeleteModel(int32_t model) {
     if (gSelectedModel == model)
         gSelectedModel = -1;
     releaseModelSlot(model);
-    return succeed(model);
+    return done(model);
 }
 
 int32_t Qvi_GetParentPartsNum(int32_t model) {
     if (!isModelIndex(model))
-        return fail(kErrBadIndex);
-    return succeed(getModelUserCount(model));
+        return setEngineError(kErrBadIndex);
+    return done(getModelUserCount(model));
 }
 
 int32_t Qvi_GetModelParentPartsIndex(int32_t model, int32_t k) {
     if (!isModelIndex(model))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (k < 0 || k >= getModelUserCount(model))
-        return fail(kErrBadSubIndex);
-    return succeed(getModelUser(model, k));
+        return setEngineError(kErrBadSubIndex);
+    return done(getModelUser(model, k));
 }
 
 int32_t Qvi_GetModelAttributeIndex(int32_t model) {
     const Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (record->attributeIndex < 0)
-        return fail(kErrNone);
-    return succeed(record->attributeIndex);
+        return setEngineError(kErrNone);
+    return done(record->attributeIndex);
 }
 
 int32_t Qvi_GetShapeNum(int32_t model) {
     const Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
-    return succeed(record->shapeCount);
+        return setEngineError(kErrBadIndex);
+    return done(record->shapeCount);
 }
 
 int32_t Qvi_CreateShape(int32_t model, int32_t type) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (type < 0 || type >= kShapeTypeCount)
-        return fail(kErrShapeType);
+        return setEngineError(kErrShapeType);
     const int32_t n = record->createShape(type);
     if (n >= 0) {
         record->setModified();
-        return succeed(n);
+        return done(n);
     }
     // A primitive this engine does not carry is refused like a type outside the codes; when
     // memory ran out the model has shown its message and the result is -1 with no error.
     if (engineLastError() == kErrMemory)
-        return succeed(-1);
-    return fail(kErrShapeType);
+        return done(-1);
+    return setEngineError(kErrShapeType);
 }
 
 int32_t Qvi_SelectShape(int32_t model, int32_t n) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (n < -1 || n >= record->shapeCount)
-        return fail(kErrBadSubIndex);
+        return setEngineError(kErrBadSubIndex);
     const int32_t selected = drawInfo().selectedShape;
     if (selected >= 0) {
         const int32_t owner = getModel(gSelectedModel) && getModel(gSelectedModel)->shape(selected)
@@ -149,7 +129,7 @@ int32_t Qvi_SelectShape(int32_t model, int32_t n) {
         drawInfo().selectedParts = -1;
         drawInfo().selectedShape = -1;
         gSelectedModel = -1;
-        return succeed(0);
+        return done(0);
     }
     drawInfo().selectedShape = n;
     drawInfo().selectedParts = -1;
@@ -157,18 +137,18 @@ int32_t Qvi_SelectShape(int32_t model, int32_t n) {
     Qvc_Shape* shape = record->shape(n);
     shape->select();
     shape->setHandles();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_FixShape(int32_t model, int32_t n) {
     const int32_t result = fixShape(model, n);
-    return result < 0 ? result : succeed(0);
+    return result < 0 ? result : done(0);
 }
 
 int32_t Qvi_DeleteShape(int32_t model, int32_t n) {
     int32_t error = 0;
     if (!findShape(model, n, error))
-        return fail(error);
+        return setEngineError(error);
     Qvc_Model* record = getModel(model);
     const int32_t count = record->deleteShape(n);
     if (count < 0)
@@ -183,13 +163,13 @@ int32_t Qvi_DeleteShape(int32_t model, int32_t n) {
             --drawInfo().selectedShape;
         }
     }
-    return succeed(count);
+    return done(count);
 }
 
 int32_t Qvi_CutShapeToBuffer(int32_t model, int32_t n) {
     int32_t error = 0;
     if (!findShape(model, n, error))
-        return fail(error);
+        return setEngineError(error);
     const bool selected = gSelectedModel == model && drawInfo().selectedShape >= 0;
     const int32_t selectedNumber = drawInfo().selectedShape;
     if (getModel(model)->cutShapeToBuffer(n) < 0)
@@ -200,122 +180,122 @@ int32_t Qvi_CutShapeToBuffer(int32_t model, int32_t n) {
     } else if (selected && selectedNumber > n) {
         --drawInfo().selectedShape;
     }
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_CopyShapeToBuffer(int32_t model, int32_t n) {
     int32_t error = 0;
     if (!findShape(model, n, error))
-        return fail(error);
+        return setEngineError(error);
     if (getModel(model)->copyShapeToBuffer(n) < 0)
         return -1;
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_PasteShapeFromBuffer(int32_t model) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (!hasBufferedShape())
-        return fail(kErrNone);
+        return setEngineError(kErrNone);
     const int32_t n = record->pasteShape();
     if (n < 0)
         return -1;
-    return succeed(n);
+    return done(n);
 }
 
 int32_t Qvi_CheckShapeBuffer(void) {
-    return succeed(hasBufferedShape());
+    return done(hasBufferedShape());
 }
 
 int32_t Qvi_GetModelName(int32_t model, QvBasicString* name) {
     const Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (!setBasicString(name, record->name))
         return engineLastError();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_SetModelName(int32_t model, QvBasicString* name) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     record->setName(name && *name ? *name : nullptr);
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_CheckAction(int32_t model) {
     const Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
-    return succeed(record->hasAction() ? 0 : 1);
+        return setEngineError(kErrBadIndex);
+    return done(record->hasAction() ? 0 : 1);
 }
 
 int32_t Qvi_CreateNewAction(int32_t model) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     const int32_t result = record->newAction();
-    return result < 0 ? result : succeed(0);
+    return result < 0 ? result : done(0);
 }
 
 int32_t Qvi_DeleteAction(int32_t model) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     record->deleteAction();
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_HideShape(int32_t model, int32_t n) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     gHiddenModel = model;
     if (!record->shape(n))
-        return fail(kErrBadSubIndex);
+        return setEngineError(kErrBadSubIndex);
     if (record->hideShape(n) < 0)
         return -1;
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_ShowShape(int32_t a) {
     Qvc_Model* record = getModel(gHiddenModel);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (a == 1 && !hiddenShape())
-        return fail(kErrNone);
+        return setEngineError(kErrNone);
     const int32_t last = record->showShape(a);
     if (a == 1 && last < 0)
         return -1;
-    return succeed(last);
+    return done(last);
 }
 
 int32_t Qvi_BackupShape(int32_t model, int32_t n) {
     Qvc_Model* record = getModel(model);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     gBackupModel = model;
     if (!record->shape(n))
-        return fail(kErrBadSubIndex);
+        return setEngineError(kErrBadSubIndex);
     if (record->backupShape(n) < 0)
         return -1;
-    return succeed(0);
+    return done(0);
 }
 
 int32_t Qvi_RestoreShape(int32_t a) {
     Qvc_Model* record = getModel(gBackupModel);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (a == 1 && !backupShapeCopy())
-        return fail(kErrNone);
+        return setEngineError(kErrNone);
     const int32_t result = record->restoreShape(a);
     if (result == kErrBadSubIndex)
-        return fail(kErrBadSubIndex);
+        return setEngineError(kErrBadSubIndex);
     if (result < 0)
         return -1;
-    return succeed(result);
+    return done(result);
 }
 
 } // extern "C"

@@ -2,8 +2,10 @@
 // primitive, plug-in data and handle switches. The parameter routines only read or store
 // values (the primitives hold their own limits); a setter marks the shape changed when some
 // value really differs, so that Qvi_SetShapeOffset remakes texture coordinates only then.
+#include "api/adapter.h"
 #include "geometry/shapeparams.h"
 
+#include "base/error.h"
 #include "geometry/cylinder.h"
 #include "geometry/mesh.h"
 #include "geometry/pole.h"
@@ -19,7 +21,6 @@
 #include "geometry/wall.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
-#include "base/error.h"
 #include "model/model.h"
 #include "model/shape.h"
 #include "oleauto/oleauto.h"
@@ -32,27 +33,6 @@
 #include <vector>
 
 namespace {
-
-int32_t succeed(int32_t result) {
-    clearEngineError();
-    return result;
-}
-
-int32_t fail(int32_t code) {
-    return setEngineError(code);
-}
-
-// Shape n of a valid model, or null with the code: -2 for the model, -3 for the shape.
-Qvc_Shape* findShape(int32_t model, int32_t n, int32_t& error) {
-    Qvc_Model* record = getModel(model);
-    if (!record) {
-        error = kErrBadIndex;
-        return nullptr;
-    }
-    Qvc_Shape* shape = record->shape(n);
-    error = shape ? 0 : kErrBadSubIndex;
-    return shape;
-}
 
 bool isOfType(const Qvc_ShapeDef* primitive, int32_t type) {
     return primitive && primitive->getType() == type;
@@ -81,7 +61,7 @@ template <class Body> int32_t onShape(int32_t model, int32_t n, Body body) {
     int32_t error = 0;
     Qvc_Shape* shape = findShape(model, n, error);
     if (!shape)
-        return fail(error);
+        return setEngineError(error);
     return body(shape);
 }
 
@@ -93,7 +73,7 @@ int32_t onPrimitive(int32_t model, int32_t n, int32_t type, Body body) {
     Qvc_Shape* shape = nullptr;
     Primitive* primitive = findPrimitive<Primitive>(model, n, type, shape, error);
     if (!primitive)
-        return fail(error);
+        return setEngineError(error);
     return body(shape, primitive);
 }
 
@@ -300,7 +280,7 @@ int32_t setRevolveParameterForC(int32_t model, int32_t n, int32_t segments, floa
     return onPrimitive<Qvc_Revolve>(
         model, n, kShapeRevolve, [&](Qvc_Shape* shape, Qvc_Revolve* revolve) {
             if (count < 0 || (count > 0 && !points))
-                return fail(kErrBadSubIndex);
+                return setEngineError(kErrBadSubIndex);
             if (segments != revolve->segments || start != revolve->startAngle ||
                 end != revolve->endAngle || smoothing != revolve->smoothing ||
                 sectType != revolve->sectType || count != revolve->pointCount()) {
@@ -309,7 +289,7 @@ int32_t setRevolveParameterForC(int32_t model, int32_t n, int32_t segments, floa
                 const int32_t result = markIfDiffers(*shape, revolve->pointCount(),
                                                      profileFetch(*revolve), count, points, flags);
                 if (result < 0)
-                    return fail(result);
+                    return setEngineError(result);
             }
             revolve->setAngleRange(start, end);
             revolve->smoothing = smoothing;
@@ -317,7 +297,7 @@ int32_t setRevolveParameterForC(int32_t model, int32_t n, int32_t segments, floa
             const int32_t result = revolve->setProfile(count, points, flags);
             // The segment limit depends on the new point count.
             revolve->setSegments(segments);
-            return result < 0 ? fail(result) : succeed(0);
+            return result < 0 ? setEngineError(result) : done(0);
         });
 }
 
@@ -325,18 +305,18 @@ int32_t setPullParameterForC(int32_t model, int32_t n, int32_t sectType, int32_t
                              const ProfilePoint* points, const int32_t* flags) {
     return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape* shape, Qvc_Pull* pull) {
         if (count < 0 || (count > 0 && !points))
-            return fail(kErrBadSubIndex);
+            return setEngineError(kErrBadSubIndex);
         if (sectType != pull->sectType || count != pull->pointCount()) {
             shape->changed = 1;
         } else {
             const int32_t result = markIfDiffers(*shape, pull->pointCount(), profileFetch(*pull),
                                                  count, points, flags);
             if (result < 0)
-                return fail(result);
+                return setEngineError(result);
         }
         pull->sectType = sectType;
         const int32_t result = pull->setProfile(count, points, flags);
-        return result < 0 ? fail(result) : succeed(0);
+        return result < 0 ? setEngineError(result) : done(0);
     });
 }
 
@@ -347,7 +327,7 @@ int32_t setSweepParameterForC(int32_t model, int32_t n, int32_t sectType, int32_
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape* shape, Qvc_Sweep* sweep) {
         if (pathCount < 0 || profileCount < 0 || (pathCount > 0 && !pathPoints) ||
             (profileCount > 0 && !profilePoints))
-            return fail(kErrBadSubIndex);
+            return setEngineError(kErrBadSubIndex);
         if (sectType != sweep->sectType || profileCount != sweep->profileCount()) {
             shape->changed = 1;
         } else {
@@ -355,13 +335,13 @@ int32_t setSweepParameterForC(int32_t model, int32_t n, int32_t sectType, int32_
                 markIfDiffers(*shape, sweep->profileCount(), profileFetch(*sweep), profileCount,
                               profilePoints, profileFlags);
             if (result < 0)
-                return fail(result);
+                return setEngineError(result);
         }
         sweep->sectType = sectType;
         int32_t result = setSweepPath(*shape, *sweep, pathCount, pathPoints, pathFlags);
         if (result >= 0)
             result = sweep->setProfile(profileCount, profilePoints, profileFlags);
-        return result < 0 ? fail(result) : succeed(0);
+        return result < 0 ? setEngineError(result) : done(0);
     });
 }
 
@@ -369,9 +349,9 @@ int32_t setSweepPointForC(int32_t model, int32_t n, int32_t count, const Vector3
                           const int32_t* flags) {
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape* shape, Qvc_Sweep* sweep) {
         if (count < 0 || (count > 0 && !points))
-            return fail(kErrBadSubIndex);
+            return setEngineError(kErrBadSubIndex);
         const int32_t result = setSweepPath(*shape, *sweep, count, points, flags);
-        return result < 0 ? fail(result) : succeed(0);
+        return result < 0 ? setEngineError(result) : done(0);
     });
 }
 
@@ -383,22 +363,22 @@ int32_t Qvi_GetShapeName(int32_t model, int32_t n, QvBasicString* name) {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!setBasicString(name, shape->name))
             return engineLastError();
-        return succeed(0);
+        return done(0);
     });
 }
 
 int32_t Qvi_SetShapeName(int32_t model, int32_t n, QvBasicString* name) {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         shape->setName(name && *name && **name ? *name : nullptr);
-        return succeed(0);
+        return done(0);
     });
 }
 
 int32_t Qvi_GetShapeType(int32_t model, int32_t n) {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!shape->primitive)
-            return fail(kErrNone);
-        return succeed(shape->primitive->getType());
+            return setEngineError(kErrNone);
+        return done(shape->primitive->getType());
     });
 }
 
@@ -406,13 +386,13 @@ int32_t Qvi_GetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3*
                            Vector3* size) {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!shape->primitive)
-            return fail(kErrNone);
+            return setEngineError(kErrNone);
         const Qvc_Offset& p = shape->primitive->placement;
         const float f = shape->primitive->unitFactor;
         put(location, Vector3{p.location.x * f, p.location.y * f, p.location.z * f});
         put(rotation, p.rotation);
         put(size, Vector3{p.size.x * f, p.size.y * f, p.size.z * f});
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -420,7 +400,7 @@ int32_t Qvi_SetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3*
                            Vector3* size) {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (!shape->primitive)
-            return fail(kErrNone);
+            return setEngineError(kErrNone);
         Qvc_ShapeDef& primitive = *shape->primitive;
         Qvc_Offset& p = primitive.placement;
         // A factor of 0 would make every length infinite; such a primitive keeps lengths as given.
@@ -440,43 +420,43 @@ int32_t Qvi_SetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3*
             shape->changed = 1;
         shape->placedBoxState = kBoxStale;
         placeShape(*shape);
-        return succeed(0);
+        return done(0);
     });
 }
 
 int32_t Qvi_GetShapeColor(int32_t model, int32_t n) {
-    return onShape(model, n, [&](const Qvc_Shape* shape) { return succeed(shape->colour); });
+    return onShape(model, n, [&](const Qvc_Shape* shape) { return done(shape->colour); });
 }
 
 int32_t Qvi_SetShapeColor(int32_t model, int32_t n, int32_t colour) {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (!isUsedColorIndex(colour))
-            return fail(kErrBadIndex);
+            return setEngineError(kErrBadIndex);
         shape->colour = colour;
-        return succeed(0);
+        return done(0);
     });
 }
 
 int32_t Qvi_GetShapeBoundary(int32_t model, int32_t n, int32_t corner, Vector3* point) {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (corner < 0 || corner > 3)
-            return fail(kErrBadSubIndex);
+            return setEngineError(kErrBadSubIndex);
         put(point, shape->getBoundary(corner, 0));
-        return succeed(0);
+        return done(0);
     });
 }
 
 int32_t Qvi_GetPrimitiveListNum(int32_t model, int32_t n) {
-    return onShape(model, n, [&](const Qvc_Shape* shape) { return succeed(shape->meshCount); });
+    return onShape(model, n, [&](const Qvc_Shape* shape) { return done(shape->meshCount); });
 }
 
 int32_t Qvi_GetPrimitiveName(int32_t model, int32_t n, int32_t mesh, QvBasicString* name) {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (mesh < 0 || mesh >= shape->meshCount || !shape->meshes[mesh])
-            return fail(kErrBadSubIndex);
+            return setEngineError(kErrBadSubIndex);
         if (!setBasicString(name, shape->meshes[mesh]->name()))
             return engineLastError();
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -485,7 +465,7 @@ int32_t Qvi_SetShapeHandleControlSW(int32_t model, int32_t n, int32_t move, int3
     return onShape(model, n, [&](Qvc_Shape* shape) {
         shape->handleControl =
             uint32_t((move & 7) + ((rotate * 16) & 0x70) + ((size * 256) & 0x700));
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -496,7 +476,7 @@ int32_t Qvi_GetShapeHandleControlSW(int32_t model, int32_t n, int32_t* move, int
         put(move, int32_t(word & 7));
         put(rotate, int32_t((word >> 4) & 7));
         put(size, int32_t((word >> 8) & 7));
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -506,7 +486,7 @@ int32_t Qvi_SetPlugin(int32_t model, int32_t n, int32_t id, QvBasicString* name,
                       QvBasicString* secondName, QvBasicString* dataFile) {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (!isOfType(shape->primitive, kShapePolygonEx))
-            return succeed(0);
+            return done(0);
         auto textOrNone = [](const QvBasicString* s) -> const char* {
             return s && *s && **s ? *s : nullptr;
         };
@@ -514,11 +494,11 @@ int32_t Qvi_SetPlugin(int32_t model, int32_t n, int32_t id, QvBasicString* name,
         // the id, the names and the stored parameters stay as they were.
         if (const char* file = textOrNone(dataFile);
             file && qvpath::fileSize(file) > Qvc_PolygonEx::kMaxBytes)
-            return fail(kErrRead);
+            return setEngineError(kErrRead);
         auto* polygon = static_cast<Qvc_PolygonEx*>(shape->primitive);
         const int32_t result =
             polygon->setPlugin(id, textOrNone(name), textOrNone(secondName), textOrNone(dataFile));
-        return result < 0 ? fail(result) : succeed(0);
+        return result < 0 ? setEngineError(result) : done(0);
     });
 }
 
@@ -526,7 +506,7 @@ int32_t Qvi_GetPlugin(int32_t model, int32_t n, int32_t* id, QvBasicString* name
                       QvBasicString* secondName, QvBasicString* dataFile) {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!isOfType(shape->primitive, kShapePolygonEx))
-            return succeed(0);
+            return done(0);
         const auto* polygon = static_cast<const Qvc_PolygonEx*>(shape->primitive);
         int32_t pluginId = -1;
         const char* first = nullptr;
@@ -536,15 +516,15 @@ int32_t Qvi_GetPlugin(int32_t model, int32_t n, int32_t* id, QvBasicString* name
         put(id, pluginId);
         if (!setBasicString(name, first) || !setBasicString(secondName, second))
             return engineLastError();
-        return result < 0 ? fail(result) : succeed(0);
+        return result < 0 ? setEngineError(result) : done(0);
     });
 }
 
 int32_t Qvi_GetPluginID(int32_t model, int32_t n) {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!isOfType(shape->primitive, kShapePolygonEx))
-            return succeed(-1);
-        return succeed(static_cast<const Qvc_PolygonEx*>(shape->primitive)->pluginId);
+            return done(-1);
+        return done(static_cast<const Qvc_PolygonEx*>(shape->primitive)->pluginId);
     });
 }
 
@@ -555,7 +535,7 @@ int32_t Qvi_GetPolygonParameter(int32_t model, int32_t n, int32_t* smooth, int32
                                     [&](Qvc_Shape*, const Qvc_Polygon* polygon) {
                                         put(smooth, polygon->smooth);
                                         put(backFace, polygon->backFace);
-                                        return succeed(0);
+                                        return done(0);
                                     });
 }
 
@@ -566,7 +546,7 @@ int32_t Qvi_SetPolygonParameter(int32_t model, int32_t n, int32_t smooth, int32_
                 shape->changed = 1;
             polygon->setSmooth(smooth);
             polygon->setBackFace(backFace);
-            return succeed(0);
+            return done(0);
         });
 }
 
@@ -584,7 +564,7 @@ int32_t Qvi_GetSphereParameter(int32_t model, int32_t n, int32_t* latitudes, int
                                        put(start, sphere->startLongitude);
                                        put(end, sphere->endLongitude);
                                        put(sectType, sphere->sectType);
-                                       return succeed(0);
+                                       return done(0);
                                    });
 }
 
@@ -607,7 +587,7 @@ int32_t Qvi_SetSphereParameter(int32_t model, int32_t n, int32_t latitudes, int3
             sphere->setLatitudeRange(t, b);
             sphere->setLongitudeRange(s, e);
             sphere->sectType = sectType;
-            return succeed(0);
+            return done(0);
         });
 }
 
@@ -622,7 +602,7 @@ int32_t Qvi_GetCylinderParameter(int32_t model, int32_t n, float* topRatio, int3
                                          put(start, cylinder->startAngle);
                                          put(end, cylinder->endAngle);
                                          put(sectType, cylinder->sectType);
-                                         return succeed(0);
+                                         return done(0);
                                      });
 }
 
@@ -641,7 +621,7 @@ int32_t Qvi_SetCylinderParameter(int32_t model, int32_t n, float* topRatio, int3
             cylinder->setSegments(segments);
             cylinder->setAngleRange(s, e);
             cylinder->sectType = sectType;
-            return succeed(0);
+            return done(0);
         });
 }
 
@@ -653,7 +633,7 @@ int32_t Qvi_GetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t*
         put(topRatio, pole->topRatio);
         put(sides, pole->sides);
         put(sectType, pole->sectType);
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -666,7 +646,7 @@ int32_t Qvi_SetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t 
         pole->setTopRatio(r);
         pole->setSides(sides);
         pole->sectType = sectType;
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -684,7 +664,7 @@ int32_t Qvi_GetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_
         put(revolutionStart, ring->revolutionStart);
         put(revolutionEnd, ring->revolutionEnd);
         put(sectType, ring->sectType);
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -708,7 +688,7 @@ int32_t Qvi_SetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_
         ring->setTubeRange(ts, te);
         ring->setRevolutionRange(rs, re);
         ring->sectType = sectType;
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -718,7 +698,7 @@ int32_t Qvi_GetRevolvePointNum(int32_t model, int32_t n, int32_t* count) {
     return onPrimitive<Qvc_Revolve>(model, n, kShapeRevolve,
                                     [&](Qvc_Shape*, const Qvc_Revolve* revolve) {
                                         put(count, revolve->pointCount());
-                                        return succeed(0);
+                                        return done(0);
                                     });
 }
 
@@ -730,13 +710,13 @@ int32_t Qvi_GetRevolveParameter(int32_t model, int32_t n, int32_t* segments, flo
             const int32_t result = getPoints<ProfilePoint>(
                 revolve->pointCount(), profileFetch(*revolve), count, points, flags);
             if (result < 0)
-                return fail(result);
+                return setEngineError(result);
             put(segments, revolve->segments);
             put(start, revolve->startAngle);
             put(end, revolve->endAngle);
             put(smoothing, revolve->smoothing);
             put(sectType, revolve->sectType);
-            return succeed(0);
+            return done(0);
         });
 }
 
@@ -749,7 +729,7 @@ int32_t Qvi_SetRevolveParameter(int32_t model, int32_t n, int32_t segments, floa
             std::vector<int32_t> f;
             const int32_t result = readPoints(count, points, flags, p, f);
             if (result < 0)
-                return fail(result);
+                return setEngineError(result);
             return setRevolveParameterForC(model, n, segments, valueOr(start, revolve->startAngle),
                                            valueOr(end, revolve->endAngle), smoothing, sectType,
                                            count, p.data(), f.data());
@@ -761,7 +741,7 @@ int32_t Qvi_SetRevolveParameter(int32_t model, int32_t n, int32_t segments, floa
 int32_t Qvi_GetPullPointNum(int32_t model, int32_t n, int32_t* count) {
     return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape*, const Qvc_Pull* pull) {
         put(count, pull->pointCount());
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -771,9 +751,9 @@ int32_t Qvi_GetPullParameter(int32_t model, int32_t n, int32_t* sectType, int32_
         const int32_t result =
             getPoints<ProfilePoint>(pull->pointCount(), profileFetch(*pull), count, points, flags);
         if (result < 0)
-            return fail(result);
+            return setEngineError(result);
         put(sectType, pull->sectType);
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -784,7 +764,7 @@ int32_t Qvi_SetPullParameter(int32_t model, int32_t n, int32_t sectType, int32_t
         std::vector<int32_t> f;
         const int32_t result = readPoints(count, points, flags, p, f);
         if (result < 0)
-            return fail(result);
+            return setEngineError(result);
         return setPullParameterForC(model, n, sectType, count, p.data(), f.data());
     });
 }
@@ -795,7 +775,7 @@ int32_t Qvi_GetSweepPointNum(int32_t model, int32_t n, int32_t* pathCount, int32
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
         put(pathCount, sweep->pathCount());
         put(profileCount, sweep->profileCount());
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -807,15 +787,15 @@ int32_t Qvi_GetSweepParameter(int32_t model, int32_t n, int32_t* sectType, int32
         if (!holds<Vector3>(pathPoints, pathCount) || !holds<int32_t>(pathFlags, pathCount) ||
             !holds<ProfilePoint>(profilePoints, profileCount) ||
             !holds<int32_t>(profileFlags, profileCount))
-            return fail(kErrBadSubIndex);
+            return setEngineError(kErrBadSubIndex);
         int32_t result = getSweepPath(*sweep, pathCount, pathPoints, pathFlags);
         if (result >= 0)
             result = getPoints<ProfilePoint>(sweep->profileCount(), profileFetch(*sweep),
                                              profileCount, profilePoints, profileFlags);
         if (result < 0)
-            return fail(result);
+            return setEngineError(result);
         put(sectType, sweep->sectType);
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -831,7 +811,7 @@ int32_t Qvi_SetSweepParameter(int32_t model, int32_t n, int32_t sectType, int32_
         if (result >= 0)
             result = readPoints(profileCount, profilePoints, profileFlags, profile, profileF);
         if (result < 0)
-            return fail(result);
+            return setEngineError(result);
         return setSweepParameterForC(model, n, sectType, pathCount, path.data(), pathF.data(),
                                      profileCount, profile.data(), profileF.data());
     });
@@ -841,7 +821,7 @@ int32_t Qvi_GetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* 
                           QvSafeArray* flags) {
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
         const int32_t result = getSweepPath(*sweep, count, points, flags);
-        return result < 0 ? fail(result) : succeed(0);
+        return result < 0 ? setEngineError(result) : done(0);
     });
 }
 
@@ -852,7 +832,7 @@ int32_t Qvi_SetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* 
         std::vector<int32_t> f;
         const int32_t result = readPoints(count, points, flags, p, f);
         if (result < 0)
-            return fail(result);
+            return setEngineError(result);
         return setSweepPointForC(model, n, count, p.data(), f.data());
     });
 }
@@ -870,7 +850,7 @@ int32_t Qvi_GetWallParameter(int32_t model, int32_t n, int32_t* openingType, flo
         put(sill, wall->openingSill);
         put(section, wall->sectionFlag);
         put(innerOffset, wall->innerOffsetFlag);
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -893,7 +873,7 @@ int32_t Qvi_SetWallParameter(int32_t model, int32_t n, int32_t openingType, floa
         wall->openingSill = d;
         wall->sectionFlag = section;
         wall->innerOffsetFlag = innerOffset;
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -907,7 +887,7 @@ int32_t Qvi_GetRoofParameter(int32_t model, int32_t n, int32_t* type, float* wid
         put(height, roof->height);
         put(thickness, roof->thickness);
         put(direction, roof->direction);
-        return succeed(0);
+        return done(0);
     });
 }
 
@@ -925,7 +905,7 @@ int32_t Qvi_SetRoofParameter(int32_t model, int32_t n, int32_t type, float* widt
         roof->height = h;
         roof->thickness = t;
         roof->direction = direction;
-        return succeed(0);
+        return done(0);
     });
 }
 

@@ -2,6 +2,7 @@
 // as its index; a shape as (model, shape number), a mesh as (model, shape number, mesh number).
 // A texture index outside the table or on an empty slot is bad (-2); a bad model gives -2, a
 // shape or mesh number outside the model's shapes or the shape's meshes -3.
+#include "api/adapter.h"
 #include "base/mathutil.h"
 #include "geometry/mesh.h"
 #include "model/drawinfo.h"
@@ -27,24 +28,8 @@ int32_t ok(int32_t result = 0) {
     return result;
 }
 
-int32_t fail(int32_t code) {
-    return setEngineError(code);
-}
-
 bool isTexture(int32_t texture) {
     return findTexture(texture) != nullptr;
-}
-
-// The shape addressed, or null with the code of what was wrong.
-Qvc_Shape* addressShape(int32_t model, int32_t shape, int32_t& code) {
-    Qvc_Model* record = getModel(model);
-    if (!record) {
-        code = kErrBadIndex;
-        return nullptr;
-    }
-    Qvc_Shape* found = record->shape(shape);
-    code = found ? 0 : kErrBadSubIndex;
-    return found;
 }
 
 Qvc_Mesh* meshOf(Qvc_Shape& shape, int32_t mesh) {
@@ -57,7 +42,7 @@ Qvc_Mesh* meshOf(Qvc_Shape& shape, int32_t mesh) {
 // model, -3 for the shape or the mesh.
 Qvc_Mesh* addressMesh(int32_t model, int32_t shape, int32_t mesh, int32_t& code,
                       Qvc_Shape** owner = nullptr) {
-    Qvc_Shape* record = addressShape(model, shape, code);
+    Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
         return nullptr;
     if (owner)
@@ -178,7 +163,7 @@ int32_t Qvi_CreateTexture(QvBasicString* fileName) {
 
 int32_t Qvi_DeleteTexture(int32_t texture) {
     if (!isTexture(texture))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     freeTexture(texture);
     return ok();
 }
@@ -187,15 +172,15 @@ int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis, float 
                            int32_t switches, int32_t reverse, float rotation) {
     Qvc_Texture* record = getTexture(texture);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (method < 0 || method > 7)
-        return fail(kErrMappingMethod);
+        return setEngineError(kErrMappingMethod);
     if (axis < 0 || axis > 3)
-        return fail(kErrMappingAxis);
+        return setEngineError(kErrMappingAxis);
     // A size that is not a finite number is as unusable as a negative one.
     const auto bad = [](float size) { return !std::isfinite(size) || size < 0.0f; };
     if (bad(sizeU) || bad(sizeV))
-        return fail(method == 4 ? kErrMappingLength : kErrMappingSize);
+        return setEngineError(method == 4 ? kErrMappingLength : kErrMappingSize);
     record->method = method;
     record->axis = axis;
     record->sizeU = sizeU;
@@ -210,7 +195,7 @@ int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, floa
                            float* sizeV, int32_t* switches, int32_t* reverse, float* rotation) {
     const Qvc_Texture* record = findTexture(texture);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (method)
         *method = record->method;
     if (axis)
@@ -230,7 +215,7 @@ int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, floa
 
 int32_t Qvi_SetTextureMode(int32_t on) {
     if (on != 0 && on != 1)
-        return fail(kErrTextureMode);
+        return setEngineError(kErrTextureMode);
     drawInfo().textureMode = on;
     return ok();
 }
@@ -244,7 +229,7 @@ int32_t Qvi_GetTextureMode(int32_t* on) {
 int32_t Qvi_GetTextureFilename(int32_t texture, QvBasicString* fileName) {
     const Qvc_Texture* record = findTexture(texture);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     const Qvc_Image* image = imageTable().at(record->image);
     if (const int32_t result = returnName(fileName, image ? image->fileName : ""); result < 0)
         return result;
@@ -254,7 +239,7 @@ int32_t Qvi_GetTextureFilename(int32_t texture, QvBasicString* fileName) {
 int32_t Qvi_ChangeTextureImage(int32_t texture, QvBasicString* fileName) {
     Qvc_Texture* record = getTexture(texture);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     const char* name = basicText(fileName);
     Qvc_Image* image = imageTable().at(record->image);
     if (image && image->referenceCount == 1) {
@@ -291,19 +276,19 @@ int32_t Qvi_GetUnloadedImageNext(QvBasicString* fileName) {
 
 int32_t Qvi_GetShapeTexture(int32_t model, int32_t shape) {
     int32_t code = 0;
-    const Qvc_Shape* record = addressShape(model, shape, code);
+    const Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
-        return fail(code);
+        return setEngineError(code);
     return ok(record->texture);
 }
 
 int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
+    Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
-        return fail(code);
+        return setEngineError(code);
     if (!isTexture(texture))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     record->setTexture(texture, 0);
     record->changed = 1;
     return ok();
@@ -311,9 +296,9 @@ int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture) {
 
 int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
+    Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
-        return fail(code);
+        return setEngineError(code);
     if (record->texture != -1) {
         record->buildMesh(kBuildBoth, kFramePlaced, 0);
         record->calcTexture();
@@ -326,9 +311,9 @@ int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape) {
 
 int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
+    Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
-        return fail(code);
+        return setEngineError(code);
     if (record->texture != -1) {
         record->setTexture(-1, 0);
         record->buildMesh(kBuildMeshes, restingFrame(*record), 0);
@@ -338,18 +323,18 @@ int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape) {
 
 int32_t Qvi_BackupShapeTexture(int32_t model, int32_t shape) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
+    Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
-        return fail(code);
+        return setEngineError(code);
     record->backupTexture();
     return ok();
 }
 
 int32_t Qvi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t flag) {
     int32_t code = 0;
-    Qvc_Shape* record = addressShape(model, shape, code);
+    Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
-        return fail(code);
+        return setEngineError(code);
     record->restoreTexture(flag);
     return ok();
 }
@@ -358,7 +343,7 @@ int32_t Qvi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t flag) {
 
 int32_t Qvi_SetPartsTexture(int32_t parts, int32_t texture) {
     if (!isPartsIndex(parts) || !isTexture(texture))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     if (const int32_t result = givePartsTexture(parts, texture); result < 0)
         return result;
     return ok();
@@ -367,7 +352,7 @@ int32_t Qvi_SetPartsTexture(int32_t parts, int32_t texture) {
 int32_t Qvi_CalcPartsTexture(int32_t parts) {
     const Qvc_Parts* record = getParts(parts);
     if (!record)
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     Matrix4 matrix;
     offsetMatrix(record->placement, matrix);
     calcPartsTexture(parts, parts, matrix);
@@ -376,14 +361,14 @@ int32_t Qvi_CalcPartsTexture(int32_t parts) {
 
 int32_t Qvi_RemovePartsTexture(int32_t parts) {
     if (!isPartsIndex(parts))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     forEachShapeBelow(parts, [](Qvc_Shape& shape) { shape.setTexture(-1, 0); });
     return ok();
 }
 
 int32_t Qvi_ClearUnloadedTexture(int32_t parts) {
     if (!isPartsIndex(parts))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     forEachShapeBelow(parts, [](Qvc_Shape& shape) {
         if (shape.texture != -1 && !isTexture(shape.texture))
             shape.setTexture(-1, 0); // the record is gone already; the coordinates go with it
@@ -402,7 +387,7 @@ int32_t Qvi_ClearUnloadedTexture(int32_t parts) {
 
 int32_t Qvi_BackupPartsTexture(int32_t parts) {
     if (!isPartsIndex(parts))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     clearVisitMarks();
     forEachModelOnce(parts, [](Qvc_Model& model) {
         for (uint16_t s = 0; s < model.shapeCount; ++s)
@@ -413,7 +398,7 @@ int32_t Qvi_BackupPartsTexture(int32_t parts) {
 
 int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag) {
     if (!isPartsIndex(parts))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     clearVisitMarks();
     forEachModelOnce(parts, [flag](Qvc_Model& model) {
         for (uint16_t s = 0; s < model.shapeCount; ++s)
@@ -428,9 +413,9 @@ int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int3
     int32_t code = 0;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(code);
+        return setEngineError(code);
     if (!isTexture(texture))
-        return fail(kErrBadIndex);
+        return setEngineError(kErrBadIndex);
     target->setTexture(texture);
     return ok();
 }
@@ -439,7 +424,7 @@ int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     int32_t code = 0;
     const Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(code);
+        return setEngineError(code);
     return ok(target->texture());
 }
 
@@ -447,7 +432,7 @@ int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     int32_t code = 0;
     Qvc_Shape* record = nullptr;
     if (!addressMesh(model, shape, mesh, code, &record))
-        return fail(code);
+        return setEngineError(code);
     record->buildMesh(kBuildBoth, kFramePlaced, 0);
     // The rebuild made new meshes: the one addressed is looked up again.
     if (Qvc_Mesh* target = meshOf(*record, mesh))
@@ -462,7 +447,7 @@ int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     Qvc_Shape* record = nullptr;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code, &record);
     if (!target)
-        return fail(code);
+        return setEngineError(code);
     if (target->texture() != -1) {
         target->setTexture(-1);
         record->buildMesh(kBuildMeshes, restingFrame(*record), 0);
@@ -474,7 +459,7 @@ int32_t Qvi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
     int32_t code = 0;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(code);
+        return setEngineError(code);
     target->backupTexture();
     return ok();
 }
@@ -483,7 +468,7 @@ int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, 
     int32_t code = 0;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
-        return fail(code);
+        return setEngineError(code);
     target->restoreTexture(flag);
     return ok();
 }

@@ -203,6 +203,10 @@ TEST_F(PaletteSettingsTest, DxfOptionsAndTheCommentStepTheHierarchyWindowDownWhi
         bool belowWhileOpen = false;
         DialogAnswer answer([&](QWidget* form) {
             belowWhileOpen = !onTop();
+            // The main window's loss of the focus ends a marked redraw; let it arrive first, so
+            // that only what the answer does is seen.
+            waitUntil([&] { return form->isActiveWindow(); }, 2000);
+            QCoreApplication::processEvents();
             MarkedRedrawOnly = 0;
             if (std::string_view(c.how) == "Escape")
                 QTest::keyClick(form, Qt::Key_Escape);
