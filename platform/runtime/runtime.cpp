@@ -23,17 +23,17 @@ namespace qvruntime {
 
 namespace {
 
-// A folder is private when it is a real folder (not a symbolic link), ours, and closed to group
-// and others. A folder of ours that is too open is closed when allowed (the /tmp fallback, which
-// we made), refused otherwise ($XDG_RUNTIME_DIR belongs to the session manager).
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
 
-// The name is taken without trailing slashes: "link/" would name what the link leads to, and
-// O_NOFOLLOW stops only a link at the name's last component.
+// A folder is private when it is a real folder (not a symbolic link), ours, and closed to group
+// and others. A folder of ours that is too open is closed when allowed (the /tmp fallback, which
+// we made), refused otherwise ($XDG_RUNTIME_DIR belongs to the session manager). The name is taken
+// without trailing slashes: "link/" would name what the link leads to, and O_NOFOLLOW stops only a
+// link at the name's last component.
 bool isPrivateFolder(const std::string& named, bool mayTighten) {
     const std::string path = withoutTrailingSlashes(named);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
