@@ -504,11 +504,18 @@ TEST(Runtime, AReadOnlyRuntimeFolderOrAFileInThePlaceFallsBack) {
         const std::string folder = qvruntime::programFolder();
         EXPECT_EQ(folder.rfind(prefix, 0), 0u) << folder;
         EXPECT_FALSE(qvruntime::programSubFolder("~qztmp").empty());
-        EXPECT_NE(qvruntime::privateFolder(), readOnly);
-        EXPECT_FALSE(qvruntime::privateFolder().empty());
-        EXPECT_TRUE(qvruntime::NamedMark("start").held());
+        const bool fallbackWasThere = fs::exists(tmpFallback());
+        const std::string shared = qvruntime::privateFolder();
+        EXPECT_NE(shared, readOnly);
+        EXPECT_FALSE(shared.empty());
+        EXPECT_TRUE(qvruntime::NamedMark("read-only runtime").held());
         qvruntime::removeProgramFolder();
         chmod(readOnly.c_str(), 0700);
+        // The per-user folder in /tmp goes again where this test made it.
+        std::error_code ignored;
+        fs::remove(shared + "/read-only runtime.lock", ignored);
+        if (!fallbackWasThere && shared == tmpFallback())
+            fs::remove(shared, ignored);
     }
     {
         SCOPED_TRACE("no folder can be made anywhere");
