@@ -26,7 +26,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -91,6 +93,28 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     fovyText_ = box("FovyText", "画角", 2);
     connect(elevationText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitElevation);
     connect(fovyText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitFovy);
+    // A spin button beside each box: two arrows stacked, repeating while held.
+    auto spin = [this, grid](const char* name, int row, std::function<void(bool)> step) {
+        auto* holder = new QWidget(this);
+        holder->setObjectName(QString::fromLatin1(name));
+        auto* arrows = new QVBoxLayout(holder);
+        arrows->setContentsMargins(0, 0, 0, 0);
+        arrows->setSpacing(0);
+        const int height = elevationText_->sizeHint().height();
+        for (bool up : {true, false}) {
+            auto* arrow = new QToolButton(holder);
+            arrow->setObjectName(up ? QStringLiteral("SpinUp") : QStringLiteral("SpinDown"));
+            arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setFixedSize(16, height / 2);
+            arrow->setAutoRepeat(true);
+            arrow->setFocusPolicy(Qt::NoFocus);
+            connect(arrow, &QToolButton::clicked, this, [step, up] { step(up); });
+            arrows->addWidget(arrow);
+        }
+        grid->addWidget(holder, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    spin("ElevationSpin", 1, [this](bool up) { ElevationSpin(up); });
+    spin("FovySpin", 2, [this](bool up) { FovySpin(up); });
 
     dial_ = new ElevationDial(this);
     grid->addWidget(dial_, 1, 3, 2, 1);
@@ -185,6 +209,8 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     details->addWidget(heightLabel_, 1, 0);
     heightText_ = new QLineEdit(detail_);
     heightText_->setObjectName(QStringLiteral("HeightText"));
+    heightText_->setAlignment(Qt::AlignRight);
+    connect(heightText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitHeight);
     details->addWidget(heightText_, 1, 1);
     details->addWidget(new QLabel(QStringLiteral("方法"), detail_), 2, 0);
     methodCombo_ = new QComboBox(detail_);
@@ -382,6 +408,25 @@ void Viw_WalkForm::FovySpin(bool up) {
         return;
     fovyText_->setText(formatNumber(next, QStringLiteral("##0.00")));
     commitFovy();
+}
+
+void Viw_WalkForm::commitHeight() {
+    MouseDownMode = 0;
+    Qvi_SetDragMode(0);
+    SavedView v = currentCamera();
+    float tall = 0;
+    Qvi_GetTall(&tall);
+    const float value = Qvb_CheckSingleText(heightText_, tall, 0, 1e10f, LengthFormat);
+    if (walkMethodIsWalk(methodCombo_, main_)) {
+        // The new height takes effect with the next walk step; this call only restarts the
+        // engine's walk clock, since dragging is off.
+        Qvi_SetTall(&value);
+        Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+    } else {
+        v.eye.z = value;
+        Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
+    }
+    Qvb_RedrawViewGroup(3);
 }
 
 void Viw_WalkForm::StartRecording() {
