@@ -19,6 +19,8 @@
 #include "common/wizardlists.h"
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
+#include "common/statuspanels.h"
+#include "parts/layerlist.h"
 #include "mainwindow/mainwindow.h"
 #include "surfacewindow.h"
 
@@ -252,6 +254,31 @@ TEST_F(FilesTest, SaveAsWritesTheThumbnailAndTheSceneThatOpenReadsBack) {
     EXPECT_EQ(CurrentFileComment, QStringLiteral("木の家"));
     EXPECT_EQ(CurrentFileFlags, 3);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Save As saves from the root part: the layer list and the status bar both come back to it.
+TEST_F(FilesTest, SaveAsBringsTheLayerListBackToTheRootWithTheStatusBar) {
+    smallScene();
+    const int32_t part = Qvi_GetChildPartsIndex(0, 0);
+    Qvi_SetPartsLayerDispSW(part, 1);
+    Qvb_FillLayerCombo();
+    Mai_PartsLayerListToMenu();
+    window_->menuClick(QStringLiteral("PartsLayerItemMenu"), 1);
+    ASSERT_EQ(CurrentLayerPart, part);
+    QComboBox* layers = window_->partsLayerCombo();
+    ASSERT_EQ(layers->currentIndex(), 1);
+    {
+        BoxRecorder boxes;
+        DialogAnswer answer(saveAs(file("layers.qzm"), QString()));
+        window_->item(QStringLiteral("WriteMenu"), 1)->trigger();
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    }
+    ASSERT_TRUE(QFileInfo(file("layers.qzm")).isFile());
+    EXPECT_EQ(CurrentLayerPart, 0);
+    EXPECT_EQ(layers->currentIndex(), 0);
+    EXPECT_EQ(layers->currentText(), QStringLiteral("最上層"));
+    EXPECT_TRUE(mainStatusBar()->panel(QStringLiteral("CurrentParts"))->text().startsWith(
+        QStringLiteral("(0)")));
 }
 
 // Names as long as the file system allows are saved like any other, and nothing is left beside
