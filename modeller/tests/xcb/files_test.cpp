@@ -730,6 +730,43 @@ TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A read-parts browser left open lists the files written meanwhile when the user comes back to
+// it, and keeps its selection on the file it was on.
+TEST_F(FilesTest, TheModelessPartBrowserListsFilesWrittenWhileItWasOpen) {
+    smallScene();
+    {
+        DialogAnswer answer(saveAs(file("table.qzm"), QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    window_->item(QStringLiteral("ReadQzMenu"))->trigger();
+    FileSelectForm* browser = FileSelectForm::modeless();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible(); }));
+    ASSERT_TRUE(browser->setFolder(folder_));
+    ASSERT_TRUE(browser->selectFile(QStringLiteral("table.qzm")));
+    auto listed = [browser] {
+        QStringList names;
+        for (const ThumbnailEntry& e : browser->entries())
+            names << e.name;
+        return names;
+    };
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("table.qzm")});
+
+    // Meanwhile in the main window, a scene file is written into the browser's folder.
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    ASSERT_TRUE(QFile::copy(file("table.qzm"), file("chair.qzm")));
+
+    browser->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return browser->isActiveWindow(); }));
+    EXPECT_TRUE(waitUntil([&] { return listed().size() == 2; }));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("chair.qzm"), QStringLiteral("table.qzm")}));
+    EXPECT_EQ(browser->selectedName(), QStringLiteral("table.qzm"));
+    EXPECT_TRUE(child<QPushButton>(browser, "OKCommand")->isEnabled());
+    click(browser, "CancelCommand");
+    EXPECT_TRUE(waitUntil([] { return FileSelectForm::modeless() == nullptr; }));
+}
+
 // Escape in the read-parts browser does what its Cancel does: the browser goes (the next command
 // opens a new one), its folder is kept and the edit mode comes back.
 TEST_F(FilesTest, EscapeInThePartBrowserLeavesWhatItsCancelLeaves) {
