@@ -25,6 +25,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -58,6 +61,20 @@ constexpr WalkButton kButtons[] = {
     {"TurnBackCmd", 0, "後ろを振り返る", 4, 1, "turnback"},
     {"TurnRightCmd", 12, "その場で右に回転", 4, 2, "turnrgt"},
 };
+
+// The arrow of one half of a spin button, pointing up or down.
+QIcon spinArrow(bool up, const QColor& colour) {
+    QPixmap picture(7, 4);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const QPolygonF triangle = up ? QPolygonF({QPointF(0, 4), QPointF(7, 4), QPointF(3.5, 0)})
+                                  : QPolygonF({QPointF(0, 0), QPointF(7, 0), QPointF(3.5, 4)});
+    painter.drawPolygon(triangle);
+    return QIcon(picture);
+}
 
 bool walkMethodIsWalk(const QComboBox* combo, CommonHost* main) {
     if (combo->currentIndex() >= 0)
@@ -102,13 +119,16 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
         arrows->setSpacing(0);
         const int height = elevationText_->sizeHint().height();
         for (bool up : {true, false}) {
-            auto* arrow = new QToolButton(holder);
+            // A plain drawn arrow: the square walk buttons alone carry bar pictures.
+            auto* arrow = new QPushButton(holder);
             arrow->setObjectName(up ? QStringLiteral("SpinUp") : QStringLiteral("SpinDown"));
-            arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setIcon(spinArrow(up, palette().color(QPalette::ButtonText)));
+            arrow->setIconSize(QSize(7, 4));
             arrow->setFixedSize(16, height / 2);
             arrow->setAutoRepeat(true);
+            arrow->setAutoDefault(false);
             arrow->setFocusPolicy(Qt::NoFocus);
-            connect(arrow, &QToolButton::clicked, this, [step, up] { step(up); });
+            connect(arrow, &QPushButton::clicked, this, [step, up] { step(up); });
             arrows->addWidget(arrow);
         }
         grid->addWidget(holder, row, 2, Qt::AlignLeft | Qt::AlignVCenter);

@@ -11,6 +11,7 @@
 #include "walk/walkform.h"
 #include "walk/walkstate.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -237,13 +238,14 @@ TEST_F(WalkMenusTest, TheSpinArrowsStepTheElevationAndTheFieldOfView) {
     Viw_WalkForm* form = window_->walkForm();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
-    auto arrow = [form](const char* spin, const char* which) -> QToolButton* {
+    auto arrow = [form](const char* spin, const char* which) -> QAbstractButton* {
         QWidget* holder = form->findChild<QWidget*>(QString::fromLatin1(spin));
-        return holder ? holder->findChild<QToolButton*>(QString::fromLatin1(which)) : nullptr;
+        return holder ? holder->findChild<QAbstractButton*>(QString::fromLatin1(which))
+                      : nullptr;
     };
     for (const char* spin : {"ElevationSpin", "FovySpin"})
         for (const char* which : {"SpinUp", "SpinDown"}) {
-            QToolButton* button = arrow(spin, which);
+            QAbstractButton* button = arrow(spin, which);
             ASSERT_NE(button, nullptr) << spin << which;
             EXPECT_TRUE(button->isVisible()) << spin << which;
         }
