@@ -98,16 +98,18 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
                 [this, n](int v) { sliderMoved(n, v); });
     }
     // Rows of the dialog: the object colour, the strengths, then the two type frames.
-    const int rows[] = {2, 3, 4, 5, 6, 7, 8, 10, 12, 11, -1};
+    // The normal frame holds the opacity (row 10) and the refractive index (row 11), the mirror
+    // frame below its option the reflectance (row 14).
+    const int rows[] = {2, 3, 4, 5, 6, 7, 8, 10, 14, 11, -1};
     for (int n = 0; n < 10; ++n) {
+        valueLabel[n] = new QLabel(QString::fromUtf8(kValueLabels[n]), this);
+        grid->addWidget(valueLabel[n], rows[n], 0);
         if (n == 9) {
             // The refractive index has no slider of its own.
-            grid->addWidget(new QLabel(QString::fromUtf8(kValueLabels[n]), this), rows[n], 0);
             grid->addWidget(valueText[n], rows[n], 2);
             valueSlider[n]->hide();
             continue;
         }
-        grid->addWidget(new QLabel(QString::fromUtf8(kValueLabels[n]), this), rows[n], 0);
         grid->addWidget(valueSlider[n], rows[n], 1);
         grid->addWidget(valueText[n], rows[n], 2);
         if (n >= 3)
@@ -134,14 +136,7 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     refractCombo->addItems({QStringLiteral("真空"), QStringLiteral("空気"), QStringLiteral("水"),
                             QStringLiteral("その他")});
     grid->addWidget(refractCombo, 11, 1);
-    grid->addWidget(typeOption[1], 12 - 1 + 2, 0, 1, 4);
-    // The mirror frame's reflectance row lies below its option.
-    grid->removeWidget(valueSlider[8]);
-    grid->removeWidget(valueText[8]);
-    grid->addWidget(new QLabel(QString::fromUtf8(kValueLabels[8]), this), 14, 0);
-    grid->addWidget(valueSlider[8], 14, 1);
-    grid->addWidget(valueText[8], 14, 2);
-    grid->addWidget(new QLabel(QStringLiteral("%"), this), 14, 3);
+    grid->addWidget(typeOption[1], 13, 0, 1, 4);
 
     checkerModeCheck = new QCheckBox(QStringLiteral("ﾁｪｯｶｰ"), this);
     checkerModeCheck->setObjectName(QStringLiteral("CheckerModeCheck"));
@@ -350,9 +345,11 @@ void Col_MainForm::TypeOption_Click(int index) {
     typeOption[1]->setChecked(index != 0);
     const bool mirror = index != 0;
     WorkColor.type = mirror ? 1 : 0;
-    valueText[8]->setEnabled(mirror);
-    valueSlider[8]->setEnabled(mirror);
-    for (QWidget* w : {static_cast<QWidget*>(valueText[7]), static_cast<QWidget*>(valueSlider[7]),
+    for (QWidget* w : {static_cast<QWidget*>(valueLabel[8]), static_cast<QWidget*>(valueText[8]),
+                       static_cast<QWidget*>(valueSlider[8])})
+        w->setEnabled(mirror);
+    for (QWidget* w : {static_cast<QWidget*>(valueLabel[7]), static_cast<QWidget*>(valueText[7]),
+                       static_cast<QWidget*>(valueSlider[7]), static_cast<QWidget*>(valueLabel[9]),
                        static_cast<QWidget*>(valueText[9]), static_cast<QWidget*>(refractCombo)})
         w->setEnabled(!mirror);
 }

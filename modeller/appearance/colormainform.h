@@ -50,6 +50,7 @@ public:
     QComboBox* colorName;
     QLineEdit* colorNameText;
     QLineEdit* valueText[11];
+    QLabel* valueLabel[10];
     QSlider* valueSlider[11];
     QComboBox* refractCombo;
     QRadioButton* typeOption[2];

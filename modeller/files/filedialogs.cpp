@@ -3,6 +3,7 @@
 #include "common/edition.h"
 #include "settings/enginetext.h"
 #include "files/etcfileform.h"
+#include "files/filehelpers.h"
 #include "files/scenecommands.h"
 #include "common/geometry.h"
 #include "common/messagebox.h"
@@ -715,6 +716,38 @@ void FileSelectForm::closeEvent(QCloseEvent* event) {
 
 void FileSelectForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    DispImage();
+}
+
+void FileSelectForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A browser left open while the user works in the main window lists again when it comes
+    // back, so that files written meanwhile are shown.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !embedded_ &&
+        isVisible())
+        Initialize_form();
+}
+
+void FileSelectForm::Initialize_form() {
+    BusyPointer busy;
+    ++redrawHold_;
+    okCommand_->setEnabled(false);
+    // The selection follows its file, which the new list may hold at another place.
+    const QString selected = selectedName();
+    SearchFile();
+    selectedIndex_ = -1;
+    for (int i = 0; i < int(entries_.size()); ++i)
+        if (entries_[i].name == selected) {
+            selectedIndex_ = i;
+            break;
+        }
+    int option = 1;
+    for (int i = 0; i < 3; ++i)
+        if (sizeOption_[i]->isChecked())
+            option = i;
+    setSizeOption(option);
+    ScrollSet();
+    --redrawHold_;
     DispImage();
 }
 

@@ -131,8 +131,11 @@ protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Each activation lists the folder again (Initialize_form).
+    void changeEvent(QEvent* event) override;
 
 private:
+    void Initialize_form();
     void rememberFolder();
     void pageChanged();
     void startDrag();

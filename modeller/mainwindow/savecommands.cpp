@@ -15,6 +15,7 @@
 #include "files/filehelpers.h"
 #include "shapes/selection.h"
 #include "files/etcfileform.h"
+#include "parts/layerlist.h"
 #include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "settings/regsettings.h"
@@ -179,6 +180,7 @@ int16_t MainWindow::Mai_WriteQzFile(int16_t index) {
         if (index != 2 && CurrentLayerPart != 0) {
             CurrentLayerPart = 0;
             Qvi_SetCurrentParts(0);
+            Qvb_SelectLayerCombo(0);
         }
     }
     const QString problem = [&] {

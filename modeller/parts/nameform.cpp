@@ -9,6 +9,7 @@
 #include "common/mainstate.h"
 #include "common/commonhost.h"
 #include "common/menustate.h"
+#include "common/selectionstate.h"
 #include "common/statuspanels.h"
 #include "layerlist.h"
 
@@ -56,20 +57,27 @@ int32_t createLevel(bool givenParent, int32_t given) {
     Vector3 centre{}, rotation{}, scale{1, 1, 1};
     Qvi_GetTheCenter(&centre);
     Qvi_SetPartsOffset(part, &centre, &rotation, &scale);
-    EngineString stored;
-    Qvi_GetPartsName(part, stored.ref());
-    Qvb_TreeAddPartNode(parent, part, stored.text());
     if (Qvi_SetCurrentParts(part) == 0) {
         Qvi_ViewInitialize();
         Qvi_ViewWholeOrthogonal(1);
         Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
     }
     Qvb_RedrawViews();
+    if (PartTreeShown) {
+        EngineString stored;
+        Qvi_GetPartsName(part, stored.ref());
+        Qvb_TreeAddPartNode(parent, part, stored.text());
+        Qvb_TreeMarkParts(CurrentLayerPart, SelectionState.parts);
+    }
     Qvb_SelectLayerCombo(-1);
     Mai_PrintGridInterval();
     Mai_PrintBaseSize();
     if (!PartTreeShown)
         Qvb_ApplyUiState(UiMode::Viewing);
+    else
+        // The mode stays as the hierarchy window keeps it; the status bar names the new
+        // current layer all the same.
+        Qvb_ShowStatusPanels(InteractionMode);
     return part;
 }
 

@@ -25,8 +25,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -56,6 +61,20 @@ constexpr WalkButton kButtons[] = {
     {"TurnBackCmd", 0, "後ろを振り返る", 4, 1, "turnback"},
     {"TurnRightCmd", 12, "その場で右に回転", 4, 2, "turnrgt"},
 };
+
+// The arrow of one half of a spin button, pointing up or down.
+QIcon spinArrow(bool up, const QColor& colour) {
+    QPixmap picture(7, 4);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const QPolygonF triangle = up ? QPolygonF({QPointF(0, 4), QPointF(7, 4), QPointF(3.5, 0)})
+                                  : QPolygonF({QPointF(0, 0), QPointF(7, 0), QPointF(3.5, 4)});
+    painter.drawPolygon(triangle);
+    return QIcon(picture);
+}
 
 bool walkMethodIsWalk(const QComboBox* combo, CommonHost* main) {
     if (combo->currentIndex() >= 0)
@@ -91,6 +110,31 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     fovyText_ = box("FovyText", "画角", 2);
     connect(elevationText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitElevation);
     connect(fovyText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitFovy);
+    // A spin button beside each box: two arrows stacked, repeating while held.
+    auto spin = [this, grid](const char* name, int row, std::function<void(bool)> step) {
+        auto* holder = new QWidget(this);
+        holder->setObjectName(QString::fromLatin1(name));
+        auto* arrows = new QVBoxLayout(holder);
+        arrows->setContentsMargins(0, 0, 0, 0);
+        arrows->setSpacing(0);
+        const int height = elevationText_->sizeHint().height();
+        for (bool up : {true, false}) {
+            // A plain drawn arrow: the square walk buttons alone carry bar pictures.
+            auto* arrow = new QPushButton(holder);
+            arrow->setObjectName(up ? QStringLiteral("SpinUp") : QStringLiteral("SpinDown"));
+            arrow->setIcon(spinArrow(up, palette().color(QPalette::ButtonText)));
+            arrow->setIconSize(QSize(7, 4));
+            arrow->setFixedSize(16, height / 2);
+            arrow->setAutoRepeat(true);
+            arrow->setAutoDefault(false);
+            arrow->setFocusPolicy(Qt::NoFocus);
+            connect(arrow, &QPushButton::clicked, this, [step, up] { step(up); });
+            arrows->addWidget(arrow);
+        }
+        grid->addWidget(holder, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    spin("ElevationSpin", 1, [this](bool up) { ElevationSpin(up); });
+    spin("FovySpin", 2, [this](bool up) { FovySpin(up); });
 
     dial_ = new ElevationDial(this);
     grid->addWidget(dial_, 1, 3, 2, 1);
@@ -185,6 +229,8 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     details->addWidget(heightLabel_, 1, 0);
     heightText_ = new QLineEdit(detail_);
     heightText_->setObjectName(QStringLiteral("HeightText"));
+    heightText_->setAlignment(Qt::AlignRight);
+    connect(heightText_, &QLineEdit::editingFinished, this, &Viw_WalkForm::commitHeight);
     details->addWidget(heightText_, 1, 1);
     details->addWidget(new QLabel(QStringLiteral("方法"), detail_), 2, 0);
     methodCombo_ = new QComboBox(detail_);
@@ -382,6 +428,25 @@ void Viw_WalkForm::FovySpin(bool up) {
         return;
     fovyText_->setText(formatNumber(next, QStringLiteral("##0.00")));
     commitFovy();
+}
+
+void Viw_WalkForm::commitHeight() {
+    MouseDownMode = 0;
+    Qvi_SetDragMode(0);
+    SavedView v = currentCamera();
+    float tall = 0;
+    Qvi_GetTall(&tall);
+    const float value = Qvb_CheckSingleText(heightText_, tall, 0, 1e10f, LengthFormat);
+    if (walkMethodIsWalk(methodCombo_, main_)) {
+        // The new height takes effect with the next walk step; this call only restarts the
+        // engine's walk clock, since dragging is off.
+        Qvi_SetTall(&value);
+        Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+    } else {
+        v.eye.z = value;
+        Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
+    }
+    Qvb_RedrawViewGroup(3);
 }
 
 void Viw_WalkForm::StartRecording() {

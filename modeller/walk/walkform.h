@@ -38,6 +38,9 @@ public:
     void FovySpin(bool up);
     void commitFovy();
     void commitElevation();
+    // Enter in the eye-height box or leaving it: the walk method's eye height, otherwise the
+    // eye's own height.
+    void commitHeight();
     void StartRecording();
     void RecordView();
     void setUndoEnabled(bool on);
@@ -51,6 +54,7 @@ public:
     QSlider* speedSlider() const { return speedSlider_; }
     QLineEdit* elevationText() const { return elevationText_; }
     QLineEdit* fovyText() const { return fovyText_; }
+    QLineEdit* heightText() const { return heightText_; }
     QComboBox* methodCombo() const { return methodCombo_; }
     QCheckBox* pollingCheck() const { return pollingCheck_; }
     QComboBox* viewNameCombo() const { return viewNameCombo_; }

@@ -263,6 +263,65 @@ TEST_F(AppearanceTest, BlackObjectColourBlackensTheDerivedColoursAndTheMirrorSwi
     EXPECT_EQ(engineColour(c).refractiveIndex, 0.0f);
 }
 
+// Every caption and unit of the editor's value rows stands beside its own box: the reflectance
+// row once, under the mirror option, and nothing under the refractive index but its box. The
+// type switches each row's caption with its box.
+TEST_F(AppearanceTest, EachValueCaptionStandsBesideItsBox) {
+    colour("abc", 0.2f, 0.4f, 0.6f);
+    QStringList stray;
+    int reflectanceCaptions = 0;
+    bool seen = false;
+    whenModal("Col_MainForm", [&](QWidget* w) {
+        seen = true;
+        QList<QLineEdit*> boxes;
+        for (QLineEdit* box : w->findChildren<QLineEdit*>())
+            if (box->isVisible())
+                boxes << box;
+        auto rowOf = [w](QWidget* widget) {
+            const QRect r(widget->mapTo(w, QPoint(0, 0)), widget->size());
+            return r;
+        };
+        QLabel* reflectance = nullptr;
+        for (QLabel* label : w->findChildren<QLabel*>()) {
+            if (!label->isVisible())
+                continue;
+            const QString text = label->text();
+            // The object colour's heading stands above its three rows.
+            if ((text != QStringLiteral("%") && !text.endsWith(QStringLiteral("："))) ||
+                text == QStringLiteral("ｵﾌﾞｼﾞｪｸﾄの色："))
+                continue;
+            if (text.startsWith(QStringLiteral("反射率")) && label->parentWidget() == w) {
+                ++reflectanceCaptions;
+                reflectance = label;
+            }
+            const QRect at = rowOf(label);
+            bool beside = false;
+            for (QLineEdit* box : boxes) {
+                const int y = rowOf(box).center().y();
+                beside = beside || (y >= at.top() && y <= at.bottom());
+            }
+            if (!beside)
+                stray << text;
+        }
+        auto* mirror = child<QRadioButton>(w, "TypeOption(1)");
+        auto* reflectanceBox = child<QLineEdit>(w, "ValueText(8)");
+        if (reflectance && mirror && reflectanceBox) {
+            EXPECT_GT(rowOf(reflectance).top(), rowOf(mirror).top());
+            const int y = rowOf(reflectanceBox).center().y();
+            EXPECT_TRUE(y >= rowOf(reflectance).top() && y <= rowOf(reflectance).bottom());
+            child<QRadioButton>(w, "TypeOption(0)")->click();
+            EXPECT_FALSE(reflectance->isEnabled());
+            mirror->click();
+            EXPECT_TRUE(reflectance->isEnabled());
+        }
+        child<QPushButton>(w, "CancelCmd")->click();
+    });
+    window_->menuClick(QStringLiteral("ColorEditMenu"));
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(stray.isEmpty()) << stray.join(u',').toStdString();
+    EXPECT_EQ(reflectanceCaptions, 1);
+}
+
 TEST_F(AppearanceTest, AnAddedColourCancelledIsGoneAndAColourInUseIsNotDeleted) {
     const int32_t used = colour("used", 1, 0, 0);
     box({0, 0, 0}, 100, used);

@@ -19,6 +19,8 @@
 #include "common/wizardlists.h"
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
+#include "common/statuspanels.h"
+#include "parts/layerlist.h"
 #include "mainwindow/mainwindow.h"
 #include "surfacewindow.h"
 
@@ -252,6 +254,31 @@ TEST_F(FilesTest, SaveAsWritesTheThumbnailAndTheSceneThatOpenReadsBack) {
     EXPECT_EQ(CurrentFileComment, QStringLiteral("木の家"));
     EXPECT_EQ(CurrentFileFlags, 3);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Save As saves from the root part: the layer list and the status bar both come back to it.
+TEST_F(FilesTest, SaveAsBringsTheLayerListBackToTheRootWithTheStatusBar) {
+    smallScene();
+    const int32_t part = Qvi_GetChildPartsIndex(0, 0);
+    Qvi_SetPartsLayerDispSW(part, 1);
+    Qvb_FillLayerCombo();
+    Mai_PartsLayerListToMenu();
+    window_->menuClick(QStringLiteral("PartsLayerItemMenu"), 1);
+    ASSERT_EQ(CurrentLayerPart, part);
+    QComboBox* layers = window_->partsLayerCombo();
+    ASSERT_EQ(layers->currentIndex(), 1);
+    {
+        BoxRecorder boxes;
+        DialogAnswer answer(saveAs(file("layers.qzm"), QString()));
+        window_->item(QStringLiteral("WriteMenu"), 1)->trigger();
+        EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    }
+    ASSERT_TRUE(QFileInfo(file("layers.qzm")).isFile());
+    EXPECT_EQ(CurrentLayerPart, 0);
+    EXPECT_EQ(layers->currentIndex(), 0);
+    EXPECT_EQ(layers->currentText(), QStringLiteral("最上層"));
+    EXPECT_TRUE(mainStatusBar()->panel(QStringLiteral("CurrentParts"))->text().startsWith(
+        QStringLiteral("(0)")));
 }
 
 // Names as long as the file system allows are saved like any other, and nothing is left beside
@@ -701,6 +728,43 @@ TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
     EXPECT_EQ(QDir(readString(1, "Directories", "LastQzmPath")).canonicalPath(),
               QDir(folder_).canonicalPath());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A read-parts browser left open lists the files written meanwhile when the user comes back to
+// it, and keeps its selection on the file it was on.
+TEST_F(FilesTest, TheModelessPartBrowserListsFilesWrittenWhileItWasOpen) {
+    smallScene();
+    {
+        DialogAnswer answer(saveAs(file("table.qzm"), QString()));
+        ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
+    }
+    window_->item(QStringLiteral("ReadQzMenu"))->trigger();
+    FileSelectForm* browser = FileSelectForm::modeless();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return browser->isVisible(); }));
+    ASSERT_TRUE(browser->setFolder(folder_));
+    ASSERT_TRUE(browser->selectFile(QStringLiteral("table.qzm")));
+    auto listed = [browser] {
+        QStringList names;
+        for (const ThumbnailEntry& e : browser->entries())
+            names << e.name;
+        return names;
+    };
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("table.qzm")});
+
+    // Meanwhile in the main window, a scene file is written into the browser's folder.
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    ASSERT_TRUE(QFile::copy(file("table.qzm"), file("chair.qzm")));
+
+    browser->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return browser->isActiveWindow(); }));
+    EXPECT_TRUE(waitUntil([&] { return listed().size() == 2; }));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("chair.qzm"), QStringLiteral("table.qzm")}));
+    EXPECT_EQ(browser->selectedName(), QStringLiteral("table.qzm"));
+    EXPECT_TRUE(child<QPushButton>(browser, "OKCommand")->isEnabled());
+    click(browser, "CancelCommand");
+    EXPECT_TRUE(waitUntil([] { return FileSelectForm::modeless() == nullptr; }));
 }
 
 // Escape in the read-parts browser does what its Cancel does: the browser goes (the next command

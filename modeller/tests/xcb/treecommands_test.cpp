@@ -10,6 +10,7 @@
 #include "behaviours/scheduleform.h"
 #include "settings/qvregistclass.h"
 #include "common/redraw.h"
+#include "common/statuspanels.h"
 #include "appearance/palettestrip.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
@@ -1392,6 +1393,37 @@ TEST_F(TreeCommandsTest, ChildPartCommandMakesTheNewPartTheLayerUnderTheSelected
     EXPECT_EQ(tv().key(tv().parent(at(key("P", made[0])))), key("P", s.b));
     EXPECT_EQ(window_->partsLayerCombo()->currentIndex(), -1);
     EXPECT_EQ(SceneModified, 1);
+}
+
+// The main window's Ctrl+H with the hierarchy window open: the new part's node carries the
+// current-layer mark, the old layer's node loses it, and the status bar names the new layer.
+TEST_F(TreeCommandsTest, ANewPartMadeWithTheTreeOpenIsMarkedAsTheLayer) {
+    const Scene s = buildScene(*this);
+    CurrentLayerPart = s.a;
+    Qvi_SetCurrentParts(s.a);
+    openTree();
+    ASSERT_NE(form(), nullptr);
+    const int leafLayer = 5, bigLayer = 7;
+    EXPECT_EQ(image(key("P", s.a)), bigLayer);
+    DialogAnswer answer([](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("NewNameText"))->setText(name("丁"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    QTest::keyClick(window_.get(), Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !answer.seen.isEmpty(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(answer.seen, QStringLiteral("Prt_NameForm"));
+    const std::vector<int32_t> made = children(s.a);
+    ASSERT_EQ(made.size(), 2u);
+    const int32_t part = made[1];
+    EXPECT_EQ(CurrentLayerPart, part);
+    ASSERT_GT(at(key("P", part)), 0);
+    EXPECT_EQ(image(key("P", part)), leafLayer);
+    EXPECT_NE(image(key("P", s.a)), bigLayer);
+    EXPECT_EQ(mainStatusBar()->panel(QStringLiteral("CurrentParts"))->text(),
+              QStringLiteral("(%1)").arg(part) + name("丁"));
 }
 
 TEST_F(TreeCommandsTest, TheWindowsKeysRunCopyPasteAndMakeSelected) {
