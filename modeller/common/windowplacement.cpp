@@ -299,6 +299,18 @@ void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft) {
         placeFrameBy(window, [frameTopLeft](const QSize&) { return frameTopLeft; });
 }
 
+int widthForTitle(const QWidget* window) {
+    // Room beside a title for the window manager's icon and buttons on the title bar.
+    constexpr int kTitleBarButtons = 120;
+    if (!window)
+        return 0;
+    int width = window->fontMetrics().horizontalAdvance(window->windowTitle()) + kTitleBarButtons;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+    return width;
+}
+
 void placeBesideWindow(QWidget* window, const QWidget* owner) {
     if (!window || !owner)
         return;

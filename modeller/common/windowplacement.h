@@ -22,6 +22,10 @@ QRect windowFrameGeometry(const QWidget* window);
 // shown yet is put there again once it is, when the window manager has given it its frame.
 void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft);
 
+// The width a window needs for the window manager to show its whole title beside the title
+// bar's icon and buttons, at most three quarters of its screen's width.
+int widthForTitle(const QWidget* window);
+
 // The first place of a tool window that opens without one of its own: beside its owner's frame
 // (right of it, else left of it), else over the main window's views below its menu and tool
 // bars where it covers the least of the perspective view, wholly on a screen.
