@@ -1300,11 +1300,11 @@ QHash<QString, Draw> drawings() {
     put({"prfsmooth"}, [](QPainter& p) {
         QPainterPath curve;
         curve.moveTo(2, 13);
-        curve.quadTo(8, -3, 14, 13);
+        curve.cubicTo(2, 1, 14, 1, 14, 13);
         p.setPen(QPen(kGreen, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(curve);
-        for (QPointF at : {QPointF(2, 13), QPointF(8, 5), QPointF(14, 13)})
+        for (QPointF at : {QPointF(2, 13), QPointF(8, 4), QPointF(14, 13)})
             profilePoint(p, at, true);
     });
     put({"prfcorner"}, [](QPainter& p) {
