@@ -43,6 +43,11 @@ int32_t setEngineError(int32_t code) {
     return code;
 }
 
+int32_t keepEngineError(int32_t code) {
+    gLastError = code;
+    return code;
+}
+
 void clearEngineError() {
     gLastError = 0;
 }

@@ -27,6 +27,9 @@ enum EngineError : int32_t {
 // severity above 3 minus the message level, shows its text; returns the code. Codes of 0 and
 // above are stored and show nothing.
 int32_t setEngineError(int32_t code);
+// Stores the code as the last error and shows nothing: for a failure whose own message, one
+// that names what failed, the caller has shown. Returns the code.
+int32_t keepEngineError(int32_t code);
 // Every exported routine that succeeds ends with this (last error 0).
 void clearEngineError();
 int32_t engineLastError();

@@ -5,11 +5,13 @@
 #include "base/renderstream.h"
 #include "base/xfilestream.h"
 #include "lha/lha.h"
+#include "msgbox/msgbox.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/texture.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"
+#include "text/cp932.h"
 
 #include <climits>
 #include <cstdio>
@@ -213,6 +215,13 @@ int32_t Qvc_TexMapTable::archiveFileOut(Qvc_RenderBinaryStream& stream,
         const bool ok = !archive.empty() && readWholeFile(archive, one.bytes);
         if (!archive.empty())
             qvpath::removeFile(archive);
+        if (!ok && qvpath::fileSize(picture) < 0) {
+            // A picture gone from the disk is named, so that the user knows which to look for;
+            // the writing fails as any other, with that one message.
+            static const std::string text = qvtext::sj("ファイルオープンできません。");
+            qvmsgbox::show((text + picture).c_str(), kEngineBoxTitle, QV_MB_OK);
+            return keepEngineError(kErrWrite);
+        }
         if (!ok)
             return setEngineError(kErrWrite);
         packed.push_back(std::move(one));

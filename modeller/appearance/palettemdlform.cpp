@@ -1,6 +1,7 @@
 #include "palettemdlform.h"
 
 #include "common/redraw.h"
+#include "common/windowplacement.h"
 #include "parts/levwindowform.h"
 
 #include <QApplication>
@@ -61,6 +62,8 @@ Pal_MdlForm::Pal_MdlForm(QWidget* parent) : QDialog(parent) {
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &Pal_MdlForm::reject);
+    // The controls alone make a window narrower than its title.
+    setMinimumWidth(widthForTitle(this));
     Lev_FrameDialog(true);
 }
 

@@ -10,6 +10,7 @@
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
+#include "common/windowplacement.h"
 #include "common/mainstate.h"
 #include "shapes/selection.h"
 
@@ -605,11 +606,9 @@ void ScheduleForm::SoundSetMenu_Click() {
     stopPreviewIfRunning();
     if (EditedPart < 0 || EditedModel < 0)
         return;
-    hide();
-    SoundForm::SoundSet(EditedModel, int32_t(Keys.size()), this);
+    hideWhileAsking(this,
+                    [this] { SoundForm::SoundSet(EditedModel, int32_t(Keys.size()), this); });
     WalkModified = true; // the dialog writes its slots at once
-    show();
-    raise();
 }
 
 void ScheduleForm::SyncMenu_Click() {

@@ -7,6 +7,7 @@
 
 #include "settings/enginetext.h"
 #include "common/redraw.h"
+#include "common/windowplacement.h"
 #include "parts/partpicker.h"
 
 #include <QAction>
@@ -163,10 +164,8 @@ namespace {
 
 // Asks for a part with the editor hidden meanwhile; -1 for none or the root.
 int32_t pickPart(QWidget* editor) {
-    editor->hide();
-    const int32_t part = PartsListForm::selectPartsIndexWithoutRoot();
-    editor->show();
-    editor->raise();
+    int32_t part = -1;
+    hideWhileAsking(editor, [&part] { part = PartsListForm::selectPartsIndexWithoutRoot(); });
     return part > 0 ? part : -1;
 }
 

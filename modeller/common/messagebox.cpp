@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include "edition.h"
+#include "windowplacement.h"
 #include "settings/enginetext.h"
 
 #include "vendra.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QScreen>
 #include <QSpacerItem>
 #include <algorithm>
 #include <vector>
@@ -65,18 +65,13 @@ std::vector<BoxButton> buttonsOf(int32_t buttons) {
     }
 }
 
-// Room beside a title for the window manager's icon and buttons on the title bar.
-constexpr int kTitleBarButtons = 120;
-
 // A box is at least as wide as its title and the title bar's buttons need, so that the window
 // manager does not cut the title of a box with a short text; never wider than its screen.
 void widenForTitle(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid)
         return;
-    int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
-    if (const QScreen* screen = box.screen())
-        width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+    const int width = widthForTitle(&box);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }

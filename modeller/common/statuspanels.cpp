@@ -147,6 +147,15 @@ QString Qvb_GetStatusMessage() {
     return theStatusBar ? theStatusBar->panel(QStringLiteral("Message"))->text() : QString();
 }
 
+void Qvb_ShowCurrentLayer() {
+    if (!theStatusBar)
+        return;
+    StatusPanel* current = theStatusBar->panel(QStringLiteral("CurrentParts"));
+    current->setFitsContents(true);
+    current->setText(QStringLiteral("(") + QString::number(CurrentLayerPart) + QStringLiteral(")") +
+                     partsName(CurrentLayerPart));
+}
+
 void Qvb_ShowStatusPanels(int16_t mode) {
     if (!theStatusBar)
         return;
@@ -156,9 +165,7 @@ void Qvb_ShowStatusPanels(int16_t mode) {
     StatusPanel* status2 = panel("Status2");
     StatusPanel* status3 = panel("Status3");
 
-    current->setFitsContents(true);
-    current->setText(QStringLiteral("(") + QString::number(CurrentLayerPart) + QStringLiteral(")") +
-                     partsName(CurrentLayerPart));
+    Qvb_ShowCurrentLayer();
     status2->setFitsContents(false);
     status2->setText(QString());
 

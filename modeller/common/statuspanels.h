@@ -52,6 +52,9 @@ void Qvb_SetStatusMessage(const QString& text);
 // What the panel "Message" shows now.
 QString Qvb_GetStatusMessage();
 
+// Rewrites the panel of the working layer: its number and its name as the engine has it now.
+void Qvb_ShowCurrentLayer();
+
 // Rewrites the layer, selection and drag panels for an interaction mode.
 void Qvb_ShowStatusPanels(int16_t mode);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -297,6 +298,49 @@ QRect windowFrameGeometry(const QWidget* window) {
 void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft) {
     if (window)
         placeFrameBy(window, [frameTopLeft](const QSize&) { return frameTopLeft; });
+}
+
+int widthForTitle(const QWidget* window) {
+    // Room beside a title for the window manager's icon and buttons on the title bar.
+    constexpr int kTitleBarButtons = 120;
+    if (!window)
+        return 0;
+    int width = window->fontMetrics().horizontalAdvance(window->windowTitle()) + kTitleBarButtons;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+    return width;
+}
+
+void hideWhileAsking(QWidget* window, const std::function<void()>& ask) {
+    const QPointer<QWidget> kept(window);
+    const QRect place = window ? window->geometry() : QRect();
+    if (window)
+        window->hide();
+    ask();
+    if (!kept)
+        return;
+    kept->show();
+    kept->raise();
+    // A window manager maps the window again where it first put it, not where the user moved
+    // it since: once mapped, it is put back where it stood.
+    constexpr qint64 kMapWaitMs = 4000;
+    auto* timer = new QTimer(kept);
+    timer->setInterval(20);
+    const auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, kept, [kept, timer, waited, place] {
+        const QWindow* handle = kept->windowHandle();
+        const bool mapped = handle && handle->isExposed() && !handle->frameMargins().isNull();
+        // Without a window manager there is no frame to wait for.
+        if (!mapped && waited->elapsed() < kMapWaitMs)
+            return;
+        if (mapped && kept->isVisible() && kept->geometry() != place)
+            kept->setGeometry(place);
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
 }
 
 void placeBesideWindow(QWidget* window, const QWidget* owner) {

@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <functional>
 
 class QWidget;
 
@@ -21,6 +22,14 @@ QRect windowFrameGeometry(const QWidget* window);
 // Puts the window's frame at the top left given, kept wholly on a screen. A window that is not
 // shown yet is put there again once it is, when the window manager has given it its frame.
 void placeWindowFrame(QWidget* window, const QPoint& frameTopLeft);
+
+// The width a window needs for the window manager to show its whole title beside the title
+// bar's icon and buttons, at most three quarters of its screen's width.
+int widthForTitle(const QWidget* window);
+
+// Hides the window while `ask` runs (a dialog that asks in its place) and shows it again raised
+// where it stood: the window manager would otherwise map it anew where it first put it.
+void hideWhileAsking(QWidget* window, const std::function<void()>& ask);
 
 // The first place of a tool window that opens without one of its own: beside its owner's frame
 // (right of it, else left of it), else over the main window's views below its menu and tool

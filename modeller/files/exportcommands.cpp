@@ -344,6 +344,9 @@ void RaytraceFileMenu_Click(QWidget& window) {
                 Qvb_SetStatusMessage(ran ? QStringLiteral("レンダーを終了しました")
                                          : QStringLiteral("レンダーを起動できませんでした"));
             }
+        } else {
+            // The engine has said what failed; the export is no longer under way.
+            Qvb_SetStatusMessage(QString());
         }
     }
     Qvb_ApplyUiState(mode);

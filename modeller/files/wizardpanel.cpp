@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -112,6 +113,77 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* parent) : QDialog(parent) {
 
 namespace {
 
+// The kinds of character a Japanese name is read in: a line may break where one kind gives way
+// to another, except before hiragana, which belongs to the word it follows.
+enum class Script { Blank, Kanji, Hiragana, Katakana, Other };
+
+Script scriptOf(QChar c) {
+    const char16_t u = c.unicode();
+    if (c.isSpace() || u == 0x3000)
+        return Script::Blank;
+    if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || u == 0x3005)
+        return Script::Kanji;
+    if (u >= 0x3041 && u <= 0x309F)
+        return Script::Hiragana;
+    // The prolonged sound mark and the half-width forms go with katakana.
+    if ((u >= 0x30A0 && u <= 0x30FF) || (u >= 0xFF66 && u <= 0xFF9F))
+        return Script::Katakana;
+    return Script::Other;
+}
+
+// The name cut into the pieces a line may end after: at a change of script (not before
+// hiragana), after a blank, and inside a run of kanji between its two-character compounds,
+// which is how most kanji words are built.
+QStringList wordsOf(const QString& name) {
+    QStringList words;
+    QString word;
+    int kanjiRun = 0;
+    Script previous = Script::Blank;
+    for (const QChar c : name) {
+        const Script script = scriptOf(c);
+        const bool newScript = script != previous && script != Script::Hiragana &&
+                               script != Script::Blank && previous != Script::Blank;
+        const bool afterBlank = previous == Script::Blank && script != Script::Blank;
+        const bool nextCompound = script == Script::Kanji && previous == Script::Kanji &&
+                                  kanjiRun % 2 == 0;
+        if (!word.isEmpty() && (newScript || afterBlank || nextCompound)) {
+            words << word;
+            word.clear();
+        }
+        kanjiRun = script == Script::Kanji ? kanjiRun + 1 : 0;
+        word += c;
+        previous = script;
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
+// The name in lines no wider than the width, broken only between words; a single word wider
+// than the width is broken where it must.
+QString captionLines(const QString& name, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : wordsOf(name)) {
+        if (line.isEmpty() || metrics.horizontalAdvance(line + word) <= width) {
+            line += word;
+        } else {
+            lines << line.trimmed();
+            line = word;
+        }
+        while (metrics.horizontalAdvance(line) > width && line.size() > 1) {
+            int fits = 1;
+            while (fits < line.size() && metrics.horizontalAdvance(line.left(fits + 1)) <= width)
+                ++fits;
+            lines << line.left(fits);
+            line = line.mid(fits);
+        }
+    }
+    if (!line.trimmed().isEmpty())
+        lines << line.trimmed();
+    return lines.join(u'\n');
+}
+
 // The empty scene's icon: the second edition shows its own icon from the install folder where
 // it is installed, the first edition (and a second without the file) the built-in picture.
 QPixmap newScenePicture() {
@@ -148,10 +220,9 @@ void Wiz_OpenForm::LoadWizardInfo() {
         auto* caption = new QLabel(picture2_);
         caption->setObjectName(QStringLiteral("NewLabel%1").arg(i));
         caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        // A name wider than its cell goes on over more lines below it, whole.
-        caption->setWordWrap(true);
-        caption->setText(name);
-        caption->setGeometry(64 * i, 56, 65, std::max(25, caption->heightForWidth(65)));
+        // A name wider than its cell goes on over more lines below it, broken between words.
+        caption->setText(captionLines(name, caption->fontMetrics(), 65));
+        caption->setGeometry(64 * i, 56, 65, std::max(25, caption->sizeHint().height()));
     }
     picture2_->setMinimumWidth(std::max(520, 64 * int(list.size() + 1) + 32));
 }

@@ -517,10 +517,12 @@ void MainWindow::Form_Load() {
     Qvb_FillRecentFiles();
 
     StartMode = startModeOf(StartSwitch, StartFilePath, RunOption);
+    // A start file refused or unreadable has had its message; the window still becomes
+    // usable, its palette included, with an empty scene.
+    bool startFileTaken = false;
     if (!StartFilePath.isEmpty()) {
         loadStartFile(StartFilePath);
-        if (ScenePath.isEmpty())
-            return; // refused or unreadable: the start ends with the message given
+        startFileTaken = !ScenePath.isEmpty();
     }
 
     if (ScreenBitsPerPixel != 0 && ScreenBitsPerPixel < 16) {
@@ -543,7 +545,7 @@ void MainWindow::Form_Load() {
     }
 
     if (StartMode == 1 || StartMode == 2) {
-        if (!StartFilePath.isEmpty())
+        if (startFileTaken)
             WalkThrough_Click();
         else
             Qvb_ShowEditingUi(false);
@@ -553,6 +555,7 @@ void MainWindow::Form_Load() {
         tabStrip1_->setCurrentIndex(palette_.type - 1);
     paletteStrip_->startUp();
 
+    // With a start file named, taken or not, the start is complete.
     if (StartFilePath.isEmpty()) {
         if (!StartSwitch.isEmpty()) {
             setEnabled(false);

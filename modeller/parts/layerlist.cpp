@@ -111,6 +111,9 @@ void Qvb_RenameLayerCombo(int32_t part) {
     if (entry >= 0 && combo->itemText(entry) != name)
         combo->setItemText(entry, name);
     Mai_PartsLayerListToMenu();
+    // The status bar names the working layer; a renamed one shows its new name at once.
+    if (part == CurrentLayerPart)
+        Qvb_ShowCurrentLayer();
 }
 
 void Mai_PartsLayerListToMenu() {

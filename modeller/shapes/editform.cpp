@@ -8,6 +8,7 @@
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
+#include "settings/qvregistclass.h"
 #include "settings/regsettings.h"
 #include "settings/enginetext.h"
 #include "common/mainstate.h"
@@ -143,6 +144,7 @@ void Mdl_EditForm::buildWidgets() {
     menuBar_ = new QMenuBar(this);
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setIconSize(QSize(16, 16));
     picture_ = new ProfilePicture(this);
     picture_->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     hScroll_ = new QScrollBar(Qt::Horizontal, this);
@@ -249,13 +251,18 @@ QAction* Mdl_EditForm::addMenuItem(QMenu* menu, const char* name, const QString&
 
 QAction* Mdl_EditForm::addButton(const char* key, const QString& tip,
                                  std::function<void()> action, bool checkable) {
-    QAction* b = toolbar_->addAction(QString::fromLatin1(key));
-    b->setObjectName(QString::fromLatin1(key));
-    if (!tip.isEmpty())
-        b->setToolTip(tip);
+    const QString name = QString::fromLatin1(key);
+    // The button shows its picture, drawn at build time into the program folder under its key;
+    // the key itself is no text for the user, so a button without a tool tip shows none.
+    QAction* b = toolbar_->addAction(
+        QIcon(productSettings().ProgramDir() + QStringLiteral("bitmap/edit/") + name +
+              QStringLiteral(".png")),
+        QString());
+    b->setObjectName(name);
+    b->setToolTip(tip);
     b->setCheckable(checkable);
     connect(b, &QAction::triggered, this, [action = std::move(action)] { action(); });
-    buttons_[QString::fromLatin1(key)] = b;
+    buttons_[name] = b;
     return b;
 }
 

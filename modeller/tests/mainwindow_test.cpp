@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -36,6 +37,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <memory>
 #include <sys/wait.h>
@@ -962,6 +964,35 @@ TEST_F(FirstStartTest, StartFileWithADamagedBodyIsNotTaken) {
                   ->text(),
               QStringLiteral("読み込みに失敗しました"));
     EXPECT_EQ(window.walkThroughStarts, 0);
+}
+
+// A start file that is refused or cannot be read leaves a window ready for work: the colour
+// palette shows its 使用中 tab, and its edit and delete buttons wait for a chosen colour.
+TEST_F(FirstStartTest, AStartFileNotTakenLeavesTheColourPaletteReady) {
+    const std::string plain = dir_.file("plain.qzm");
+    qvtest::writeText(plain, "this is not a bitmap at all, only text");
+    const std::string broken = dir_.file("broken.qzm");
+    const QString scene = writeSceneFile(broken);
+    std::string bytes = qvtest::readText(broken);
+    qvtest::writeText(broken, bytes.substr(0, std::size_t(leadingBitmapSize(scene)) + 20));
+    for (const std::string& path : {plain, broken}) {
+        SCOPED_TRACE(path);
+        BoxRecorder boxes;
+        StartFilePath = QString::fromStdString(path);
+        MainWindow window;
+        EXPECT_EQ(ScenePath, QString());
+        auto* folders = window.findChild<QTabBar*>(QStringLiteral("TabStrip2"));
+        ASSERT_NE(folders, nullptr);
+        ASSERT_GE(folders->count(), 1);
+        EXPECT_EQ(folders->tabText(0), QStringLiteral("使用中"));
+        EXPECT_EQ(folders->currentIndex(), 0);
+        std::map<int, bool> enabled;
+        for (QPushButton* button : window.findChildren<QPushButton*>(QStringLiteral("CmdColMak")))
+            enabled[button->property("Index").toInt()] = button->isEnabled();
+        EXPECT_EQ(enabled, (std::map<int, bool>{{0, true}, {1, false}, {2, false}}));
+        EXPECT_EQ(window.openCommandRuns, 0);
+        StartFilePath.clear();
+    }
 }
 
 TEST_F(FirstStartTest, FixedPerspectiveSizeGivesThePaneItsPixels) {

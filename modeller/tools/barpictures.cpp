@@ -1,10 +1,11 @@
-// Draws the toolbar pictures of both picture lists into the program's picture folders:
-// barpictures <program folder>; with --front-end, the render front-end's tool bar pictures into
-// the folder named. Each key gets a 16 by 16 pictogram of its command, all in one
-// style: a dark outline, light blue for shapes, paper white and folder yellow for files, green
-// for viewing, red for removing and recording. The greyed form of a key ("<key>d") is its
-// picture faded to grey, and "null" is empty. A key ending in "ico" is the cursor form of a
-// mode: its picture with a small pointer in the lower right corner.
+// Draws the toolbar pictures of both picture lists into the program's picture folders, and the
+// profile editor's into "bitmap/edit/": barpictures <program folder>; with --front-end, the
+// render front-end's tool bar pictures into the folder named. Each key gets a 16 by 16
+// pictogram of its command, all in one style: a dark outline, light blue for shapes, paper white
+// and folder yellow for files, green for viewing, red for removing and recording. The greyed
+// form of a key ("<key>d") is its picture faded to grey, and "null" is empty. A key ending in
+// "ico" is the cursor form of a mode: its picture with a small pointer in the lower right
+// corner.
 #include "common/baricons.h"
 
 #include <QDir>
@@ -523,6 +524,27 @@ void spin(QPainter& p, bool up, int state) {
         p.drawPolygon(QPolygonF({QPointF(3, 11), QPointF(13, 11), QPointF(8, 4)}));
     else
         p.drawPolygon(QPolygonF({QPointF(3, 5), QPointF(13, 5), QPointF(8, 12)}));
+}
+
+// A point of a profile as the profile editor draws it: red when selected, white when not.
+void profilePoint(QPainter& p, QPointF at, bool selected = false, qreal r = 1.6) {
+    ink(p);
+    p.setBrush(selected ? kRed : kPaper);
+    p.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+}
+
+// A profile: its outline through the points, then the points over it.
+void profile(QPainter& p, std::initializer_list<QPointF> points, bool selected = false,
+             bool closed = false) {
+    const QPolygonF outline{QList<QPointF>(points)};
+    ink(p);
+    p.setBrush(Qt::NoBrush);
+    if (closed)
+        p.drawPolygon(outline);
+    else
+        p.drawPolyline(outline);
+    for (const QPointF& at : outline)
+        profilePoint(p, at, selected);
 }
 
 // The pictures by key; a key that is not here is drawn from another one (see pictureOf).
@@ -1238,6 +1260,79 @@ QHash<QString, Draw> drawings() {
     put({"spndwnds"}, [](QPainter& p) { spin(p, false, 1); });
     put({"spndwnsl"}, [](QPainter& p) { spin(p, false, 2); });
 
+    // The profile editor's own commands, on the points of a profile.
+    put({"prfadd"}, [](QPainter& p) {
+        profile(p, {{2, 13}, {5, 4}, {13, 6}});
+        plus(p, {11.5, 12.5}, 3);
+    });
+    put({"prfsel"}, [](QPainter& p) {
+        profile(p, {{2, 12}, {6, 3}, {14, 5}});
+        profilePoint(p, {6, 3}, true);
+        pointer(p, 7, 5, 0.9);
+    });
+    put({"prfselall"}, [](QPainter& p) { profile(p, {{2, 13}, {4, 3}, {13, 3}, {14, 12}}, true); });
+    put({"prfunsel"}, [](QPainter& p) {
+        profile(p, {{2, 13}, {4, 3}, {13, 3}, {14, 12}});
+        cross(p, {9.5, 9.5}, 2.5);
+    });
+    put({"prfmirror"}, [](QPainter& p) {
+        p.setPen(QPen(kGreen, 1, Qt::DashLine));
+        p.drawLine(QPointF(8, 0.5), QPointF(8, 15.5));
+        profile(p, {{8, 2}, {3, 5}, {4, 13}, {8, 14}}, true);
+        p.setOpacity(0.55);
+        profile(p, {{8, 2}, {13, 5}, {12, 13}, {8, 14}});
+        p.setOpacity(1);
+    });
+    put({"prfmulti"}, [](QPainter& p) {
+        fourWay(p);
+        for (QPointF at : {QPointF(3, 3), QPointF(13, 3), QPointF(3, 13), QPointF(13, 13)})
+            profilePoint(p, at, true);
+    });
+    put({"prfrotate"}, [](QPainter& p) {
+        turnArrow(p, {8, 8}, 6, 200, 500);
+        profile(p, {{5, 11}, {11, 5}}, true);
+    });
+    put({"prfreverse"}, [](QPainter& p) {
+        profile(p, {{2, 8}, {8, 3}, {14, 8}}, true);
+        arrow(p, {3, 13}, {13, 13}, kGreen, 3);
+        arrow(p, {13, 13}, {3, 13}, kGreen, 3);
+    });
+    put({"prfsmooth"}, [](QPainter& p) {
+        QPainterPath curve;
+        curve.moveTo(2, 13);
+        curve.cubicTo(2, 1, 14, 1, 14, 13);
+        p.setPen(QPen(kGreen, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(curve);
+        for (QPointF at : {QPointF(2, 13), QPointF(8, 4), QPointF(14, 13)})
+            profilePoint(p, at, true);
+    });
+    put({"prfcorner"}, [](QPainter& p) {
+        p.setPen(QPen(kOrange, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(2, 13), QPointF(8, 2), QPointF(14, 13)}));
+        for (QPointF at : {QPointF(2, 13), QPointF(8, 2), QPointF(14, 13)})
+            profilePoint(p, at, true);
+    });
+    put({"prfviewall"}, [](QPainter& p) {
+        fitMarks(p);
+        profile(p, {{4, 11}, {6, 4}, {12, 5}, {11, 12}}, false, true);
+    });
+    put({"prfline"}, [](QPainter& p) {
+        p.setPen(QPen(kGreen, 1.5));
+        p.drawLine(QPointF(1, 14), QPointF(15, 2));
+        for (QPointF at : {QPointF(3, 12.3), QPointF(6.3, 9.5), QPointF(9.7, 6.5), QPointF(13, 3.7)})
+            profilePoint(p, at, true);
+    });
+    put({"prfarc"}, [](QPainter& p) {
+        p.setPen(QPen(kGreen, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2, 4, 12, 18), 0, 180 * 16);
+        for (QPointF at : {QPointF(2, 13), QPointF(4.2, 6.5), QPointF(8, 4), QPointF(11.8, 6.5),
+                           QPointF(14, 13)})
+            profilePoint(p, at, true, 1.4);
+    });
+
     // Drag pictures: what is carried, with the pointer; "2" carries a copy.
     const struct {
         const char* key;
@@ -1403,6 +1498,23 @@ bool writeList(const QString& folder, int list) {
     return writePictures(folder, pictures);
 }
 
+// The profile editor's tool bar, by its button keys: what it shares with the modeller's
+// commands (undo, delete, the zoom picks, snapping to the grid) looks the same.
+bool writeProfileEditorPictures(const QString& folder) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"Undo", "undo"},           {"AddMode", "prfadd"},         {"SelMode", "prfsel"},
+        {"AllSelect", "prfselall"}, {"UnAllSelect", "prfunsel"},   {"mirrorCopy", "prfmirror"},
+        {"MultiMove", "prfmulti"},  {"rotate", "prfrotate"},       {"Reverse", "prfreverse"},
+        {"Delete", "delete"},       {"SmoothOn", "prfsmooth"},     {"SmoothOff", "prfcorner"},
+        {"SnapGrid", "adjgrid"},    {"Magni", "zoomin"},           {"Reduce", "zoomout"},
+        {"ViewAll", "prfviewall"},  {"ArrangeLine", "prfline"},    {"ArrangeArc", "prfarc"},
+    };
+    QList<std::pair<QString, QString>> list;
+    for (const auto& [name, key] : pictures)
+        list.append({QString::fromLatin1(name), QString::fromLatin1(key)});
+    return writePictures(folder, list);
+}
+
 // The render front-end's tool bar, by the names it loads them under: what it shares with the
 // modeller's commands (opening, saving a picture, printing, running, pausing) looks the same.
 bool writeFrontEndPictures(const QString& folder) {
@@ -1430,7 +1542,9 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(target) + QStringLiteral("/");
     const bool written = frontEnd ? writeFrontEndPictures(folder)
                                   : writeList(folder + QStringLiteral("bitmap/"), 0) &&
-                                        writeList(folder + QStringLiteral("bitmap/ex/"), 1);
+                                        writeList(folder + QStringLiteral("bitmap/ex/"), 1) &&
+                                        writeProfileEditorPictures(
+                                            folder + QStringLiteral("bitmap/edit/"));
     if (!written) {
         std::fprintf(stderr, "barpictures: cannot write the pictures under %s\n", target);
         return 1;

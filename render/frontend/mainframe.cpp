@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
@@ -215,6 +216,26 @@ void CMainFrame::buildMenus() {
         {kCmdSaveIntermediate, "中間結果保存"}, {kCmdPrintPreview, "ﾌﾟﾚﾋﾞｭｰ"}};
     for (const auto& [command, tip] : tips)
         actions_[command]->setToolTip(QString::fromUtf8(tip));
+    // The prompt pane 0 shows while the pointer rests on a command, in the menus and on the
+    // tool bar.
+    const std::pair<int, const char*> prompts[] = {
+        {kCmdOpen, "既存のﾌｧｲﾙを開く"},
+        {kCmdSaveIntermediate, "作業中のﾌｧｲﾙを保存"},
+        {kCmdSaveImage, "ｲﾒｰｼﾞをﾋﾞｯﾄﾏｯﾌﾟ形式で保存"},
+        {kCmdPrintSetup, "ﾌﾟﾘﾝﾀおよび印刷ｵﾌﾟｼｮﾝを変更"},
+        {kCmdPrintPreview, "印刷ﾌﾟﾚﾋﾞｭｰ"},
+        {kCmdPrint, "作業中のﾌｧｲﾙを印刷"},
+        {kCmdTextures, "ﾃｸｽﾁｬﾊﾟｽの設定"},
+        {kCmdExit, "Renderを終了"},
+        {kCmdStart, "ﾚﾝﾀﾞﾘﾝｸﾞ条件設定ﾊﾟﾈﾙを開く"},
+        {kCmdPause, "ﾚﾝﾀﾞﾘﾝｸﾞの中断"},
+        {kCmdResume, "ﾚﾝﾀﾞﾘﾝｸﾞを再開"},
+        {kCmdZoomIn, "ｲﾒｰｼﾞの拡大"},
+        {kCmdZoomActual, "ｲﾒｰｼﾞを等倍に戻す"},
+        {kCmdZoomOut, "ｲﾒｰｼﾞの縮小"},
+        {kCmdAbout, "ﾊﾞｰｼﾞｮﾝ情報を表示"}};
+    for (const auto& [command, prompt] : prompts)
+        actions_[command]->setStatusTip(QString::fromUtf8(prompt));
 
     QToolBar* bar = addToolBar(QStringLiteral("128"));
     bar->setObjectName(QStringLiteral("128"));
@@ -265,7 +286,28 @@ void CMainFrame::buildStatusBar() {
 }
 
 void CMainFrame::setPane(int i, const QString& text) {
-    panes_[size_t(i)]->setText(text);
+    if (i == 0 && prompting_)
+        keptPane0_ = text; // shown when the prompt goes
+    else
+        panes_[size_t(i)]->setText(text);
+}
+
+// A command's prompt takes pane 0 while the pointer is on the command; when it leaves, the
+// pane shows the program's message again, including one written in the meantime.
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() != QEvent::StatusTip)
+        return QMainWindow::event(event);
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty()) {
+        if (!prompting_)
+            keptPane0_ = panes_[0]->text();
+        prompting_ = true;
+        panes_[0]->setText(tip);
+    } else if (prompting_) {
+        prompting_ = false;
+        panes_[0]->setText(keptPane0_);
+    }
+    return true;
 }
 
 // A text render file cut short is drawn as far as it was read; pane 0 says so wherever it would

@@ -88,6 +88,7 @@ public:
     void updateCommands();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -128,6 +129,9 @@ private:
     int32_t minimised_ = 0;
     bool zRunning_ = false;
     int32_t cutLine_ = 0; // the line where the loaded text render file was cut short, else 0
+    // While a command's prompt stands in pane 0, what the pane shows again when it goes.
+    bool prompting_ = false;
+    QString keptPane0_;
 };
 
 } // namespace glimmoth

@@ -109,7 +109,7 @@ void CTexturePathDialog::ChangeFile() {
 
 void CTexturePathDialog::ChangeDirectory() {
     const QString folder =
-        askFolder(this, QStringLiteral("テクスチャのディレクトリを\n選択してください"));
+        askFolder(this, QStringLiteral("テクスチャのディレクトリを選択してください"));
     if (folder.isEmpty())
         return;
     const std::string base = toCp932(folder);

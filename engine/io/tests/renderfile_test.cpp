@@ -3,19 +3,32 @@
 // writer.
 #include "io/renderfile.h"
 #include "io/texmaptable.h"
+#include "model/tests/enginetest_support.h"
+#include "paths/paths.h"
 #include "qvtest.h"
+#include "text/cp932.h"
 
 #include "vendra.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// A 24-bit bitmap of one pixel.
+std::vector<uint8_t> onePixelBmp() {
+    std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
+    bmp.resize(54, 0);
+    bmp.insert(bmp.end(), {10, 20, 30, 0});
+    return bmp;
+}
 
 std::string cwd() {
     char buffer[PATH_MAX];
@@ -99,11 +112,7 @@ TEST(RenderWriters, LeaveTheTextureMappingTableEmpty) {
     ASSERT_EQ(Qvi_Initialize(), 0);
     qvtest::TempDir dir;
     // A texture of a real picture on a box of the root's model.
-    std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
-                                0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
-    bmp.resize(54, 0);
-    bmp.insert(bmp.end(), {10, 20, 30, 0});
-    qvtest::writeFile(dir.file("one.bmp"), bmp);
+    qvtest::writeFile(dir.file("one.bmp"), onePixelBmp());
     auto basic = [](const std::string& s) { return qvAllocBasicString(s.data(), s.size()); };
     QvBasicString picture = basic(dir.file("one.bmp"));
     const int32_t texture = Qvi_CreateTexture(&picture);
@@ -124,6 +133,38 @@ TEST(RenderWriters, LeaveTheTextureMappingTableEmpty) {
         EXPECT_EQ(Qvc_TexMapTable::instance().count(), 0) << name;
         qvFreeBasicString(file);
     }
+    qvFreeBasicString(picture);
+    Qvi_Terminate();
+}
+
+// A binary render file packs its pictures: one gone from the disk is named in the one box the
+// export shows, and nothing is written under the file's name.
+TEST(RenderWriters, ABinaryFileWithAMissingPictureNamesItOnce) {
+    ASSERT_EQ(Qvi_Initialize(), 0);
+    qvtest::TempDir dir;
+    auto basic = [](const std::string& s) { return qvAllocBasicString(s.data(), s.size()); };
+    const std::string missing = dir.file("gone.bmp");
+    qvtest::writeFile(missing, onePixelBmp());
+    QvBasicString picture = basic(missing);
+    const int32_t texture = Qvi_CreateTexture(&picture);
+    ASSERT_GE(texture, 0);
+    // The picture goes after the scene took it.
+    ASSERT_EQ(std::remove(missing.c_str()), 0);
+    const int32_t model = Qvi_CreateModel();
+    ASSERT_GE(Qvi_AddModel(0, model), 0);
+    const int32_t box = Qvi_CreateShape(model, 2);
+    ASSERT_EQ(Qvi_SetShapeTexture(model, box, texture), 0);
+    QvBasicString file = basic(dir.file("house.qzb"));
+    {
+        enginetest::BoxRecorder boxes;
+        EXPECT_LT(Qvi_RaytraceFileOut(0, &file, 8, 8), 0);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, "libvendra.so");
+        EXPECT_EQ(boxes.boxes[0].text, qvtext::sj("ファイルオープンできません。") + missing);
+    }
+    EXPECT_LT(qvpath::fileSize(dir.file("house.qzb")), 0);
+    EXPECT_EQ(Qvc_TexMapTable::instance().count(), 0);
+    qvFreeBasicString(file);
     qvFreeBasicString(picture);
     Qvi_Terminate();
 }

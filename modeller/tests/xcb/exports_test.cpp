@@ -7,6 +7,7 @@
 #include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "settings/qvregistclass.h"
+#include "common/menustate.h"
 #include "common/statuspanels.h"
 #include "files/exportcommands.h"
 #include "common/mainstate.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -398,6 +401,29 @@ TEST_F(ExportsTest, ExportsThroughALinkKeepTheLinkAndTheMode) {
     }
 }
 
+// The File menu names the two exports by their own captions.
+TEST_F(ExportsTest, TheFileMenuNamesTheExportsByTheirCaptions) {
+    QMenu* file = window_->menu(QStringLiteral("FileMenu"));
+    ASSERT_NE(file, nullptr);
+    QMenuBar* bar = window_->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(waitUntil([&] { return file->isVisible(); }));
+    QStringList shown;
+    for (QAction* item : file->actions())
+        if (item->isVisible() && !item->isSeparator())
+            shown << item->text();
+    QTest::keyClick(file, Qt::Key_Escape);
+    EXPECT_TRUE(shown.contains(QStringLiteral("VRML97保存(&V)...")))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("レンダリング用ファイル出力(&R)...")))
+        << shown.join(u'|').toStdString();
+    EXPECT_EQ(window_->item(QStringLiteral("RaytraceFileMenu"))->text(),
+              QStringLiteral("レンダリング用ファイル出力(&R)..."));
+    EXPECT_EQ(window_->item(QStringLiteral("RaytraceFileMenu"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+R")));
+}
+
 // ---- Render file --------------------------------------------------------------------------------
 
 TEST_F(ExportsTest, TheRenderFileGoesToTheFrontEndAsItsOneArgument) {
@@ -462,6 +488,28 @@ TEST_F(ExportsTest, TheRenderFileGoesToTheFrontEndAsItsOneArgument) {
             EXPECT_FALSE(QFileInfo(log).exists());
         }
     }
+}
+
+// A render file whose texture has gone from the disk: Ctrl+R writes nothing under the chosen
+// name and leaves no "in progress" message behind.
+TEST_F(ExportsTest, ARenderFileWithAMissingTextureEndsItsMessage) {
+    texturedScene();
+    // The scene's parts enable the exports, as a read scene's do.
+    Qvb_ApplyUiState(UiMode::Viewing);
+    ASSERT_TRUE(QFile::remove(root_ + QStringLiteral("/wood.bmp")));
+    const QString path = root_ + QStringLiteral("/house.qzb");
+    DialogAnswer answer([&](QWidget* form) {
+        child<QCheckBox>(form, QStringLiteral("ExecRenderCheck"))->setChecked(false);
+        okWith(form, path);
+    });
+    window_->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : window_.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(Qvb_GetStatusMessage().contains(QStringLiteral("出力中")))
+        << Qvb_GetStatusMessage().toStdString();
 }
 
 } // namespace

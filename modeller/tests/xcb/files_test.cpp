@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -926,9 +927,18 @@ TEST_F(FilesTest, WizardRunsWithItsTwoPathsAndItsScriptBecomesANewPart) {
 TEST_F(FilesTest, StartPanelShowsEachWizardsWholeCaption) {
     BoxRecorder boxes;
     const QString program = writeFixtureWizard(folder_, true);
-    const QStringList names = {QStringLiteral("地形簡易作成ウィザード"),
-                               QStringLiteral("家を作る準備"), QStringLiteral("家")};
-    registerWizards({{program, names[0]}, {program, names[1]}, {program, names[2]}});
+    // Each name with the places between its words, where alone its lines may break.
+    const std::vector<std::pair<QString, std::set<int>>> names = {
+        {QStringLiteral("新規"), {}},
+        {QStringLiteral("地形簡易作成ウィザード"), {2, 4, 6}},
+        {QStringLiteral("家を作る準備"), {2, 4}},
+        {QStringLiteral("家"), {}},
+        {QStringLiteral("Terrain Wizard"), {8}},
+    };
+    std::vector<std::pair<QString, QString>> wizards;
+    for (std::size_t i = 1; i < names.size(); ++i)
+        wizards.push_back({program, names[i].first});
+    registerWizards(wizards);
     window_.reset();
     writeUserLong("Environment", "SystemAbend", 0);
     openWindow();
@@ -936,16 +946,26 @@ TEST_F(FilesTest, StartPanelShowsEachWizardsWholeCaption) {
     ASSERT_TRUE(Qvb_LoadWizardList());
     WizardMenuShow = 1;
     DialogAnswer answer([&](QWidget* form) {
-        for (int i = 0; i <= int(names.size()); ++i) {
-            SCOPED_TRACE(i);
+        for (int i = 0; i < int(names.size()); ++i) {
+            const auto& [name, wordEnds] = names[std::size_t(i)];
+            SCOPED_TRACE(name.toStdString());
             auto* caption = child<QLabel>(form, ("NewLabel" + std::to_string(i)).c_str());
-            const QString name = i == 0 ? QStringLiteral("新規") : names[i - 1];
-            EXPECT_EQ(caption->text(), name);
-            // The lines the caption breaks into fit wholly in it, within its cell.
-            const QRect needed = caption->fontMetrics().boundingRect(
-                QRect(0, 0, caption->width(), 1000), Qt::TextWordWrap | Qt::AlignHCenter, name);
-            EXPECT_LE(needed.width(), caption->width());
-            EXPECT_LE(needed.height(), caption->height());
+            const QStringList lines = caption->text().split(u'\n');
+            EXPECT_EQ(lines.join(QString()).remove(u' '), QString(name).remove(u' '));
+            // The lines break between words only and fit wholly in the caption, in its cell.
+            int at = 0;
+            for (int k = 0; k < lines.size(); ++k) {
+                if (k > 0)
+                    EXPECT_TRUE(wordEnds.count(at)) << "a line breaks inside a word at " << at;
+                at += int(lines[k].size()) + (name.mid(at + int(lines[k].size()), 1) == u" ");
+                EXPECT_LE(caption->fontMetrics().horizontalAdvance(lines[k]), caption->width())
+                    << lines[k].toStdString();
+            }
+            EXPECT_LE(caption->fontMetrics()
+                          .boundingRect(QRect(0, 0, caption->width(), 1000), Qt::AlignHCenter,
+                                        caption->text())
+                          .height(),
+                      caption->height());
             EXPECT_EQ(caption->geometry().left(), 64 * i);
             EXPECT_LE(caption->width(), 65);
         }

@@ -24,8 +24,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 using namespace modellertest;
@@ -402,6 +405,67 @@ TEST_F(FreeformDialogsTest, CancelAfterTheEditorsOkAndAPreviewGivesTheEngineTheO
         EXPECT_EQ(engineProfile(model_, shape, c.type).segments, openedSegments);
         EXPECT_EQ(ProfileCount, int32_t(opened.points.size()));
         EXPECT_FLOAT_EQ(ProfilePoints[0].x, opened.points[0].x);
+    }
+}
+
+// The profile editor's tool bar shows a picture for each command, no two alike, and no key
+// names as text: a button without a tool tip of its own shows none.
+TEST_F(FreeformDialogsTest, TheProfileEditorsToolBarShowsPicturesOfItsCommands) {
+    selectedShape(6);
+    auto* form = openDialog<Mdl_RevolveForm>();
+    ASSERT_NE(form, nullptr);
+    struct Seen {
+        QString key, toolTip;
+        QImage picture;
+        bool textShown = true;
+    };
+    std::vector<Seen> seen;
+    QImage bar;
+    whenModal<Mdl_EditForm>([&](Mdl_EditForm* editor) {
+        waitUntil([&] { return editor->isVisible(); });
+        auto* toolbar = editor->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        if (toolbar) {
+            bar = toolbar->grab().toImage();
+            for (QAction* action : toolbar->actions()) {
+                auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+                if (!button)
+                    continue;
+                Seen one;
+                one.key = action->objectName();
+                one.toolTip = button->toolTip();
+                one.picture = action->icon().pixmap(16, 16).toImage().convertToFormat(
+                    QImage::Format_ARGB32);
+                one.textShown = button->toolButtonStyle() != Qt::ToolButtonIconOnly ||
+                                action->icon().isNull();
+                seen.push_back(one);
+            }
+        }
+        editor->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+    });
+    click(form->profile.EditCmd);
+    ASSERT_EQ(seen.size(), 18u);
+    ASSERT_FALSE(bar.isNull());
+    const std::map<std::string, const char*> tips = {
+        {"AddMode", "追加モード"},       {"SelMode", "選択モード"},
+        {"AllSelect", "全て選択"},        {"UnAllSelect", "全て選択解除"},
+        {"mirrorCopy", "鏡面コピー"},     {"SmoothOn", "スムーズ設定"},
+        {"SmoothOff", "スムーズ解除"},    {"SnapGrid", "グリッドに合わせる"},
+        {"Magni", "拡大"},                {"Reduce", "縮小"},
+        {"ViewAll", "全体表示"}};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Seen& one = seen[i];
+        SCOPED_TRACE(one.key.toStdString());
+        EXPECT_FALSE(one.textShown);
+        const auto tip = tips.find(one.key.toStdString());
+        EXPECT_EQ(one.toolTip, tip == tips.end() ? QString() : QString::fromUtf8(tip->second));
+        ASSERT_EQ(one.picture.size(), QSize(16, 16));
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                drawn += qAlpha(one.picture.pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 24) << "a picture, not a blank";
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(one.picture, seen[j].picture) << "the same as " << seen[j].key.toStdString();
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace palettetest;
@@ -178,6 +179,26 @@ TEST_F(PaletteSettingsTest, DxfOptionsChangeOnlyByOKAndGoBackWithThePaletteValue
     EXPECT_EQ(paletteLong("DefaultPaletteTexCfg2"), 1);
     EXPECT_EQ(paletteLong("DefaultPaletteMdlCfg0"), 3);
     EXPECT_EQ(paletteLong("DefaultPaletteType"), 3);
+}
+
+// The DXF options are wide enough for the window manager to show their whole title.
+TEST_F(PaletteSettingsTest, DxfOptionsShowTheirWholeTitle) {
+    showKind(3);
+    QString title;
+    int width = 0, needed = 0;
+    DialogAnswer answer([&](QWidget* form) {
+        waitUntil([&] { return form->isVisible(); }, 2000);
+        title = form->windowTitle();
+        width = form->width();
+        // The title's text with the icon and three buttons of a title bar beside it.
+        needed = form->fontMetrics().horizontalAdvance(title) +
+                 4 * form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        child<QPushButton>(form, "CancelCmd")->click();
+    });
+    strip()->Set_MdlCmd->click();
+    EXPECT_EQ(answer.seen, "Pal_MdlForm");
+    EXPECT_EQ(title, QStringLiteral("パレット設定－オブジェクト"));
+    EXPECT_GE(width, needed);
 }
 
 TEST_F(PaletteSettingsTest, DxfOptionsAndTheCommentStepTheHierarchyWindowDownWhileOpen) {

@@ -3,6 +3,7 @@
 // action tab's keys, type and repetition, the edit commands, both previews, the sounds dialog,
 // and what Cancel puts back; the timeline pictures are probed pixel by pixel.
 #include "modellertest.h"
+#include "windowmanager.h"
 
 #include "behaviours/behaviourdialogs.h"
 #include "behaviours/scheduleform.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -1132,6 +1134,66 @@ TEST_F(ScheduleFormTest, TheSoundsDialogWithOneKeyWritesAllFourAndCancelPutsThem
     f->CancelCmd_Click();
     EXPECT_EQ(sound(0), std::make_pair(1, wav));
     EXPECT_EQ(sound(2), std::make_pair(1, wav));
+}
+
+// ---- Place --------------------------------------------------------------------------------
+
+// Under a window manager the editor comes back where the user moved it after each dialog that
+// asks in its place: the sounds dialog and the part list of 追加.
+TEST_F(ScheduleFormTest, TheEditorComesBackWhereItStoodAfterEachChildDialog) {
+    WindowManagerOnDisplay manager(window_.get());
+    if (!manager.running())
+        GTEST_SKIP() << "no window manager on this machine";
+    struct Case {
+        const char* what;
+        std::function<QAction*()> open; // opens the editor; the command that asks
+    };
+    const Case cases[] = {
+        {"the sounds dialog",
+         [&] {
+             ActionSet(partWithAction({0}));
+             ScheduleForm* f = form();
+             f->SoundMenu->trigger();
+             return f->SoundSetMenu;
+         }},
+        {"the part list",
+         [&] {
+             window_->menuClick(QStringLiteral("CreateLead"));
+             ScheduleForm* f = form();
+             f->SyncMenu->setChecked(false);
+             click(f->RoutePicture[1], cell(f, 4));
+             return f->AddMenu;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QAction* command = c.open();
+        ScheduleForm* f = form();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        // Moved by the user, through the window manager, away from where it was put.
+        framedGeometry(f);
+        const QPoint chosen = f->geometry().topLeft() + QPoint(37, 23);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                    {QStringLiteral("windowmove"), QString::number(f->winId()),
+                                     QString::number(chosen.x()), QString::number(chosen.y())}),
+                  0);
+        ASSERT_TRUE(waitUntil([&] { return f->geometry().topLeft() == chosen; }, 10000));
+        bool asked = false;
+        whenModal<QDialog>([&](QDialog* dialog) {
+            asked = !f->isVisible();
+            dialog->reject();
+        });
+        command->trigger();
+        EXPECT_TRUE(asked);
+        ASSERT_TRUE(f->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return f->windowHandle()->isExposed(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return f->geometry().topLeft() == chosen; }, 3000))
+            << "at " << f->geometry().x() << "," << f->geometry().y() << ", not " << chosen.x()
+            << "," << chosen.y();
+        f->CancelCmd_Click();
+        ASSERT_TRUE(waitUntil([] { return ScheduleForm::current() == nullptr; }, 10000));
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "common/statuspanels.h"
 #include "mainwindow/viewcommands.h"
 #include "parts/layerlist.h"
 #include "parts/levwindowform.h"
@@ -1213,6 +1214,36 @@ TEST_F(TreeCommandsTest, RenamesShowTheBareNameAndWriteTheEngine) {
     EXPECT_FLOAT_EQ(f, fov);
     EXPECT_FLOAT_EQ(b, bank);
     EXPECT_FLOAT_EQ(dist, distance);
+}
+
+// The status bar names the working layer by its new name as soon as it is renamed; another
+// part's rename leaves it alone.
+TEST_F(TreeCommandsTest, RenamingTheWorkingLayerRenamesItInTheStatusBar) {
+    const Scene s = buildScene(*this);
+    openTree();
+    Mai_DispSelectLevel(s.a);
+    StatusPanel* layer = window_->statusPanels()->panel(QStringLiteral("CurrentParts"));
+    ASSERT_EQ(layer->text(), name("(%1)甲").arg(s.a));
+    struct Case {
+        const char* what;
+        int32_t part;
+        const char* typed;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the working layer", s.a, "甲改", name("(%1)甲改").arg(s.a)},
+        {"another part", s.b, "乙改", name("(%1)甲改").arg(s.a)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogAnswer answer([&](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("NameText"))->setText(name(c.typed));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        run(key("P", c.part), "NameEdit");
+        EXPECT_EQ(answer.seen, QStringLiteral("Lev_NameEditForm"));
+        EXPECT_EQ(layer->text(), c.shown);
+    }
 }
 
 TEST_F(TreeCommandsTest, MakeSelectedEndsAPartSelectedBeforeAShape) {
