@@ -528,6 +528,48 @@ TEST_F(ProtoWorld, MovingRoutedAndShownPartsMakeOneCleanWorld) {
     EXPECT_EQ(occurrences(qvtest::readText(world()), "PROTO "), 0);
 }
 
+// The arrival sound of a one-way or cycling action is the file of its arrival slot, whichever
+// other slots are given; a part without a model that starts another by a click has the touch
+// sensor that its route leaves from. The reader finds every node that a route names.
+TEST_F(ProtoWorld, ArrivalSoundsAndModellessClickersAreDefinedWhereTheirRoutesLead) {
+    struct Case {
+        int32_t type;
+        std::vector<int32_t> slots; // the sound slots given a file
+    };
+    const Case cases[] = {{1, {0, 1}}, {2, {1}}, {0, {0, 1, 3}}, {1, {1, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", slots " +
+                     std::to_string(c.slots.size()));
+        ASSERT_EQ(Qvi_Terminate(), 0);
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        setVrmlOptionWord(kVrmlOptionInitial);
+        Basic folder(dir_.path());
+        Qvi_SetSearchPath(0, 0, &folder);
+        const int32_t mover = boxPart();
+        giveAction(mover, c.type, {0, 1, 2}, 1);
+        for (int32_t slot : c.slots)
+            giveSound(mover, slot, "slot" + std::to_string(slot) + ".wav");
+        const int32_t button = Qvi_CreateChildParts(0);
+        ASSERT_GE(button, 0);
+        getParts(button)->addRoute(mover);
+
+        ASSERT_EQ(save(), 0);
+        const std::string text = qvtest::readText(world());
+        const std::string m = std::to_string(mover), b = std::to_string(button);
+        EXPECT_EQ(occurrences(text, "DEF Sound1_P" + m + " AudioClip { url [\"slot1.wav\"]"), 1)
+            << text;
+        EXPECT_EQ(occurrences(text, "slot3.wav"), 0) << text;
+        EXPECT_EQ(occurrences(text, "ROUTE DoAnim_P" + m + ".goStopedTime TO Sound1_P" + m +
+                                        ".startTime\n"),
+                  1);
+        EXPECT_EQ(occurrences(text, "DEF Clicker_P" + b + " TouchSensor { }\n"), 1) << text;
+        EXPECT_EQ(occurrences(text, "ROUTE Clicker_P" + b + ".touchTime TO DoAnim_P" + b +
+                                        ".sensorTime\n"),
+                  1);
+        EXPECT_EQ(qvtest::vrmlReaderComplaints(world()), "") << text;
+    }
+}
+
 TEST_F(ProtoWorld, InlineReferencesNameTheFilesWritten) {
     // A moving part written into its own file: the world's reference must reach that file, and
     // the file, holding its own copy of the prototype, must read as a world too.
