@@ -146,25 +146,10 @@ bool pickTree(int32_t index, Vector3 o, Vector3 d, float& distance, int32_t dept
 
 enum class Obstacle { None, Shortened, TooClose };
 
-// The collision margin: the fixed near clip distance, or the near distance the perspective view
-// is drawn with from the eye when that is larger, so that a face the walker stands at is never
-// clipped away.
-float collisionMargin(Vector3 eye) {
-    const Qvc_DrawInfo& info = drawInfo();
-    const Qvc_View* current = camera();
-    if (!current)
-        return info.viewNear[3];
-    Qvc_View seen = *current;
-    seen.eye = eye;
-    const float drawn = info.calcNearClip(1, &seen);
-    return std::isfinite(drawn) ? std::max(info.viewNear[3], drawn) : info.viewNear[3];
-}
-
-// The collision rule for a step of length `length` along m from the origin, the view seen from
-// the eye: a surface nearer
+// The collision rule for a step of length `length` along m from the origin: a surface nearer
 // than the margin plus the step shortens the step to stop 1.5 margins short of it, or, when the
 // surface lies within 1.5 margins already, is too close to step toward.
-Obstacle collide(const WalkPick& pick, Vector3 eye, Vector3 origin, Vector3 m, float& length) {
+Obstacle collide(const WalkPick& pick, Vector3 origin, Vector3 m, float& length) {
     if (drawInfo().collision == 0)
         return Obstacle::None;
     Vector3 unit;
@@ -173,7 +158,9 @@ Obstacle collide(const WalkPick& pick, Vector3 eye, Vector3 origin, Vector3 m, f
     float d = 0.0f;
     if (!pick(origin, unit, d))
         return Obstacle::None;
-    const float n = collisionMargin(eye);
+    // The fixed near clip distance: the automatic one grows as the field of view narrows and
+    // would, below some 13 degrees, count a surface tens of metres away as too close.
+    const float n = drawInfo().viewNear[3];
     if (!(n + length > d))
         return Obstacle::None;
     if (1.5f * n < d) {
@@ -241,7 +228,7 @@ int32_t riseOrSink(const StepContext& c, Vector3& eye) {
     Vector3 origin = c.in.eye;
     if (s < 0.0f)
         origin.z -= c.H;
-    if (collide(c.pick, c.in.eye, origin, m, length) == Obstacle::TooClose)
+    if (collide(c.pick, origin, m, length) == Obstacle::TooClose)
         return 0;
     const Vector3 step = scaleVector(m, length);
     eye = addVectors(c.in.eye, step);
@@ -269,7 +256,7 @@ int32_t stepAlong(const StepContext& c, Vector3 along, Vector3& eye) {
     if (walkMode == 1)
         origin.z -= c.H - c.S;
     int32_t result = 0;
-    if (collide(c.pick, c.in.eye, origin, m, length) == Obstacle::TooClose) {
+    if (collide(c.pick, origin, m, length) == Obstacle::TooClose) {
         m = scaleVector(m, -1.0f);
         result = 1;
     }
@@ -548,7 +535,7 @@ void walkOrthogonal(Vector3 from, Vector3 to) {
     Vector3 m;
     float length = normalizeVector(subtractVectors(to, from), m);
     Vector3 eye = to;
-    switch (collide(pick, from, from, m, length)) {
+    switch (collide(pick, from, m, length)) {
     case Obstacle::TooClose:
         return;
     case Obstacle::Shortened:

@@ -240,29 +240,36 @@ TEST_F(Walking, TheEyeStopsShortOfAWallAndBouncesWhenTooClose) {
     }
 }
 
-// In a scene large enough that the perspective view clips nearer than the fixed distance would,
-// the walker stops 1.5 times that drawing distance short of the wall, so the wall stays drawn.
-TEST_F(Walking, TheEyeStopsWhereTheViewStillDrawsTheWall) {
+// The margin before a surface is the fixed near clip distance at every field of view that the
+// camera can take, in a scene large or small, with automatic or fixed clipping: a walker 40 m
+// from a box walks up to it, bounces only there, and ends the walk beside it.
+TEST_F(Walking, AWalkerReachesTheBoxAtEveryFieldOfView) {
     const int32_t own = makeModel(0);
     addBox(own, {-200, -200, -0.1f}, {200, 200, 0});
-    addBox(own, {5, -200, 0}, {5.2f, 200, 3});
-    place({0, 0, kH}, {1, 0, 0});
-    const float drawn = drawInfo().calcNearClip(1, nullptr);
-    ASSERT_GT(drawn, drawInfo().viewNear[3]);
-    EXPECT_EQ(step(0, 0, forward(10.0f)), 0);
-    const float gap = 5 - cam().eye.x;
-    EXPECT_NEAR(gap, 1.5f * drawInfo().calcNearClip(1, nullptr), 0.05f * drawn);
-    EXPECT_GT(gap, drawInfo().calcNearClip(1, nullptr));
-    // Further steps toward it never bring the eye nearer than the drawing's near distance.
-    for (int i = 0; i < 10; ++i) {
-        step(0, 0, forward(0.5f));
-        EXPECT_GT(5 - cam().eye.x, drawInfo().calcNearClip(1, nullptr)) << i;
+    addBox(own, {40, -1, 0}, {42, 1, 3});
+    for (int32_t clipping : {0, 1}) {
+        for (float degrees : {1.0f, 5.0f, 10.0f, 13.0f, 20.0f, 45.0f, 90.0f, 170.0f}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, clipping mode " +
+                         std::to_string(clipping));
+            drawInfo().clippingMode = clipping;
+            place({0, 0, kH}, {1, 0, 0});
+            cam().fieldOfView = degreesToRadians(degrees);
+            int bounces = 0;
+            for (int i = 0; i < 200; ++i) {
+                const float before = cam().eye.x;
+                const int32_t result = step(0, 0, forward(0.5f));
+                ASSERT_GE(result, 0);
+                if (result == 1) {
+                    ++bounces;
+                    EXPECT_LT(40 - before, 1.5f * drawInfo().viewNear[3] + 1e-3f) << i;
+                }
+                EXPECT_LT(cam().eye.x, 40 - drawInfo().viewNear[3]) << i;
+            }
+            EXPECT_GT(cam().eye.x, 40 - 0.5f - kStop - 2e-3f);
+            EXPECT_GT(bounces, 0);
+            EXPECT_LT(bounces, 200 - 70);
+        }
     }
-    // With the fixed clip distances the fixed margin holds.
-    drawInfo().clippingMode = 1;
-    place({4, 0, kH}, {1, 0, 0});
-    EXPECT_EQ(step(0, 0, forward(2.0f)), 0);
-    EXPECT_NEAR(cam().eye.x, 5 - kStop, 2e-3f);
 }
 
 TEST_F(Walking, WithoutCollisionTheEyeGoesThroughTheWall) {
