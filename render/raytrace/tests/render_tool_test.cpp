@@ -69,6 +69,41 @@ TEST(raytraceTool, RendersARenderFileIntoABmp) {
     EXPECT_EQ(files, 1u);
 }
 
+// An anti-aliasing level that the ray tracer refuses ends the command with the usage status,
+// and no picture is written, neither a new one nor over one that was there.
+TEST(raytraceTool, ARefusedAntiAliasingLevelWritesNothing) {
+    if (qvtest::stageDir().empty())
+        GTEST_SKIP() << "QV_STAGE_DIR is not set";
+    qvtest::TempDir dir;
+    lustrelscene::Scene scene;
+    scene.materials = {lustrelscene::Material{}};
+    scene.quad({-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, 1);
+    const std::string input = dir.file("in.qza");
+    qvtest::writeText(input, scene.text());
+    const std::string output = dir.file("out.bmp"), kept = dir.file("kept.bmp");
+    qvtest::writeText(kept, "an earlier picture");
+    for (const char* anti : {"--anti 3 7", "--anti 3 0", "--anti 1 9", "--anti 2 0"}) {
+        SCOPED_TRACE(anti);
+        EXPECT_EQ(run("--size 8x6 " + std::string(anti) + " " + quoted(input) + " " +
+                      quoted(output)),
+                  1);
+        EXPECT_FALSE(std::filesystem::exists(output));
+        EXPECT_EQ(run("--size 8x6 " + std::string(anti) + " " + quoted(input) + " " +
+                      quoted(kept)),
+                  1);
+        EXPECT_EQ(qvtest::readText(kept), "an earlier picture");
+    }
+    // The levels it takes still render.
+    for (const char* anti : {"--anti 3 6", "--anti 3 16", "--anti 1 8", "--anti 2 1"}) {
+        SCOPED_TRACE(anti);
+        EXPECT_EQ(run("--size 8x6 " + std::string(anti) + " " + quoted(input) + " " +
+                      quoted(output)),
+                  0);
+        EXPECT_TRUE(std::filesystem::exists(output));
+        std::filesystem::remove(output);
+    }
+}
+
 TEST(raytraceTool, ReportsBadInput) {
     if (qvtest::stageDir().empty())
         GTEST_SKIP() << "QV_STAGE_DIR is not set";
