@@ -86,31 +86,9 @@ bool toolAvailable(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The reader's own complaints about a world ("tovrmlx3d: ..." lines on stderr; a sound library
-// it loads may add lines of its own that say nothing of the world), and a failing exit.
-std::string readerComplaints(const std::string& world) {
-    // The log goes into a folder of its own: the staged prototypes are read where they lie.
-    const qvtest::TempDir logs;
-    const std::string log = logs.file("reader.log");
-    const std::string command = "tovrmlx3d '" + world + "' >/dev/null 2>'" + log + "'";
-    const int status = std::system(command.c_str());
-    std::string text;
-    for (const std::string& line : rawLines(qvtest::readText(log)))
-        if (trimmed(line).rfind("tovrmlx3d:", 0) == 0)
-            text += line + "\n";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        text = "exit status " + std::to_string(status) + ": " + text;
-    return text;
-}
-
+// The independent reader accepts the world and every file it inlines.
 #define EXPECT_READER_ACCEPTS(file)                                                                \
-    do {                                                                                           \
-        if (toolAvailable("tovrmlx3d")) {                                                          \
-            EXPECT_EQ(readerComplaints(file), "") << qvtest::readText(file);                       \
-        } else {                                                                                   \
-            ADD_FAILURE() << "tovrmlx3d (package view3dscene) is not installed";                   \
-        }                                                                                          \
-    } while (0)
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(file), "") << qvtest::readText(file)
 
 // ---- Running a prototype's script ---------------------------------------------------------------
 
@@ -403,9 +381,13 @@ protected:
         Qvi_Terminate();
     }
 
+    // The world saved; one that was written is read by the independent reader.
     int32_t save(int32_t flags = 0, const std::string& scripts = "") {
         Basic name(world()), none(""), s(scripts);
-        return Qvi_SaveVRMLFile(0, &name, flags, &none, &none, &s, 1);
+        const int32_t result = Qvi_SaveVRMLFile(0, &name, flags, &none, &none, &s, 1);
+        if (result == 0)
+            EXPECT_READER_ACCEPTS(world());
+        return result;
     }
     std::string world() const { return dir_.file("world.wrl"); }
 
@@ -520,7 +502,6 @@ TEST_F(ProtoWorld, MovingRoutedAndShownPartsMakeOneCleanWorld) {
          })
         EXPECT_EQ(occurrences(text, route + "\n"), 1) << route;
     EXPECT_EQ(occurrences(text, "description \"the \\\"front\\\" door\""), 1);
-    EXPECT_READER_ACCEPTS(world());
 
     // The JAVA option names the classes instead: no prototype is copied.
     setVrmlOptionWord(vrmlOptionWord() | kVrmlOptionJava);
@@ -566,7 +547,6 @@ TEST_F(ProtoWorld, ArrivalSoundsAndModellessClickersAreDefinedWhereTheirRoutesLe
         EXPECT_EQ(occurrences(text, "ROUTE Clicker_P" + b + ".touchTime TO DoAnim_P" + b +
                                         ".sensorTime\n"),
                   1);
-        EXPECT_EQ(qvtest::vrmlReaderComplaints(world()), "") << text;
     }
 }
 
@@ -610,7 +590,6 @@ TEST_F(ProtoWorld, InlineReferencesNameTheFilesWritten) {
         EXPECT_EQ(occurrences(inlined, "PROTO PLN_Action1 ["), 1);
         EXPECT_EQ(occurrences(text, "PROTO PLN_Action1 ["), 0);
         EXPECT_READER_ACCEPTS(annexFile);
-        EXPECT_READER_ACCEPTS(world());
         std::remove(annexFile.c_str());
         std::remove((c.folder + "/shed.wrl").c_str());
     }
