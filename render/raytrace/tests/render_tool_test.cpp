@@ -82,25 +82,22 @@ TEST(raytraceTool, ARefusedAntiAliasingLevelWritesNothing) {
     qvtest::writeText(input, scene.text());
     const std::string output = dir.file("out.bmp"), kept = dir.file("kept.bmp");
     qvtest::writeText(kept, "an earlier picture");
-    for (const char* anti : {"--anti 3 7", "--anti 3 0", "--anti 1 9", "--anti 2 0"}) {
-        SCOPED_TRACE(anti);
-        EXPECT_EQ(run("--size 8x6 " + std::string(anti) + " " + quoted(input) + " " +
-                      quoted(output)),
-                  1);
-        EXPECT_FALSE(std::filesystem::exists(output));
-        EXPECT_EQ(run("--size 8x6 " + std::string(anti) + " " + quoted(input) + " " +
-                      quoted(kept)),
-                  1);
-        EXPECT_EQ(qvtest::readText(kept), "an earlier picture");
-    }
-    // The levels it takes still render.
-    for (const char* anti : {"--anti 3 6", "--anti 3 16", "--anti 1 8", "--anti 2 1"}) {
-        SCOPED_TRACE(anti);
-        EXPECT_EQ(run("--size 8x6 " + std::string(anti) + " " + quoted(input) + " " +
-                      quoted(output)),
-                  0);
-        EXPECT_TRUE(std::filesystem::exists(output));
+    const struct {
+        const char* anti;
+        bool refused;
+    } cases[] = {{"--anti 3 7", true},  {"--anti 3 0", true},  {"--anti 1 9", true},
+                 {"--anti 2 0", true},  {"--anti 3 6", false}, {"--anti 3 16", false},
+                 {"--anti 1 8", false}, {"--anti 2 1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anti);
+        const std::string options = "--size 8x6 " + std::string(c.anti) + " " + quoted(input);
+        EXPECT_EQ(run(options + " " + quoted(output)), c.refused ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(output), !c.refused);
         std::filesystem::remove(output);
+        if (c.refused) {
+            EXPECT_EQ(run(options + " " + quoted(kept)), 1);
+            EXPECT_EQ(qvtest::readText(kept), "an earlier picture");
+        }
     }
 }
 
