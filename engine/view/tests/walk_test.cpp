@@ -240,10 +240,36 @@ TEST_F(Walking, TheEyeStopsShortOfAWallAndBouncesWhenTooClose) {
     }
 }
 
-// The margin before a surface is the fixed near clip distance at every field of view that the
-// camera can take, in a scene large or small, with automatic or fixed clipping: a walker 40 m
-// from a box walks up to it, bounces only there, and ends the walk beside it.
-TEST_F(Walking, AWalkerReachesTheBoxAtEveryFieldOfView) {
+// In a scene large enough that the perspective view clips nearer than the fixed distance would,
+// the walker stops 1.5 times that drawing distance short of the wall, so the wall stays drawn.
+TEST_F(Walking, TheEyeStopsWhereTheViewStillDrawsTheWall) {
+    const int32_t own = makeModel(0);
+    addBox(own, {-200, -200, -0.1f}, {200, 200, 0});
+    addBox(own, {5, -200, 0}, {5.2f, 200, 3});
+    place({0, 0, kH}, {1, 0, 0});
+    const float drawn = drawInfo().calcNearClip(1, nullptr);
+    ASSERT_GT(drawn, drawInfo().viewNear[3]);
+    EXPECT_EQ(step(0, 0, forward(10.0f)), 0);
+    const float gap = 5 - cam().eye.x;
+    EXPECT_NEAR(gap, 1.5f * drawInfo().calcNearClip(1, nullptr), 0.05f * drawn);
+    EXPECT_GT(gap, drawInfo().calcNearClip(1, nullptr));
+    // Further steps toward it never bring the eye nearer than the drawing's near distance.
+    for (int i = 0; i < 10; ++i) {
+        step(0, 0, forward(0.5f));
+        EXPECT_GT(5 - cam().eye.x, drawInfo().calcNearClip(1, nullptr)) << i;
+    }
+    // With the fixed clip distances the fixed margin holds.
+    drawInfo().clippingMode = 1;
+    place({4, 0, kH}, {1, 0, 0});
+    EXPECT_EQ(step(0, 0, forward(2.0f)), 0);
+    EXPECT_NEAR(cam().eye.x, 5 - kStop, 2e-3f);
+}
+
+// At every field of view the camera can take, in automatic and in fixed clipping, a walker 40 m
+// from a box walks toward it and never back, and stops at it, or where the view still draws it
+// when the view draws from nearer than that: a narrow view, which draws only from far off, does
+// not push the walker away, and a step goes back only at the fixed margin.
+TEST_F(Walking, AWalkerApproachesTheBoxAtEveryFieldOfView) {
     const int32_t own = makeModel(0);
     addBox(own, {-200, -200, -0.1f}, {200, 200, 0});
     addBox(own, {40, -1, 0}, {42, 1, 3});
@@ -254,20 +280,19 @@ TEST_F(Walking, AWalkerReachesTheBoxAtEveryFieldOfView) {
             drawInfo().clippingMode = clipping;
             place({0, 0, kH}, {1, 0, 0});
             cam().fieldOfView = degreesToRadians(degrees);
-            int bounces = 0;
             for (int i = 0; i < 200; ++i) {
                 const float before = cam().eye.x;
-                const int32_t result = step(0, 0, forward(0.5f));
-                ASSERT_GE(result, 0);
-                if (result == 1) {
-                    ++bounces;
+                ASSERT_GE(step(0, 0, forward(0.5f)), 0);
+                if (cam().eye.x < before - 1e-4f)
                     EXPECT_LT(40 - before, 1.5f * drawInfo().viewNear[3] + 1e-3f) << i;
-                }
                 EXPECT_LT(cam().eye.x, 40 - drawInfo().viewNear[3]) << i;
             }
-            EXPECT_GT(cam().eye.x, 40 - 0.5f - kStop - 2e-3f);
-            EXPECT_GT(bounces, 0);
-            EXPECT_LT(bounces, 200 - 70);
+            const float gap = 40 - cam().eye.x;
+            const float drawn = drawInfo().calcNearClip(1, nullptr);
+            if (gap > 0.5f + kStop + 2e-3f) {
+                EXPECT_GT(gap, drawn); // held where the box is still drawn
+                EXPECT_LT(gap, 1.5f * drawn + 0.5f);
+            }
         }
     }
 }
