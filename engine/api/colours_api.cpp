@@ -90,6 +90,14 @@ QV_API int32_t Qvi_DelColor(int32_t index) try {
     if (!isUsedColorIndex(index))
         return ok();
     deleteColor(index);
+    // The shapes that used it take the first colour there is (the default colour 0 while it
+    // is there, as the VRML writer does), so that neither a render file names a material
+    // beyond the table nor the next colour made in the slot becomes theirs.
+    if (const int32_t fallback = usedColourFrom(0); fallback >= 0)
+        forEveryShape([index, fallback](Qvc_Shape& shape) {
+            if (shape.colour == index)
+                shape.colour = fallback;
+        });
     if (currentColorIndex() == index) {
         const int32_t first = usedColourFrom(0);
         if (first >= 0)

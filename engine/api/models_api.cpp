@@ -60,6 +60,12 @@ int32_t Qvi_DeleteModel(int32_t model) {
     }
     if (gSelectedModel == model)
         gSelectedModel = -1;
+    // A shape kept from this model comes back nowhere rather than into the next model made in
+    // its slot.
+    if (gHiddenModel == model)
+        gHiddenModel = -1;
+    if (gBackupModel == model)
+        gBackupModel = -1;
     releaseModelSlot(model);
     return done(model);
 }
@@ -201,6 +207,7 @@ int32_t Qvi_PasteShapeFromBuffer(int32_t model) {
     const int32_t n = record->pasteShape();
     if (n < 0)
         return -1;
+    record->setModified(); // the box takes the shape in
     return done(n);
 }
 
@@ -269,6 +276,8 @@ int32_t Qvi_ShowShape(int32_t a) {
     const int32_t last = record->showShape(a);
     if (a == 1 && last < 0)
         return -1;
+    if (a == 1)
+        record->setModified();
     return done(last);
 }
 
@@ -295,6 +304,8 @@ int32_t Qvi_RestoreShape(int32_t a) {
         return setEngineError(kErrBadSubIndex);
     if (result < 0)
         return -1;
+    if (a == 1)
+        record->setModified();
     return done(result);
 }
 

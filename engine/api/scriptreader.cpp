@@ -25,6 +25,8 @@
 #include "model/searchpath.h"
 #include "model/shape.h"
 #include "model/texture.h"
+#include "model/view.h"
+#include "view/viewtable.h"
 #include "base/units.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"
@@ -863,9 +865,15 @@ private:
             fail(kErrScriptShape);
         for (uint16_t k = 0; k < vertices; ++k) {
             const Vector3 v = readVector();
-            const int32_t added = textured
-                                      ? polygon->addVertexTex(v.x, v.y, v.z, readReal(), readReal())
-                                      : polygon->addVertex(v.x, v.y, v.z);
+            int32_t added = 0;
+            if (textured) {
+                // u stands before v in the record; the two reads are kept in that order.
+                const float u = readReal();
+                const float w = readReal();
+                added = polygon->addVertexTex(v.x, v.y, v.z, u, w);
+            } else {
+                added = polygon->addVertex(v.x, v.y, v.z);
+            }
             if (added < 0)
                 fail();
         }
@@ -1063,6 +1071,10 @@ private:
             qvFreeBasicString(text);
             if (result < 0)
                 fail();
+            // The view routine keeps the current camera's name; the script names it too.
+            if (k == 0)
+                if (Qvc_View* current = viewIndex().view(row, index))
+                    current->setName(name.c_str());
         }
     }
 

@@ -251,18 +251,42 @@ void placeShape(Qvc_Shape& shape) {
 
 // ---- Point-list setters, shared by the safe-array routines and the plain forms -------------
 
-// The path of a sweep, fetched.
+// The factor that takes a sweep's lengths into the scene's unit, as the placement's are; a
+// factor of 0 would make every length infinite, and such a sweep keeps lengths as given.
+float sceneFactor(const Qvc_Sweep& sweep) {
+    return sweep.unitFactor != 0.0f ? sweep.unitFactor : 1.0f;
+}
+
+// The path of a sweep, fetched in the scene's unit.
 auto pathFetch(const Qvc_Sweep& sweep) {
     return [&sweep](int32_t& n, Vector3* p, int32_t* f, int32_t capacity) {
         sweep.getPath(n, p, f, capacity);
+        const float factor = sceneFactor(sweep);
+        for (int32_t i = 0; p && i < std::min(n, capacity); ++i)
+            p[i] = scaleVector(p[i], factor);
     };
 }
 
+// The path given in the scene's unit.
 int32_t setSweepPath(Qvc_Shape& shape, Qvc_Sweep& sweep, int32_t count, const Vector3* points,
                      const int32_t* flags) {
     const int32_t result =
         markIfDiffers(shape, sweep.pathCount(), pathFetch(sweep), count, points, flags);
-    return result < 0 ? result : sweep.setPath(count, points, flags);
+    if (result < 0)
+        return result;
+    // The sweep refuses what it cannot hold before anything is copied.
+    if (count <= 0 || !points || count > Qvc_Sweep::kMaxPathPoints)
+        return sweep.setPath(count, points, flags);
+    std::vector<Vector3> own;
+    try {
+        own.assign(points, points + count);
+    } catch (const std::bad_alloc&) {
+        return setEngineError(kErrMemory);
+    }
+    const float factor = sceneFactor(sweep);
+    for (Vector3& p : own)
+        p = scaleVector(p, 1.0f / factor);
+    return sweep.setPath(count, own.data(), flags);
 }
 
 int32_t getSweepPath(const Qvc_Sweep& sweep, int32_t count, QvSafeArray* points,

@@ -165,6 +165,21 @@ int32_t Qvi_DeleteTexture(int32_t texture) {
     if (!isTexture(texture))
         return setEngineError(kErrBadIndex);
     freeTexture(texture);
+    // Whatever still names the record lets go of it: a texture made later in the slot belongs
+    // to its own shape alone.
+    forEveryShape([texture](Qvc_Shape& shape) {
+        if (shape.texture == texture)
+            shape.setTexture(-1, 0); // the record is gone already; the coordinates go with it
+        if (shape.backupTextureIndex == texture)
+            shape.backupTextureIndex = -1;
+        for (uint16_t k = 0; k < shape.meshCount && shape.meshes; ++k) {
+            Qvc_Mesh* mesh = shape.meshes[k];
+            if (mesh && mesh->texture() == texture) {
+                mesh->setTexture(-1);
+                mesh->freeTexCoords();
+            }
+        }
+    });
     return ok();
 }
 

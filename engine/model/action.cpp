@@ -535,8 +535,9 @@ void Qvc_Action::vrmlFileOut(Qvc_VrmlStream& stream, int32_t n) const {
         } else {
             if (soundFiles_[kSoundStart])
                 stream.writeSound(0, n, soundFiles_[kSoundStart]);
-            if (soundFiles_[kSoundStop])
-                stream.writeSound(1, n, soundFiles_[kSoundStop]);
+            // Node 1 plays on arrival, where the routes start it.
+            if (soundFiles_[kSoundArrive])
+                stream.writeSound(1, n, soundFiles_[kSoundArrive]);
         }
     }
 }

@@ -34,7 +34,7 @@ enum ActionState : int32_t {
 // Sound slots: when each sound is played.
 enum ActionSoundSlot : int32_t {
     kSoundStart = 0,     // the action starts
-    kSoundArrive = 1,    // a type-3 action arrives at its end
+    kSoundArrive = 1,    // the outward motion arrives at its end
     kSoundStartBack = 2, // a type-3 action starts back
     kSoundStop = 3,      // the action stops
 };

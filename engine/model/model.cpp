@@ -926,6 +926,17 @@ int32_t backupShapeNumber() {
     return gBackupNumber;
 }
 
+void forEveryShape(const std::function<void(Qvc_Shape&)>& f) {
+    ModelTable& table = modelTable();
+    for (uint16_t m = 0; m < table.capacity(); ++m)
+        if (Qvc_Model* model = table.at(m))
+            for (uint16_t s = 0; s < model->shapeCount; ++s)
+                f(model->shapes[s]);
+    for (Qvc_Shape* stored : {gBuffer, gHidden, gBackup})
+        if (stored)
+            f(*stored);
+}
+
 void clearShapeCopies() {
     replaceStore(gBuffer, nullptr);
     replaceStore(gHidden, nullptr);

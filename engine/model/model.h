@@ -14,6 +14,7 @@
 #include "vendra.h"
 
 #include <cstdint>
+#include <functional>
 
 class Qvc_Action;
 class Qvc_Anchor;
@@ -256,3 +257,6 @@ const Qvc_Shape* backupShapeCopy();
 int32_t backupShapeNumber();
 // The three stores deleted and forgotten; the backup number -1.
 void clearShapeCopies();
+// Calls f(shape) for every shape there is: those of every model of the table, then the shapes
+// held by the buffer, the hidden store and the backup.
+void forEveryShape(const std::function<void(Qvc_Shape&)>& f);

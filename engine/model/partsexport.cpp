@@ -211,13 +211,12 @@ void Qvc_Parts::vrmlFileOut(Qvc_VrmlStream& stream) {
             if (sensors[i])
                 sensors[i]->vrmlFileOut(v, ownIndex, i);
 
-        if (model) {
+        if (model)
             model->vrmlFileOut(v, vrmlOptionWord());
-            if (model->action)
-                model->action->vrmlFileOut(v, ownIndex);
-            else if (routeCount > 0)
-                writeFormatted(v, "DEF Clicker_P%d TouchSensor { }\n", ownIndex);
-        }
+        if (model && model->action)
+            model->action->vrmlFileOut(v, ownIndex);
+        else if (routeCount > 0) // the route pass starts the routes from it, model or none
+            writeFormatted(v, "DEF Clicker_P%d TouchSensor { }\n", ownIndex);
 
         for (uint16_t i = 0; i < childCount; ++i) {
             const int32_t c = children[i];

@@ -144,26 +144,27 @@ bool pickTree(int32_t index, Vector3 o, Vector3 d, float& distance, int32_t dept
 
 // ---- Collision and floor ----------------------------------------------------------------------
 
-enum class Obstacle { None, Shortened, TooClose };
+enum class Obstacle { None, Shortened, Held, TooClose };
 
-// The collision margin: the fixed near clip distance, or the near distance the perspective view
-// is drawn with from the eye when that is larger, so that a face the walker stands at is never
-// clipped away.
-float collisionMargin(Vector3 eye) {
-    const Qvc_DrawInfo& info = drawInfo();
+// The near distance the perspective view is drawn with from the eye, or 0 without a camera.
+float drawnNear(Vector3 eye) {
     const Qvc_View* current = camera();
     if (!current)
-        return info.viewNear[3];
+        return 0.0f;
     Qvc_View seen = *current;
     seen.eye = eye;
-    const float drawn = info.calcNearClip(1, &seen);
-    return std::isfinite(drawn) ? std::max(info.viewNear[3], drawn) : info.viewNear[3];
+    const float drawn = drawInfo().calcNearClip(1, &seen);
+    return std::isfinite(drawn) ? drawn : 0.0f;
 }
 
 // The collision rule for a step of length `length` along m from the origin, the view seen from
-// the eye: a surface nearer
-// than the margin plus the step shortens the step to stop 1.5 margins short of it, or, when the
-// surface lies within 1.5 margins already, is too close to step toward.
+// the eye: a surface nearer than the margin plus the step shortens the step to stop 1.5 margins
+// short of it, or, when the surface lies within 1.5 margins already, is too close to step
+// toward. The margin is the fixed near clip distance n; while the surface lies beyond the near
+// distance the view is drawn with and that is the larger, the margin is that distance, so that
+// the walker stops where the surface is still drawn, and there holds (no step back). A surface
+// nearer than the drawn near distance is not drawn from here whatever the walker does (a narrow
+// field of view draws from far off), and only n counts: the walker can walk up to it.
 Obstacle collide(const WalkPick& pick, Vector3 eye, Vector3 origin, Vector3 m, float& length) {
     if (drawInfo().collision == 0)
         return Obstacle::None;
@@ -173,14 +174,17 @@ Obstacle collide(const WalkPick& pick, Vector3 eye, Vector3 origin, Vector3 m, f
     float d = 0.0f;
     if (!pick(origin, unit, d))
         return Obstacle::None;
-    const float n = collisionMargin(eye);
-    if (!(n + length > d))
+    const float n = drawInfo().viewNear[3];
+    const float drawn = drawnNear(eye);
+    const bool keepDrawn = drawn > n && drawn < d;
+    const float margin = keepDrawn ? drawn : n;
+    if (!(margin + length > d))
         return Obstacle::None;
-    if (1.5f * n < d) {
-        length = d - 1.5f * n;
+    if (1.5f * margin < d) {
+        length = d - 1.5f * margin;
         return Obstacle::Shortened;
     }
-    return Obstacle::TooClose;
+    return keepDrawn && 1.5f * n < d ? Obstacle::Held : Obstacle::TooClose;
 }
 
 // The floor under the knee (S above the feet at the new place) or, failing that, a surface
@@ -241,7 +245,8 @@ int32_t riseOrSink(const StepContext& c, Vector3& eye) {
     Vector3 origin = c.in.eye;
     if (s < 0.0f)
         origin.z -= c.H;
-    if (collide(c.pick, c.in.eye, origin, m, length) == Obstacle::TooClose)
+    const Obstacle obstacle = collide(c.pick, c.in.eye, origin, m, length);
+    if (obstacle == Obstacle::TooClose || obstacle == Obstacle::Held)
         return 0;
     const Vector3 step = scaleVector(m, length);
     eye = addVectors(c.in.eye, step);
@@ -269,9 +274,18 @@ int32_t stepAlong(const StepContext& c, Vector3 along, Vector3& eye) {
     if (walkMode == 1)
         origin.z -= c.H - c.S;
     int32_t result = 0;
-    if (collide(c.pick, c.in.eye, origin, m, length) == Obstacle::TooClose) {
+    switch (collide(c.pick, c.in.eye, origin, m, length)) {
+    case Obstacle::TooClose:
         m = scaleVector(m, -1.0f);
         result = 1;
+        break;
+    case Obstacle::Held:
+        length = 0.0f;
+        result = 1;
+        break;
+    case Obstacle::Shortened:
+    case Obstacle::None:
+        break;
     }
     const Vector3 step = scaleVector(m, length);
     eye = addVectors(c.in.eye, step);
@@ -550,6 +564,7 @@ void walkOrthogonal(Vector3 from, Vector3 to) {
     Vector3 eye = to;
     switch (collide(pick, from, from, m, length)) {
     case Obstacle::TooClose:
+    case Obstacle::Held:
         return;
     case Obstacle::Shortened:
         eye = addVectors(from, scaleVector(m, length));

@@ -216,4 +216,38 @@ std::string sourceDir() {
 
 std::string registryDir() { return processRoot() + "/registry"; }
 
+namespace {
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string vrmlReaderComplaints(const std::string& world) {
+    if (std::system("command -v tovrmlx3d >/dev/null 2>&1") != 0)
+        return "tovrmlx3d (package view3dscene) is not installed\n";
+    // The log lies apart from the world, so that a reader looking at the world's folder never
+    // meets it.
+    const TempDir logs;
+    const std::string log = logs.file("reader.log");
+    const int status = std::system(
+        ("tovrmlx3d " + shellQuoted(world) + " >/dev/null 2>" + shellQuoted(log)).c_str());
+    // Only the reader's own lines: the sound library it loads may complain of a missing sound
+    // card, which says nothing of the world.
+    std::string complaints;
+    std::istringstream lines(readText(log));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && line.compare(start, 10, "tovrmlx3d:") == 0)
+            complaints += line.substr(start) + "\n";
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        complaints = "exit status " + std::to_string(status) + ": " + complaints;
+    return complaints;
+}
+
 } // namespace qvtest

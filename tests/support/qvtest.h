@@ -75,4 +75,11 @@ std::string sourceDir();
 // machine root, so that the program folder is found as in the staged tree.
 std::string registryDir();
 
+// What an independent VRML 2.0 reader (tovrmlx3d of Debian's view3dscene, which
+// tools/install-deps.sh installs) says of a world and of the files it inlines: its own warning
+// and error lines (a node that a USE or a ROUTE names and the world does not define among them)
+// and a failing exit. Empty when it read the world without a complaint; a line saying so when
+// the reader is not installed.
+std::string vrmlReaderComplaints(const std::string& world);
+
 } // namespace qvtest

@@ -551,6 +551,75 @@ TEST_F(ShapeParamsApi, TheSweepChecksBothListsBeforeWritingEither) {
     EXPECT_EQ(Qvi_SetSweepPoint(model, s, 4, &lp, &lf), -3);
 }
 
+// A sweep saved in millimetres and read into a scene in centimetres, metres or millimetres: its
+// path is given and taken in the scene's unit, as its placement is, and a path set there lies
+// where it was given.
+TEST_F(ShapeParamsApi, TheSweepPathIsInTheSceneUnitLikeThePlacement) {
+    const qvtest::TempDir dir;
+    ASSERT_EQ(Qvi_SetUnit(0), 0); // millimetres
+    const int32_t parts = Qvi_CreateChildParts(0);
+    model = Qvi_CreateModel();
+    ASSERT_EQ(Qvi_AddModel(parts, model), 0);
+    const int32_t s = shapeOf(8);
+    Vector3 location{100, 0, 0}, rotation{0, 0, 0}, size{10, 10, 10};
+    ASSERT_EQ(Qvi_SetShapeOffset(model, s, &location, &rotation, &size), 0);
+    std::vector<Vector3> path{{100, -50, 0}, {100, 50, 0}, {130, 80, 20}};
+    std::vector<int32_t> pathFlags{0, 0, 0};
+    QvSafeArray pp = arrayOf(path), pf = arrayOf(pathFlags);
+    ASSERT_EQ(Qvi_SetSweepPoint(model, s, 3, &pp, &pf), 0);
+    QvBasicString file = basic(dir.file("sweep.qzm")), comment = basic("");
+    ASSERT_EQ(Qvi_SaveFile(parts, &file, &comment, 0, 0), 0);
+
+    const struct {
+        int32_t unit;
+        float perMillimetre;
+    } cases[] = {{1, 0.1f}, {2, 0.001f}, {0, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        ASSERT_EQ(Qvi_SetUnit(c.unit), 0);
+        int32_t flags = 0;
+        QvBasicString given = nullptr;
+        const int32_t read = Qvi_LoadFile(0, &file, &given, 0, &flags);
+        qvFreeBasicString(given);
+        ASSERT_GT(read, 0);
+        model = Qvi_GetPartsModelIndex(read);
+        ASSERT_EQ(Qvi_GetShapeOffset(model, s, &location, &rotation, &size), 0);
+        EXPECT_NEAR(location.x, 100 * c.perMillimetre, 1e-4f * c.perMillimetre * 100);
+
+        std::vector<Vector3> got(3, Vector3{-7, -7, -7});
+        std::vector<int32_t> gotFlags(3, -7);
+        QvSafeArray gp = arrayOf(got), gf = arrayOf(gotFlags);
+        ASSERT_EQ(Qvi_GetSweepPoint(model, s, 3, &gp, &gf), 0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got[k].x, path[k].x * c.perMillimetre, 1e-3f * c.perMillimetre * 100) << k;
+            EXPECT_NEAR(got[k].y, path[k].y * c.perMillimetre, 1e-3f * c.perMillimetre * 100) << k;
+            EXPECT_NEAR(got[k].z, path[k].z * c.perMillimetre, 1e-3f * c.perMillimetre * 100) << k;
+        }
+        // The path as read, moved by one placement size along y and set again: the shape
+        // follows to where it was given.
+        for (Vector3& p : got)
+            p.y += size.y;
+        ASSERT_EQ(Qvi_SetSweepPoint(model, s, 3, &gp, &gf), 0);
+        std::vector<Vector3> back(3);
+        QvSafeArray bp = arrayOf(back), bf = arrayOf(gotFlags);
+        ASSERT_EQ(Qvi_GetSweepPoint(model, s, 3, &bp, &bf), 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(back[k].y, got[k].y, 1e-3f * c.perMillimetre * 100) << k;
+        rebuild(s);
+        Vector3 lo, hi;
+        ASSERT_EQ(Qvi_GetShapeBoundary(model, s, 0, &lo), 0);
+        ASSERT_EQ(Qvi_GetShapeBoundary(model, s, 1, &hi), 0);
+        // The profile stands across the path, within one placement size of it.
+        EXPECT_NEAR(lo.y, got[0].y, size.y);
+        EXPECT_NEAR(hi.y, got[2].y, size.y);
+        EXPECT_NEAR(hi.x, got[2].x, size.x);
+        EXPECT_NEAR(hi.z, got[2].z, size.z);
+    }
+    qvFreeBasicString(file);
+    qvFreeBasicString(comment);
+}
+
 // ---- The shape ------------------------------------------------------------------------------
 
 TEST_F(ShapeParamsApi, NameTypeAndColour) {

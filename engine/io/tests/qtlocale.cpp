@@ -110,6 +110,8 @@ TEST_F(QtLocale, ExportsWriteTheNumbersOfTheCLocale) {
         const auto [here, plain] = writtenBothWays(k.name, k.write);
         EXPECT_NE(plain.find(k.number), std::string::npos) << plain.substr(0, 600);
         EXPECT_EQ(here, plain);
+        if (std::string(k.name).find(".wrl") != std::string::npos)
+            EXPECT_EQ(qvtest::vrmlReaderComplaints(dir.file(k.name)), "");
     }
 }
 
@@ -132,6 +134,7 @@ TEST_F(QtLocale, ASceneSavedHereReloadsWithItsValues) {
         return Qvi_SaveVRMLFile(0, &f.s, 0, &none.s, &none.s, &none.s, 0);
     });
     EXPECT_EQ(here, plain);
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(dir.file("scene.wrl")), "");
 }
 
 TEST_F(QtLocale, DxfNumbersReadWithTheirDecimals) {

@@ -2,6 +2,7 @@
 // read back through the engine's getters.
 #include "../../model/tests/enginetest_support.h"
 #include "../../model/tests/texturetest_support.h"
+#include "geometry/polygon.h"
 #include "io/scenefile.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
@@ -318,9 +319,9 @@ TEST_F(ScriptReaderTest, AViewRecordKeepsItsAnglesInDegrees) {
         ASSERT_EQ(load(s), 0) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
         const struct {
             int32_t row;
-            const char* name; // the current camera keeps its own name
+            const char* name; // the current camera takes the first view's name too
             float fieldOfView, bank, distance;
-        } views[] = {{0, nullptr, 40, 0, 2800}, {1, "side", 55, 10, 900}};
+        } views[] = {{0, "current", 40, 0, 2800}, {1, "side", 55, 10, 900}};
         for (const auto& v : views) {
             SCOPED_TRACE(v.row);
             Vector3 eye{}, direction{};
@@ -330,7 +331,7 @@ TEST_F(ScriptReaderTest, AViewRecordKeepsItsAnglesInDegrees) {
                 QvBasicString name = nullptr;
                 const int32_t result = Qvi_GetView(v.row, index, &eye, &direction, &fieldOfView,
                                                    &bank, &distance, &name);
-                found = result == 0 && (!v.name || (name && std::strcmp(name, v.name) == 0));
+                found = result == 0 && name && std::strcmp(name, v.name) == 0;
                 qvFreeBasicString(name);
                 if (result != 0)
                     break;
@@ -339,6 +340,41 @@ TEST_F(ScriptReaderTest, AViewRecordKeepsItsAnglesInDegrees) {
             EXPECT_NEAR(fieldOfView, v.fieldOfView, 1e-3f);
             EXPECT_NEAR(bank, v.bank, 1e-3f);
             EXPECT_NEAR(distance, v.distance, 1e-2f); // metres in the script, centimetres now
+        }
+    }
+}
+
+// A textured polygon's corners carry their u and v in the order the record gives them.
+TEST_F(ScriptReaderTest, ATexturedPolygonKeepsEachCornersUAndV) {
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        drawInfo().lengthUnit = 1;
+        Script s(text, 2);
+        s.tag("SHAP");
+        s.tag("TXTR").i16(1).str(dir.file("wood.bmp"));
+        part(s, "slab", 1);
+        commonShape(s, "POLY", -1, 0);
+        s.chr('D');
+        const float uv[3][2] = {{0.125f, 0.875f}, {0.25f, 0.75f}, {0.375f, 0.625f}};
+        s.i16(3);
+        s.vec(0, 0, 0).real(uv[0][0]).real(uv[0][1]);
+        s.vec(1, 0, 0).real(uv[1][0]).real(uv[1][1]);
+        s.vec(0, 1, 0).real(uv[2][0]).real(uv[2][1]);
+        s.i16(0).i16(1).i16(3).i16(0).i16(1).i16(2).byteNumber(0);
+        s.i16(0);
+        s.tag("EXIT");
+        ASSERT_EQ(load(s), 0) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text);
+        ASSERT_EQ(getParts(0)->childCount, 1);
+        const Qvc_Model& model = *getModel(getParts(getParts(0)->children[0])->modelIndex);
+        ASSERT_EQ(model.shapeCount, 1);
+        const auto* polygon = dynamic_cast<const Qvc_Polygon*>(model.shape(0)->primitive);
+        ASSERT_NE(polygon, nullptr);
+        ASSERT_EQ(polygon->vertexCount, 3);
+        ASSERT_NE(polygon->texCoords, nullptr);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(polygon->texCoords[k].u, uv[k][0]) << k;
+            EXPECT_FLOAT_EQ(polygon->texCoords[k].v, uv[k][1]) << k;
         }
     }
 }

@@ -109,33 +109,6 @@ void writePrototypes(const std::string& folder) {
     }
 }
 
-// The independent reader: true when tovrmlx3d reads the world without an error or warning.
-bool readerAvailable() {
-    return std::system("command -v tovrmlx3d >/dev/null 2>&1") == 0;
-}
-
-std::string readerComplaints(const std::string& world) {
-    const std::string log = world + ".log";
-    const std::string command = "tovrmlx3d '" + world + "' >/dev/null 2>'" + log + "'";
-    const int status = std::system(command.c_str());
-    // The reader's own messages ("tovrmlx3d: Warning: ..."); the sound library it loads may
-    // print its own complaints about a missing sound card, which say nothing of the world.
-    std::string text;
-    for (const std::string& line : linesOf(readText(log)))
-        if (line.rfind("tovrmlx3d:", 0) == 0)
-            text += line + "\n";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        text = "exit status " + std::to_string(status) + ": " + text;
-    return text;
-}
-
-#define EXPECT_READER_ACCEPTS(world)                                                               \
-    do {                                                                                           \
-        if (readerAvailable()) {                                                                   \
-            EXPECT_EQ(readerComplaints(world), "") << readText(world);                             \
-        }                                                                                          \
-    } while (0)
-
 class VrmlWorld : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -152,13 +125,19 @@ protected:
         Qvi_Terminate();
     }
 
-    // Saves part `parts` into world.wrl of the test folder; the result of the save.
+    // Saves part `parts` into world.wrl of the test folder; the result of the save. A world
+    // written is read by the independent reader, which must find every node it names.
     int32_t save(int32_t parts = 0, int32_t flags = 0, const std::string& textures = "",
                  const std::string& sounds = "", const std::string& scripts = "",
                  int32_t format = 1) {
         Basic name(world()), t(textures), s(sounds), c(scripts);
-        return Qvi_SaveVRMLFile(parts, &name, flags, &t, &s, &c, format);
+        const int32_t result = Qvi_SaveVRMLFile(parts, &name, flags, &t, &s, &c, format);
+        if (result == 0 && readWorlds_)
+            EXPECT_EQ(qvtest::vrmlReaderComplaints(world()), "") << readText(world());
+        return result;
     }
+    // Off for a world that lacks a script on purpose.
+    bool readWorlds_ = true;
     std::string world() const { return dir_.file("world.wrl"); }
     std::vector<std::string> lines() const { return linesOf(readText(world())); }
 
@@ -217,7 +196,6 @@ TEST_F(VrmlWorld, DefaultSceneHasEnvironmentViewpointAndRootFrame) {
     // No temporary file is left beside the world.
     struct stat st;
     EXPECT_NE(::stat((world() + ".~" + std::to_string(::getpid())).c_str(), &st), 0);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, RefusesBadPartsAndUncreatableFiles) {
@@ -254,7 +232,6 @@ TEST_F(VrmlWorld, APartAloneIsWrittenInItsOwnFrame) {
     const auto l = lines();
     EXPECT_EQ(countOf(l, "rotation -1 0 0 1.5708"), 0);
     EXPECT_EQ(countOf(l, "DEF PARTS_" + std::to_string(p) + " Transform { children ["), 1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, AModelOfTwoPartsIsDefinedOnceAndUsedAfter) {
@@ -269,7 +246,6 @@ TEST_F(VrmlWorld, AModelOfTwoPartsIsDefinedOnceAndUsedAfter) {
     EXPECT_EQ(countOf(l, def), 1);
     EXPECT_EQ(countOf(l, use), 1);
     EXPECT_LT(indexOf(l, def), indexOf(l, use));
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, IndentationFollowsTheLaterOfIndentModeAndOption) {
@@ -327,7 +303,6 @@ TEST_F(VrmlWorld, AColourOfSeveralShapesIsDefinedOnce) {
     const std::string text = readText(world());
     EXPECT_EQ(occurrences(text, "material DEF COLOR_0 Material {"), 1);
     EXPECT_EQ(countOf(l, "material USE COLOR_0"), 1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, TexturedShapesNameTheirPictureInTheTextureFolder) {
@@ -350,7 +325,6 @@ TEST_F(VrmlWorld, TexturedShapesNameTheirPictureInTheTextureFolder) {
     EXPECT_NE(text.find("ImageTexture { url [\"tex/qztex_"), std::string::npos) << text;
     EXPECT_NE(text.find(".png\"] }"), std::string::npos);
     EXPECT_EQ(occurrences(text, "diffuseColor 1 1 1 ambientIntensity 0.2"), 1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 // ---- Actions, scripts and routes ----------------------------------------------------------
@@ -379,7 +353,6 @@ TEST_F(VrmlWorld, CycleActionKeysAndPrototypeCopiedOncePerFile) {
     EXPECT_LT(indexOf(l, "DEF DoAnim_P" + pa + " PLN_Action1 { actionType 1 repeatNum 1 }"),
               indexOf(l, "ROUTE Clicker_P" + pa + ".touchTime TO DoAnim_P" + pa + ".startTime"));
     EXPECT_EQ(countOf(l, "ROUTE DoAnim_P" + pb + ".reTime TO Timer1_P" + pb + ".startTime"), 1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, JavaOptionWritesScriptNodesWithClassUrls) {
@@ -400,7 +373,6 @@ TEST_F(VrmlWorld, JavaOptionWritesScriptNodesWithClassUrls) {
     EXPECT_EQ(countOf(l, "url \"PLN_Action1.class\""), 1);
     EXPECT_EQ(countOf(l, "ROUTE Clicker_P" + pa + ".isActive TO DoAnim_P" + pa + ".clicked"), 1);
     EXPECT_EQ(occurrences(readText(world()), "PROTO"), 0);
-    EXPECT_READER_ACCEPTS(world());
 
     // With a script folder the url is that folder relative to the search path it lies on.
     ASSERT_EQ(save(0, 0x2000, "", "", dir_.path() + "/java"), 0);
@@ -411,14 +383,30 @@ TEST_F(VrmlWorld, JavaOptionWritesScriptNodesWithClassUrls) {
 TEST_F(VrmlWorld, MissingPrototypeIsReportedOnceAndTheSaveGoesOn) {
     enginetest::BoxRecorder boxes;
     std::remove((dir_.path() + "/script/vs/PLN_Action1.wrl").c_str());
-    giveAction(boxPart(), 3, {0, 1});
-    giveAction(boxPart(), 3, {0, 1});
+    const int32_t a = boxPart(), b = boxPart();
+    giveAction(a, 3, {0, 1});
+    giveAction(b, 3, {0, 1});
+    readWorlds_ = false;
     ASSERT_EQ(save(), 0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "libvendra.so");
     EXPECT_EQ(boxes.boxes[0].text.rfind(qvtext::sj("ファイルオープンできません。"), 0), 0u);
     EXPECT_NE(boxes.boxes[0].text.find("PLN_Action1.wrl"), std::string::npos);
     EXPECT_EQ(occurrences(readText(world()), "PLN_Action1 {"), 0);
+    // The reader misses the two scripts left out, and nothing else.
+    std::istringstream complaints(qvtest::vrmlReaderComplaints(world()));
+    int missing = 0;
+    for (std::string line; std::getline(complaints, line);) {
+        if (line.find("Cannot save VRML route") != std::string::npos)
+            continue;
+        ++missing;
+        EXPECT_TRUE(line.find("node name \"DoAnim_P" + std::to_string(a) + "\" not found") !=
+                        std::string::npos ||
+                    line.find("node name \"DoAnim_P" + std::to_string(b) + "\" not found") !=
+                        std::string::npos)
+            << line;
+    }
+    EXPECT_GT(missing, 0);
 }
 
 TEST_F(VrmlWorld, ZeroLengthActionStartsItsSoundFromTheTouchSensor) {
@@ -440,7 +428,6 @@ TEST_F(VrmlWorld, ZeroLengthActionStartsItsSoundFromTheTouchSensor) {
                              " AudioClip { url [\"sounds/bell.wav\"] } maxBack 10000 maxFront "
                              "10000 minBack 10000 minFront 10000}"),
               1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, RoutedPartsGetOneRoutedScriptEach) {
@@ -461,7 +448,6 @@ TEST_F(VrmlWorld, RoutedPartsGetOneRoutedScriptEach) {
     EXPECT_EQ(countOf(l, "ROUTE Clicker_P" + pb + ".touchTime TO DoAnim_P" + pb + ".sensorTime"),
               1);
     EXPECT_EQ(countOf(l, "ROUTE DoAnim_P" + pb + ".actionRouted TO DoAnim_P" + pt + ".routed"), 1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, ShowAndHideSensorsSwitchTheirTargets) {
@@ -487,7 +473,6 @@ TEST_F(VrmlWorld, ShowAndHideSensorsSwitchTheirTargets) {
     EXPECT_EQ(countOf(l, "ROUTE PSwitchDisp_P" + ph + "1.switchDisp TO PSwitch_P" + po +
                              "1.set_whichChoice"),
               1);
-    EXPECT_READER_ACCEPTS(world());
 
     // Without the ACTION option no script or route, but sensors and switches stay.
     setVrmlOptionWord(vrmlOptionWord() & ~kVrmlOptionAction);
@@ -507,7 +492,6 @@ TEST_F(VrmlWorld, ShowAndHideSensorsSwitchTheirTargets) {
     EXPECT_EQ(occurrences(plain, "PSwitch_P" + po + "0 Switch"), 1);
     EXPECT_EQ(occurrences(plain, "ProximitySensor"), 0);
     EXPECT_EQ(occurrences(plain, "PSwitchDisp"), 0);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, OwnContentSwitchAndSensorsWithoutTarget) {
@@ -529,7 +513,6 @@ TEST_F(VrmlWorld, OwnContentSwitchAndSensorsWithoutTarget) {
               1);
     EXPECT_EQ(countOf(l, "ROUTE PSensor_M" + po + "1.enterTime TO DoAnim_P" + po + ".enterTime"),
               1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, ScriptUrlsOfInlineFilesReachBackOneFolder) {
@@ -560,7 +543,6 @@ TEST_F(VrmlWorld, ActionSensorStartsTheTargetsAction) {
     EXPECT_EQ(countOf(l, "ROUTE PSensor_P" + pm + "0.enterTime TO DoAnim_P" + pm + ".enterTime"),
               1);
     EXPECT_EQ(countOf(l, "ROUTE PSensor_P" + pm + "0.exitTime TO DoAnim_P" + pm + ".exitTime"), 1);
-    EXPECT_READER_ACCEPTS(world());
 }
 
 TEST_F(VrmlWorld, JoinedSensorNumbersCanMeet) {
@@ -624,7 +606,6 @@ TEST_F(VrmlWorld, ARichSceneReadsBackWhole) {
     EXPECT_EQ(occurrences(text, "Inline { url[\"tree.wrl\"] }"), 1);
     EXPECT_EQ(occurrences(text, "PROTO PLN_Action1"), 1);
     EXPECT_EQ(occurrences(text, "PROTO PLN_Action2"), 1);
-    EXPECT_READER_ACCEPTS(this->world());
 }
 
 // A browser's walker stands as tall as the modeller's eye in the world's own unit, and a browser
@@ -673,7 +654,6 @@ TEST_F(VrmlWorld, TheWalkerAndTheViewpointFollowTheWorldsUnitAndTheViewsShape) {
         float fieldOfView = 0.0f;
         ASSERT_EQ(std::sscanf(view->c_str(), "fieldOfView %f", &fieldOfView), 1) << *view;
         EXPECT_NEAR(fieldOfView, c.fieldOfView, 1e-5f) << *view;
-        EXPECT_READER_ACCEPTS(world());
     }
 }
 

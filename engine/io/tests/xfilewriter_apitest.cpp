@@ -356,6 +356,7 @@ TEST_F(XFileApi, NoExportWritesATriangleWithARepeatedCorner) {
     ASSERT_EQ(write(0, dir.file("walls.x")), 0);
     QvBasicString* none = str("");
     ASSERT_EQ(Qvi_SaveVRMLFile(0, str(dir.file("walls.wrl")), 0, none, none, none, 1), 0);
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(dir.file("walls.wrl")), "");
     ASSERT_EQ(Qvi_RaytraceFileOut(0, str(dir.file("walls.qza")), 64, 48), 0);
 
     struct Written {

@@ -2,10 +2,12 @@
 #include "vendra.h"
 
 #include "apitest_support.h"
+#include "qvtest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -171,4 +173,57 @@ TEST_F(ColoursApi, ATableThatCannotGrowGivesMinus17) {
     EXPECT_GT(boxes, 0);
     EXPECT_EQ(Qvi_DelColor(700), 0);
     EXPECT_EQ(Qvi_CreateColor(), 700); // an emptied slot is used again
+}
+
+// A colour deleted while a shape still uses it leaves the shape on a colour that is there: the
+// render file gives it a material of the table, not the one for hidden parts after the table,
+// and a colour made afterwards in the freed slot is not the shape's.
+TEST_F(ColoursApi, AShapeWhoseColourIsDeletedFallsBackToAColourThatIsThere) {
+    const qvtest::TempDir dir;
+    const int32_t parts = Qvi_CreateChildParts(0);
+    const int32_t m = Qvi_CreateModel();
+    ASSERT_EQ(Qvi_AddModel(parts, m), 0);
+    const int32_t s = Qvi_CreateShape(m, 2);
+    ASSERT_GE(s, 0);
+    const int32_t red = Qvi_CreateColor();
+    ASSERT_GT(red, 0);
+    ColorRecord c = record(1, 0, 0);
+    name = basic("red");
+    ASSERT_EQ(Qvi_SetColor(red, &c, &name), 0);
+    ASSERT_EQ(Qvi_SetShapeColor(m, s, red), 0);
+
+    ASSERT_EQ(Qvi_DelColor(red), 0);
+    const int32_t fallback = Qvi_GetShapeColor(m, s);
+    EXPECT_NE(fallback, red);
+    ColorRecord got{};
+    QvBasicString gotName = nullptr;
+    EXPECT_EQ(Qvi_GetColor(fallback, &got, &gotName), 0);
+    qvFreeBasicString(gotName);
+    EXPECT_EQ(Qvi_GetColorUsedNum(fallback), 1);
+
+    // The render file: "#MATERIAL n" lists the table and then the material of hidden parts.
+    QvBasicString file = basic(dir.file("scene.qza"));
+    ASSERT_EQ(Qvi_RaytraceFileOut(0, &file, 16, 12), 0);
+    qvFreeBasicString(file);
+    const std::string text = qvtest::readText(dir.file("scene.qza"));
+    const std::size_t list = text.find("#MATERIAL ");
+    ASSERT_NE(list, std::string::npos);
+    const int materials = std::atoi(text.c_str() + list + 10);
+    // Mesh records ("M material mapping 0") and triangle records ("S material mapping 0").
+    int records = 0;
+    for (const char* kind : {"\nM ", "\nS "})
+        for (std::size_t at = text.find(kind); at != std::string::npos;
+             at = text.find(kind, at + 1)) {
+            ++records;
+            const int material = std::atoi(text.c_str() + at + 3);
+            EXPECT_GE(material, 1);
+            EXPECT_LT(material, materials) << "the shape takes the hidden parts' material";
+        }
+    EXPECT_GT(records, 0) << text;
+
+    // A new colour may take the freed slot; the shape keeps the colour it fell back to.
+    const int32_t blue = Qvi_CreateColor();
+    ASSERT_GE(blue, 0);
+    EXPECT_EQ(Qvi_GetShapeColor(m, s), fallback);
+    EXPECT_EQ(Qvi_GetColorUsedNum(blue), 0);
 }

@@ -256,6 +256,70 @@ TEST_F(ModelsApi, HidingAndShowingAShape) {
     EXPECT_EQ(Qvi_ShowShape(1), -2); // the remembered model is gone
 }
 
+// A shape hidden from, or backed up from, a model that is then deleted comes back into no
+// other model, not even one made in the deleted model's place.
+TEST_F(ModelsApi, AStoredShapeOfADeletedModelComesBackNowhere) {
+    const struct {
+        const char* what;
+        std::function<int32_t(int32_t)> store;
+        std::function<int32_t()> bringBack;
+    } cases[] = {
+        {"hidden", [](int32_t m) { return Qvi_HideShape(m, 0); },
+         [] { return Qvi_ShowShape(1); }},
+        {"backed up", [](int32_t m) { return Qvi_BackupShape(m, 0); },
+         [] { return Qvi_RestoreShape(1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t m = modelWith({2, 2});
+        ASSERT_EQ(c.store(m), 0);
+        ASSERT_EQ(Qvi_DeleteModel(m), m);
+        const int32_t successor = modelWith({0});
+        ASSERT_EQ(successor, m); // the slot is taken again
+        EXPECT_LT(c.bringBack(), 0);
+        EXPECT_EQ(Qvi_GetShapeNum(successor), 1);
+        EXPECT_EQ(Qvi_GetShapeType(successor, 0), 0);
+        ASSERT_EQ(Qvi_DeleteModel(successor), successor);
+    }
+}
+
+// Showing, pasting and restoring a shape bring the model's box and its parts' boxes up to date
+// at once, as deleting, cutting and moving do.
+TEST_F(ModelsApi, TheBoxFollowsAShapeThatComesBack) {
+    const int32_t parts = Qvi_CreateChildParts(0);
+    const int32_t m = modelWith({2, 2});
+    ASSERT_EQ(Qvi_AddModel(parts, m), 0);
+    Vector3 rotation{0, 0, 0}, size{1, 1, 1}, near{0, 0, 0}, far{10, 0, 0};
+    ASSERT_EQ(Qvi_SetShapeOffset(m, 0, &near, &rotation, &size), 0);
+    ASSERT_EQ(Qvi_SetShapeOffset(m, 1, &far, &rotation, &size), 0);
+    auto reach = [&] {
+        Vector3 hi{-1, -1, -1};
+        EXPECT_EQ(Qvi_GetPartsBoundary(parts, 1, &hi), 0);
+        return hi.x;
+    };
+    ASSERT_NEAR(reach(), 10.5f, 1e-4f);
+
+    // Delete and undo.
+    ASSERT_EQ(Qvi_HideShape(m, 1), 0);
+    EXPECT_NEAR(reach(), 0.5f, 1e-4f);
+    ASSERT_EQ(Qvi_ShowShape(1), 1);
+    EXPECT_NEAR(reach(), 10.5f, 1e-4f);
+
+    // Cut and paste.
+    ASSERT_EQ(Qvi_CutShapeToBuffer(m, 1), 0);
+    EXPECT_NEAR(reach(), 0.5f, 1e-4f);
+    ASSERT_EQ(Qvi_PasteShapeFromBuffer(m), 1);
+    EXPECT_NEAR(reach(), 10.5f, 1e-4f);
+
+    // An edit given up.
+    ASSERT_EQ(Qvi_BackupShape(m, 1), 0);
+    Vector3 farther{20, 0, 0};
+    ASSERT_EQ(Qvi_SetShapeOffset(m, 1, &farther, &rotation, &size), 0);
+    EXPECT_NEAR(reach(), 20.5f, 1e-4f);
+    ASSERT_EQ(Qvi_RestoreShape(1), 2);
+    EXPECT_NEAR(reach(), 10.5f, 1e-4f);
+}
+
 TEST_F(ModelsApi, TheShapeBackup) {
     const int32_t m = modelWith({2, 0, 2});
     boxes = 0;

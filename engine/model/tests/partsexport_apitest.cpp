@@ -58,11 +58,6 @@ bool balanced(const std::string& text) {
     return open.empty();
 }
 
-std::string stderrOf(const std::string& command, const std::string& errFile) {
-    EXPECT_EQ(std::system((command + " >/dev/null 2>'" + errFile + "'").c_str()), 0);
-    return qvtest::readText(errFile);
-}
-
 // No sensor scripts or action prototypes: the worlds read by the independent reader hold only
 // standard nodes.
 constexpr int32_t kPlainWorld = 0xBBEE & ~0x108;
@@ -96,7 +91,8 @@ protected:
         qvFreeBasicString(u);
     }
 
-    // The world of the part saved as out/<name>; its text.
+    // The world of the part saved as out/<name>, read by the independent reader (with the
+    // files it inlines); its text.
     std::string save(int32_t parts, const std::string& name = "world.wrl") {
         world = out + "/" + name;
         QvBasicString file = basic(world), none = nullptr;
@@ -104,15 +100,8 @@ protected:
         qvFreeBasicString(file);
         const std::string text = qvtest::readText(world);
         EXPECT_TRUE(balanced(text)) << text;
+        EXPECT_EQ(qvtest::vrmlReaderComplaints(world), "") << text;
         return text;
-    }
-
-    std::string readerErrors(const std::string& file) {
-        if (std::system("command -v tovrmlx3d >/dev/null 2>&1") != 0) {
-            ADD_FAILURE() << "tovrmlx3d (package view3dscene) is missing";
-            return std::string();
-        }
-        return stderrOf("tovrmlx3d '" + file + "'", file + ".err");
     }
 
     qvtest::TempDir dir;
@@ -142,7 +131,6 @@ TEST_F(PartsExport, ThePartTreeNestsAndASharedModelIsDefinedOnce) {
     EXPECT_TRUE(contains(text, "translation 0 5 0\n"));
     // The DEF comes before its USE, under the first part.
     EXPECT_LT(text.find("DEF MODEL_"), text.find("USE MODEL_"));
-    EXPECT_EQ(readerErrors(world), "");
 }
 
 TEST_F(PartsExport, SwitchSensorsWrapTheOwnContentAndTheChild) {
@@ -196,9 +184,8 @@ TEST_F(PartsExport, AnExportedInlineTakesThePartIntoItsOwnFile) {
     EXPECT_TRUE(contains(piece, "DEF MODEL_" + std::to_string(model) + " Transform"));
     EXPECT_TRUE(contains(piece, "material DEF COLOR_0 Material {"));
     EXPECT_TRUE(balanced(piece)) << piece;
-    // The reader follows the inline from the world.
-    EXPECT_EQ(readerErrors(world), "");
-    EXPECT_EQ(readerErrors(out + "/piece.wrl"), "");
+    // The reader follows the inline from the world, and reads the file alone too.
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(out + "/piece.wrl"), "");
 
     // Saving again writes the file anew rather than appending to it.
     save(0);
@@ -208,11 +195,14 @@ TEST_F(PartsExport, AnExportedInlineTakesThePartIntoItsOwnFile) {
 TEST_F(PartsExport, AReferenceInlineReplacesThePart) {
     const int32_t a = addBox(3);
     setInline(a, "existing.wrl", 0);
+    // The referenced world is the user's; the export reads nothing of it and writes nothing.
+    const std::string existing = "#VRML V2.0 utf8\nShape { geometry Sphere { } }\n";
+    qvtest::writeText(out + "/existing.wrl", existing);
     const std::string text = save(0);
     EXPECT_TRUE(contains(text, "Transform { rotation 1 0 0 1.5708 children [\n"));
     EXPECT_TRUE(contains(text, "Inline { url[\"existing.wrl\"] }\n"));
     EXPECT_FALSE(contains(text, "DEF PARTS_" + std::to_string(a) + " "));
-    EXPECT_NE(access((out + "/existing.wrl").c_str(), F_OK), 0);
+    EXPECT_EQ(qvtest::readText(out + "/existing.wrl"), existing);
 }
 
 TEST_F(PartsExport, APartTiedToTheRestByARouteIsWrittenInPlace) {
@@ -242,11 +232,12 @@ TEST_F(PartsExport, PartInlineFilesStayInTheOutputFolderAndSpareForeignFiles) {
     EXPECT_TRUE(contains(qvtest::readText(out + "/escape.wrl"), "DEF PARTS_"));
 
     // A file of the user's in the output folder is never written over.
-    qvtest::writeText(out + "/mine.wrl", "user data\n");
+    const std::string mine = "#VRML V2.0 utf8\n# the user's own world\n";
+    qvtest::writeText(out + "/mine.wrl", mine);
     const int32_t b = addBox(7);
     setInline(b, "mine.wrl", 1);
     const std::string text = save(0, "second.wrl");
-    EXPECT_EQ(qvtest::readText(out + "/mine.wrl"), "user data\n");
+    EXPECT_EQ(qvtest::readText(out + "/mine.wrl"), mine);
     EXPECT_TRUE(contains(text, "Inline { url[\"mine.wrl\"] }\n"));
     EXPECT_FALSE(contains(text, "DEF PARTS_" + std::to_string(b) + " "));
     EXPECT_TRUE(balanced(text));
@@ -328,6 +319,7 @@ TEST_F(PartsExport, WithAnInlineFolderTheFilesGoThere) {
     ASSERT_EQ(Qvi_SaveVRMLFile(0, &file, 0x2000, &none, &none, &folder, 1), 0);
     qvFreeBasicString(file);
     qvFreeBasicString(folder);
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(world), "");
     EXPECT_TRUE(contains(qvtest::readText(scripts + "/piece.wrl"), "DEF PARTS_"));
     EXPECT_NE(access((out + "/piece.wrl").c_str(), F_OK), 0);
     EXPECT_NE(access((scripts + "/sub").c_str(), F_OK), 0);

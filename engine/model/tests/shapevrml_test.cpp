@@ -40,26 +40,11 @@ bool contains(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
 }
 
-// Runs the independent reader on a world file: its standard error (empty when it read the
-// world, and every inline it names, without a complaint) and the converted text.
-struct ReaderResult {
-    int status = -1;
-    std::string errors;
-    std::string output;
-};
-
-ReaderResult readWithTovrmlx3d(const std::string& world) {
-    ReaderResult r;
-    const std::string out = world + ".out", err = world + ".err";
-    const std::string command = "tovrmlx3d '" + world + "' >'" + out + "' 2>'" + err + "'";
-    r.status = std::system(command.c_str());
-    r.errors = qvtest::readText(err);
-    r.output = qvtest::readText(out);
-    return r;
-}
-
-bool haveReader() {
-    return std::system("command -v tovrmlx3d >/dev/null 2>&1") == 0;
+// The world as the independent reader converts it (the nodes it understood).
+std::string readerOutput(const std::string& world) {
+    const std::string out = world + ".out";
+    std::system(("tovrmlx3d '" + world + "' >'" + out + "' 2>/dev/null").c_str());
+    return qvtest::readText(out);
 }
 
 class ShapeVrml : public ::testing::Test {
@@ -93,7 +78,9 @@ protected:
             shape.vrmlFileOut(out, options);
             EXPECT_EQ(out.depth(), 0);
         }
-        return qvtest::readText(path);
+        const std::string text = qvtest::readText(path);
+        EXPECT_EQ(qvtest::vrmlReaderComplaints(path), "") << text;
+        return text;
     }
 
     qvtest::TempDir dir;
@@ -162,8 +149,6 @@ TEST_F(ShapeVrml, EveryPrimitiveKindWritesItsNodeAndReadsBack) {
         {"pole", kShapePole, nullptr, -1, {"geometry IndexedFaceSet {\n"}, {"ccw FALSE"}},
         {"ring", kShapeRing, nullptr, -1, {"geometry IndexedFaceSet {\n"}, {"ccw FALSE"}},
     };
-    const bool reader = haveReader();
-    EXPECT_TRUE(reader) << "tovrmlx3d (package view3dscene) is missing";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Qvc_Shape* shape = shapeOf(c.type);
@@ -181,12 +166,8 @@ TEST_F(ShapeVrml, EveryPrimitiveKindWritesItsNodeAndReadsBack) {
             EXPECT_FALSE(contains(text, line)) << line;
         if (c.kind < 2 && c.kind != -2)
             EXPECT_EQ(countOf(text, "geometry IndexedFaceSet {"), shape->meshCount);
-        if (reader) {
-            const ReaderResult r = readWithTovrmlx3d(path);
-            EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.errors, "");
-            EXPECT_TRUE(contains(r.output, "Shape")) << r.output;
-        }
+        const std::string read = readerOutput(path);
+        EXPECT_TRUE(contains(read, "Shape")) << read;
     }
 }
 
@@ -237,8 +218,7 @@ TEST_F(ShapeVrml, TheColourIsDefinedOnceAndUsedAfterInOneFile) {
     const std::string text = qvtest::readText(path1);
     EXPECT_EQ(countOf(text, "material DEF COLOR_0 Material {"), 1u);
     EXPECT_EQ(countOf(text, "material USE COLOR_0\n"), 1u);
-    if (haveReader())
-        EXPECT_EQ(readWithTovrmlx3d(path1).errors, "");
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(path1), "");
 }
 
 // ---- Line facts of the face sets ----------------------------------------------------------------
@@ -298,12 +278,15 @@ TEST_F(ShapeVrml, AnInlineWithExportSwitchZeroWritesOnlyTheReference) {
     ASSERT_NE(link, nullptr);
     link->setUrl("other.wrl");
     link->flag = 0;
+    // The world referred to is the user's, there before the export and left as it was.
+    const std::string other = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    qvtest::writeText(dir.file("other.wrl"), other);
     const std::string text = world(*shape, "reference.wrl");
     EXPECT_TRUE(contains(text, "Transform { rotation 1 0 0 1.5708 children [\n"));
     EXPECT_TRUE(contains(text, "Inline { url[\"other.wrl\"] }\n"));
     EXPECT_TRUE(contains(text, "]}\n"));
     EXPECT_FALSE(contains(text, "geometry"));
-    EXPECT_FALSE(qvtest::readText(dir.file("other.wrl")).size() > 0);
+    EXPECT_EQ(qvtest::readText(dir.file("other.wrl")), other);
 }
 
 TEST_F(ShapeVrml, AnAnchorWrapsTheShape) {
@@ -318,8 +301,6 @@ TEST_F(ShapeVrml, AnAnchorWrapsTheShape) {
     ASSERT_NE(open, std::string::npos);
     EXPECT_LT(open, text.find("geometry Box"));
     EXPECT_TRUE(contains(text, "description \"door\"\n"));
-    if (haveReader())
-        EXPECT_EQ(readWithTovrmlx3d(path).errors, "");
 }
 
 TEST_F(ShapeVrml, InlineFilesStayInsideTheOutputFolder) {
@@ -366,6 +347,7 @@ TEST_F(ShapeVrml, InlineFilesStayInsideTheOutputFolder) {
             EXPECT_TRUE(contains(inlineText, "#VRML V2.0 utf8\n"));
             EXPECT_TRUE(contains(inlineText, "geometry Box { size 1 1 1 }\n"));
             EXPECT_TRUE(contains(inlineText, "material DEF COLOR_0"));
+            EXPECT_EQ(qvtest::vrmlReaderComplaints(output + "/" + c.written), "");
         }
     }
     // Nothing was written outside the output folder.
@@ -422,16 +404,11 @@ TEST_F(ShapeVrml, AnInlineNeverOverwritesAFileTheExportDidNotCreate) {
 }
 
 TEST_F(ShapeVrml, AnInlineFileReadsBackThroughTheWorld) {
-    if (!haveReader())
-        GTEST_FAIL() << "tovrmlx3d (package view3dscene) is missing";
     Qvc_Shape* shape = shapeOf(kShapeSphere);
     shape->buildMesh(kBuildBoth, kFramePlaced, 0);
     shape->newInline()->setUrl("ball.wrl");
     const std::string text = world(*shape, "ballworld.wrl");
     EXPECT_TRUE(contains(text, "Inline { url[\"ball.wrl\"] }\n"));
-    const ReaderResult r = readWithTovrmlx3d(path);
-    EXPECT_EQ(r.errors, "");
-    const ReaderResult inner = readWithTovrmlx3d(dir.file("ball.wrl"));
-    EXPECT_EQ(inner.errors, "");
-    EXPECT_TRUE(contains(inner.output, "Sphere"));
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(dir.file("ball.wrl")), "");
+    EXPECT_TRUE(contains(readerOutput(dir.file("ball.wrl")), "Sphere"));
 }

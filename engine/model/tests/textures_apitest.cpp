@@ -291,6 +291,40 @@ TEST_F(TexturesApi, AShapeOwnsItsTextureFromSettingToDeleting) {
     EXPECT_EQ(Qvi_DeleteTexture(back), -2);
 }
 
+// A texture deleted while a shape or one of its meshes still holds it leaves them without one,
+// so that a texture made afterwards in the freed slot belongs to its own shape alone.
+TEST_F(TexturesApi, DeletingATextureInUseTakesItFromTheShapeAndTheMesh) {
+    const int32_t m = Qvi_CreateModel();
+    const int32_t s = Qvi_CreateShape(m, 2);
+    const int32_t other = Qvi_CreateShape(m, 2);
+    ASSERT_GE(other, 0);
+    const int32_t t = create(checker);
+    ASSERT_EQ(Qvi_SetShapeTexture(m, s, t), 0);
+    ASSERT_EQ(Qvi_CalcShapeTexture(m, s), 0);
+    const int32_t own = create(palette);
+    ASSERT_EQ(Qvi_SetPrimitiveTexture(m, s, 0, own), 0);
+
+    ASSERT_EQ(Qvi_DeleteTexture(t), 0);
+    EXPECT_EQ(Qvi_GetShapeTexture(m, s), -1);
+    ASSERT_EQ(Qvi_DeleteTexture(own), 0);
+    EXPECT_EQ(Qvi_GetPrimitiveTexture(m, s, 0), -1);
+
+    // New textures take the freed slots; they are the other shape's alone.
+    const int32_t u = create(palette);
+    const int32_t v = create(checker);
+    ASSERT_EQ(Qvi_SetShapeTexture(m, other, u), 0);
+    ASSERT_EQ(Qvi_CalcShapeTexture(m, other), 0);
+    ASSERT_EQ(Qvi_SetPrimitiveTexture(m, other, 0, v), 0);
+    EXPECT_EQ(Qvi_GetShapeTexture(m, s), -1);
+    EXPECT_EQ(Qvi_GetPrimitiveTexture(m, s, 0), -1);
+    ASSERT_GE(Qvi_DeleteShape(m, s), 0);
+    EXPECT_EQ(Qvi_GetShapeTexture(m, 0), u);
+    EXPECT_EQ(fileOf(u), palette);
+    EXPECT_EQ(Qvi_GetPrimitiveTexture(m, 0, 0), v);
+    EXPECT_EQ(fileOf(v), checker);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(TexturesApi, AMeshTakesATextureOfItsOwn) {
     const int32_t m = Qvi_CreateModel();
     const int32_t s = Qvi_CreateShape(m, 2);

@@ -86,31 +86,9 @@ bool toolAvailable(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The reader's own complaints about a world ("tovrmlx3d: ..." lines on stderr; a sound library
-// it loads may add lines of its own that say nothing of the world), and a failing exit.
-std::string readerComplaints(const std::string& world) {
-    // The log goes into a folder of its own: the staged prototypes are read where they lie.
-    const qvtest::TempDir logs;
-    const std::string log = logs.file("reader.log");
-    const std::string command = "tovrmlx3d '" + world + "' >/dev/null 2>'" + log + "'";
-    const int status = std::system(command.c_str());
-    std::string text;
-    for (const std::string& line : rawLines(qvtest::readText(log)))
-        if (trimmed(line).rfind("tovrmlx3d:", 0) == 0)
-            text += line + "\n";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        text = "exit status " + std::to_string(status) + ": " + text;
-    return text;
-}
-
+// The independent reader accepts the world and every file it inlines.
 #define EXPECT_READER_ACCEPTS(file)                                                                \
-    do {                                                                                           \
-        if (toolAvailable("tovrmlx3d")) {                                                          \
-            EXPECT_EQ(readerComplaints(file), "") << qvtest::readText(file);                       \
-        } else {                                                                                   \
-            ADD_FAILURE() << "tovrmlx3d (package view3dscene) is not installed";                   \
-        }                                                                                          \
-    } while (0)
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(file), "") << qvtest::readText(file)
 
 // ---- Running a prototype's script ---------------------------------------------------------------
 
@@ -403,9 +381,13 @@ protected:
         Qvi_Terminate();
     }
 
+    // The world saved; one that was written is read by the independent reader.
     int32_t save(int32_t flags = 0, const std::string& scripts = "") {
         Basic name(world()), none(""), s(scripts);
-        return Qvi_SaveVRMLFile(0, &name, flags, &none, &none, &s, 1);
+        const int32_t result = Qvi_SaveVRMLFile(0, &name, flags, &none, &none, &s, 1);
+        if (result == 0)
+            EXPECT_READER_ACCEPTS(world());
+        return result;
     }
     std::string world() const { return dir_.file("world.wrl"); }
 
@@ -520,12 +502,52 @@ TEST_F(ProtoWorld, MovingRoutedAndShownPartsMakeOneCleanWorld) {
          })
         EXPECT_EQ(occurrences(text, route + "\n"), 1) << route;
     EXPECT_EQ(occurrences(text, "description \"the \\\"front\\\" door\""), 1);
-    EXPECT_READER_ACCEPTS(world());
 
     // The JAVA option names the classes instead: no prototype is copied.
     setVrmlOptionWord(vrmlOptionWord() | kVrmlOptionJava);
     ASSERT_EQ(save(), 0);
     EXPECT_EQ(occurrences(qvtest::readText(world()), "PROTO "), 0);
+}
+
+// The arrival sound of a one-way or cycling action is the file of its arrival slot, whichever
+// other slots are given; a part without a model that starts another by a click has the touch
+// sensor that its route leaves from. The reader finds every node that a route names.
+TEST_F(ProtoWorld, ArrivalSoundsAndModellessClickersAreDefinedWhereTheirRoutesLead) {
+    struct Case {
+        int32_t type;
+        std::vector<int32_t> slots; // the sound slots given a file
+    };
+    const Case cases[] = {{1, {0, 1}}, {2, {1}}, {0, {0, 1, 3}}, {1, {1, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", slots " +
+                     std::to_string(c.slots.size()));
+        ASSERT_EQ(Qvi_Terminate(), 0);
+        ASSERT_EQ(Qvi_Initialize(), 0);
+        setVrmlOptionWord(kVrmlOptionInitial);
+        Basic folder(dir_.path());
+        Qvi_SetSearchPath(0, 0, &folder);
+        const int32_t mover = boxPart();
+        giveAction(mover, c.type, {0, 1, 2}, 1);
+        for (int32_t slot : c.slots)
+            giveSound(mover, slot, "slot" + std::to_string(slot) + ".wav");
+        const int32_t button = Qvi_CreateChildParts(0);
+        ASSERT_GE(button, 0);
+        getParts(button)->addRoute(mover);
+
+        ASSERT_EQ(save(), 0);
+        const std::string text = qvtest::readText(world());
+        const std::string m = std::to_string(mover), b = std::to_string(button);
+        EXPECT_EQ(occurrences(text, "DEF Sound1_P" + m + " AudioClip { url [\"slot1.wav\"]"), 1)
+            << text;
+        EXPECT_EQ(occurrences(text, "slot3.wav"), 0) << text;
+        EXPECT_EQ(occurrences(text, "ROUTE DoAnim_P" + m + ".goStopedTime TO Sound1_P" + m +
+                                        ".startTime\n"),
+                  1);
+        EXPECT_EQ(occurrences(text, "DEF Clicker_P" + b + " TouchSensor { }\n"), 1) << text;
+        EXPECT_EQ(occurrences(text, "ROUTE Clicker_P" + b + ".touchTime TO DoAnim_P" + b +
+                                        ".sensorTime\n"),
+                  1);
+    }
 }
 
 TEST_F(ProtoWorld, InlineReferencesNameTheFilesWritten) {
@@ -568,7 +590,6 @@ TEST_F(ProtoWorld, InlineReferencesNameTheFilesWritten) {
         EXPECT_EQ(occurrences(inlined, "PROTO PLN_Action1 ["), 1);
         EXPECT_EQ(occurrences(text, "PROTO PLN_Action1 ["), 0);
         EXPECT_READER_ACCEPTS(annexFile);
-        EXPECT_READER_ACCEPTS(world());
         std::remove(annexFile.c_str());
         std::remove((c.folder + "/shed.wrl").c_str());
     }

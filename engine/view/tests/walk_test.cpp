@@ -265,6 +265,38 @@ TEST_F(Walking, TheEyeStopsWhereTheViewStillDrawsTheWall) {
     EXPECT_NEAR(cam().eye.x, 5 - kStop, 2e-3f);
 }
 
+// At every field of view the camera can take, in automatic and in fixed clipping, a walker 40 m
+// from a box walks toward it and never back, and stops at it, or where the view still draws it
+// when the view draws from nearer than that: a narrow view, which draws only from far off, does
+// not push the walker away, and a step goes back only at the fixed margin.
+TEST_F(Walking, AWalkerApproachesTheBoxAtEveryFieldOfView) {
+    const int32_t own = makeModel(0);
+    addBox(own, {-200, -200, -0.1f}, {200, 200, 0});
+    addBox(own, {40, -1, 0}, {42, 1, 3});
+    for (int32_t clipping : {0, 1}) {
+        for (float degrees : {1.0f, 5.0f, 10.0f, 13.0f, 20.0f, 45.0f, 90.0f, 170.0f}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, clipping mode " +
+                         std::to_string(clipping));
+            drawInfo().clippingMode = clipping;
+            place({0, 0, kH}, {1, 0, 0});
+            cam().fieldOfView = degreesToRadians(degrees);
+            for (int i = 0; i < 200; ++i) {
+                const float before = cam().eye.x;
+                ASSERT_GE(step(0, 0, forward(0.5f)), 0);
+                if (cam().eye.x < before - 1e-4f)
+                    EXPECT_LT(40 - before, 1.5f * drawInfo().viewNear[3] + 1e-3f) << i;
+                EXPECT_LT(cam().eye.x, 40 - drawInfo().viewNear[3]) << i;
+            }
+            const float gap = 40 - cam().eye.x;
+            const float drawn = drawInfo().calcNearClip(1, nullptr);
+            if (gap > 0.5f + kStop + 2e-3f) {
+                EXPECT_GT(gap, drawn); // held where the box is still drawn
+                EXPECT_LT(gap, 1.5f * drawn + 0.5f);
+            }
+        }
+    }
+}
+
 TEST_F(Walking, WithoutCollisionTheEyeGoesThroughTheWall) {
     buildRoom();
     drawInfo().collision = 0;

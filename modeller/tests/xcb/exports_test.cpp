@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -141,11 +140,8 @@ TEST_F(ExportsTest, VrmlWorldsCarryTheirTexturesAndBackgroundInTheChosenFolders)
         const QString inlines = c.scriptOption == 1 ? folder : folder + QStringLiteral("/data");
         EXPECT_TRUE(QFileInfo(inlines + QStringLiteral("/shelf.wrl")).isFile());
         EXPECT_TRUE(text.contains("shelf.wrl"));
-        // An independent reader takes the world.
-        QProcess reader;
-        reader.start(QStringLiteral("tovrmlx3d"), {world});
-        ASSERT_TRUE(reader.waitForFinished(60000));
-        EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        // An independent reader takes the world, and finds every node it names.
+        EXPECT_EQ(qvtest::vrmlReaderComplaints(world.toStdString()), "");
         EXPECT_FALSE(QFileInfo(TempFolder + QStringLiteral("/texlist.txt")).exists());
         // Nothing left beside the world but what belongs to it.
         for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))

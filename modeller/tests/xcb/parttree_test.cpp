@@ -909,7 +909,8 @@ TEST_F(PartTreeTest, UndoOfATreeDeleteBringsTheShapeOrThePartBack) {
     EXPECT_EQ(image(key("P", inner)), 5) << "the layer's node is marked";
     EXPECT_GT(at(key("P", inner)), 0);
 
-    // A shape whose part has no model any more comes back in a model made for it.
+    // A shape whose model is gone comes back nowhere, not even into the model made for it in
+    // the freed slot, and that model is taken away again.
     const int32_t lone = newModel(inner, "単", {0});
     ASSERT_EQ(Qvi_HideShape(lone, 0), 0);
     Qvi_DivorceModel(inner);
@@ -917,15 +918,14 @@ TEST_F(PartTreeTest, UndoOfATreeDeleteBringsTheShapeOrThePartBack) {
     ClipboardKind = 1;
     UndoParentPart = inner;
     LastUndoKind = 15;
-    command("UndoMenu");
-    const int32_t made = Qvi_GetPartsModelIndex(inner);
-    ASSERT_GE(made, 0);
-    EXPECT_EQ(SelectionState.model, made);
-    EXPECT_EQ(SelectionState.shape, 0);
-    const int madeNode = Qvb_TreeFindNode(1, made);
-    ASSERT_GT(madeNode, 0);
-    EXPECT_EQ(tv().key(tv().parent(madeNode)), key("P", inner));
-    EXPECT_GT(Qvb_TreeFindShapeNode(made, 0), 0);
+    {
+        BoxRecorder boxes;
+        command("UndoMenu");
+    }
+    EXPECT_EQ(SelectionState.model, -1);
+    EXPECT_EQ(SelectionState.shape, -1);
+    EXPECT_EQ(Qvi_GetPartsModelIndex(inner), -1);
+    const int32_t made = newModel(inner, "後", {0});
 
     // When the shape's own model is gone while the part has another, nothing comes back.
     const int32_t other = newPart(inner, "別");

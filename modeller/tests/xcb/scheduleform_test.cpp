@@ -1042,6 +1042,7 @@ TEST_F(ScheduleFormTest, ThePreviewTheSavedSceneAndTheWorldAllEndAtTheKey) {
         dialog->findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
     });
     window_->menuClick(QStringLiteral("WriteVRMLMenu"));
+    EXPECT_EQ(qvtest::vrmlReaderComplaints(world.toStdString()), "");
     QFile file(world);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());

@@ -69,6 +69,38 @@ TEST(raytraceTool, RendersARenderFileIntoABmp) {
     EXPECT_EQ(files, 1u);
 }
 
+// An anti-aliasing level that the ray tracer refuses ends the command with the usage status,
+// and no picture is written, neither a new one nor over one that was there.
+TEST(raytraceTool, ARefusedAntiAliasingLevelWritesNothing) {
+    if (qvtest::stageDir().empty())
+        GTEST_SKIP() << "QV_STAGE_DIR is not set";
+    qvtest::TempDir dir;
+    lustrelscene::Scene scene;
+    scene.materials = {lustrelscene::Material{}};
+    scene.quad({-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, 1);
+    const std::string input = dir.file("in.qza");
+    qvtest::writeText(input, scene.text());
+    const std::string output = dir.file("out.bmp"), kept = dir.file("kept.bmp");
+    qvtest::writeText(kept, "an earlier picture");
+    const struct {
+        const char* anti;
+        bool refused;
+    } cases[] = {{"--anti 3 7", true},  {"--anti 3 0", true},  {"--anti 1 9", true},
+                 {"--anti 2 0", true},  {"--anti 3 6", false}, {"--anti 3 16", false},
+                 {"--anti 1 8", false}, {"--anti 2 1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anti);
+        const std::string options = "--size 8x6 " + std::string(c.anti) + " " + quoted(input);
+        EXPECT_EQ(run(options + " " + quoted(output)), c.refused ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(output), !c.refused);
+        std::filesystem::remove(output);
+        if (c.refused) {
+            EXPECT_EQ(run(options + " " + quoted(kept)), 1);
+            EXPECT_EQ(qvtest::readText(kept), "an earlier picture");
+        }
+    }
+}
+
 TEST(raytraceTool, ReportsBadInput) {
     if (qvtest::stageDir().empty())
         GTEST_SKIP() << "QV_STAGE_DIR is not set";

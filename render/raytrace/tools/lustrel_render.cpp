@@ -144,6 +144,14 @@ static int run(int argc, char** argv) {
         FreeObjects();
         return 2;
     }
+    // The ray tracer refuses an anti-aliasing level that its type does not have (it says so
+    // and keeps the level it had): no picture in a quality that was not asked for.
+    if (o.antiLevel && (GetAntiType() != *o.antiType || GetAntiLevel() != *o.antiLevel)) {
+        std::fprintf(stderr, "lustrel-render: --anti %d %d: level %d is not one of type %d\n",
+                     *o.antiType, *o.antiLevel, *o.antiLevel, *o.antiType);
+        FreeObjects();
+        return 1;
+    }
     if (loaded.width <= 0 || loaded.height <= 0 || loaded.width > 32768 || loaded.height > 32768) {
         std::fprintf(stderr, "lustrel-render: bad image size %dx%d\n", loaded.width, loaded.height);
         return 2;
