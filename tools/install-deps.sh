@@ -31,6 +31,8 @@ packages=(
     cups cups-client cups-filters
     # runs the VRML prototype scripts in the export tests
     nodejs
+    # sets and reads back the access lists of the saved-file tests
+    acl
     # Japanese texts in the user interface; desktop entries and file types
     fonts-ipafont-gothic desktop-file-utils shared-mime-info
     # Qt's own texts (standard buttons, file, print and colour dialogs) in Japanese

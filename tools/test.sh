@@ -36,9 +36,15 @@ cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
 cmake --build "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
 log="$build/ctest-output.log"
+# Each ctest of the pass keeps its own report of every test's output (a failed test's whole,
+# where the tracer's message stands at its end), judged below: a later ctest in the same build
+# folder rewrites the folder's own logs.
+report="$PWD/$build/ctest-report.xml"
 run_ctest() {
+    rm -f "$report"
     xvfb-run -a -s "-screen 0 1024x768x24" \
-        ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "$@" 2>&1 | tee "$log"
+        ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 \
+              --test-output-size-failed 4000000 --output-junit "$report" "$@" 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"
 }
 if run_ctest; then
@@ -50,8 +56,7 @@ fi
 # report about our code. Only the failed tests whose own output holds that message run again,
 # each up to three times; a test that failed otherwise fails the pass, and a real report fails
 # every run of a test and so still fails it.
-pattern=$(python3 tools/tracer-crashes.py "$build/Testing/Temporary/LastTest.log" \
-              "$build/Testing/Temporary/LastTestsFailed.log") || exit 1
+pattern=$(python3 tools/tracer-crashes.py "$report") || exit 1
 echo "LeakSanitizer's tracer crashed; running those tests again: $pattern"
 if run_ctest -R "$pattern" --repeat until-pass:3; then
     exit 0
@@ -59,7 +64,6 @@ fi
 # A test whose every run crashed the tracer cannot have its leaks checked on this machine: it runs
 # once more without the leak check, AddressSanitizer's other checks and UndefinedBehaviorSanitizer
 # still on, and must pass.
-pattern=$(python3 tools/tracer-crashes.py "$build/Testing/Temporary/LastTest.log" \
-              "$build/Testing/Temporary/LastTestsFailed.log") || exit 1
+pattern=$(python3 tools/tracer-crashes.py "$report") || exit 1
 echo "LeakSanitizer's tracer crashed in every run; those tests without the leak check: $pattern"
 ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" run_ctest -R "$pattern"

@@ -1,61 +1,49 @@
 #!/usr/bin/env python3
 """Which failed tests of a sanitizer run failed only by LeakSanitizer's own tracer crashing.
 
-    tracer-crashes.py <Testing/Temporary/LastTest.log> <Testing/Temporary/LastTestsFailed.log>
+    tracer-crashes.py <junit.xml>
 
+Reads the JUnit report that the run's own ctest wrote (--output-junit), which holds each test's
+captured output, so that no later ctest in the same build folder can change what is judged.
 Prints a CTest -R expression naming exactly the failed tests whose own output holds the tracer's
-message in every run that the log holds, and exits 0, when every failed test is one of them;
-exits 1 (printing the others to standard error) when any test failed otherwise or nothing can be
-read."""
+message, and exits 0, when every failed test is one of them; exits 1 (printing the others to
+standard error) when any test failed otherwise or nothing can be read."""
 import re
 import sys
+import xml.etree.ElementTree as ElementTree
 
 MESSAGE = "LeakSanitizer has encountered a fatal error"
 
 
-def outputs(log_path):
-    """Each test's outputs in the log, one per run (ctest --repeat runs a test again), by name."""
+def failed_outputs(report_path):
+    """The captured output of every failed test in the report, by name."""
     found = {}
-    name, lines = None, []
-    with open(log_path, encoding="utf-8", errors="replace") as log:
-        for line in log:
-            start = re.match(r"^\d+/\d+ Test: (.+)$", line.rstrip("\n"))
-            if start:
-                name, lines = start.group(1), []
-                continue
-            if name is not None and line.startswith('"' + name + '" end time:'):
-                found.setdefault(name, []).append("".join(lines))
-                name = None
-                continue
-            if name is not None:
-                lines.append(line)
+    for case in ElementTree.parse(report_path).getroot().iter("testcase"):
+        failed = case.get("status") == "fail" or case.find("failure") is not None \
+            or case.find("error") is not None
+        if not failed:
+            continue
+        output = "".join((part.text or "") for part in case.iter("system-out"))
+        found[case.get("name")] = output
     return found
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     try:
-        failed = []
-        with open(sys.argv[2], encoding="utf-8", errors="replace") as listed:
-            for line in listed:
-                line = line.strip()
-                if line:
-                    failed.append(line.split(":", 1)[1] if ":" in line else line)
-        by_test = outputs(sys.argv[1])
-    except OSError as error:
+        failed = failed_outputs(sys.argv[1])
+    except (OSError, ElementTree.ParseError) as error:
         print(f"tracer-crashes: {error}", file=sys.stderr)
         return 1
-    # A test that failed after repeated runs failed every one of them: each must be the tracer's.
-    crashed = [t for t in failed
-               if by_test.get(t) and all(MESSAGE in run for run in by_test[t])]
+    crashed = [t for t, output in failed.items() if MESSAGE in output]
     other = [t for t in failed if t not in crashed]
     if not failed or other:
         for t in other:
             print(f"failed, not by the tracer: {t}", file=sys.stderr)
         return 1
-    print("^(" + "|".join(re.escape(t) for t in crashed) + ")$")
+    print("^(" + "|".join(re.escape(t) for t in sorted(crashed)) + ")$")
     return 0
 
 

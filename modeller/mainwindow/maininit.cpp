@@ -350,8 +350,10 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
         if (!makeTempFolder()) {
             // Later work writes scripts and parameter files here: say so instead of going on
             // silently without it.
+            const std::string problem = qvruntime::programFolderProblem();
             showMessageBox(
-                QStringLiteral("作業用の一時フォルダを作成できませんでした。\n") + TempFolder,
+                QStringLiteral("作業用の一時フォルダを作成できませんでした。\n") +
+                    (problem.empty() ? TempFolder : fromEngineText(problem)),
                 QString::fromUtf8(currentEdition().productTitle), QV_MB_OK | QV_MB_ICONWARNING);
         }
         Opn_LoadStatus(70, QStringLiteral("内部変数を初期化しています"));

@@ -25,6 +25,7 @@
 #include "common/viewcapture.h"
 
 #include "paths/paths.h"
+#include "runtime/runtime.h"
 
 #include <QAction>
 #include <QDir>
@@ -65,11 +66,48 @@ QString fileProblem(const QString& path, int flags) {
     return named;
 }
 
+// What a chosen name that is a symbolic link leaves the save to do. A link that the kernel would
+// not follow for the user (another user's link in /tmp, a loop) is refused; one that leads to no
+// file yet, or that another user made, is asked about with the file it would write, since the
+// user cannot see where it leads and a question about the name alone would hide it.
+enum class LinkAnswer { AsItsTarget, Confirmed, ChooseAgain };
+
+LinkAnswer askAboutLink(const QString& chosen, const QString& title) {
+    const QFileInfo info(chosen);
+    if (!info.isSymLink())
+        return LinkAnswer::AsItsTarget;
+    const qvpath::LinkEnd end =
+        qvpath::followLinks(QFile::encodeName(info.absoluteFilePath()).toStdString());
+    if (end.path.empty()) {
+        showMessageBox(QStringLiteral("「") + chosen +
+                           QStringLiteral("」は、\nたどれないリンクのため保存ができません。\n") +
+                           systemErrorText(end.error),
+                       title, QV_MB_OK | QV_MB_ICONWARNING);
+        return LinkAnswer::ChooseAgain;
+    }
+    if (end.targetExists && !end.othersLink)
+        return LinkAnswer::AsItsTarget;
+    const QString target = QDir::toNativeSeparators(QFile::decodeName(end.path.c_str()));
+    const QString question =
+        end.targetExists
+            ? QStringLiteral("「%1」は、ほかのユーザーが作った「%2」へのリンクです。\n"
+                             "リンク先のファイルに上書きしますか？")
+            : QStringLiteral("「%1」は、まだない「%2」へのリンクです。\n"
+                             "リンク先に新しく保存しますか？");
+    return showMessageBox(question.arg(chosen, target), QStringLiteral("確認"),
+                          QV_MB_YESNO | QV_MB_ICONWARNING | QV_MB_DEFBUTTON2) == QV_IDYES
+               ? LinkAnswer::Confirmed
+               : LinkAnswer::ChooseAgain;
+}
+
 // The perspective view captured into the capture file, reduced into the thumbnail file and read
 // back; empty when done, else the file that could not be written or read and why.
 QString makeThumbnail(const QString& capture, SavedThumbnail& thumbnail) {
-    if (capture.isEmpty() || thumbnail.path.isEmpty())
-        return QStringLiteral("作業用の一時フォルダを作成できませんでした。");
+    if (capture.isEmpty() || thumbnail.path.isEmpty()) {
+        const std::string problem = qvruntime::programFolderProblem();
+        return QStringLiteral("作業用の一時フォルダを作成できませんでした。") +
+               (problem.empty() ? QString() : QLatin1Char('\n') + fromEngineText(problem));
+    }
     removeQuietly(thumbnail.path);
     if (!Qvb_SaveViewImage(capture) && !writeBlankThumbnail(capture))
         return fileProblem(capture, O_WRONLY | O_CREAT);
@@ -187,6 +225,9 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const SavedThumbnail& thu
             if (Etc_FileForm::QzFileInput(thumbnail.path, choices) != 1)
                 return -1;
             const QFileInfo chosen(choices.path);
+            const LinkAnswer link = askAboutLink(choices.path, title);
+            if (link == LinkAnswer::ChooseAgain)
+                continue;
             if (!chosen.exists())
                 break;
             if (!chosen.isWritable()) {
@@ -195,6 +236,8 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const SavedThumbnail& thu
                                title, QV_MB_OK | QV_MB_ICONWARNING);
                 continue;
             }
+            if (link == LinkAnswer::Confirmed) // already asked with the file it replaces
+                break;
             if (showMessageBox(QStringLiteral("同名ファイルが存在します。上書きしますか？"),
                                QStringLiteral("確認"),
                                QV_MB_YESNO | QV_MB_ICONWARNING | QV_MB_DEFBUTTON2) == QV_IDYES)

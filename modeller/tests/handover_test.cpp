@@ -92,6 +92,10 @@ protected:
         auto* process = new QProcess;
         running_.push_back(process);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The programs' run records stay in a data folder of the test's own, however they end.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(data_.path()));
+        process->setProcessEnvironment(env);
         if (!folder.isEmpty())
             process->setWorkingDirectory(folder);
         process->start(programPath(), arguments);
@@ -111,6 +115,7 @@ protected:
 
     QString socket_;
     std::vector<QProcess*> running_;
+    qvtest::TempDir data_;
 };
 
 } // namespace

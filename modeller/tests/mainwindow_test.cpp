@@ -1133,7 +1133,7 @@ TEST_F(FirstStartTest, RecoveryFromTheAutosaveShowsNoFalseBoxAndClearsKilledSave
     const QString running = folder + QStringLiteral("/.") + base + QStringLiteral(".~qvsave.") +
                             QString::number(QCoreApplication::applicationPid()) +
                             QStringLiteral(".Qr56St");
-    leaveFile(killed, QDateTime::currentDateTime());
+    leaveFile(killed, longAgo);
     leaveFile(earlier, longAgo);
     leaveFile(earlierInner, longAgo);
     leaveFile(running, QDateTime::currentDateTime());

@@ -9,6 +9,7 @@
 #include "common/mainstate.h"
 #include "common/runrecords.h"
 
+#include "modalguard.h"
 #include "qvtest.h"
 #include "vendra.h"
 
@@ -26,14 +27,84 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace modellertest {
+
+// ---- No test waits on a box nobody answers -------------------------------------------------
+
+// The answer of closing a box of that style without a button, as the real box gives it.
+inline int32_t closingAnswer(int32_t style) {
+    switch (style & 0xF) {
+    case QV_MB_OKCANCEL:
+    case QV_MB_YESNOCANCEL:
+    case QV_MB_RETRYCANCEL:
+        return QV_IDCANCEL;
+    case QV_MB_YESNO:
+        return QV_IDNO;
+    default:
+        return QV_IDOK;
+    }
+}
+
+// The message box of every test that has not said it expects one: a box it did not ask for
+// fails it at once with the box's title and text. Tests that expect boxes put a BoxRecorder or a
+// hook of their own in place; tests of the real box on the screen, RealMessageBoxes.
+inline int32_t unexpectedBox(const QString& text, const QString& title, int32_t style) {
+    ADD_FAILURE() << "a message box the test did not expect: \"" << title.toStdString()
+                  << "\": " << text.toStdString();
+    return closingAnswer(style);
+}
+
+inline void guardMessageBoxes() {
+    setMessageBoxHook(&unexpectedBox);
+}
+
+// The run records in the test process's data folder that no live run holds: a run ended
+// without its shut-down, which the next window's start would take over and offer to recover.
+inline QStringList abandonedRunRecords() {
+    QStringList found;
+    const QDir data(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+    for (const QString& product : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir runs(data.filePath(product) + QStringLiteral("/runs"));
+        for (const QString& name : runs.entryList({QStringLiteral("*.run")}, QDir::Files)) {
+            const QByteArray path = QFile::encodeName(runs.filePath(name));
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            // A lock of this process's own record is held on another open file: refused too.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                found << runs.filePath(name);
+            ::close(fd);
+        }
+    }
+    return found;
+}
+
+// Every test starts with the guarded boxes, and one that leaves a run record that no run holds
+// fails, the record removed, so that the tests after it start as if from a normal end, however
+// the machine's timing went.
+class TestStateGuard : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { guardMessageBoxes(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        guardMessageBoxes();
+        for (const QString& record : abandonedRunRecords()) {
+            ADD_FAILURE() << "the test left the run record " << record.toStdString()
+                          << " that no run holds";
+            QFile::remove(record);
+        }
+    }
+};
 
 // One QApplication for the test process (offscreen, as the test main selects).
 // A window that starts without a file shows the start panel, or with a start switch the scene
@@ -56,6 +127,9 @@ inline QApplication& app() {
                 modal->close();
         });
         timer->start(20);
+        qvtest::guardModals();
+        guardMessageBoxes();
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestStateGuard);
         return timer;
     }();
     (void)startPanel;
@@ -246,7 +320,7 @@ public:
             return int32_t(QV_IDOK);
         });
     }
-    ~BoxRecorder() { setMessageBoxHook({}); }
+    ~BoxRecorder() { guardMessageBoxes(); }
     BoxRecorder(const BoxRecorder&) = delete;
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
@@ -255,6 +329,16 @@ public:
 private:
     std::vector<int32_t> answers_;
     std::size_t next_ = 0;
+};
+
+// The real message boxes on the screen while it lives, for tests that answer them as a user
+// does (a box left open still fails the test once its grace is over).
+class RealMessageBoxes {
+public:
+    RealMessageBoxes() { setMessageBoxHook({}); }
+    ~RealMessageBoxes() { guardMessageBoxes(); }
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
 };
 
 // Answers the next modal dialog with the given steps once it shows; false when none showed.

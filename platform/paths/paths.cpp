@@ -7,10 +7,12 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -250,18 +252,48 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+// The kernel's rule for links in sticky world-writable folders (fs.protected_symlinks), applied
+// whatever the machine's setting: the link is followed only by its owner, or when the folder's
+// owner made it. A save resolves the links itself and opens what they lead to, so the kernel would
+// never see the link to apply it.
+bool mayFollow(const std::string& link, const struct stat& linkStat) {
+    struct stat folder;
+    if (::stat(folderPart(link).c_str(), &folder) != 0)
+        return false;
+    const bool sharedSticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !sharedSticky || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folder.st_uid;
+}
+
 } // namespace
 
-std::string resolveLinks(const std::string& start) {
+LinkEnd followLinks(const std::string& start) {
+    LinkEnd end;
     std::string path = start;
-    for (int hops = 0; hops < 40; ++hops) {
+    // As many links as the kernel follows in one path (MAXSYMLINKS); one more is a loop to it.
+    for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            end.path = path;
+            end.targetExists = ::lstat(path.c_str(), &st) == 0;
+            return end;
+        }
+        if (hops == 40) {
+            end.error = ELOOP;
+            break;
+        }
+        if (!mayFollow(path, st)) {
+            end.error = EACCES;
+            break;
+        }
+        end.throughLink = true;
+        if (st.st_uid != ::geteuid())
+            end.othersLink = true;
         std::vector<char> link(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-        if (length <= 0 || std::size_t(length) >= link.size())
-            return path;
+        if (length <= 0 || std::size_t(length) >= link.size()) {
+            end.error = length < 0 ? errno : EIO;
+            break;
+        }
         std::string next(link.data(), std::size_t(length));
         if (next[0] != '/') {
             const std::size_t slash = path.rfind('/');
@@ -269,12 +301,49 @@ std::string resolveLinks(const std::string& start) {
         }
         path = next;
     }
-    return path;
+    end.path.clear();
+    return end;
+}
+
+std::string resolveLinks(const std::string& start) {
+    const LinkEnd end = followLinks(start);
+    if (end.path.empty())
+        errno = end.error;
+    return end.path;
 }
 
 bool isReplacementTemporary(std::string_view name) {
     return temporaryOwner(name) >= 0;
 }
+
+namespace {
+
+// A save writes its temporary without pause from its start to its rename, so a temporary left
+// this long unwritten is no save's any more. On a folder that other hosts (or other containers)
+// share, the process named in it is one this program cannot see, so its age alone tells; a day
+// leaves room for any clock between them.
+constexpr double kAbandonedAfterSeconds = 24 * 3600;
+
+// Whether the program that named the temporary (process id, 0 for none) can no longer be
+// writing it, as far as this host can tell.
+bool writerEnded(long owner, double written) {
+    static const double ourStart = processStartTime(long(::getpid()));
+    if (owner == 0) {
+        // The start is counted from the boot's whole second: a second of slack, so that a
+        // file written since this program started is never taken for an older one.
+        return ourStart >= 0 && written + 1.0 < ourStart;
+    }
+    // Another user's process holds the id now (EPERM): the user's own program that wrote it has
+    // ended, whether or not /proc shows that process.
+    if (::kill(pid_t(owner), 0) != 0)
+        return errno == ESRCH || errno == EPERM;
+    // The id may have passed to a program started since; a second of slack for the clock ticks
+    // the start is counted in.
+    const double started = processStartTime(owner);
+    return started >= 0 && started > written + 1.0;
+}
+
+} // namespace
 
 int removeStaleTemporaries(const std::string& folder) {
     // Closed however the loop ends (memory that runs out in it included).
@@ -283,30 +352,19 @@ int removeStaleTemporaries(const std::string& folder) {
     DIR* dir = open.get();
     if (!dir)
         return 0;
-    static const double ourStart = processStartTime(long(::getpid()));
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const long owner = temporaryOwner(entry->d_name);
         if (owner < 0)
             continue;
         struct stat st;
+        // Only the user's own: another user's temporary in a shared folder is theirs to clear.
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         const double written = double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
-        bool stale = false;
-        if (owner == 0) {
-            // The start is counted from the boot's whole second: a second of slack, so that a
-            // file written since this program started is never taken for an older one.
-            stale = ourStart >= 0 && written + 1.0 < ourStart;
-        } else if (::kill(pid_t(owner), 0) != 0 && errno == ESRCH) {
-            stale = true;
-        } else {
-            // The id may have passed to a program started since; a second of slack for the
-            // clock ticks the start is counted in.
-            const double started = processStartTime(owner);
-            stale = started >= 0 && started > written + 1.0;
-        }
+        const bool stale = double(std::time(nullptr)) - written > kAbandonedAfterSeconds &&
+                           writerEnded(owner, written);
         if (stale && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
             ++removed;
     }
@@ -332,17 +390,80 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(resolveLinks(t
     mode_ = replacing ? unsigned(st.st_mode & 07777) : newFileMode();
     group_ = replacing ? int64_t(st.st_gid) : -1;
     temporary_ = std::move(pattern);
-    if (!takeTargetsOwnership(fd))
+    if ((replacing && !readAttributes()) || !takeTargetsOwnership(fd))
         abandon();
+}
+
+namespace {
+
+// The access list: a replacement that cannot carry it over would open the file to the group
+// (the mode's group bits are the list's mask) and shut out the users it names.
+constexpr std::string_view kAccessList = "system.posix_acl_access";
+
+// The names of a file's extended attributes; false when they cannot be read (a file system
+// without them has none).
+bool attributeNames(const std::string& path, std::vector<std::string>* names) {
+    for (;;) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        std::vector<char> list(std::size_t(size) + 1);
+        const ssize_t got = ::listxattr(path.c_str(), list.data(), list.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // grown between the two calls
+        if (got < 0)
+            return false;
+        for (std::size_t i = 0; i < std::size_t(got); i += std::strlen(list.data() + i) + 1)
+            if (list[i] != '\0')
+                names->emplace_back(list.data() + i);
+        return true;
+    }
+}
+
+} // namespace
+
+// The target's extended attributes, the access list among them, to be given to the new file.
+bool ReplacingFile::readAttributes() {
+    std::vector<std::string> names;
+    if (!attributeNames(target_, &names))
+        return false;
+    for (const std::string& name : names) {
+        for (;;) {
+            const ssize_t size = ::getxattr(target_.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0 && errno == ENODATA)
+                break; // removed since the list was read
+            if (size < 0)
+                return name != kAccessList;
+            std::string value(std::size_t(size), '\0');
+            const ssize_t got = ::getxattr(target_.c_str(), name.c_str(), value.data(), value.size());
+            if (got < 0 && errno == ERANGE)
+                continue;
+            if (got < 0)
+                return name != kAccessList;
+            value.resize(std::size_t(got));
+            attributes_.emplace_back(name, std::move(value));
+            break;
+        }
+    }
+    return true;
 }
 
 // The group first: a change of group may clear the set-group-id bit that the mode then sets.
 // A group the user may not give a file (one they are no member of) leaves the new file in the
 // group it was made with; the save goes on.
+// The access list comes after the mode, whose group bits it then sets to its mask. Of the other
+// attributes each is kept where the user may set it (those of the system's own name spaces, such
+// as trusted.*, may be refused); the access list must be kept or the save is refused.
 bool ReplacingFile::takeTargetsOwnership(int fd) const {
     if (group_ >= 0 && ::fchown(fd, uid_t(-1), gid_t(group_)) != 0)
         errno = 0;
-    return ::fchmod(fd, mode_t(mode_)) == 0;
+    if (::fchmod(fd, mode_t(mode_)) != 0)
+        return false;
+    for (const auto& [name, value] : attributes_)
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 &&
+            name == kAccessList)
+            return false;
+    return true;
 }
 
 ReplacingFile::~ReplacingFile() {

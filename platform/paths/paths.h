@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qvpath {
 
@@ -43,8 +45,20 @@ bool writeFileAtomically(std::string_view cp932, const void* data, std::size_t s
 // skipped (true). File-system names.
 bool copyFileAtomically(const std::string& source, const std::string& target);
 
-// The end of a chain of symbolic links, file-system form: a link keeps naming the file it names,
-// and a link to a missing file names the file to create.
+// Where a chain of symbolic links leads (file-system form), followed as the kernel follows links
+// for this user: at most 40 links (ELOOP beyond), and in a sticky world-writable folder (/tmp and
+// the like) only a link of the user's own or of the folder's owner (EACCES otherwise), whatever
+// fs.protected_symlinks says. A link keeps naming the file it names, and a link to a missing file
+// names the file to create.
+struct LinkEnd {
+    std::string path;      // empty when refused
+    int error = 0;         // why it was refused
+    bool throughLink = false;
+    bool othersLink = false; // a link of the chain belongs to another user
+    bool targetExists = false;
+};
+LinkEnd followLinks(const std::string& path);
+// Its path; empty when refused, with errno set.
 std::string resolveLinks(const std::string& path);
 
 // True for the name (no folder) of a temporary that ReplacingFile makes or made
@@ -52,16 +66,20 @@ std::string resolveLinks(const std::string& path);
 // (".NAME.~tlrsave", ".NAME.~tlrsave.~XXXXXX").
 bool isReplacementTemporary(std::string_view name);
 
-// Removes the replacement temporaries of the folder (file-system form) that no running program
-// is writing: those whose process has ended (or whose process id now belongs to a program started
-// after the file was last written), and those named without a process last written before this
-// program started. Returns how many went.
+// Removes the user's own replacement temporaries of the folder (file-system form) that no program
+// is writing any more: those unwritten for a day (a save writes until its rename; another host's
+// save in a shared folder names a process that this host cannot see) whose process has ended here
+// as well (or whose process id now belongs to another user, or to a program started after the file
+// was last written), and those named without a process last written before this program started.
+// Another user's temporaries stay. Returns how many went.
 int removeStaleTemporaries(const std::string& folder);
 
 // The one way a user's file (a scene, an export, a film, a picture) is replaced. The new content
-// goes to a temporary beside the target that symbolic links lead to, with the target's permission
-// bits and, where the user may give it, its group (a new file gets the umask's bits and the
-// folder's group); commit() flushes it to the disk, renames it over the target and makes the
+// goes to a temporary beside the target that symbolic links lead to (followLinks: a link the
+// kernel would not follow, or a loop, opens nothing), with the target's permission bits, its
+// access list and the other extended attributes the user may set and, where the user may give
+// it, its group (a new file gets the umask's bits and the folder's group); a target whose access
+// list cannot be carried over is not replaced; commit() flushes it to the disk, renames it over the target and makes the
 // rename durable with the folder. The target is never removed first and never written in place:
 // until commit() succeeds it stays as it was. Being a new file, it also takes the target's place
 // in the folder only: other hard links to the old file keep the old content. The temporary is
@@ -90,6 +108,7 @@ public:
     void abandon();
 
 private:
+    bool readAttributes();
     bool takeTargetsOwnership(int fd) const;
 
     std::string target_;
@@ -97,6 +116,7 @@ private:
     int fd_ = -1;
     unsigned mode_ = 0;
     int64_t group_ = -1; // the target's group; -1 for a new file
+    std::vector<std::pair<std::string, std::string>> attributes_; // the target's, by name
     bool failed_ = false;
 };
 

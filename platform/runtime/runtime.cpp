@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,10 +23,19 @@ namespace qvruntime {
 
 namespace {
 
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 // A folder is private when it is a real folder (not a symbolic link), ours, and closed to group
 // and others. A folder of ours that is too open is closed when allowed (the /tmp fallback, which
-// we made), refused otherwise ($XDG_RUNTIME_DIR belongs to the session manager).
-bool isPrivateFolder(const std::string& path, bool mayTighten) {
+// we made), refused otherwise ($XDG_RUNTIME_DIR belongs to the session manager). The name is taken
+// without trailing slashes: "link/" would name what the link leads to, and O_NOFOLLOW stops only a
+// link at the name's last component.
+bool isPrivateFolder(const std::string& named, bool mayTighten) {
+    const std::string path = withoutTrailingSlashes(named);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -37,10 +47,11 @@ bool isPrivateFolder(const std::string& path, bool mayTighten) {
     return ok;
 }
 
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+// A private folder that the user can also make files in: their own $XDG_RUNTIME_DIR may be
+// read-only (a mode of 0500, a read-only mount).
+bool isUsablePrivateFolder(const std::string& path) {
+    return isPrivateFolder(path, false) &&
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // One plain name: no separators, not "." or "..", so that nothing lands outside its folder.
@@ -85,7 +96,7 @@ std::string lockFile(const std::string& name) {
 std::string sessionFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         const std::string path = withoutTrailingSlashes(runtime);
-        if (isPrivateFolder(path, false))
+        if (isUsablePrivateFolder(path))
             return path;
     }
     return std::string();
@@ -186,14 +197,28 @@ std::string findMadeTemporary(const std::string& base, const std::string& prefix
     return found;
 }
 
+// Why the program's folder could last not be made: the folder and the system's error.
+std::string failedFolder;
+int failedError = 0;
+
+void noteFailure(const std::string& path, int error) {
+    failedFolder = path;
+    failedError = error;
+}
+
 // Where the program's folder is or goes (file-system form); made when missing only with make.
+// Where the session folder cannot take it (something else stands at its name, the folder
+// refuses it), it is made with mkdtemp as without a session folder.
 std::string programFolderPath(bool make) {
     const std::string identity = programIdentity();
     if (const std::string session = sessionFolder(); !session.empty()) {
         const std::string path = session + "/vendra-" + identity;
         if (make && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return std::string();
-        return isPrivateFolder(path, true) ? path : std::string();
+            noteFailure(path, errno);
+        else if (isPrivateFolder(path, true))
+            return path;
+        else if (make)
+            noteFailure(path, EEXIST);
     }
     const std::string base = temporaryBase();
     const std::string prefix = temporaryPrefix() + identity;
@@ -201,7 +226,10 @@ std::string programFolderPath(bool make) {
     if (!path.empty() || !make)
         return path;
     path = base + "/" + prefix + ".XXXXXX";
-    return ::mkdtemp(path.data()) ? path : std::string();
+    if (::mkdtemp(path.data()))
+        return path;
+    noteFailure(base, errno);
+    return std::string();
 }
 
 // The lock of a folder when nobody holds it (its descriptor), else -1.
@@ -249,10 +277,12 @@ struct ProgramFolder {
 std::mutex programFolderMutex;
 ProgramFolder ownFolder;
 
-// True while the program of that id and start time runs, or when that cannot be told.
+// True while the program of that id and start time runs, or when that cannot be told. The
+// folders are the user's own, so a process of another user (EPERM) holds an id that the
+// program's has passed to: it ended, even where /proc hides that process (hidepid).
 bool programRuns(pid_t pid, const std::string& start) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return false;
+    if (::kill(pid, 0) != 0)
+        return errno != ESRCH && errno != EPERM;
     const std::string now = startTimeOf(pid);
     return now.empty() || now == start;
 }
@@ -299,6 +329,8 @@ std::string programFolder() {
     ownFolder.belongToThisProcess();
     if (!ownFolder.stillThere()) {
         ownFolder.forget();
+        failedFolder.clear();
+        failedError = 0;
         ownFolder.path = programFolderPath(true);
     }
     if (ownFolder.path.empty())
@@ -310,6 +342,14 @@ std::string programFolder() {
 
 std::string programSubFolder(const std::string& name) {
     return subFolderOf(programFolder(), name);
+}
+
+std::string programFolderProblem() {
+    const std::lock_guard<std::mutex> guard(programFolderMutex);
+    if (failedFolder.empty() || !ownFolder.path.empty())
+        return std::string();
+    return qvpath::fromFileSystem(failedFolder) + "\n" +
+           qvpath::fromFileSystem(std::error_code(failedError, std::system_category()).message());
 }
 
 void removeProgramFolder() {
@@ -329,13 +369,36 @@ int removeFoldersOfEndedPrograms() {
     return removed;
 }
 
+// The private folder below the user's cache folder, for when the name in /tmp is taken: no other
+// user can make names there. Named by the host, since a home may be shared by several.
+std::string cacheFolder() {
+    std::string base;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/')
+        base = withoutTrailingSlashes(cache);
+    else if (const std::string home = homeFolder(); !home.empty())
+        base = withoutTrailingSlashes(home) + "/.cache";
+    else
+        return std::string();
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+        std::strcpy(host, "localhost");
+    const std::string path = base + "/vendra-" + host;
+    return qvpath::makeDirectories(qvpath::fromFileSystem(base)) && makePrivateFolder(path) &&
+                   isUsablePrivateFolder(path)
+               ? path
+               : std::string();
+}
+
 std::string privateFolder() {
     if (const std::string session = sessionFolder(); !session.empty())
         return qvpath::fromFileSystem(session);
+    // Every program of the user must find the same folder (the start lock, the hand-over socket),
+    // so its name is fixed, and another user may have made it first.
     const std::string path = "/tmp/vendra-" + std::to_string(::geteuid());
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::string();
-    return isPrivateFolder(path, true) ? path : std::string();
+    if ((::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(path, true) &&
+        isUsablePrivateFolder(path))
+        return path;
+    return qvpath::fromFileSystem(cacheFolder());
 }
 
 std::string privateSubFolder(const std::string& name) {
@@ -353,13 +416,21 @@ std::string userDataFolder(const std::string& product) {
     else
         return std::string();
     const std::string path = qvpath::join(base, product);
+    // A data folder shared with others (a common XDG_DATA_HOME) may hold another user's link in
+    // the product's place, leading to a folder of this user's that the start would then take
+    // over (its mode, the run records): such a link is no folder of the user's.
+    struct stat st;
+    if (::lstat(qvpath::toFileSystem(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        st.st_uid != ::geteuid())
+        return std::string();
     return qvpath::makeDirectories(path) ? path : std::string();
 }
 
 bool makePrivateFolder(const std::string& nativePath) {
-    if (::mkdir(nativePath.c_str(), 0700) != 0 && errno != EEXIST)
+    const std::string path = withoutTrailingSlashes(nativePath);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    return isPrivateFolder(nativePath, true);
+    return isPrivateFolder(path, true);
 }
 
 NamedMark::NamedMark(const std::string& name) {

@@ -1,5 +1,6 @@
 // Private folders in place of the Windows folder and its Temp: per user $XDG_RUNTIME_DIR, else
-// /tmp/vendra-<uid>, made with mode 0700 and refused when another user owns it; and per running
+// /tmp/vendra-<uid>, made with mode 0700 and passed over for one in the user's cache folder when
+// another user owns it; and per running
 // program a folder of its own, so that two programs (two editions, two starts) never share one.
 #pragma once
 
@@ -7,19 +8,25 @@
 
 namespace qvruntime {
 
-// The private runtime folder (CP932 path, no trailing separator); empty when it cannot be made
-// safely.
+// The private runtime folder (CP932 path, no trailing separator): $XDG_RUNTIME_DIR where it is
+// private and writable, else /tmp/vendra-<uid>, else (another user made that name first)
+// "vendra-<host>" in the user's cache folder ($XDG_CACHE_HOME, default ~/.cache); empty when it
+// cannot be made safely.
 std::string privateFolder();
 
 // A named folder below the private folder, made when missing (shared by the user's programs).
 std::string privateSubFolder(const std::string& name);
 
-// The running program's own folder: "vendra-<pid>-<start time>" in $XDG_RUNTIME_DIR, else one
-// made with mkdtemp in $TMPDIR (or /tmp) as "vendra-<uid>-<pid>-<start time>.XXXXXX"; mode 0700,
+// The running program's own folder: "vendra-<pid>-<start time>" in $XDG_RUNTIME_DIR, else (no
+// usable $XDG_RUNTIME_DIR, or that name cannot be made a private folder there) one made with mkdtemp in $TMPDIR (or /tmp) as "vendra-<uid>-<pid>-<start time>.XXXXXX"; mode 0700,
 // ours, never a link, locked with flock while the program runs. Every copy of this layer in the
 // process finds the same one, and it is made again when something removed it. Empty when none
 // can be made.
 std::string programFolder();
+
+// Why programFolder() could last not make the folder: the folder it tried and, on a line of its
+// own, the system's reason (CP932); empty while the program has its folder.
+std::string programFolderProblem();
 
 // A named folder below the program's own folder ("~qztmp" and the like), made when missing.
 std::string programSubFolder(const std::string& name);

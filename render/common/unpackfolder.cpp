@@ -23,10 +23,15 @@ namespace {
 
 constexpr std::string_view kPrefix = "~qzbtmp-";
 
-// Set once this library has made the folder, so that only a user of it removes it at the end,
-// with the file-system path of the folder above it. Both are plain data: they are read while the
-// process ends, when other libraries' objects (the CP932 converter among them) may be gone.
-std::atomic<bool> folderUsed{false};
+// The process in which this library has made the folder, so that only a user of it removes it at
+// the end (a forked child has a folder of its own), with the file-system path of the folder above
+// it. Both are plain data: they are read while the process ends, when other libraries' objects
+// (the CP932 converter among them) may be gone.
+std::atomic<pid_t> folderUsedBy{0};
+
+bool folderUsed() {
+    return folderUsedBy.load() == ::getpid();
+}
 char parentAtEnd[4096];
 
 // Deletes the files of an open folder (never following links, never descending); the folder
@@ -100,7 +105,9 @@ void removeStaleUnpackFolders() {
         const pid_t pid = pidOfFolderName(entry->d_name);
         if (pid == 0 || pid == ::getpid())
             continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH)
+        // A process of another user (EPERM) holds an id that the user's own program has passed
+        // to: that program ended.
+        if (::kill(pid, 0) == 0 || (errno != ESRCH && errno != EPERM))
             continue;
         removeFolderAt(parentFd, entry->d_name);
     }
@@ -123,7 +130,7 @@ void removeFolderBelow(const char* parent) {
 // Removes the folder when the process ends or the library is unloaded, with system calls only.
 struct FolderRemover {
     ~FolderRemover() {
-        if (folderUsed.load() && parentAtEnd[0] != '\0')
+        if (folderUsed() && parentAtEnd[0] != '\0')
             removeFolderBelow(parentAtEnd);
     }
 } folderRemover;
@@ -138,11 +145,15 @@ std::string unpackFolder() {
     static std::once_flag swept;
     std::call_once(swept, removeStaleUnpackFolders);
     std::string folder = qvruntime::privateSubFolder(unpackFolderName());
-    if (!folder.empty() && !folderUsed.load()) {
+    // Where the private folder cannot take it (something stands at its name), the program's own
+    // folder does, which is made elsewhere when it must be.
+    if (folder.empty())
+        folder = qvruntime::programSubFolder(unpackFolderName());
+    if (!folder.empty() && !folderUsed()) {
         const std::string parent = qvpath::toFileSystem(qvpath::folderOf(folder));
         if (parent.size() < sizeof parentAtEnd) {
             std::memcpy(parentAtEnd, parent.c_str(), parent.size() + 1);
-            folderUsed.store(true);
+            folderUsedBy.store(::getpid());
         }
     }
     return folder;
@@ -162,9 +173,12 @@ std::string clearUnpackFolder() {
 }
 
 void removeUnpackFolder() {
-    const std::string parent = qvruntime::privateFolder();
+    const std::string parent = qvpath::toFileSystem(qvruntime::privateFolder());
     if (!parent.empty())
-        removeFolderBelow(qvpath::toFileSystem(parent).c_str());
+        removeFolderBelow(parent.c_str());
+    // The folder made in the program's own folder instead.
+    if (folderUsed() && parentAtEnd[0] != '\0' && parent != parentAtEnd)
+        removeFolderBelow(parentAtEnd);
 }
 
 std::string unpackedPath(std::string_view name) {

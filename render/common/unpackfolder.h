@@ -13,8 +13,9 @@ namespace qvrender {
 // The folder's name below the private runtime folder: "~qzbtmp-<pid>".
 std::string unpackFolderName();
 
-// The folder's path (CP932, no trailing separator), made with mode 0700 when missing; empty when
-// the private runtime folder cannot be had safely. The first call of a library also removes the
+// The folder's path (CP932, no trailing separator), made with mode 0700 when missing; below the
+// program's own folder (qvruntime::programFolder) where the private runtime folder cannot take
+// it; empty when neither can be had safely. The first call of a library also removes the
 // folders left by processes of this user that no longer run.
 std::string unpackFolder();
 

@@ -1,8 +1,10 @@
 // For the tests of the wizards and utilities: one QApplication for the test process (offscreen,
-// as the test main selects) and a recorder of the message boxes that would have been shown.
+// as the test main selects; a modal window nobody answers fails its test) and a recorder of the
+// message boxes that would have been shown.
 #pragma once
 
 #include "dialogs/notice.h"
+#include "modalguard.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -19,7 +21,11 @@ inline QApplication& app() {
     static int argc = 1;
     static char name[] = "wizard_tests";
     static char* argv[] = {name, nullptr};
-    static auto* application = new QApplication(argc, argv);
+    static auto* application = [] {
+        auto* made = new QApplication(argc, argv);
+        qvtest::guardModals();
+        return made;
+    }();
     return *application;
 }
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -37,13 +38,24 @@ inline int runAndWait(const std::vector<std::string>& argv, pid_t* started = nul
     return WEXITSTATUS(status);
 }
 
+// Where a staged program keeps the user's data (the modeller its run records and autosaves): in
+// a folder of its own, so that a program killed however early leaves nothing to the programs and
+// tests after it; or in the test's, for the tests about runs that share one.
+enum class DataFolder { Own, Inherited };
+
 // A staged program in its window: keys go to its newest shown window, and it is waited for.
 class StagedProgram {
 public:
-    StagedProgram(const std::string& name, const std::vector<std::string>& arguments) {
+    StagedProgram(const std::string& name, const std::vector<std::string>& arguments,
+                  DataFolder data = DataFolder::Own) {
         std::vector<std::string> argv{stageDir() + "/bin/" + name};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         {
+            std::unique_ptr<ScopedEnv> ownData;
+            if (data == DataFolder::Own) {
+                data_ = std::make_unique<TempDir>();
+                ownData = std::make_unique<ScopedEnv>("XDG_DATA_HOME", data_->path().c_str());
+            }
             // In a sanitizer build a program that ends normally unloads the OpenGL driver, whose
             // leaks are then reported from a module no suppression can name: the program's own
             // leaks are checked by the tests that run its code in their process.
@@ -113,6 +125,7 @@ private:
         return ended_;
     }
 
+    std::unique_ptr<TempDir> data_; // after the program has ended, removed
     pid_t pid_ = -1;
     std::string window_;
     bool ended_ = false;

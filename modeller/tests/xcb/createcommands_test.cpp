@@ -1055,6 +1055,7 @@ TEST_F(CreateCommandsTest, TheStartSettingsMenusStoreTheirChoice) {
 // -------------------------------------------------------------------------------
 
 TEST_F(CreateCommandsTest, EveryMessageBoxStyleShowsItsButtonsAndAnswers) {
+    RealMessageBoxes onTheScreen;
     using SB = QMessageBox::StandardButton;
     const struct {
         int32_t style;

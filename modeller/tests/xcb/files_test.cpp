@@ -473,7 +473,7 @@ TEST_F(FilesTest, OverwriteThroughALinkKeepsTheLinkAndTheModeAndClearsKilledSave
     const QString earlierInner = earlier + QStringLiteral(".~Xy34Zw");
     const QString running = stem + QStringLiteral(".~qvsave.") +
                             QString::number(QCoreApplication::applicationPid()) + ".Qr56St";
-    leaveFile(killed, now);
+    leaveFile(killed, longAgo);
     leaveFile(earlier, longAgo);
     leaveFile(earlierInner, longAgo);
     leaveFile(running, now);

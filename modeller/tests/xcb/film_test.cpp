@@ -270,6 +270,7 @@ TEST_F(FilmTest, ACancelledCompressionChoiceRecordsNothing) {
 namespace {
 
 TEST_F(FilmTest, TheClosingMessageTakesEnterAsAUserPressesIt) {
+    RealMessageBoxes onTheScreen;
     const QString film = root_ + QStringLiteral("/enter.avi");
     DialogAnswer answer([&](QWidget* form) {
         child<QLineEdit>(form, QStringLiteral("TimeText0"))->setText(QStringLiteral("0"));

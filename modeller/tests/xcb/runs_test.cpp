@@ -74,7 +74,7 @@ TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
         // B registers a viewpoint (the scene is modified), autosaves after its minute, and is
         // killed. A, started beside it, is asked to end and ends.
         Session sessionB;
-        qvtest::StagedProgram b(currentEdition().programName, {});
+        qvtest::StagedProgram b(currentEdition().programName, {}, qvtest::DataFolder::Inherited);
         ASSERT_TRUE(b.shown());
         // Keys may reach a window that has just shown before it takes them: asked again until
         // the title says the scene is modified.
@@ -90,7 +90,7 @@ TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
         }
         ASSERT_TRUE(modified) << "the viewpoint was not registered";
         Session sessionA;
-        qvtest::StagedProgram a(currentEdition().programName, {});
+        qvtest::StagedProgram a(currentEdition().programName, {}, qvtest::DataFolder::Inherited);
         ASSERT_TRUE(a.shown());
         for (int i = 0; i < 1500 && killedAutosaves.isEmpty(); ++i) {
             usleep(100000);

@@ -1,9 +1,12 @@
 #include "paths/paths.h"
 #include "text/cp932.h"
 
+#include "otheruser.h"
 #include "qvtest.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -331,10 +335,12 @@ TEST(ReplacingFile, WritersByNameAdoptedFilesAndFailures) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"film.avi"});
 }
 
-// Leftovers of killed programs go with the next replacement in their folder, by the process
-// named in them (ended, or its id now another program's started later) or, for names without a
-// process, by being older than this program; a running program's temporary and files that only
-// look alike stay.
+// Leftovers of killed programs go with the next replacement in their folder once a day has passed
+// without a write to them, by the process named in them (ended, its id now another user's, or
+// another program's started later) or, for names without a process, by being older than this
+// program. A temporary written within the day stays even when no process here has its id: on a
+// shared folder it is another host's save under way. A running program's temporary and files
+// that only look alike stay.
 TEST(ReplacingFile, RemovesTheTemporariesOfKilledPrograms) {
     qvtest::TempDir dir;
     const pid_t ended = ::fork();
@@ -349,34 +355,43 @@ TEST(ReplacingFile, RemovesTheTemporariesOfKilledPrograms) {
                                   {::time(nullptr) - ageSeconds, 0}};
         ::utimensat(AT_FDCWD, dir.file(name).c_str(), when, 0);
     };
+    constexpr int64_t days = 24 * 3600;
     struct Case {
         std::string name;
         int64_t age;
         bool stays;
     };
-    const Case cases[] = {
-        {".house.qzm.~qvsave." + gone + ".Ab12Cd", 0, false},
-        {".~qvsave." + gone + ".Ab12Cd", 0, false},
+    std::vector<Case> cases = {
+        {".house.qzm.~qvsave." + gone + ".Ab12Cd", 10 * days, false},
+        {".~qvsave." + gone + ".Ab12Cd", 2 * days, false},
         // Our own id written before this program started: another program's.
-        {".house.qzm.~qvsave." + me + ".Ef34Gh", 10 * 24 * 3600, false},
-        {".house.qzm.~tlrsave", 10 * 24 * 3600, false},
-        {".house.qzm.~tlrsave.~Ij56Kl", 10 * 24 * 3600, false},
+        {".house.qzm.~qvsave." + me + ".Ef34Gh", 10 * days, false},
+        {".house.qzm.~tlrsave", 10 * days, false},
+        {".house.qzm.~tlrsave.~Ij56Kl", 10 * days, false},
+        // No process here has the id, but it was written within the day.
+        {".~qvsave." + gone + ".Ab12Cd", 0, true},
+        {".~qvsave." + gone + ".Ab12Cd", days - 600, true},
+        {".~qvsave.31999.abcdef", 3600, true},
         {".house.qzm.~qvsave." + me + ".Mn78Op", 0, true},
         {".house.qzm.~tlrsave", 0, true}, // written since this program started
-        {"house.qzm.~qvsave." + gone + ".Ab12Cd", 0, true}, // not hidden: not ours
-        {".house.qzm.~qvsave.x1.Ab12Cd", 0, true},
-        {".house.qzm.~qvsave." + gone + ".Ab12C", 0, true},
-        {"house.qzm", 10 * 24 * 3600, true},
+        {"house.qzm.~qvsave." + gone + ".Ab12Cd", 10 * days, true}, // not hidden: not ours
+        {".house.qzm.~qvsave.x1.Ab12Cd", 10 * days, true},
+        {".house.qzm.~qvsave." + gone + ".Ab12C", 10 * days, true},
+        {"house.qzm", 10 * days, true},
     };
+    // A process of another user now holds the id: the user's own program that wrote it ended.
+    if (::kill(1, 0) != 0 && errno == EPERM)
+        cases.push_back({".~qvsave.1.Ab12Cd", 10 * days, false});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + " aged " + std::to_string(c.age) + " s");
         leave(c.name, c.age);
         const bool stays = c.stays;
         EXPECT_EQ(qvpath::removeStaleTemporaries(dir.path()), stays ? 0 : 1);
         EXPECT_EQ(fs::exists(dir.file(c.name)), stays);
+        fs::remove(dir.file(c.name));
     }
     // The next replacement in the folder clears them too.
-    leave(".scene.qzm.~qvsave." + gone + ".Qr90St", 0);
+    leave(".scene.qzm.~qvsave." + gone + ".Qr90St", 2 * days);
     {
         qvpath::ReplacingFile file(dir.file("scene.qzm"));
         ASSERT_TRUE(file.write("x", 1) && file.commit());
@@ -400,4 +415,182 @@ TEST(Paths, AFailedAtomicWriteLeavesTheTargetAlone) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+namespace {
+
+using SharedFolder = qvtest::SharedDir;
+constexpr unsigned kNobody = 65534;
+
+} // namespace
+
+// Another user's link in a sticky world-writable folder (/tmp and the like) is never followed,
+// whether it leads to a file of the user's or to none yet; a link of the user's own there, or of
+// the folder's owner, is, and so is another user's link in a folder without the sticky bit (where
+// the save then knows that another user made it).
+TEST(ReplacingFile, FollowsALinkOnlyWhereTheKernelWouldForTheUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user to make the links: run as root";
+    qvtest::TempDir home;
+    const std::string thesis = home.file("thesis.odt"), planted = home.file("planted.qzm");
+    qvtest::writeText(thesis, "the thesis");
+    SharedFolder sticky(01777, ::geteuid()), theirs(01777, kNobody), group(0777, ::geteuid());
+    ASSERT_FALSE(sticky.path().empty() || theirs.path().empty() || group.path().empty());
+    ASSERT_EQ(qvtest::asUser(kNobody, [&] {
+                  return ::symlink(planted.c_str(), sticky.file("house.qzm").c_str()) == 0 &&
+                         ::symlink(thesis.c_str(), sticky.file("thesis.qzm").c_str()) == 0 &&
+                         ::symlink(thesis.c_str(), theirs.file("thesis.qzm").c_str()) == 0 &&
+                         ::symlink(planted.c_str(), group.file("house.qzm").c_str()) == 0;
+              }),
+              0);
+    ASSERT_EQ(::symlink(thesis.c_str(), sticky.file("mine.qzm").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string name;
+        int error;           // 0: followed
+        std::string target;  // where a followed link leads
+        bool othersLink;
+    };
+    const Case cases[] = {
+        {"another user's link to a missing file, sticky folder", sticky.file("house.qzm"), EACCES,
+         "", true},
+        {"another user's link to the user's file, sticky folder", sticky.file("thesis.qzm"),
+         EACCES, "", true},
+        {"the user's own link, sticky folder", sticky.file("mine.qzm"), 0, thesis, false},
+        {"the folder owner's link, sticky folder", theirs.file("thesis.qzm"), 0, thesis, true},
+        {"another user's link, no sticky bit", group.file("house.qzm"), 0, planted, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qvpath::LinkEnd end = qvpath::followLinks(c.name);
+        EXPECT_EQ(end.error, c.error);
+        EXPECT_EQ(end.path, c.target);
+        EXPECT_TRUE(end.throughLink || c.error != 0);
+        if (c.error == 0) {
+            EXPECT_EQ(end.othersLink, c.othersLink);
+            continue;
+        }
+        qvpath::ReplacingFile file(c.name);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_FALSE(qvpath::writeFileAtomically(c.name, "scene", 5));
+        EXPECT_TRUE(fs::is_symlink(c.name));
+    }
+    EXPECT_FALSE(fs::exists(planted));
+    EXPECT_EQ(qvtest::readText(thesis), "the thesis");
+    EXPECT_EQ(entries(home.path()), std::vector<std::string>{"thesis.odt"});
+}
+
+// Forty links in a row are followed, as the kernel follows them; one more, or a loop, is refused
+// with ELOOP and no link of the chain is replaced.
+TEST(ReplacingFile, RefusesAChainOfMoreThanFortyLinksOrALoop) {
+    qvtest::TempDir dir;
+    qvtest::writeText(dir.file("real.qzm"), "old");
+    std::string next = "real.qzm";
+    for (int i = 1; i <= 41; ++i) {
+        const std::string name = "link" + std::to_string(i);
+        fs::create_symlink(next, dir.file(name));
+        next = name;
+    }
+    fs::create_symlink("loop2", dir.file("loop1"));
+    fs::create_symlink("loop1", dir.file("loop2"));
+    EXPECT_EQ(qvpath::followLinks(dir.file("link40")).path, dir.file("real.qzm"));
+    ASSERT_TRUE(qvpath::writeFileAtomically(dir.file("link40"), "new", 3));
+    EXPECT_EQ(qvtest::readText(dir.file("real.qzm")), "new");
+    for (const char* name : {"link41", "loop1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(qvpath::followLinks(dir.file(name)).error, ELOOP);
+        errno = 0;
+        qvpath::ReplacingFile file(dir.file(name));
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_FALSE(qvpath::writeFileAtomically(dir.file(name), "lost", 4));
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "real.qzm" ||
+                    fs::is_symlink(entry.symlink_status()))
+            << entry.path();
+    EXPECT_EQ(qvtest::readText(dir.file("real.qzm")), "new");
+    EXPECT_EQ(entries(dir.path()).size(), 44u);
+}
+
+namespace {
+
+// The output of a command, and whether it ended with status 0.
+bool run(const std::string& command, std::string* output = nullptr) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    if (output)
+        *output = text;
+    return ::pclose(pipe) == 0;
+}
+
+} // namespace
+
+// A replaced file keeps its access list (the user it names keeps their rights, the group keeps
+// its own, not the list's mask) and its user attributes.
+TEST(ReplacingFile, KeepsTheAccessListAndTheExtendedAttributes) {
+    if (!run("command -v setfacl && command -v getfacl"))
+        GTEST_SKIP() << "setfacl and getfacl are missing (Debian's acl package)";
+    qvtest::TempDir dir;
+    const std::string target = dir.file("scene.qzm");
+    qvtest::writeText(target, "old");
+    ::chmod(target.c_str(), 0640);
+    std::string output;
+    if (!run("setfacl -m u:65534:rw-,g::r--,m::rw- '" + target + "'", &output))
+        GTEST_SKIP() << "this file system takes no access lists: " << output;
+    const bool userAttributes = ::setxattr(target.c_str(), "user.comment", "kept", 4, 0) == 0;
+    std::string before;
+    ASSERT_TRUE(run("getfacl -n --omit-header '" + target + "'", &before));
+    ASSERT_NE(before.find("user:65534:rw-"), std::string::npos) << before;
+    struct stat old {};
+    ASSERT_EQ(::stat(target.c_str(), &old), 0);
+
+    ASSERT_TRUE(qvpath::writeFileAtomically(target, "new", 3));
+    EXPECT_EQ(qvtest::readText(target), "new");
+    std::string after;
+    ASSERT_TRUE(run("getfacl -n --omit-header '" + target + "'", &after));
+    EXPECT_EQ(after, before);
+    struct stat now {};
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777);
+    if (userAttributes) {
+        char value[16] = {};
+        EXPECT_EQ(::getxattr(target.c_str(), "user.comment", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+    // A writer by name that puts a file of its own in the temporary's place gives it the same.
+    {
+        qvpath::ReplacingFile file(target);
+        ASSERT_TRUE(file.close());
+        qvtest::writeText(dir.file("own"), "by name");
+        ASSERT_EQ(::rename(dir.file("own").c_str(), file.temporary().c_str()), 0);
+        ASSERT_TRUE(file.commit());
+    }
+    ASSERT_TRUE(run("getfacl -n --omit-header '" + target + "'", &after));
+    EXPECT_EQ(after, before);
+}
+
+// Another user's temporary in a shared folder stays, however old and whatever its process.
+TEST(ReplacingFile, LeavesAnotherUsersTemporariesAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of a second user: run as root";
+    SharedFolder group(0777, ::geteuid());
+    ASSERT_FALSE(group.path().empty());
+    const std::string theirs = group.file(".~qvsave.31999.abcdef");
+    ASSERT_EQ(qvtest::asUser(kNobody, [&] {
+                  qvtest::writeText(theirs, "half");
+                  const timespec old[2] = {{::time(nullptr) - 10 * 24 * 3600, 0},
+                                           {::time(nullptr) - 10 * 24 * 3600, 0}};
+                  return ::utimensat(AT_FDCWD, theirs.c_str(), old, 0) == 0;
+              }),
+              0);
+    EXPECT_EQ(qvpath::removeStaleTemporaries(group.path()), 0);
+    qvpath::ReplacingFile file(group.file("house.qzm"));
+    ASSERT_TRUE(file.write("x", 1) && file.commit());
+    EXPECT_TRUE(fs::exists(theirs));
 }

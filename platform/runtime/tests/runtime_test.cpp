@@ -1,14 +1,21 @@
 #include "runtime/runtime.h"
 #include "text/cp932.h"
 
+#include "otheruser.h"
 #include "qvtest.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -409,4 +416,198 @@ TEST(Runtime, ProgramFolderFallsBackToAFolderMadeByMkdtemp) {
         qvruntime::removeProgramFolder();
         EXPECT_FALSE(fs::exists(again));
     }
+}
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+
+// A user id that names nobody on this machine, for a second user of our own making.
+unsigned unusedUserId() {
+    for (unsigned uid = 60000 + unsigned(getpid()) % 4000;; ++uid)
+        if (!getpwuid(uid_t(uid)))
+            return uid;
+}
+
+} // namespace
+
+// The data folder's name comes with a trailing slash; a link in its place is still no private
+// folder of the user's, and the folder it leads to keeps its mode and gets no records. In a data
+// folder shared with others, another user's link in the product's place is no data folder.
+TEST(Runtime, ALinkInTheDataFoldersPlaceIsNoPrivateFolder) {
+    qvtest::TempDir dir;
+    const std::string drawings = dir.file("drawings");
+    fs::create_directory(drawings);
+    chmod(drawings.c_str(), 0755);
+    fs::create_directory_symlink(drawings, dir.file("Tolvane PRO"));
+    EXPECT_FALSE(qvruntime::makePrivateFolder(dir.file("Tolvane PRO") + "/"));
+    EXPECT_FALSE(qvruntime::makePrivateFolder(dir.file("Tolvane PRO")));
+    EXPECT_EQ(modeOf(drawings) & 07777, 0755u);
+    // A real folder passes with the slash as without it.
+    EXPECT_TRUE(qvruntime::makePrivateFolder(drawings + "/"));
+    EXPECT_EQ(modeOf(drawings) & 07777, 0700u);
+    chmod(drawings.c_str(), 0755);
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the other user's link needs a second user: run as root";
+    qvtest::SharedDir shared(01777, geteuid());
+    ASSERT_FALSE(shared.path().empty());
+    ASSERT_EQ(qvtest::asUser(kNobody,
+                             [&] {
+                                 return symlink(drawings.c_str(),
+                                                shared.file("Tolvane PRO").c_str()) == 0;
+                             }),
+              0);
+    qvtest::ScopedEnv env("XDG_DATA_HOME", (shared.path() + "/").c_str());
+    const std::string data = qvruntime::userDataFolder("Tolvane PRO");
+    EXPECT_EQ(data, "");
+    EXPECT_FALSE(qvruntime::makePrivateFolder(shared.file("Tolvane PRO") + "/"));
+    EXPECT_EQ(modeOf(drawings) & 07777, 0755u);
+    EXPECT_FALSE(fs::exists(drawings + "/runs"));
+    // Another product's folder there is made as before.
+    EXPECT_EQ(qvruntime::userDataFolder("Marlowen PRO"), shared.file("Marlowen PRO"));
+}
+
+// A runtime folder of the user's own that takes no new names (read-only), or a file where the
+// program's folder goes, leaves the program a folder made with mkdtemp, and the private folder
+// (the start lock's) one that takes names.
+TEST(Runtime, AReadOnlyRuntimeFolderOrAFileInThePlaceFallsBack) {
+    if (const int nobody = qvtest::rerunAsNobody(); nobody >= 0) {
+        EXPECT_EQ(nobody, 0) << "the test as the user nobody";
+        return;
+    }
+    const std::string tmp = std::getenv("TMPDIR");
+    const std::string prefix = tmp + "/vendra-" + std::to_string(geteuid()) + "-" +
+                               programFolderName(getpid()).substr(7) + ".";
+    {
+        SCOPED_TRACE("a file in the program folder's place");
+        qvruntime::removeProgramFolder();
+        const std::string place = runtimeFolder() + "/" + programFolderName(getpid());
+        qvtest::writeText(place, "in the way");
+        const std::string folder = qvruntime::programFolder();
+        EXPECT_EQ(folder.rfind(prefix, 0), 0u) << folder;
+        EXPECT_EQ(qvruntime::programSubFolder("~qztmp"), folder + "/~qztmp");
+        EXPECT_EQ(qvruntime::programFolderProblem(), "");
+        qvruntime::removeProgramFolder();
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(qvtest::readText(place), "in the way");
+        fs::remove(place);
+    }
+    {
+        SCOPED_TRACE("a read-only runtime folder");
+        qvtest::TempDir dir;
+        const std::string readOnly = dir.file("runtime");
+        fs::create_directory(readOnly);
+        chmod(readOnly.c_str(), 0500);
+        qvtest::ScopedEnv env("XDG_RUNTIME_DIR", readOnly.c_str());
+        qvruntime::removeProgramFolder();
+        const std::string folder = qvruntime::programFolder();
+        EXPECT_EQ(folder.rfind(prefix, 0), 0u) << folder;
+        EXPECT_FALSE(qvruntime::programSubFolder("~qztmp").empty());
+        const bool fallbackWasThere = fs::exists(tmpFallback());
+        const std::string shared = qvruntime::privateFolder();
+        EXPECT_NE(shared, readOnly);
+        EXPECT_FALSE(shared.empty());
+        EXPECT_TRUE(qvruntime::NamedMark("read-only runtime").held());
+        qvruntime::removeProgramFolder();
+        chmod(readOnly.c_str(), 0700);
+        // The per-user folder in /tmp goes again where this test made it.
+        std::error_code ignored;
+        fs::remove(shared + "/read-only runtime.lock", ignored);
+        if (!fallbackWasThere && shared == tmpFallback())
+            fs::remove(shared, ignored);
+    }
+    {
+        SCOPED_TRACE("no folder can be made anywhere");
+        qvtest::TempDir dir;
+        const std::string readOnly = dir.file("runtime");
+        fs::create_directory(readOnly);
+        chmod(readOnly.c_str(), 0500);
+        qvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", readOnly.c_str());
+        qvtest::ScopedEnv temporary("TMPDIR", readOnly.c_str());
+        qvruntime::removeProgramFolder();
+        EXPECT_EQ(qvruntime::programFolder(), "");
+        // The box names the folder and why.
+        EXPECT_EQ(qvruntime::programFolderProblem(), readOnly + "\nPermission denied");
+        chmod(readOnly.c_str(), 0700);
+    }
+}
+
+// Another user who makes /tmp/vendra-<uid> first takes neither the start lock nor the hand-over
+// socket from the user: the private folder is then one in the user's cache folder.
+TEST(Runtime, AnotherUserHoldingTheTmpNameLeavesTheStartLockAndTheSocketWorking) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs two users besides this one to squat the name: run as root";
+    const unsigned user = unusedUserId();
+    const std::string squatted = "/tmp/vendra-" + std::to_string(user);
+    ASSERT_FALSE(fs::exists(squatted)) << squatted;
+    qvtest::SharedDir cache(0700, user);
+    ASSERT_FALSE(cache.path().empty());
+    ASSERT_EQ(qvtest::asUser(kNobody, [&] { return mkdir(squatted.c_str(), 0755) == 0; }), 0);
+    qvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    qvtest::ScopedEnv home("XDG_CACHE_HOME", cache.path().c_str());
+    const int result = qvtest::asUser(user, [&] {
+        const std::string folder = qvruntime::privateFolder();
+        if (folder.empty() || folder.rfind(cache.path() + "/vendra-", 0) != 0)
+            return false;
+        if (qvruntime::privateFolder() != folder || (modeOf(folder) & 07777) != 0700)
+            return false;
+        // The start lock, seen by another start of the user's.
+        qvruntime::NamedMark start("quorvel-start");
+        if (!start.held())
+            return false;
+        if (inChild([] { return qvruntime::isMarked("quorvel-start") &&
+                                        !qvruntime::NamedMark("quorvel-start").held()
+                                    ? 0
+                                    : 1; }) != 0)
+            return false;
+        // The hand-over socket, reached from another process of the user's.
+        const std::string socketPath = folder + "/quorvel-MainWindow.socket";
+        const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        if (bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(server, 1) != 0)
+            return false;
+        return inChild([&] {
+                   const int client = socket(AF_UNIX, SOCK_STREAM, 0);
+                   return connect(client, reinterpret_cast<const sockaddr*>(&address),
+                                  sizeof address) == 0
+                              ? 0
+                              : 1;
+               }) == 0;
+    });
+    EXPECT_EQ(result, 0);
+    struct stat st {};
+    EXPECT_EQ(lstat(squatted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody); // left as the other user made it
+    fs::remove_all(squatted);
+}
+
+// A folder named after a process that another user's program now runs as (kill gives EPERM) was
+// the user's own program's, which has ended: it goes, as /proc's hidepid would leave no other
+// sign.
+TEST(Runtime, AFolderNamedAfterAnotherUsersProcessGoes) {
+    const auto check = [] {
+        if (!(kill(1, 0) != 0 && errno == EPERM))
+            return true; // the first process is this user's: nothing to try
+        const std::string runtime = runtimeFolder();
+        const std::string theirs = runtime + "/vendra-1-" + startTimeOf(1);
+        fs::create_directory(theirs);
+        qvruntime::removeFoldersOfEndedPrograms();
+        const bool gone = !fs::exists(theirs);
+        fs::remove_all(theirs);
+        return gone;
+    };
+    if (geteuid() != 0) {
+        if (!(kill(1, 0) != 0 && errno == EPERM))
+            GTEST_SKIP() << "the first process belongs to this user";
+        EXPECT_TRUE(check());
+        return;
+    }
+    qvtest::SharedDir runtime(0700, kNobody);
+    ASSERT_FALSE(runtime.path().empty());
+    qvtest::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
+    EXPECT_EQ(qvtest::asUser(kNobody, check), 0);
 }

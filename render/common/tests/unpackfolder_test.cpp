@@ -1,9 +1,13 @@
 // The per-process unpack folder: where it lies, who may see it, what a binary read clears, and
 // what becomes of the folders of processes that ended.
 #include "../../../platform/lha/tests/lhatestarchive.h"
+#include "otheruser.h"
 #include "qvtest.h"
 #include "unpackfolder.h"
+#include "runtime/runtime.h"
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -126,6 +130,53 @@ TEST(RenderCommonUnpackFolder, TheProcessRemovesItsFolderWhenItEnds) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists(runtimeFolder() + "/~qzbtmp-" + std::to_string(pid)));
+}
+
+// Where something else stands at the folder's name in the runtime folder, the folder is made in
+// the program's own folder instead, and goes with the process all the same.
+TEST(RenderCommonUnpackFolder, AFileInItsPlaceLeavesItInTheProgramsOwnFolder) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const std::string place = runtimeFolder() + "/" + qvrender::unpackFolderName();
+        qvtest::writeText(place, "in the way");
+        const std::string folder = qvrender::clearUnpackFolder();
+        bool ok = !folder.empty() && fs::is_directory(folder) &&
+                  folder == qvruntime::programFolder() + "/" + qvrender::unpackFolderName() &&
+                  qvrender::unpackedPath("x.bmp") == folder + "/x.bmp";
+        qvtest::writeText(folder + "/x.bmp", "x");
+        qvrender::removeUnpackFolder();
+        ok = ok && !fs::exists(folder) && qvtest::readText(place) == "in the way";
+        fs::remove(place);
+        qvruntime::removeProgramFolder();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A folder named after a process of another user (kill gives EPERM) is an ended process's of the
+// user's: it goes, as /proc's hidepid would give no other sign.
+TEST(RenderCommonUnpackFolder, AFolderNamedAfterAnotherUsersProcessGoes) {
+    const auto check = [] {
+        const std::string stale = runtimeFolder() + "/~qzbtmp-1";
+        fs::create_directory(stale);
+        qvtest::writeText(stale + "/x.bmp", "x");
+        qvrender::removeStaleUnpackFolders();
+        const bool gone = !fs::exists(stale);
+        fs::remove_all(stale);
+        return gone;
+    };
+    if (::geteuid() != 0) {
+        if (!(::kill(1, 0) != 0 && errno == EPERM))
+            GTEST_SKIP() << "the first process belongs to this user";
+        EXPECT_TRUE(check());
+        return;
+    }
+    qvtest::SharedDir runtime(0700, 65534);
+    ASSERT_FALSE(runtime.path().empty());
+    qvtest::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
+    EXPECT_EQ(qvtest::asUser(65534, check), 0);
 }
 
 } // namespace

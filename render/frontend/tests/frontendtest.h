@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mainframe.h"
+#include "modalguard.h"
 #include "qvtest.h"
 #include "renderconddlg.h"
 #include "scenewriter.h"
@@ -31,7 +32,12 @@ inline QApplication& app() {
     static int argc = 1;
     static char name[] = "frontend_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
+    static QApplication* application = [] {
+        auto* made = new QApplication(argc, argv);
+        // A modal window nobody answers fails its test at once.
+        qvtest::guardModals();
+        return made;
+    }();
     return *application;
 }
 
