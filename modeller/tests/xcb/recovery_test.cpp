@@ -501,7 +501,8 @@ public:
     KilledProgram(const char* moment, const char* minuteMs = nullptr)
         : runtime_("XDG_RUNTIME_DIR", runtimeFolder()), crash_("QV_TEST_CRASH_AT", moment),
           minute_("QV_TEST_MINUTE_MS", minuteMs),
-          program_(std::in_place, currentEdition().programName, std::vector<std::string>{}) {}
+          program_(std::in_place, currentEdition().programName, std::vector<std::string>{},
+                   qvtest::DataFolder::Inherited) {}
     qvtest::StagedProgram& program() { return *program_; }
 
 private:
