@@ -5,6 +5,7 @@
 #include "recentfiles.h"
 #include "settings/regsettings.h"
 #include "runrecords.h"
+#include "messagebox.h"
 #include "statuspanels.h"
 
 #include "mainstate.h"
@@ -79,29 +80,45 @@ bool Qvb_AutoSaveScene() {
     const QDateTime now = modellerNow();
     const QString date = autoSaveDateText(now.date());
     const QString time = autoSaveTimeText(now.time());
+    // A run whose start could not mark it (a full or refused data folder) marks it now; the
+    // runs that ended before are left to the next start, which offers them.
+    if (folder.isEmpty() || !run.begin(folder, false)) {
+        QApplication::restoreOverrideCursor();
+        Qvb_SetStatusMessage(QString());
+        showMessageBox(QStringLiteral("ファイルの書き込みに失敗しました。\n") +
+                           (folder.isEmpty() ? QString() : run.problem()),
+                       QString(), QV_MB_OK | QV_MB_ICONERROR);
+        return false;
+    }
+    const QString file = autoSaveFileName(folder, now, run.tag());
+    // The record names the new autosave before it is placed and keeps the oldest until it is
+    // gone, so that a crash at any moment leaves every autosave there is named.
+    const QList<AutoSaveGeneration> before = run.generations();
+    QList<AutoSaveGeneration> generations = before;
+    generations.prepend({date, time, file});
+    run.setGenerations(generations);
     int32_t result = -1;
-    QString file;
-    if (!folder.isEmpty() && run.begin(folder)) {
-        file = autoSaveFileName(folder, now, run.tag());
+    {
         EngineString name(file);
         EngineString comment(autoSaveComment(now));
         result = Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 3);
     }
     QApplication::restoreOverrideCursor();
     if (result < 0) {
+        run.setGenerations(before);
         Qvb_SetStatusMessage(QString());
         return false;
     }
+    crashPoint("autosave-placed");
     // The scene is the user's alone, whatever the mode of the file it came from.
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QList<AutoSaveGeneration> generations = run.generations();
-    generations.prepend({date, time, file});
     while (generations.size() > 3) {
         const AutoSaveGeneration oldest = generations.takeLast();
         if (isAutoSaveFile(oldest.file, folder) && !namesFile(generations, oldest.file))
             QFile::remove(oldest.file);
     }
+    crashPoint("autosave-oldest-gone");
     run.setGenerations(generations);
     Qvb_SetStatusMessage(QStringLiteral("自動保存しました[") + date + u' ' + time + u']');
     return true;
@@ -133,6 +150,12 @@ bool Qvb_EndAutoSaveRun() {
         }
     }
     return run.end();
+}
+
+int modellerMinuteMs() {
+    // A test makes the minutes short to watch many autosaves of a program it runs.
+    const int shortened = qEnvironmentVariableIntValue("QV_TEST_MINUTE_MS");
+    return shortened > 0 ? shortened : 60000;
 }
 
 void Qvb_CountAutoSaveMinute() {

@@ -27,6 +27,9 @@ bool Qvb_EndAutoSaveRun();
 // autosave becomes pending and, with AutoSaveExecTiming 0, runs at once.
 void Qvb_CountAutoSaveMinute();
 
+// The main timer's minute in milliseconds (a test may make it shorter).
+int modellerMinuteMs();
+
 // The name and comment of an autosave made at that moment in the folder (with a trailing '/') by
 // the run of that tag ("~qztmp", the date serial, the seconds since midnight, '-' and the tag).
 QString autoSaveFileName(const QString& folder, const QDateTime& when, const QString& runTag);

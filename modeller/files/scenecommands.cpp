@@ -4,6 +4,8 @@
 // scene file begins with; the engine writes the data behind it.
 #include "files/scenecommands.h"
 
+#include "common/runrecords.h"
+
 #include "files/filedialogs.h"
 #include "files/filehelpers.h"
 #include "files/fileshost.h"
@@ -133,8 +135,10 @@ void Mai_NewFile() {
 // ---- The question before the scene is replaced -----------------------------------------------
 
 int16_t Mai_AskSaveChanges() {
-    if (!rootHasContent() || SceneModified == 0)
+    if (!rootHasContent() || SceneModified == 0) {
+        modellerRun().settleRecovery();
         return 1;
+    }
     const int32_t answer =
         showMessageBox(QStringLiteral("ファイルを開く前に、変更を保存しますか？"),
                        QStringLiteral("保存確認"), QV_MB_YESNOCANCEL | QV_MB_ICONWARNING);
@@ -151,6 +155,8 @@ int16_t Mai_AskSaveChanges() {
         if (window->Mai_WriteQzFile(1) == -1)
             return 0;
     }
+    // The scene is saved or the user lets it go: a recovered one no longer needs its autosaves.
+    modellerRun().settleRecovery();
     return 1;
 }
 
@@ -351,9 +357,12 @@ void openSceneByPath(const QString& file, int16_t autosave) {
     if (Mai_LoadSceneFile(info.absolutePath() + QLatin1Char('/'), info.fileName(), offset) != 1)
         return;
     afterSceneLoad();
-    // A recovered scene has no file: the next save asks for a name.
+    // A recovered scene has no file: the next save asks for a name, and until it is saved the
+    // work is in no file of the user's, so that the end asks to save it.
     if (autosave == 1) {
         ScenePath.clear();
+        SceneModified = 1;
+        modellerRun().recovering(file);
         window->updateTitle();
     }
     window->hostWidget()->update();

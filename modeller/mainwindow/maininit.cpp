@@ -19,6 +19,7 @@
 #include "shapes/pasteoffset.h"
 #include "viewcommands.h"
 
+#include "common/autosave.h"
 #include "common/baricons.h"
 #include "common/commandline.h"
 #include "common/edition.h"
@@ -404,7 +405,7 @@ void MainWindow::Mai_LoadWindowSettings() {
     AutoSaveMinutes = 0;
     AutoSavePending = 0;
     if (AutoSaveInterval != 0)
-        mainTimer_.start(60000);
+        mainTimer_.start(modellerMinuteMs());
     writeLong(key, "SystemAbend", 1);
 
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()

@@ -18,6 +18,8 @@
 #include "parts/layerlist.h"
 #include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
+#include "common/runrecords.h"
+#include "common/statuspanels.h"
 #include "settings/regsettings.h"
 #include "common/toolbarlayouts.h"
 #include "common/versioninfo.h"
@@ -248,8 +250,10 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const SavedThumbnail& thu
     BusyPointer busy;
     const QFileInfo destination(choices.path);
     const QString folder = destination.absolutePath();
-    if (!copyUsedFiles(choices, folder))
+    if (!copyUsedFiles(choices, folder)) {
+        Qvb_SetStatusMessage(QString()); // the help said the file was saved
         return -1;
+    }
     // Something may have taken the temporary folder away while the dialog was open.
     makeProgramTempFolder();
     pushSearchPath(folder);
@@ -274,6 +278,8 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const SavedThumbnail& thu
         saved = -1;
     if (saved != 0) {
         replacement.abandon();
+        // The command's help said the file was saved; beside the error it says nothing.
+        Qvb_SetStatusMessage(QString());
         showMessageBox(QStringLiteral("「") + choices.path +
                            QStringLiteral("」を保存できませんでした。"),
                        title, QV_MB_OK | QV_MB_ICONERROR);
@@ -284,6 +290,8 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const SavedThumbnail& thu
         CurrentFileComment = choices.comment;
         CurrentFileFlags = flags;
         SceneModified = 0;
+        // A scene recovered from an autosave is now in the user's file.
+        modellerRun().settleRecovery();
     }
     Qvb_AddRecentFile(0, destination.absoluteFilePath());
     Qvb_AddRecentFile(1, destination.absoluteFilePath());

@@ -13,6 +13,7 @@
 #include "common/messagebox.h"
 #include "settings/qvregistclass.h"
 #include "common/redraw.h"
+#include "common/runrecords.h"
 #include "settings/regsettings.h"
 
 #include "runtime/runtime.h"
@@ -182,6 +183,8 @@ bool MainWindow::QuitMenu_Click() {
                 return false;
         }
     }
+    // Saved, or let go at the question: a recovered scene no longer needs its autosaves.
+    modellerRun().settleRecovery();
     shutDown();
     return true;
 }

@@ -490,7 +490,7 @@ void MainWindow::MainTimer_Timer() {
 
 void MainWindow::minuteTick() {
     Qvb_CountAutoSaveMinute();
-    mainTimer_.setInterval(60000);
+    mainTimer_.setInterval(modellerMinuteMs());
 }
 
 void MainWindow::fovyReturnStep() {

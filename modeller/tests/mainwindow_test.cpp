@@ -528,43 +528,63 @@ TEST_F(FirstStartTest, StoredWindowLargerThanTheScreenIsCut) {
     EXPECT_EQ(window.geometry().top(), 10);
 }
 
-// The recovery is offered for a run that ended without its shut-down, as its record shows; the
-// stored mark alone (a run still running, or an end that could not write it on a full disk)
-// offers none. Either way the mark is 1 while the program runs, and after a window that goes
-// without the shut-down.
+// The recovery is offered for a run that ended without its shut-down and left an autosave, as
+// its record shows; the stored mark alone (a run still running, or an end that could not write it
+// on a full disk) offers none, nor does a run that ended before it autosaved, whose record goes.
+// Either way the mark is 1 while the program runs, and after a window that goes without the
+// shut-down.
 TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
     writeUserLong("Environment", "AutoSaveInterval", 10);
+    const QString folder = productSettings().userDataDir();
+    ASSERT_FALSE(folder.isEmpty());
+    QDir().mkpath(folder);
+    const QString autosave = folder + QStringLiteral("~qztmp3652636000-Ended1");
     struct Case {
         const char* what;
         bool endedRun;
+        bool autosaved;
         int32_t stored;
     };
     const Case cases[] = {
-        {"a run ended without its shut-down", true, 1},
-        {"the stored mark alone", false, 1},
-        {"an ended run whatever the mark", true, 0},
+        {"a run ended without its shut-down", true, true, 1},
+        {"the stored mark alone", false, false, 1},
+        {"an ended run whatever the mark", true, true, 0},
+        {"an ended run that made no autosave", true, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeUserLong("Environment", "SystemAbend", c.stored);
         modellerRun().end();
+        if (c.autosaved) {
+            QFile file(autosave);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("scene");
+        }
         std::optional<EndedRun> ended;
         if (c.endedRun)
-            ended.emplace(QList<AutoSaveGeneration>{});
+            ended.emplace(c.autosaved ? QList<AutoSaveGeneration>{{QStringLiteral("2000/01/01"),
+                                                                   QStringLiteral("10:00:00"),
+                                                                   autosave}}
+                                      : QList<AutoSaveGeneration>{});
+        const bool offered = c.endedRun && c.autosaved;
         BoxRecorder boxes;
         {
             MainWindow window;
-            ASSERT_EQ(boxes.boxes.size(), c.endedRun ? 1u : 0u);
-            if (c.endedRun) {
+            ASSERT_EQ(boxes.boxes.size(), offered ? 1u : 0u);
+            if (offered) {
                 EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("データの復旧"));
                 EXPECT_EQ(boxes.boxes[0].text,
                           QStringLiteral("前回、システムの異常終了が検出されました。\n"
                                          "自動保存されたファイルである程度、回復が可能です。"));
             }
+            if (c.endedRun && !c.autosaved)
+                EXPECT_FALSE(QFile::exists(ended->path()));
             EXPECT_EQ(environment("SystemAbend"), 1);
         }
         // A window that goes without the shut-down is no normal end.
         EXPECT_EQ(environment("SystemAbend"), 1);
+        ended.reset();
+        QFile::remove(autosave);
     }
 }
 

@@ -84,14 +84,22 @@ TEST(UnexpectedBox, TheRecoveryBoxOfAWindowsStartFailsATestThatDidNotExpectIt) {
     app();
     startAfresh();
     modellerRun().end();
-    EndedRun ended({{QStringLiteral("2026/12/28"), QStringLiteral("10:00"),
-                     productSettings().userDataDir() + QStringLiteral("~qztmp1")}});
+    // Only an autosave that is there is offered.
+    const QString autosave = productSettings().userDataDir() + QStringLiteral("~qztmp1");
+    QDir().mkpath(productSettings().userDataDir());
+    {
+        QFile file(autosave);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("scene");
+    }
+    EndedRun ended({{QStringLiteral("2026/12/28"), QStringLiteral("10:00"), autosave}});
     std::vector<std::string> messages;
     {
         Failures failures;
         MainWindow window;
         messages = failures.messages();
     }
+    QFile::remove(autosave);
     ASSERT_GE(messages.size(), 1u);
     EXPECT_NE(messages[0].find("前回、システムの異常終了が検出されました。"), std::string::npos)
         << messages[0];

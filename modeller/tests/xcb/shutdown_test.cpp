@@ -322,10 +322,11 @@ TEST_F(ShutDownTest, RecentFilesAndAutosavesInTheFileMenu) {
     writeUserString("Files", "OpenFile2", longPath);
     // The engine writes the ended run's newest autosave, a scene of one part.
     const QString autosave = dataDir() + QStringLiteral("~qztmp365263600-Ended1");
+    const QString older = dataDir() + QStringLiteral("~qztmp2");
     ASSERT_EQ(Qvi_Initialize(), 0);
     smallScene();
-    {
-        EngineString name(autosave), comment(QStringLiteral("自動保存ファイル"));
+    for (const QString& file : {autosave, older}) {
+        EngineString name(file), comment(QStringLiteral("自動保存ファイル"));
         ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 3), 0);
     }
     for (const bool ended : {false, true}) {
@@ -334,7 +335,7 @@ TEST_F(ShutDownTest, RecentFilesAndAutosavesInTheFileMenu) {
         if (ended)
             run.emplace(QList<AutoSaveGeneration>{
                 {QStringLiteral("2000/01/01"), QStringLiteral("9:05:00"), autosave},
-                {QStringLiteral("2000/01/01"), QStringLiteral("8:55:00"), dataDir() + "~qztmp2"}});
+                {QStringLiteral("2000/01/01"), QStringLiteral("8:55:00"), older}});
         BoxRecorder boxes;
         open();
         EXPECT_TRUE(item("OpenFileName", 0)->isVisible());
@@ -358,8 +359,11 @@ TEST_F(ShutDownTest, RecentFilesAndAutosavesInTheFileMenu) {
         }
         window_.reset();
     }
-    // The end of the run that offered them took them away.
-    EXPECT_FALSE(QFile::exists(autosave));
+    // The scene recovered was neither saved nor let go: its autosaves stay.
+    EXPECT_TRUE(QFile::exists(autosave));
+    EXPECT_TRUE(QFile::exists(older));
+    QFile::remove(autosave);
+    QFile::remove(older);
 }
 
 // A small file system of its own mounted on a folder while the object lives (the test runs as
