@@ -100,6 +100,18 @@ void settleLayout(CommonHost& window) {
     }
 }
 
+// Puts the perspective area at the film's frame size while the window keeps changing under it:
+// the window system applies a rearrangement in its own time (on a busy machine it may come
+// while the compression is chosen, or between frames), and every frame of a film has the size
+// of the first.
+void holdFilmSize(CommonHost& window, FilesHost& files, const QSize& size) {
+    ViewAreaHost* host = viewAreaHost();
+    for (int attempt = 0; host && host->areaSize(3) != size && attempt < 3; ++attempt) {
+        files.setPerspectiveAreaSize(int16_t(size.width()), int16_t(size.height()));
+        settleLayout(window);
+    }
+}
+
 void restoreWindow(CommonHost& window, FilesHost& files, const WindowState& saved) {
     // The palette first: the splitter's size changes with it, and the crossing must be set on
     // the splitter's final size.
@@ -168,7 +180,8 @@ void AVIOutputMenu_Click(CommonHost& window, FilesHost& files) {
     WindowState saved;
     saved.palette = files.palettePosition();
     Viw_SaveCurrentView();
-    if (choices.width != area.width() || choices.height != area.height()) {
+    const QSize filmSize(choices.width, choices.height);
+    if (filmSize != area) {
         // Kept before the palette goes: the splitter grows without it and scales its crossing.
         saved.resized = true;
         saved.splitMode = window.splitMode();
@@ -179,7 +192,8 @@ void AVIOutputMenu_Click(CommonHost& window, FilesHost& files) {
         files.setPalettePosition(0);
         window.layOutWindow();
         files.setPerspectiveAreaSize(choices.width, choices.height);
-        QApplication::processEvents();
+        settleLayout(window);
+        holdFilmSize(window, files, filmSize);
     }
 
     // The film goes to a name of its own beside the target and replaces it only when whole.
@@ -214,6 +228,8 @@ void AVIOutputMenu_Click(CommonHost& window, FilesHost& files) {
             }
             Qvi_CheckSensor(CurrentLayerPart, &eye, i == 0 ? 1 : 0);
             Qvi_DealWithPathAction(choices.pathIndex, t);
+            if (saved.resized)
+                holdFilmSize(window, files, filmSize);
             Qvb_RedrawView(3);
             if (!putViewFrame() || Qvi_WriteAVIFrame(0, i) != 0) {
                 failed = true;

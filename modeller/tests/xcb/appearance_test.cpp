@@ -604,6 +604,8 @@ TEST_F(AppearanceTest, ColourFileEditorChecksValuesAsksBeforeOverwritingAndKeeps
             if (dialogs == 1) {
                 child<QLineEdit>(w, "Filename")->setText(target);
                 child<QPushButton>(w, "OKCmd")->click();
+                // The question has had its No: the dialog offered again is the next one.
+                answer();
             } else {
                 child<QPushButton>(w, "CancelCmd")->click();
             }
@@ -611,7 +613,6 @@ TEST_F(AppearanceTest, ColourFileEditorChecksValuesAsksBeforeOverwritingAndKeeps
     };
     answer();
     BoxRecorder boxes({QV_IDNO});
-    QTimer::singleShot(400, [&] { answer(); });
     make->saveCmd->click();
     EXPECT_EQ(dialogs, 2);
     ASSERT_EQ(boxes.boxes.size(), 1u);

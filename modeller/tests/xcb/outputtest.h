@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace outputtest {
 
@@ -36,12 +37,13 @@ inline void okWith(QWidget* form, const QString& path) {
 inline std::vector<modellertest::Box> declineOverwrite(MainWindow& window, const char* item,
                                                        const QString& path) {
     modellertest::BoxRecorder boxes({QV_IDNO});
+    // The dialog that comes again after the No is cancelled once it shows, however long it takes;
+    // the first one is closed by its OK before the second answer looks.
+    std::unique_ptr<modellertest::DialogAnswer> again;
     modellertest::DialogAnswer answer([&](QWidget* form) {
         okWith(form, path);
-        QTimer::singleShot(300, [] {
-            if (auto* again = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                again->reject();
-        });
+        again = std::make_unique<modellertest::DialogAnswer>(
+            [](QWidget* shown) { qobject_cast<QDialog*>(shown)->reject(); });
     });
     window.menuClick(QString::fromLatin1(item));
     return boxes.boxes;

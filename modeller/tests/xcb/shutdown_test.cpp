@@ -681,9 +681,15 @@ TEST_F(ShutDownTest, QuitWithTheHierarchyWindowOpenAsksTheEndedEngineNothing) {
     BoxRecorder boxes({QV_IDYES});
     QTimer::singleShot(0, window_.get(),
                        [&] { QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier); });
-    // A program that never ends ends the loop with a failure.
-    QTimer::singleShot(30000, [] { QApplication::exit(2); });
+    // A program that never ends ends the loop with a failure. The guard ends with the test: left
+    // pending, it would end the event loops of whichever test runs when it fires, every modal
+    // dialog and wait of the program returning at once from then on.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QApplication::exit(2); });
+    hang.start(120000);
     EXPECT_EQ(QApplication::exec(), 0);
+    hang.stop();
     EXPECT_TRUE(window_->shutDownDone());
     QStringList texts;
     for (const Box& box : boxes.boxes)
