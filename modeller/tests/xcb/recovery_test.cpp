@@ -12,6 +12,7 @@
 #include "common/statuspanels.h"
 #include "mainwindow/mainwindow.h"
 
+#include "stagedmodeller.h"
 #include "stagedprogram.h"
 #include "xkeys.h"
 
@@ -63,67 +64,6 @@ int descriptorsBelow(const QString& folder) {
             ++count;
     }
     return count;
-}
-
-// The main window of a staged program (the shown window titled with the product and the
-// scene), "" when none.
-std::string mainWindowOf(pid_t pid) {
-    const std::string ids = qvtest::commandOutput(
-        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-    for (std::size_t at = 0; at < ids.size();) {
-        const std::size_t end = std::min(ids.find('\n', at), ids.size());
-        const std::string id = ids.substr(at, end - at);
-        at = end + 1;
-        const QString name =
-            QString::fromStdString(qvtest::commandOutput({"xdotool", "getwindowname", id}));
-        // The title names the scene in brackets; the start's splash has the product alone.
-        if (name.startsWith(QString::fromUtf8(currentEdition().productName)) &&
-            name.contains(QStringLiteral("［")))
-            return id;
-    }
-    return {};
-}
-
-// Ended, and not yet waited for.
-bool hasEnded(pid_t pid) {
-    const std::string stat = qvtest::readText("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
-}
-
-bool titleSaysModified(pid_t pid) {
-    const std::string window = mainWindowOf(pid);
-    return !window.empty() &&
-           QString::fromStdString(qvtest::commandOutput({"xdotool", "getwindowname", window}))
-               .contains(QStringLiteral("変更"));
-}
-
-// A viewpoint registered by the keys in the program's main window: the scene is modified. Asked
-// again until the title says so, since a window just shown may not take keys yet.
-bool registerAViewpoint(pid_t pid) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::string window;
-        for (int i = 0; i < 100 && window.empty(); ++i) {
-            window = mainWindowOf(pid);
-            if (window.empty())
-                usleep(200000);
-        }
-        if (window.empty())
-            return false;
-        qvtest::commandOutput({"xdotool", "windowfocus", "--sync", window});
-        for (const char* key : {"alt+s", "m", "x", "Return"}) {
-            qvtest::commandOutput({"xdotool", "key", key});
-            usleep(700000);
-        }
-        for (int i = 0; i < 20; ++i) {
-            // A program killed at its first autosave may have gone already.
-            if (titleSaysModified(pid) || hasEnded(pid))
-                return true;
-            usleep(100000);
-        }
-        qvtest::commandOutput({"xdotool", "key", "Escape"});
-    }
-    return false;
 }
 
 // Every test has a data folder of its own (the autosaves and the runs' records) and the

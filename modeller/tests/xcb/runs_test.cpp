@@ -7,6 +7,7 @@
 #include "common/runrecords.h"
 #include "mainwindow/mainwindow.h"
 
+#include "stagedmodeller.h"
 #include "stagedprogram.h"
 
 #include <QAction>
@@ -47,13 +48,6 @@ QStringList autosavesInRecords(const QString& dataFolder) {
     return files;
 }
 
-// Whether a shown window of the process has the text in its title.
-bool titleShows(pid_t pid, const char* text) {
-    return qvtest::runAndWait({"sh", "-c",
-                               "xdotool search --onlyvisible --pid \"$0\" --name \"$1\" >/dev/null",
-                               std::to_string(pid), text}) == 0;
-}
-
 } // namespace
 
 TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
@@ -76,19 +70,8 @@ TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
         Session sessionB;
         qvtest::StagedProgram b(currentEdition().programName, {}, qvtest::DataFolder::Inherited);
         ASSERT_TRUE(b.shown());
-        // Keys may reach a window that has just shown before it takes them: asked again until
-        // the title says the scene is modified.
-        bool modified = false;
-        for (int attempt = 0; attempt < 5 && !modified; ++attempt) {
-            b.keys("alt+s m x Return");
-            for (int i = 0; i < 30 && !modified; ++i) {
-                usleep(100000);
-                modified = titleShows(b.pid(), "変更");
-            }
-            if (!modified)
-                b.keys("Escape Escape");
-        }
-        ASSERT_TRUE(modified) << "the viewpoint was not registered";
+        ASSERT_TRUE(registerAViewpoint(b.pid()) && titleSaysModified(b.pid()))
+            << "the viewpoint was not registered";
         Session sessionA;
         qvtest::StagedProgram a(currentEdition().programName, {}, qvtest::DataFolder::Inherited);
         ASSERT_TRUE(a.shown());
