@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QEventLoop>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -98,6 +99,14 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override { guardMessageBoxes(); }
     void OnTestEnd(const ::testing::TestInfo&) override {
         guardMessageBoxes();
+        // A quit asked of the application outside its exec (a test's stray timer) makes every
+        // later nested loop return at once: every modal dialog and wait of the tests after it
+        // would fail for no fault of theirs.
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+        if (probe.exec() != 0)
+            ADD_FAILURE() << "the test left the application asked to quit: the event loops of "
+                             "the tests after it return at once";
         for (const QString& record : abandonedRunRecords()) {
             ADD_FAILURE() << "the test left the run record " << record.toStdString()
                           << " that no run holds";

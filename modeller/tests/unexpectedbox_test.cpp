@@ -140,7 +140,8 @@ TEST(UnexpectedBox, AModalDialogNobodyAnswersIsClosedAndFailsTheTestNamingIt) {
 }
 
 // Run only by the test below, in a child process: a test that meets a dialog nobody answers,
-// one that leaves a run record of a run that ended without its shut-down, and one after them.
+// one that leaves a run record of a run that ended without its shut-down, one after them, and
+// one that leaves the application asked to quit.
 TEST(GuardChild, MeetsADialogNobodyAnswers) {
     if (!childRun())
         GTEST_SKIP() << "only in the child process";
@@ -170,6 +171,14 @@ TEST(GuardChild, RunsAfterThem) {
     EXPECT_TRUE(boxes.boxes.empty()) << "the record left before was offered to recover";
 }
 
+// Last of the child's tests: after it no nested loop of the process would run.
+TEST(GuardChild, AsksTheApplicationToQuitOutsideItsLoop) {
+    if (!childRun())
+        GTEST_SKIP() << "only in the child process";
+    app();
+    QCoreApplication::exit(2);
+}
+
 TEST(UnexpectedBox, TheTestProgramGoesOnAfterATestThatMetOne) {
     app();
     QProcess child;
@@ -194,4 +203,8 @@ TEST(UnexpectedBox, TheTestProgramGoesOnAfterATestThatMetOne) {
     EXPECT_TRUE(output.contains(QStringLiteral("left.run"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[       OK ] GuardChild.RunsAfterThem")))
         << output.toStdString();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("[  FAILED  ] GuardChild.AsksTheApplicationToQuitOutsideItsLoop")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("asked to quit"))) << output.toStdString();
 }
