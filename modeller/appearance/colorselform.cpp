@@ -101,7 +101,9 @@ void Col_SelForm::DrawColorSample() {
 
 void Col_SelForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // The window manager may hand the activation of a click on 終了 over after the close: a
+    // closed picker, only waiting to be deleted, must not lock the menus again in mode 9.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
         Qvb_ApplyUiState(UiMode::ColourPanel);
         DrawColorSample();
     }

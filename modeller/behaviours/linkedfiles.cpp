@@ -7,6 +7,7 @@
 #include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/fileutil.h"
+#include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "common/runprogram.h"
 #include "parts/levwindowform.h"
@@ -113,6 +114,9 @@ void Run_ObjectRelSetFormDialog::OKCommand_Click() {
         accept();
         return;
     }
+    // The linked files are saved with the scene; a list that was and stays empty changes none.
+    if (countAtOpening_ > 0 || count > 0)
+        SceneModified = 1;
     if (countAtOpening_ > 0 && count == 0) {
         Qvi_DelObejectInf(attribute_);
     } else if (count > 0) {

@@ -6,6 +6,7 @@
 #include "settings/enginetext.h"
 #include "files/etcfileform.h"
 #include "common/fileutil.h"
+#include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "parts/levwindowform.h"
 #include "shapes/selection.h"
@@ -167,6 +168,10 @@ void Vrm_AnchorFormDialog::SaveData() {
         Qvi_SetShapeAnchor(target_.model, target_.shape, description.ref(), url.ref());
     else if (target_.isPart())
         Qvi_SetPartsAnchor(target_.part, description.ref(), url.ref());
+    else
+        return;
+    // The anchor is saved with the scene.
+    SceneModified = 1;
 }
 
 void Vrm_AnchorFormDialog::OKCmd_Click() {
@@ -184,6 +189,7 @@ void Vrm_AnchorFormDialog::DeleteCmd_Click() {
         Qvi_DeletePartsAnchor(target_.part);
     else
         return;
+    SceneModified = 1;
     LoadData();
 }
 
@@ -229,6 +235,10 @@ void Vrm_InlineFormDialog::SaveData() {
         Qvi_SetShapeInline(target_.model, target_.shape, url.ref(), flag);
     else if (target_.isPart())
         Qvi_SetPartsInline(target_.part, url.ref(), flag);
+    else
+        return;
+    // The inline is saved with the scene.
+    SceneModified = 1;
 }
 
 int32_t Vrm_InlineFormDialog::CheckUrl() {
@@ -271,6 +281,7 @@ void Vrm_InlineFormDialog::DeleteCmd_Click() {
         Qvi_DeletePartsInline(target_.part);
     else
         return;
+    SceneModified = 1;
     LoadData();
 }
 

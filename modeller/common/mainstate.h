@@ -7,7 +7,25 @@
 #include <cstdint>
 
 inline QString ScenePath;              // the scene file loaded or last saved; empty for a new scene
-inline int16_t SceneModified = 0;      // 1 after a change not yet saved
+// 1 after a change not yet saved. The title shows it, and follows each change of it at once:
+// also a command that marks the scene after its last application of the mode shows （変更）.
+class SceneModifiedFlag {
+public:
+    operator int16_t() const { return value_; }
+    SceneModifiedFlag& operator=(int16_t value) {
+        const bool changed = value != value_;
+        value_ = value;
+        if (changed)
+            sceneModifiedChanged();
+        return *this;
+    }
+
+private:
+    // The main window's title follows (commonhost.cpp); nothing while no window is loaded.
+    static void sceneModifiedChanged();
+    int16_t value_ = 0;
+};
+inline SceneModifiedFlag SceneModified;
 inline int16_t RunOption = 0;          // 0 normal, 1 walk-through only, 2 start walking
 inline int16_t InteractionMode = UiMode::Viewing; // the mode word (uimode.h)
 inline bool EngineEnded = false;       // the shut-down ended the engine: nothing may ask it

@@ -40,6 +40,12 @@ public:
     virtual QImage& canvas(int view) = 0;
     // Puts the canvas on the screen.
     virtual void presentCanvas(int view) = 0;
+    // True once the window system has put the area's drawing surface on the screen: before, the
+    // engine cannot draw it and the canvas is blank.
+    virtual bool isAreaExposed(int view) const {
+        (void)view;
+        return true;
+    }
     // The shape-creation menu entry ModelCreate(index), 0 to 11; null when there is none.
     virtual QAction* createMenuEntry(int index) {
         (void)index;

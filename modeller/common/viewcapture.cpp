@@ -5,6 +5,8 @@
 
 #include "vendra.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -48,6 +50,13 @@ const QImage& persistentViewImage(int view) {
 }
 
 bool Qvb_SaveViewImage(const QString& path) {
+    // A perspective area shown just before (the four views a save on exit switches to) is drawn
+    // only once the window system has exposed it; a capture before would be blank.
+    if (ViewAreaHost* host = viewAreaHost()) {
+        const QDeadlineTimer deadline(3000);
+        while (host->isAreaVisible(3) && !host->isAreaExposed(3) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
     QImage picture;
     {
         LabelsOff labels;

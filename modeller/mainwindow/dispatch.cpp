@@ -213,6 +213,15 @@ const char* const kAxisKeys[3] = {"AxisXY", "AxisXZ", "AxisYZ"};
 const char* const kPerspectiveKeys[9] = {
     "", "HorzViewChange", "VertViewChange", "Rotate", "Move", "Look", "Zoom", "Bank", "ViewRotate"};
 
+// A new zoom or drag mode ends what the user was doing and leaves the views to look at, but a
+// walk path edited in the schedule editor stays edited: its menus stay locked and its drags
+// still move the path's views.
+int16_t viewingUnlessEditingAWalk() {
+    if (InteractionMode != UiMode::WalkPathEditing)
+        InteractionMode = UiMode::Viewing;
+    return InteractionMode;
+}
+
 } // namespace
 
 // ---- The frame of a command --------------------------------------------------------------------
@@ -284,20 +293,20 @@ void MainWindow::installCommandHandlers() {
     on("BothViewChange", [this](int index) {
         clearDragChecks();
         ViewDragMode.zoom = int16_t(index);
-        InteractionMode = UiMode::Viewing;
+        const int16_t mode = viewingUnlessEditingAWalk();
         Mai_RunCommand({.disarm = true,
                         .helpKey = index == 1 ? "ZoomIn" : "ZoomOut",
-                        .mode = UiMode::Viewing,
+                        .mode = mode,
                         .redraw = false});
     });
     on("OrthogonalViewChange", [this](int index) {
         clearDragChecks();
         ViewDragMode.zoom = 0;
         ViewDragMode.orthogonal = int16_t(index);
-        InteractionMode = UiMode::Viewing;
+        const int16_t mode = viewingUnlessEditingAWalk();
         Mai_RunCommand({.disarm = true,
                         .helpKey = index == 1 ? "Scroll" : "CameraDrag",
-                        .mode = UiMode::Viewing,
+                        .mode = mode,
                         .redraw = false});
     });
     on("PerspectiveViewChange", [this](int index) {
@@ -306,11 +315,9 @@ void MainWindow::installCommandHandlers() {
         clearDragChecks();
         ViewDragMode.zoom = 0;
         ViewDragMode.perspective = int16_t(index);
-        InteractionMode = UiMode::Viewing;
-        Mai_RunCommand({.disarm = true,
-                        .helpKey = kPerspectiveKeys[index],
-                        .mode = UiMode::Viewing,
-                        .redraw = false});
+        const int16_t mode = viewingUnlessEditingAWalk();
+        Mai_RunCommand(
+            {.disarm = true, .helpKey = kPerspectiveKeys[index], .mode = mode, .redraw = false});
     });
     on("PersAxisSetMenu", [this](int index) {
         if (index < 0 || index > 2)

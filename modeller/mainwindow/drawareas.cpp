@@ -206,6 +206,10 @@ bool MainWindow::isAreaVisible(int view) const {
     return view >= 0 && view < 4 && areas_[view] && !areas_[view]->isHidden();
 }
 
+bool MainWindow::isAreaExposed(int view) const {
+    return view >= 0 && view < 4 && surfaces_[view] && surfaces_[view]->isExposed();
+}
+
 QSize MainWindow::areaSize(int view) const {
     if (view < 0 || view >= 4 || !areas_[view])
         return QSize();

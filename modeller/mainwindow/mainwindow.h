@@ -139,6 +139,7 @@ public:
     bool hasCanvas(int view) const override;
     QImage& canvas(int view) override;
     void presentCanvas(int view) override;
+    bool isAreaExposed(int view) const override;
     QAction* createMenuEntry(int index) override;
 
     QWidget* drawArea(int view) const override { return areas_[view]; }

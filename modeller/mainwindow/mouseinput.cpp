@@ -952,11 +952,15 @@ void DrawAreaInput::nudge(int key, int shift) {
     const int16_t mode = InteractionMode;
     const SelectionStateRecord& s = SelectionState;
     PlacementRecord p;
+    // A key that moves, turns or sizes the selection changes the scene as a drag does.
+    const bool moves = offset.x != 0 || offset.y != 0 || offset.z != 0 || turn != 0 || scale != 1;
     auto change = [&] {
         DragStartPlacement = p;
         p.location = {p.location.x + offset.x, p.location.y + offset.y, p.location.z + offset.z};
         p.rotation.z += turn;
         p.size = {p.size.x * scale, p.size.y * scale, p.size.z * scale};
+        if (moves)
+            SceneModified = 1;
     };
     if ((mode == UiMode::ShapeSelected || mode == UiMode::ShapeDialog) && s.model >= 0 &&
         s.shape >= 0 &&

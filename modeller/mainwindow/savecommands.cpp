@@ -147,9 +147,14 @@ QString helpFile(const QString& folder, const QString& name) {
     return {};
 }
 
-// The shell's "open": the desktop's opener of the file's kind; false when it reports failure.
-bool openWithDesktop(const QString& path) {
-    return QProcess::execute(QStringLiteral("xdg-open"), {path}) == 0;
+// The shell's "open": the desktop's opener of the file's kind, then of the fall-back file (none
+// when empty) when the first reports failure. The opener may run the viewer itself until the
+// viewer ends, so both are tried by a shell of their own and the program goes on at once.
+void openWithDesktop(const QString& path, const QString& fallback = {}) {
+    static const QString inTurn =
+        QStringLiteral("xdg-open \"$1\" || { [ -z \"$2\" ] || xdg-open \"$2\"; }");
+    QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), inTurn,
+                                                        QStringLiteral("manual"), path, fallback});
 }
 
 } // namespace
@@ -340,12 +345,10 @@ void MainWindow::HelpKeywordMenu_Click() {
     const QString folder = productSettings().HelpDir();
     const QString reference = helpFile(folder, QStringLiteral("REFERENCE.PDF"));
     const QString pages = helpFile(folder, QStringLiteral("index.htm"));
-    if (!reference.isEmpty()) {
-        if (!openWithDesktop(reference) && !pages.isEmpty())
-            openWithDesktop(pages);
-    } else if (!pages.isEmpty()) {
+    if (!reference.isEmpty())
+        openWithDesktop(reference, pages);
+    else if (!pages.isEmpty())
         openWithDesktop(pages);
-    }
 }
 
 void MainWindow::VersionInfoMenu_Click() {

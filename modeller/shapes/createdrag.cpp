@@ -14,6 +14,7 @@
 #include <QSize>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -88,9 +89,10 @@ int32_t Mdl_ModelForNewShape() {
 namespace {
 
 // Makes, scales, turns and lays the shape for plan view m; negative puts it on the negative
-// side of the reference plane. False when the engine refused the model or the shape: a model
-// made for it goes again.
-bool makeShape(int m, bool negative) {
+// side of the reference plane. A cylinder or prism takes the top ratio when one is given (the
+// perspective view's ratio step); a plan view gives none, and the shape stays as the engine
+// made it. False when the engine refused the model or the shape: a model made for it goes again.
+bool makeShape(int m, bool negative, std::optional<float> topRatio) {
     CreateDragRecord& c = CreateDragState;
     SelectionStateRecord& s = SelectionState;
     const int32_t model = Mdl_ModelForNewShape();
@@ -142,8 +144,8 @@ bool makeShape(int m, bool negative) {
         }
     }
     Qvi_SetShapeOffset(model, shape, &location, &rotation, &size);
-    if (type == 3 || type == 4) {
-        float ratio = c.measure[1];
+    if (topRatio && (type == 3 || type == 4)) {
+        float ratio = *topRatio;
         if (type == 3) {
             float top = 1, start = 0, end = 0;
             int32_t segments = 0, section = 0;
@@ -450,7 +452,8 @@ bool Mdl_CreateShapeByDrag(int view) {
         extentsOf(a, b, ea, eb);
     }
     const int depth = view >= 0 && view <= 2 ? createLayoutOf(view, 0, false).depthAxis : 2;
-    if (degenerate(ea, eb) || !makeShape(view, CreateSettings.baseDir[depth] == -1)) {
+    const bool negative = CreateSettings.baseDir[depth] == -1;
+    if (degenerate(ea, eb) || !makeShape(view, negative, std::nullopt)) {
         refuse();
         return false;
     }
@@ -587,7 +590,7 @@ bool Mdl_CreateShapeInPerspective(int view) {
     extentsOf(u, w, eu, ew);
     CreateDragRecord& c = CreateDragState;
     const bool negative = c.step >= 2 && c.heightSign < 0;
-    if (degenerate(eu, ew) || !makeShape(m, negative)) {
+    if (degenerate(eu, ew) || !makeShape(m, negative, c.measure[1])) {
         refuse();
         return false;
     }

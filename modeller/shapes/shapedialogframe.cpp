@@ -318,6 +318,8 @@ void ShapeDialogFrame::okClicked() {
 void ShapeDialogFrame::writeAndClose() {
     setParameter();
     Mdl_WriteSelection();
+    // What OK writes is the scene's change, to be saved like any other.
+    SceneModified = 1;
     Mdl_StorePanelPosition(this);
     unload();
     Qvb_ApplyUiState(UiMode::ShapeSelected);
@@ -383,5 +385,7 @@ void ShapeDialogFrame::leaveFocusedBox() {
 
 void ShapeDialogFrame::lockClicked() {
     Mdl_SetShapeLock(LockCheck->isChecked() ? 1 : 0);
+    // The lock is written at once, as the Edit menu's, and saved with the scene.
+    SceneModified = 1;
     Qvb_RedrawViews();
 }

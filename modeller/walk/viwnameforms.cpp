@@ -354,6 +354,8 @@ void Viw_WalkNameForm::RegisterCmd_Click() {
     EngineString name(nameText_->text());
     Qvi_SetView(RecordingLead, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
                 name.ref());
+    // The recorded walk is kept: it is saved with the scene.
+    SceneModified = 1;
     accept();
 }
 

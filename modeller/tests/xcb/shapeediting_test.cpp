@@ -286,6 +286,55 @@ TEST_F(ShapeEditingTest, APlanViewDragMakesTheDraggedShapeAndArmsAgain) {
     EXPECT_NEAR(wall.location.y, 1.5, 1e-4);
 }
 
+TEST_F(ShapeEditingTest, APlanViewCylinderOrPrismIsFullWhateverTheOutlineOrTheLastRatio) {
+    auto topRatio = [&](int32_t shape, int kind) {
+        float top = -1, start = 0, end = 0;
+        int32_t segments = 0, section = 0;
+        if (kind == 5)
+            Qvi_GetCylinderParameter(rootModel(), shape, &top, &segments, &start, &end, &section);
+        else
+            Qvi_GetPoleParameter(rootModel(), shape, &top, &segments, &section);
+        return top;
+    };
+    // A ratio step in the perspective view first: a cone that the plan views must not copy.
+    inMetres(0.1f, GRID_SNAP);
+    lookAt({1, -6, 4}, {1, 0.5f, 0.4f});
+    arm(5);
+    const QPoint from = pixelOf(3, {0, 0, 0}) + kHotSpot, to = pixelOf(3, {2, 1, 0}) + kHotSpot;
+    press(3, from);
+    move(3, (from + to) / 2);
+    move(3, to);
+    release(3, to);
+    const QPoint up = pixelOf(3, {2, 1, 1}) + kHotSpot;
+    move(3, up, Qt::NoButton);
+    press(3, up);
+    release(3, up);
+    const QPoint half = pixelOf(3, {1.5f, 0.75f, 1}) + kHotSpot;
+    move(3, half, Qt::NoButton);
+    press(3, half);
+    release(3, half);
+    ASSERT_GE(SelectionState.shape, 0);
+    ASSERT_LT(topRatio(SelectionState.shape, 5), 0.9f);
+    struct Case {
+        const char* what;
+        int index;
+        Vector3 from, to;
+    };
+    const Case cases[] = {
+        {"cylinder 2 by 1", 5, {0, 0, 0}, {2, 1, 0}},
+        {"cylinder 1 by 2", 5, {0, 0, 0}, {1, 2, 0}},
+        {"prism 2 by 1", 6, {0, 0, 0}, {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        arm(c.index);
+        const int32_t before = shapeCount();
+        createDrag(2, c.from, c.to);
+        ASSERT_EQ(shapeCount(), before + 1);
+        EXPECT_FLOAT_EQ(topRatio(before, c.index), 1) << "not tapered";
+    }
+}
+
 TEST_F(ShapeEditingTest, ALineDragMakesNothingAndCreationStaysArmed) {
     arm(4);
     const int32_t before = shapeCount();

@@ -1055,6 +1055,8 @@ TEST_F(ShutDownTest, ManualsThroughTheDesktopOpener) {
         RecordingOpener opener;
         qvtest::ScopedEnv exitCode("QV_PDF_EXIT", c.pdfExit);
         window_->menuClick(QStringLiteral("HelpKeywordMenu"));
+        // The opener runs on its own: its calls come while the window goes on.
+        waitUntil([&] { return opener.calls().size() >= c.opened.size(); });
         EXPECT_EQ(opener.calls(), c.opened);
     }
 }
