@@ -95,6 +95,7 @@ public:
     void SetUp() override {
         app();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        Qvi_GetVRMLOption(1, &vrmlWord_);
         startAfresh();
         RunOption = 0;
         CurrentLayerPart = 0;
@@ -122,6 +123,9 @@ public:
         CurrentLayerPart = 0;
         InteractionMode = UiMode::Viewing;
         OpenShapeDialog = -1;
+        // The VRML dialog's closing sets the engine's option word: the later exports write what
+        // their own options ask.
+        Qvi_SetVRMLOption(1, vrmlWord_);
     }
 
     void selectShape() {
@@ -136,6 +140,7 @@ public:
     std::unique_ptr<MainWindow> window_;
     int32_t model_ = -1;
     int32_t shape_ = -1;
+    int32_t vrmlWord_ = 0;
 };
 
 } // namespace
