@@ -7,6 +7,7 @@
 #include "common/mainstate.h"
 #include "common/commonhost.h"
 #include "common/menustate.h"
+#include "common/windowplacement.h"
 #include "shapes/selection.h"
 
 #include <QCheckBox>
@@ -135,8 +136,11 @@ Col_SelForm* Mai_ShowColorPicker() {
     }
     CommonHost* main = commonHost();
     auto* picker = new Col_SelForm(mainWindowWidget());
-    if (main)
+    if (main) {
         main->addToolWindow(picker, [] { return !openPicker.isNull(); });
+        // A tool window's first place: beside the main window, off its bars and views.
+        placeBesideWindow(picker, main->hostWidget());
+    }
     picker->show();
     return picker;
 }

@@ -302,6 +302,8 @@ Lit_MainForm::Lit_MainForm(QWidget* parent)
     connect(newCmd, &QPushButton::clicked, this, &Lit_MainForm::newLight);
     connect(deleteCmd, &QPushButton::clicked, this, &Lit_MainForm::deleteLight);
     installDialogKeys(this, okCmd, cancelCmd);
+    keepEnterInBoxes(this, {rgbValue[0], rgbValue[1], rgbValue[2], rgbValue[3], elevationValue,
+                            directionValue, angleValue, xyzValue[0], xyzValue[1], xyzValue[2]});
 
     LightSavedView = cameraView();
     openEditor = this;

@@ -1,4 +1,5 @@
 #include "palettetexform.h"
+#include "common/messagebox.h"
 
 #include "settings/enginetext.h"
 #include "common/numberformat.h"
@@ -268,6 +269,7 @@ void Pal_TexForm::OKCmd_Click() {
 }
 
 int16_t showPaletteTexForm(QWidget* parent) {
+    const AnsweredOverToolWindows framing;
     Pal_TexForm form(parent ? parent : QApplication::activeWindow());
     if (Pal_TexForm::showHook) {
         form.show();

@@ -1,5 +1,7 @@
 #include "textureform.h"
 
+#include "common/dialogkeys.h"
+
 #include "formparts.h"
 
 #include "settings/enginetext.h"
@@ -169,6 +171,7 @@ Tex_MainForm::Tex_MainForm(QWidget* parent) : QDialog(parent) {
         connect(box, &QLineEdit::editingFinished, this, [box] {
             Qvb_CheckSingleText(box, 1, LengthStep, 1e10f, LengthFormat);
         });
+    keepEnterInBoxes(this, {hDivText, vDivText, widthText, heightText});
     connect(primitiveCheck, &QCheckBox::clicked, this, &Tex_MainForm::meshChoice);
     connect(primitiveCombo, &QComboBox::activated, this, [this] { meshChoice(); });
 }

@@ -399,11 +399,13 @@ void SensorEditor::checkIndexBox() {
     const int32_t target =
         Qvb_CheckLongText(partsIndexText_, previous, 0, Qvi_GetLastPartsIndex());
     if (Qvi_CheckPartsIndex(target) != 0) {
-        showMessageBox(sensorIndexMessage(target), QString::fromUtf8(currentEdition().productName),
-                       QV_MB_OK | QV_MB_ICONWARNING);
+        // The box is put back before the message takes the focus from it, so that its leaving
+        // finds nothing more to say.
         work_.target = previous;
         partsIndexText_->setText(previous == -1 ? QString() : QString::number(previous));
         partsNameText_->setText(previous == -1 ? QString() : partName(previous));
+        showMessageBox(sensorIndexMessage(target), QString::fromUtf8(currentEdition().productName),
+                       QV_MB_OK | QV_MB_ICONWARNING);
         return;
     }
     work_.target = target;

@@ -2,9 +2,13 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QApplication>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QWidget>
 
 namespace {
@@ -42,7 +46,81 @@ private:
     QPointer<QPushButton> default_, cancel_;
 };
 
+// Return and Enter end at the boxes given: the box has taken its value (its own handling of the
+// key) and the key reaches neither the window's default button nor the dialog.
+class BoxEnterKeys : public QObject {
+public:
+    BoxEnterKeys(QWidget* window, const QList<QLineEdit*>& boxes) : QObject(window), window_(window) {
+        for (QLineEdit* box : boxes)
+            boxes_.append(box);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        for (const QPointer<QLineEdit>& box : boxes_)
+            if (box && box == focus)
+                return true;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QList<QPointer<QLineEdit>> boxes_;
+};
+
+// A modal window asks to be answered before anything else of the program can be used, so it
+// is never minimised away: the window manager may still offer its minimise button (and take
+// its owner along), and the minimised windows come back as they were.
+class ModalWindowsStayShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowStateChange || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !window->isModal() || !window->isMinimized())
+            return false;
+        const QPointer<QWidget> dialog(window);
+        // After the window manager's change has been handled, not inside it.
+        QTimer::singleShot(0, this, [dialog] {
+            if (!dialog || !dialog->isVisible())
+                return;
+            for (QWidget* owner = dialog->parentWidget(); owner;
+                 owner = owner->window()->parentWidget()) {
+                QWidget* top = owner->window();
+                if (top->isMinimized())
+                    top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+            }
+            dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+        });
+        return false;
+    }
+};
+
 } // namespace
+
+void keepModalWindowsShown() {
+    static QPointer<ModalWindowsStayShown> installed;
+    if (installed || !qApp)
+        return;
+    installed = new ModalWindowsStayShown(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void keepEnterInBoxes(QWidget* window, const QList<QLineEdit*>& boxes) {
+    window->installEventFilter(new BoxEnterKeys(window, boxes));
+}
 
 void installDialogKeys(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton) {
     if (defaultButton)

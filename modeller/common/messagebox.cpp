@@ -88,9 +88,11 @@ int32_t showRealBox(const QString& text, const QString& title, int32_t style) {
     box.setEscapeButton(buttons.back().button);
     widenForTitle(box);
     // The hierarchy window stays above the other windows: below the box while it asks.
-    frameBox(true);
-    const int result = box.exec();
-    frameBox(false);
+    int result;
+    {
+        const AnsweredOverToolWindows framing;
+        result = box.exec();
+    }
     for (const BoxButton& b : buttons)
         if (result == b.button)
             return b.answer;
@@ -118,6 +120,18 @@ void setMessageBoxHook(MessageBoxHook h) {
 
 void setMessageBoxFraming(void (*frame)(bool asking)) {
     frameTopWindow = frame;
+}
+
+// A window asked from within another dialog leaves the framing to that dialog, which is still
+// to be answered when this one closes.
+AnsweredOverToolWindows::AnsweredOverToolWindows()
+    : outermost_(QApplication::activeModalWidget() == nullptr) {
+    frameBox(true);
+}
+
+AnsweredOverToolWindows::~AnsweredOverToolWindows() {
+    if (outermost_)
+        frameBox(false);
 }
 
 void installEngineMessageBoxes() {

@@ -23,5 +23,18 @@ void setMessageBoxHook(MessageBoxHook hook);
 // frame(true) before the box, frame(false) after. The hierarchy window puts itself here.
 void setMessageBoxFraming(void (*frame)(bool asking));
 
+// For the life of the object a dialog the user must answer is shown: the window kept above the
+// others steps below it (as for a box) and comes back on top after the outermost such dialog.
+class AnsweredOverToolWindows {
+public:
+    AnsweredOverToolWindows();
+    ~AnsweredOverToolWindows();
+    AnsweredOverToolWindows(const AnsweredOverToolWindows&) = delete;
+    AnsweredOverToolWindows& operator=(const AnsweredOverToolWindows&) = delete;
+
+private:
+    bool outermost_;
+};
+
 // The engine's own message boxes (its error messages) shown the same way.
 void installEngineMessageBoxes();

@@ -27,6 +27,8 @@ void showNotNumberMessage(const QString& minimum, const QString& maximum) {
                    kRangeTitle, QV_MB_OK | QV_MB_ICONWARNING);
 }
 
+// The box shows what is kept before a message is shown: the message takes the focus from the box,
+// and the box's leaving checks it again, which must find a value it accepts, not ask twice.
 float Qvb_CheckSingleText(QLineEdit* box, float held, float minimum, float maximum,
                           const QString& format) {
     const QString text = box->text();
@@ -34,21 +36,23 @@ float Qvb_CheckSingleText(QLineEdit* box, float held, float minimum, float maxim
     const int before = point < 0 ? int(text.size()) : point;
     double entry = 0;
     float kept = held;
-    if (before <= 10 && numericTextValue(text, &entry)) {
+    bool inRange = false;
+    const bool numeric = before <= 10 && numericTextValue(text, &entry);
+    if (numeric) {
         const float v = float(entry);
-        if (minimum > v) {
-            showRangeMessage(generalNumber(minimum), generalNumber(maximum));
+        if (minimum > v)
             kept = minimum;
-        } else if (v > maximum) {
-            showRangeMessage(generalNumber(minimum), generalNumber(maximum));
+        else if (v > maximum)
             kept = maximum;
-        } else {
+        else
             kept = v;
-        }
-    } else {
-        showNotNumberMessage(generalNumber(minimum), generalNumber(maximum));
+        inRange = !(minimum > v) && !(v > maximum);
     }
     box->setText(formatNumber(kept, format));
+    if (!numeric)
+        showNotNumberMessage(generalNumber(minimum), generalNumber(maximum));
+    else if (!inRange)
+        showRangeMessage(generalNumber(minimum), generalNumber(maximum));
     return kept;
 }
 
@@ -57,8 +61,8 @@ int32_t Qvb_CheckLongText(QLineEdit* box, int32_t fallback, int32_t minimum, int
     const QString high = QString::number(maximum);
     double entry = 0;
     if (!numericTextValue(box->text(), &entry)) {
-        showNotNumberMessage(low, high);
         box->setText(QString::number(fallback));
+        showNotNumberMessage(low, high);
         return fallback;
     }
     // Rounded with the default rounding mode, halves to the even neighbour, and compared in 64
@@ -80,7 +84,7 @@ int32_t Qvb_CheckLongText(QLineEdit* box, int32_t fallback, int32_t minimum, int
         box->setText(QString::number(whole));
         return int32_t(whole);
     }
-    showRangeMessage(low, high);
     box->setText(QString::number(kept));
+    showRangeMessage(low, high);
     return kept;
 }

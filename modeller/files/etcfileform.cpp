@@ -960,7 +960,11 @@ int16_t Etc_FileForm::run() {
         adjustSize();
         centreOverOwner(this, owner);
     }
-    result_ = exec() == QDialog::Accepted ? 1 : 0;
+    {
+        // Over the hierarchy window, which would cover its lists.
+        const AnsweredOverToolWindows framing;
+        result_ = exec() == QDialog::Accepted ? 1 : 0;
+    }
     // The folder shown is kept for the next opening, also after Cancel.
     if (mode_ == u"qzm_i" || mode_ == u"ray_i") {
         CurrentDataFolder = folder_;

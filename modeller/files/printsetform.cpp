@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,6 +120,9 @@ void PrintSetForm::build() {
     portName_->setObjectName(QStringLiteral("PortNameLabel"));
     auto* setup = new QPushButton(QStringLiteral("ﾌﾟﾘﾝﾀ設定"), printer);
     setup->setObjectName(QStringLiteral("PrinterCmd"));
+    // Only OK takes Return: a button that keeps the focus after its own dialog has closed would
+    // otherwise open that dialog again.
+    setup->setAutoDefault(false);
     printerGrid->addWidget(new QLabel(QStringLiteral("ﾌﾟﾘﾝﾀ名："), printer), 0, 0);
     printerGrid->addWidget(printerCombo_, 0, 1);
     printerGrid->addWidget(setup, 0, 2);
@@ -250,6 +254,7 @@ void PrintSetForm::build() {
     titleText_->setObjectName(QStringLiteral("TitleText"));
     auto* font = new QPushButton(QStringLiteral("ﾌｫﾝﾄ..."), title);
     font->setObjectName(QStringLiteral("FontCmd"));
+    font->setAutoDefault(false);
     titleGrid->addWidget(titleCheck_, 0, 0, 1, 3);
     titleGrid->addWidget(font, 0, 3);
     const char* from[2] = {"左から", "上から"};
@@ -1040,6 +1045,11 @@ bool PrintSetForm::ExecutePrint() {
                 font.setItalic(fontItalic_);
                 font.setUnderline(fontUnderline_);
             }
+            // The painter draws in points: a point size would be resolved at the printer's
+            // resolution and then scaled again, so the size is given in the painter's units.
+            font.setPixelSize(std::max(1, qRound(font.pointSizeF() > 0
+                                                     ? font.pointSizeF()
+                                                     : QFontInfo(font).pointSizeF())));
             painter.setFont(font);
             painter.drawText(QRectF(titleOffset_[0], titleOffset_[1], printableW_, printableH_),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

@@ -11,6 +11,7 @@
 
 #include "common/autosave.h"
 #include "common/commandhelp.h"
+#include "common/dialogkeys.h"
 #include "common/edition.h"
 #include "settings/enginetext.h"
 #include "common/messagebox.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(HandOverServer* handOver) : handOver_(handOver) {
     installViewCommands(*this);
     // The window previews every key (the drawing areas' too) before the focused control.
     qApp->installEventFilter(this);
+    keepModalWindowsShown();
 
     redrawTimer_.setObjectName(QStringLiteral("RedrawTimer"));
     redrawTimer_.setSingleShot(true);

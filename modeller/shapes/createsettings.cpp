@@ -3,6 +3,7 @@
 #include "dragselection.h"
 
 #include "settings/enginetext.h"
+#include "common/commonhost.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
 #include "settings/regsettings.h"
@@ -160,10 +161,17 @@ void Mdl_InitPanelPosition() {
 }
 
 // The shared place is the frame's, read and given back alike, so a dialog opens where the
-// last one was left.
+// last one was left. The place a new scene starts with is no place the user left a dialog at
+// (no frame lies on its fifteenths of a pixel): the dialog then opens as a tool window does,
+// beside the main window and off its bars and perspective view.
 void Mdl_PlacePanel(QWidget* form) {
-    if (form)
+    if (!form)
+        return;
+    const bool leftByTheUser = PanelLeft != 1000 || PanelTop != 2000;
+    if (leftByTheUser || !mainWindowWidget())
         placeWindowFrame(form, QPoint(PanelLeft / kTwipsPerPixel, PanelTop / kTwipsPerPixel));
+    else
+        placeBesideWindow(form, mainWindowWidget());
 }
 
 void Mdl_StorePanelPosition(QWidget* form) {

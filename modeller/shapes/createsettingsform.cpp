@@ -3,6 +3,7 @@
 // planes and their sides). Both change the held settings while they are open, keep a copy that
 // Cancel and the close box put back, and write the registry only on OK.
 #include "createsettings.h"
+#include "common/messagebox.h"
 #include "shapeforms.h"
 
 #include "common/numberformat.h"
@@ -318,11 +319,13 @@ private:
 } // namespace
 
 void ModelCreateDefaultForm() {
+    const AnsweredOverToolWindows framing;
     CreateDefaultsDialog dialog;
     dialog.exec();
 }
 
 void AllocateBaseForm() {
+    const AnsweredOverToolWindows framing;
     AllocateBaseDialog dialog;
     dialog.exec();
 }

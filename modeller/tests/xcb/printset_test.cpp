@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace modellertest;
@@ -317,6 +318,88 @@ TEST_F(PrintSetTest, PrintsTheCaptureOrTheRenderIntoThePdfAndUndoesTheTopViewCol
     EXPECT_EQ(now[1], axis);
     EXPECT_EQ(now[2], grid);
     EXPECT_EQ(now[3], fore);
+}
+
+// The title line is printed at its font's size where its offsets put it, wholly on the page, as
+// the miniature page shows the page's geometry in points: with the printer's own font and with
+// a font chosen with ﾌｫﾝﾄ....
+TEST_F(PrintSetTest, TheTitleIsPrintedAtItsFontSizeWhollyOnThePage) {
+    struct Case {
+        const char* what;
+        int chosenSize; // 0: no font chosen
+    };
+    for (const Case& c : {Case{"the printer's font", 0}, Case{"a chosen font", 12}}) {
+        SCOPED_TRACE(c.what);
+        writeUserLong("Environment", "PrintSetting", 0);
+        QFile::remove(pdf_);
+        QPointF origin;
+        auto fill = [&](QDialog* form) {
+            child<QComboBox>(form, QStringLiteral("LayoutCombo"))->setCurrentIndex(0);
+            child<QComboBox>(form, QStringLiteral("UnitCombo"))->setCurrentIndex(3);
+            for (int i = 0; i < 4; ++i)
+                typeInto(form, QStringLiteral("MarginText(%1)").arg(i), QStringLiteral("10"));
+            child<QCheckBox>(form, QStringLiteral("TitleCheck"))->setChecked(true);
+            child<QLineEdit>(form, QStringLiteral("TitleText"))->setText(QStringLiteral("TITLE"));
+            typeInto(form, QStringLiteral("TitleMarginText(0)"), QStringLiteral("40"));
+            typeInto(form, QStringLiteral("TitleMarginText(1)"), QStringLiteral("400"));
+            origin = programPrinter().pageLayout().paintRectPoints().topLeft();
+        };
+        std::vector<ModalScript::Step> steps;
+        const ModalScript* running = nullptr;
+        if (c.chosenSize == 0) {
+            steps.push_back({named("PrintSetForm"), [&](QDialog* form) {
+                                 fill(form);
+                                 child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
+                             }});
+        } else {
+            steps.push_back({named("PrintSetForm"), [&](QDialog* form) {
+                                 fill(form);
+                                 child<QPushButton>(form, QStringLiteral("FontCmd"))->click();
+                             }});
+            steps.push_back({isA<QFontDialog>, [&](QDialog* dialog) {
+                                 static_cast<QFontDialog*>(dialog)->setCurrentFont(
+                                     QFont(QStringLiteral("IPAGothic"), c.chosenSize));
+                                 dialog->accept();
+                             }});
+            steps.push_back({named("PrintSetForm"),
+                             [&](QDialog* form) {
+                                 child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
+                             },
+                             // Once the font has been taken.
+                             [&] { return running && running->finished(0); }});
+        }
+        ModalScript script(steps);
+        running = &script;
+        BoxRecorder boxes;
+        window_->menuClick(QStringLiteral("PersPrintMenu"));
+        EXPECT_EQ(script.started(), steps.size());
+        for (const Box& box : boxes.boxes)
+            ADD_FAILURE() << box.text.toStdString();
+        ASSERT_TRUE(QFileInfo(pdf_).isFile());
+        const QImage page = pdfPage(pdf_);
+        ASSERT_FALSE(page.isNull());
+        // The dark pixels below the picture are the title's.
+        QRect title;
+        const int from = qRound(origin.y()) + 380;
+        for (int y = from; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor p = page.pixelColor(x, y);
+                if (p.red() + p.green() + p.blue() < 3 * 128)
+                    title = title.united(QRect(x, y, 1, 1));
+            }
+        SCOPED_TRACE("title " + std::to_string(title.x()) + "," + std::to_string(title.y()) + " " +
+                     std::to_string(title.width()) + "x" + std::to_string(title.height()) +
+                     " on a page " + std::to_string(page.width()) + "x" +
+                     std::to_string(page.height()));
+        ASSERT_FALSE(title.isEmpty()) << "no title printed";
+        // Capitals of a font of at most 12 points, at the offsets from the printable area.
+        EXPECT_LE(title.height(), 14);
+        EXPECT_GE(title.height(), 4);
+        EXPECT_NEAR(title.left(), origin.x() + 40, 6);
+        EXPECT_NEAR(title.top(), origin.y() + 400, 8);
+        EXPECT_LT(title.width(), 120);
+        EXPECT_LT(title.right(), page.width() - 1) << "cut at the page edge";
+    }
 }
 
 TEST_F(PrintSetTest, AFailedRenderPrintsTheCaptureStretched) {
@@ -637,6 +720,68 @@ TEST_F(PrintCupsTest, ThePrinterAndFontButtonsComeBackToThePrintDialogWhoseOkPri
             EXPECT_TRUE(readLong(1, "Environment", "PrnFontSize", &size));
             EXPECT_EQ(size, 14);
         }
+    }
+}
+
+// After the printer or font dialog that a click on its button opened, Return in the print dialog
+// prints, as its OK does: the button keeps the keyboard but does not take Return from OK.
+TEST_F(PrintCupsTest, AfterThePrinterOrFontDialogReturnPrints) {
+    WindowManagerOnDisplay manager(window_.get());
+    if (!manager.running())
+        GTEST_SKIP() << "no window manager (openbox) on this machine";
+    struct Case {
+        const char* button;
+        std::function<bool(QDialog*)> opened;
+    };
+    const Case cases[] = {{"PrinterCmd", isA<QPrintDialog>}, {"FontCmd", isA<QFontDialog>}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        programPrinter().setPrinterName(QStringLiteral("second"));
+        writeUserLong("Environment", "PrintSetting", 0);
+        const int jobs = completedJobsOf(QStringLiteral("second"));
+        int openings = 0;
+        QString focused;
+        auto answerOpened = [&](QDialog* dialog) {
+            // Taken as it stands: the printer stays "second".
+            if (++openings == 1) {
+                dialog->accept();
+                return;
+            }
+            // Opened again by Return: nothing is printed, the print dialog is left.
+            dialog->reject();
+            QTimer::singleShot(50, [] {
+                if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    form->reject();
+            });
+        };
+        ModalScript script({
+            {named("PrintSetForm"),
+             [&](QDialog* dialog) {
+                 // Clicked with the mouse, as a user does: the button takes the keyboard.
+                 QTest::mouseClick(child<QPushButton>(dialog, QString::fromLatin1(c.button)),
+                                   Qt::LeftButton);
+             }},
+            {c.opened, answerOpened},
+            {named("PrintSetForm"),
+             [&](QDialog* dialog) {
+                 if (!waitUntil([&] { return dialog->isActiveWindow(); }))
+                     ADD_FAILURE() << "the print dialog did not take the keyboard back";
+                 QWidget* focus = QApplication::focusWidget();
+                 focused = focus ? focus->objectName() : QString();
+                 QTest::keyClick(focus ? focus : dialog, Qt::Key_Return);
+             },
+             [&] { return script.finished(0); }},
+            // Only if Return opened the button's dialog again.
+            {c.opened, answerOpened},
+        });
+        BoxRecorder boxes;
+        ctrlP();
+        for (const Box& box : boxes.boxes)
+            ADD_FAILURE() << box.text.toStdString();
+        EXPECT_EQ(focused, QString::fromLatin1(c.button)) << "the button kept the keyboard";
+        EXPECT_EQ(openings, 1) << "Return opened the button's dialog again";
+        EXPECT_EQ(status(), QStringLiteral("印刷を終了しました"));
+        EXPECT_TRUE(waitForJobOf(QStringLiteral("second"), jobs + 1));
     }
 }
 

@@ -3,6 +3,8 @@
 // scaled with the mouse and the keys of the drawing areas, the handles of a previewed box, and
 // a box made here walked into.
 #include "behaviourtest.h"
+#include "realboxes.h"
+#include "windowmanager.h"
 
 #include "behaviours/sensorform.h"
 #include "common/geometry.h"
@@ -307,6 +309,42 @@ TEST_F(SensorTest, TheNameAndTheTargetBoxesKeepWhatTheEngineCanHold) {
     closed();
     EXPECT_EQ(sensorsOf(part)[0].target, target);
     EXPECT_EQ(sensorsOf(part)[0].name, wide.left(15));
+}
+
+// A bad size or target committed with Enter is told once, though the message takes the focus
+// from the box and its leaving checks it again.
+TEST_F(SensorTest, ABadBoxCommittedWithEnterIsToldOnce) {
+    WindowManagerOnDisplay manager(window_.get());
+    if (!manager.running())
+        GTEST_SKIP() << "no window manager (openbox) on this machine";
+    const int32_t part = boxPart({0, 0, 0}, {1000, 1000, 1000});
+    addSensor(part, {QStringLiteral("S"), {0, 0, 500}, {100, 100, 100}, 1, -1});
+    SensorEditor* editor = openOn(part);
+    ASSERT_NE(editor, nullptr);
+    pressRow(editor, 0);
+    child<QRadioButton>(editor, "PartsOption(1)")->click();
+    struct Case {
+        const char* box;
+        const char* typed;
+        QString kept; // empty: what the engine takes
+    };
+    const Case cases[] = {{"SizeText(0)", "-5", formatNumber(LengthStep, LengthFormat)},
+                          {"PosText(1)", "abc", formatNumber(0, LengthFormat)},
+                          {"PartsIndexText", "99999", QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        BoxAnswers answers;
+        auto* box = child<QLineEdit>(editor, c.box);
+        typeAndEnter(editor, box, QString::fromLatin1(c.typed));
+        waitUntil([&] { return editor->isActiveWindow() && !answers.texts.isEmpty(); }, 3000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers.texts.size(), 1) << answers.texts.join(QStringLiteral(" | ")).toStdString();
+        if (!c.kept.isEmpty()) {
+            EXPECT_EQ(box->text(), c.kept);
+        }
+    }
+    click(editor, "CancelCommand");
+    closed();
 }
 
 TEST_F(SensorTest, MouseAndKeysMoveAndSizeTheSelectedBoxInThePlanView) {
