@@ -782,7 +782,10 @@ TEST_F(PartTreeTest, WindowOrderPopupsMinimisingAndTheCloseBox) {
         belowDialog = !(form->windowFlags() & Qt::WindowStaysOnTopHint);
         static_cast<QDialog*>(box)->reject();
     });
-    showMessageBox(QStringLiteral("?"), QStringLiteral("確認"), QV_MB_OK);
+    {
+        RealMessageBoxes onTheScreen;
+        showMessageBox(QStringLiteral("?"), QStringLiteral("確認"), QV_MB_OK);
+    }
     EXPECT_TRUE(belowDialog);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
 

@@ -493,8 +493,9 @@ TEST_F(RecoveryTest, AKillAtAnyMomentOfAnAutosaveLeavesTheNewestOffered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moment);
         {
-            // Minutes of 1.1 s: each autosave its own second, and so its own name.
-            KilledProgram killed(c.moment, "1100");
+            // Minutes of 2.1 s: each autosave its own second, and so its own name, also when
+            // a busy machine delays one by a second.
+            KilledProgram killed(c.moment, "2100");
             qvtest::StagedProgram& program = killed.program();
             ASSERT_TRUE(program.shown());
             ASSERT_TRUE(registerAViewpoint(program.pid())) << "the viewpoint was not registered";
