@@ -39,6 +39,7 @@ public:
     QStringList texts;
 
 private:
+    RealMessageBoxes onTheScreen_;
     QTimer timer_;
     QList<QPointer<QMessageBox>> answered_;
 };

@@ -294,13 +294,24 @@ TEST_F(ShapeDialogsTest, UnderAWindowManagerTheDialogOpensWhereItWasLeftWithItsF
         GTEST_SKIP() << "no window manager (openbox) on this machine";
     const int32_t shape = selectedShape(2);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    // Ten openings by Ctrl+E, each closed with Cancel: the frame stays where the first was.
+    // Ten openings by Ctrl+E, each closed with Cancel: the frame stays where the first was. The
+    // first, with no place of the user's, goes beside the main window once the window manager
+    // has framed it; every later one opens where that left it and stays.
     QRect first;
     for (int opening = 0; opening < 10; ++opening) {
         SCOPED_TRACE(opening);
         select(shape);
         auto* form = ctrlE<Mdl_CubeForm>();
         ASSERT_NE(form, nullptr);
+        if (opening == 0) {
+            QRect settled;
+            waitUntil([&] {
+                const QRect now = framedGeometry(form);
+                QTest::qWait(100);
+                settled = framedGeometry(form);
+                return settled == now;
+            });
+        }
         const QRect frame = framedGeometry(form);
         QTest::qWait(100);
         EXPECT_EQ(framedGeometry(form), frame);
