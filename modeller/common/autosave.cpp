@@ -95,8 +95,6 @@ bool Qvb_AutoSaveScene() {
     // gone, so that a crash at any moment leaves every autosave there is named.
     const QList<AutoSaveGeneration> before = run.generations();
     QList<AutoSaveGeneration> generations = before;
-    // Two autosaves within one second share a name: the record lists the file once.
-    generations.removeIf([&file](const AutoSaveGeneration& g) { return g.file == file; });
     generations.prepend({date, time, file});
     run.setGenerations(generations);
     int32_t result = -1;
