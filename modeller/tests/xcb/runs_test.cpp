@@ -75,7 +75,11 @@ TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
         Session sessionA;
         qvtest::StagedProgram a(currentEdition().programName, {}, qvtest::DataFolder::Inherited);
         ASSERT_TRUE(a.shown());
-        for (int i = 0; i < 1500 && killedAutosaves.isEmpty(); ++i) {
+        // A record names an autosave just before it is placed: the autosave counts once it is
+        // there.
+        for (int i = 0; i < 1500 && (killedAutosaves.isEmpty() ||
+                                     !QFile::exists(killedAutosaves[0]));
+             ++i) {
             usleep(100000);
             killedAutosaves = autosavesInRecords(data);
         }
