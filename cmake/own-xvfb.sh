@@ -2,10 +2,13 @@
 # Runs a command on an X server of its own, as a window test needs. Xvfb takes a free display
 # number itself (-displayfd); xvfb-run -a guesses one from the lock files, and two tests started
 # together could take the same guess, the second then finding no server.
+# The server keeps running as clients come and go (-noreset): by default it resets once its last
+# client leaves, and a program connecting during that reset is dropped ("could not connect to
+# display"), which on a busy machine happened to a test's second child now and then.
 # Usage: own-xvfb.sh COMMAND [ARGS...]
 set -u
 number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number" 2>/dev/null &
 server=$!
 child=
 # A test stopped by its time-out takes its program and its server with it.

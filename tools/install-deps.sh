@@ -16,8 +16,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
     # reading the windows' icons back from the X server
     libxcb1-dev
-    # a window manager on the test display, for the window tests of placement and focus
-    openbox
+    # a window manager on the test display, for the window tests of placement and focus, and
+    # xprop and xwininfo to read its windows back
+    openbox x11-utils
     # picks the tests of a sanitizer run that failed only by the leak tracer crashing
     python3
     # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers

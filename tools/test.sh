@@ -42,7 +42,8 @@ log="$build/ctest-output.log"
 report="$PWD/$build/ctest-report.xml"
 run_ctest() {
     rm -f "$report"
-    xvfb-run -a -s "-screen 0 1024x768x24" \
+    # The tests that use the pass's display share one server of the window tests' own kind.
+    bash cmake/own-xvfb.sh \
         ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 \
               --test-output-size-failed 4000000 --output-junit "$report" "$@" 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"

@@ -58,7 +58,9 @@ Desktop::Desktop(int width, int height) : width_(width), height_(height) {
         hadDisplay_ = true;
         previousDisplay_ = display;
     }
-    // The server names its display on the pipe it is given (-displayfd): no guessed number.
+    // The server names its display on the pipe it is given (-displayfd): no guessed number. It
+    // does not reset when its last client leaves (-noreset), which would drop a client that
+    // connects meanwhile, as the window manager may while the display is polled for it.
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return;
@@ -67,7 +69,8 @@ Desktop::Desktop(int width, int height) : width_(width), height_(height) {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"},
+    server_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+                            "-noreset"},
                            &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
