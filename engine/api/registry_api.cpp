@@ -132,7 +132,7 @@ QV_API int32_t Qvi_RegSetWalkToolbar(void) try {
 } QV_GUARD
 
 QV_API int32_t Qvi_RegGetValueBinary(int32_t key, QvBasicString* name, void* buffer,
-                                     int32_t* length) {
+                                     int32_t* length) try {
     if (!length || *length < 0)
         return done(1);
     // Only binary data is answered, and never more than the caller's buffer holds: a value that
@@ -152,14 +152,14 @@ QV_API int32_t Qvi_RegGetValueBinary(int32_t key, QvBasicString* name, void* buf
     if (result == qvreg::SUCCESS)
         *length = int32_t(size);
     return done(result);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_RegSetValueBinary(int32_t key, QvBasicString* name, const void* bytes,
-                                     int32_t length) {
+                                     int32_t length) try {
     if (length < 0 || (length > 0 && !bytes))
         return done(1);
     return done(qvreg::setValue(keyOf(key), basicText(name), qvreg::REG_BINARY, bytes,
                                 uint32_t(length)));
-}
+} QV_GUARD
 
 } // extern "C"

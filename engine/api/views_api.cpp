@@ -127,7 +127,7 @@ extern "C" {
 
 // ---- Views ------------------------------------------------------------------------------------
 
-int32_t Qvi_CreateView(int32_t row) {
+QV_API int32_t Qvi_CreateView(int32_t row) try {
     Qvc_ViewIndex& table = viewIndex();
     int32_t n;
     if (row == Qvc_ViewIndex::kCurrentRow)
@@ -139,9 +139,9 @@ int32_t Qvi_CreateView(int32_t row) {
     else
         n = table.addLeadPoint(row);
     return n < 0 ? n : ok(n);
-}
+} QV_GUARD
 
-int32_t Qvi_DeleteView(int32_t row, int32_t index) {
+QV_API int32_t Qvi_DeleteView(int32_t row, int32_t index) try {
     Qvc_ViewIndex& table = viewIndex();
     if (!table.view(row, index) || isCurrentCamera(row, index))
         return badIndex();
@@ -152,9 +152,9 @@ int32_t Qvi_DeleteView(int32_t row, int32_t index) {
     else
         table.deleteLeadPoint(row, index);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) {
+QV_API int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) try {
     Qvc_ViewIndex& table = viewIndex();
     const char* text = nullptr;
     int32_t found;
@@ -167,9 +167,9 @@ int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) {
     if (found >= 0 && text)
         setBasicString(name, text);
     return ok(found);
-}
+} QV_GUARD
 
-int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) {
+QV_API int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) try {
     Qvc_ViewIndex& table = viewIndex();
     const char* text = nullptr;
     int32_t found;
@@ -182,10 +182,11 @@ int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) {
     if (found >= 0 && text)
         setBasicString(name, text);
     return ok(found);
-}
+} QV_GUARD
 
-int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
-                    float* fieldOfView, float* bank, float* distance, QvBasicString* name) {
+QV_API int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
+                           float* fieldOfView, float* bank, float* distance,
+                           QvBasicString* name) try {
     ClearFloatFlagsOnReturn clearFlags;
     const Qvc_View* view = viewIndex().view(row, index);
     if (!view)
@@ -193,10 +194,11 @@ int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* direction
     readCamera(*view, eye, direction, fieldOfView, bank, distance);
     setBasicString(name, view->name);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimuth, Vector3* target,
-                     float* fieldOfView, float* bank, float* distance, QvBasicString* name) {
+QV_API int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimuth,
+                            Vector3* target, float* fieldOfView, float* bank, float* distance,
+                            QvBasicString* name) try {
     ClearFloatFlagsOnReturn clearFlags;
     const Qvc_View* view = viewIndex().view(row, index);
     if (!view)
@@ -207,11 +209,11 @@ int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimut
     *distance = view->distance;
     setBasicString(name, view->name);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector3* direction,
-                    const float* fieldOfView, const float* bank, const float* distance,
-                    QvBasicString* name) {
+QV_API int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector3* direction,
+                           const float* fieldOfView, const float* bank, const float* distance,
+                           QvBasicString* name) try {
     Qvc_View* view = viewIndex().view(row, index);
     if (!view)
         return badIndex();
@@ -220,11 +222,11 @@ int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector
     if (!isCurrentCamera(row, index))
         view->setName(basicText(name));
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation, const float* azimuth,
-                     const Vector3* target, const float* fieldOfView, const float* bank,
-                     const float* distance, QvBasicString* name) {
+QV_API int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation,
+                            const float* azimuth, const Vector3* target, const float* fieldOfView,
+                            const float* bank, const float* distance, QvBasicString* name) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_View* view = viewIndex().view(row, index);
     if (!view)
@@ -235,56 +237,57 @@ int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation, const f
     if (!isCurrentCamera(row, index))
         view->setName(basicText(name));
     return ok();
-}
+} QV_GUARD
 
 // ---- Walks ------------------------------------------------------------------------------------
 
-int32_t Qvi_CreateLead(void) {
+QV_API int32_t Qvi_CreateLead(void) try {
     const int32_t row = viewIndex().addLead();
     return row < 0 ? row : ok(row);
-}
+} QV_GUARD
 
-int32_t Qvi_DeleteLead(int32_t row) {
+QV_API int32_t Qvi_DeleteLead(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     viewIndex().deleteLead(row);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_GetPathNum(void) {
+QV_API int32_t Qvi_GetPathNum(void) try {
     return ok(viewIndex().countLeads());
-}
+} QV_GUARD
 
-int32_t Qvi_GetLeadPointNum(int32_t row) {
+QV_API int32_t Qvi_GetLeadPointNum(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     return ok(viewIndex().countLeadPoints(row));
-}
+} QV_GUARD
 
-int32_t Qvi_GetViewWithTime(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
-                            float* fieldOfView, float* bank, float* distance, double* time) {
+QV_API int32_t Qvi_GetViewWithTime(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
+                                   float* fieldOfView, float* bank, float* distance,
+                                   double* time) try {
     const Qvc_View* view = viewIndex().view(row, index);
     if (!view)
         return row >= Qvc_ViewIndex::kFirstLeadRow ? nothingFound() : badIndex();
     readCamera(*view, eye, direction, fieldOfView, bank, distance);
     *time = view->time;
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_SetViewWithTime(int32_t row, int32_t index, const Vector3* eye,
-                            const Vector3* direction, const float* fieldOfView, const float* bank,
-                            const float* distance, double time) {
+QV_API int32_t Qvi_SetViewWithTime(int32_t row, int32_t index, const Vector3* eye,
+                                   const Vector3* direction, const float* fieldOfView,
+                                   const float* bank, const float* distance, double time) try {
     Qvc_View* view = viewIndex().view(row, index);
     if (!view)
         return badIndex();
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     view->time = time;
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
-                               const Vector3* direction, const float* fieldOfView,
-                               const float* bank, const float* distance, double time) {
+QV_API int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
+                                      const Vector3* direction, const float* fieldOfView,
+                                      const float* bank, const float* distance, double time) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_ViewIndex& table = viewIndex();
     // In front of a point, or right behind the last one: the points stay packed.
@@ -297,10 +300,10 @@ int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     view->time = time;
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3* direction,
-                          float* fieldOfView, float* bank, float* distance) {
+QV_API int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3* direction,
+                                 float* fieldOfView, float* bank, float* distance) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_View camera;
     const int32_t stretch = viewIndex().viewByTime(row, time, camera);
@@ -308,23 +311,23 @@ int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3* direc
         return stretch;
     readCamera(camera, eye, direction, fieldOfView, bank, distance);
     return ok(stretch);
-}
+} QV_GUARD
 
-int32_t Qvi_InsertViewByTime(int32_t row, double time) {
+QV_API int32_t Qvi_InsertViewByTime(int32_t row, double time) try {
     ClearFloatFlagsOnReturn clearFlags;
     const int32_t index = viewIndex().insertViewByTime(row, time);
     return index < 0 ? index : ok(index);
-}
+} QV_GUARD
 
-int32_t Qvi_GetPathTime(int32_t row, double* time) {
+QV_API int32_t Qvi_GetPathTime(int32_t row, double* time) try {
     ClearFloatFlagsOnReturn clearFlags;
     if (!checkLead(row))
         return kErrBadIndex;
     *time = viewIndex().leadTime(row);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, float* y) {
+QV_API int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, float* y) try {
     const Qvc_View* point = viewIndex().view(row, index);
     if (!point)
         return nothingFound();
@@ -347,45 +350,45 @@ int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, flo
     *x = windowW * (across / w + 0.5f);
     *y = windowH * (down / h + 0.5f);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_SavePath(int32_t row) {
+QV_API int32_t Qvi_SavePath(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     const int32_t result = viewIndex().backupLead(row);
     return result < 0 ? result : ok();
-}
+} QV_GUARD
 
-int32_t Qvi_RestorePath(int32_t row) {
+QV_API int32_t Qvi_RestorePath(int32_t row) try {
     const int32_t result = viewIndex().restoreLead(row);
     return result < 0 ? result : ok();
-}
+} QV_GUARD
 
 // ---- Path actions -------------------------------------------------------------------------------
 
-int32_t Qvi_CreatePathAction(int32_t row) {
+QV_API int32_t Qvi_CreatePathAction(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     const int32_t n = viewIndex().addPathAction(row);
     return n < 0 ? n : ok(n);
-}
+} QV_GUARD
 
-int32_t Qvi_DeletePathAction(int32_t row, int32_t index) {
+QV_API int32_t Qvi_DeletePathAction(int32_t row, int32_t index) try {
     if (!checkLead(row))
         return kErrBadIndex;
     if (!viewIndex().validPathAction(row, index))
         return badSubIndex();
     viewIndex().freePathAction(row, index);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_GetPathActionNum(int32_t row) {
+QV_API int32_t Qvi_GetPathActionNum(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     return ok(viewIndex().pathActionCount(row));
-}
+} QV_GUARD
 
-int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32_t* parts) {
+QV_API int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32_t* parts) try {
     if (!checkLead(row))
         return kErrBadIndex;
     if (!viewIndex().validPathAction(row, index))
@@ -393,9 +396,9 @@ int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32_t* par
     *time = viewIndex().pathActionTime(row, index);
     *parts = viewIndex().pathActionParts(row, index);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_t parts) {
+QV_API int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_t parts) try {
     if (!checkLead(row))
         return kErrBadIndex;
     // A path action names an existing parts, or -1 to free its slot.
@@ -403,16 +406,16 @@ int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_t parts
         return badSubIndex();
     viewIndex().setPathAction(row, index, time, parts);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_SetupPathAction(int32_t row) {
+QV_API int32_t Qvi_SetupPathAction(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     viewIndex().armPathActions(row);
     return ok();
-}
+} QV_GUARD
 
-int32_t Qvi_DealWithPathAction(int32_t row, double time) {
+QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time) try {
     if (!checkLead(row))
         return kErrBadIndex;
     // Every due armed slot is disarmed here, and a slot whose parts is gone is passed over.
@@ -421,7 +424,7 @@ int32_t Qvi_DealWithPathAction(int32_t row, double time) {
             record->queAction();
     });
     return ok();
-}
+} QV_GUARD
 
 // ---- Camera moves -----------------------------------------------------------------------------
 
