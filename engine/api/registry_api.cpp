@@ -1,6 +1,7 @@
 // Family 2800: the registry access layer at the modeller's disposal. Handles and registry results
 // pass through unchanged; every routine clears the last error and reports nothing, so a string
 // that cannot be allocated leaves the caller's string as it was without a message.
+#include "api/adapter.h"
 #include "base/apiguard.h"
 #include "model/engine.h"
 #include "productregistry/productregistry.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-
 // Replaces the caller's string like setBasicString, but silently.
 void replaceString(QvBasicString* target, const std::string& text) {
     if (!target)
@@ -21,11 +21,6 @@ void replaceString(QvBasicString* target, const std::string& text) {
         return;
     qvFreeBasicString(*target);
     *target = s;
-}
-
-int32_t done(int32_t result) {
-    clearEngineError();
-    return result;
 }
 
 RegKey keyOf(int32_t handle) {

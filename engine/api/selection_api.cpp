@@ -1,5 +1,6 @@
 // Family 2100, selection: picks of parts, shapes and sensors with the stepping selection list,
 // picks of the editing handles and the handle frame.
+#include "api/adapter.h"
 #include "base/apiguard.h"
 #include "base/mathutil.h"
 #include "geometry/handles.h"
@@ -9,16 +10,6 @@
 #include "view/selection.h"
 
 namespace {
-
-int32_t done(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
-template <typename T> void put(T* out, T value) {
-    if (out)
-        *out = value;
-}
 
 struct HitOutputs {
     int32_t* parts;

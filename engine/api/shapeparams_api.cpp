@@ -83,11 +83,6 @@ float valueOr(const float* value, float stored) {
     return value ? *value : stored;
 }
 
-template <class T> void put(T* out, T value) {
-    if (out)
-        *out = value;
-}
-
 // ---- Safe arrays ----------------------------------------------------------------------------
 
 // Whether the array holds count elements of the record's size from its lower bound on, so that

@@ -24,11 +24,6 @@ constexpr int32_t kErrMappingAxis = -2003;
 constexpr int32_t kErrMappingSize = -2004;
 constexpr int32_t kErrMappingLength = -2006;
 
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
 bool isTexture(int32_t texture) {
     return findTexture(texture) != nullptr;
 }
@@ -156,10 +151,10 @@ extern "C" {
 QV_API int32_t Qvi_CreateTexture(QvBasicString* fileName) try {
     const int32_t texture = createTexture(basicText(fileName));
     if (texture == kErrNotLoaded)
-        return ok(kErrNotLoaded); // the caller tells the user; no message of the engine
+        return done(kErrNotLoaded); // the caller tells the user; no message of the engine
     if (texture < 0)
         return texture;
-    return ok(texture);
+    return done(texture);
 } QV_GUARD
 
 QV_API int32_t Qvi_DeleteTexture(int32_t texture) try {
@@ -181,7 +176,7 @@ QV_API int32_t Qvi_DeleteTexture(int32_t texture) try {
             }
         }
     });
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis, float sizeU,
@@ -205,7 +200,7 @@ QV_API int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis,
     record->setSwitches(switches);
     record->reverse = reverse;
     record->rotation = rotation;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, float* sizeU,
@@ -228,20 +223,20 @@ QV_API int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axi
         *reverse = record->reverse;
     if (rotation)
         *rotation = record->rotation;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetTextureMode(int32_t on) try {
     if (on != 0 && on != 1)
         return setEngineError(kErrTextureMode);
     drawInfo().textureMode = on;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetTextureMode(int32_t* on) try {
     if (on)
         *on = drawInfo().textureMode;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetTextureFilename(int32_t texture, QvBasicString* fileName) try {
@@ -251,7 +246,7 @@ QV_API int32_t Qvi_GetTextureFilename(int32_t texture, QvBasicString* fileName) 
     const Qvc_Image* image = imageTable().at(record->image);
     if (const int32_t result = returnName(fileName, image ? image->fileName : ""); result < 0)
         return result;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_ChangeTextureImage(int32_t texture, QvBasicString* fileName) try {
@@ -264,14 +259,14 @@ QV_API int32_t Qvi_ChangeTextureImage(int32_t texture, QvBasicString* fileName) 
         // The image is this texture's alone: it reads the new file in place (and keeps what it
         // had when the file cannot be read).
         const int32_t result = image->load(name);
-        return result == kErrMemory ? result : ok(result);
+        return result == kErrMemory ? result : done(result);
     }
     const int32_t other = findImage(name, 0);
     if (other == kErrMemory)
         return other;
     if (other >= 0)
         record->setImage(other);
-    return ok(other);
+    return done(other);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetUnloadedImageTop(QvBasicString* fileName) try {
@@ -279,7 +274,7 @@ QV_API int32_t Qvi_GetUnloadedImageTop(QvBasicString* fileName) try {
     const int32_t texture = firstUnloadedImage(&name);
     if (const int32_t result = returnName(fileName, name); result < 0)
         return result;
-    return ok(texture);
+    return done(texture);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetUnloadedImageNext(QvBasicString* fileName) try {
@@ -287,7 +282,7 @@ QV_API int32_t Qvi_GetUnloadedImageNext(QvBasicString* fileName) try {
     const int32_t texture = nextUnloadedImage(&name);
     if (const int32_t result = returnName(fileName, name); result < 0)
         return result;
-    return ok(texture);
+    return done(texture);
 } QV_GUARD
 
 // ---- Shapes -----------------------------------------------------------------------------------
@@ -297,7 +292,7 @@ QV_API int32_t Qvi_GetShapeTexture(int32_t model, int32_t shape) try {
     const Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
         return setEngineError(code);
-    return ok(record->texture);
+    return done(record->texture);
 } QV_GUARD
 
 QV_API int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture) try {
@@ -309,7 +304,7 @@ QV_API int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture
         return setEngineError(kErrBadIndex);
     record->setTexture(texture, 0);
     record->changed = 1;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape) try {
@@ -324,7 +319,7 @@ QV_API int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape) try {
         if (record->selected)
             record->buildMesh(kBuildBoth, kFrameUnit, 0);
     }
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape) try {
@@ -336,7 +331,7 @@ QV_API int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape) try {
         record->setTexture(-1, 0);
         record->buildMesh(kBuildMeshes, restingFrame(*record), 0);
     }
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_BackupShapeTexture(int32_t model, int32_t shape) try {
@@ -345,7 +340,7 @@ QV_API int32_t Qvi_BackupShapeTexture(int32_t model, int32_t shape) try {
     if (!record)
         return setEngineError(code);
     record->backupTexture();
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t flag) try {
@@ -354,7 +349,7 @@ QV_API int32_t Qvi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t fla
     if (!record)
         return setEngineError(code);
     record->restoreTexture(flag);
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Parts ------------------------------------------------------------------------------------
@@ -364,7 +359,7 @@ QV_API int32_t Qvi_SetPartsTexture(int32_t parts, int32_t texture) try {
         return setEngineError(kErrBadIndex);
     if (const int32_t result = givePartsTexture(parts, texture); result < 0)
         return result;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_CalcPartsTexture(int32_t parts) try {
@@ -374,14 +369,14 @@ QV_API int32_t Qvi_CalcPartsTexture(int32_t parts) try {
     Matrix4 matrix;
     offsetMatrix(record->placement, matrix);
     calcPartsTexture(parts, parts, matrix);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RemovePartsTexture(int32_t parts) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     forEachShapeBelow(parts, [](Qvc_Shape& shape) { shape.setTexture(-1, 0); });
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_ClearUnloadedTexture(int32_t parts) try {
@@ -400,7 +395,7 @@ QV_API int32_t Qvi_ClearUnloadedTexture(int32_t parts) try {
             }
         }
     });
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_BackupPartsTexture(int32_t parts) try {
@@ -411,7 +406,7 @@ QV_API int32_t Qvi_BackupPartsTexture(int32_t parts) try {
         for (uint16_t s = 0; s < model.shapeCount; ++s)
             model.shapes[s].backupTexture();
     });
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag) try {
@@ -422,7 +417,7 @@ QV_API int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag) try {
         for (uint16_t s = 0; s < model.shapeCount; ++s)
             model.shapes[s].restoreTexture(flag);
     });
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Meshes of a shape ------------------------------------------------------------------------
@@ -436,7 +431,7 @@ QV_API int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mes
     if (!isTexture(texture))
         return setEngineError(kErrBadIndex);
     target->setTexture(texture);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
@@ -444,7 +439,7 @@ QV_API int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mes
     const Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
         return setEngineError(code);
-    return ok(target->texture());
+    return done(target->texture());
 } QV_GUARD
 
 QV_API int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
@@ -458,7 +453,7 @@ QV_API int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t me
         target->recalcTexCoords();
     if (record->selected)
         record->buildMesh(kBuildBoth, kFrameUnit, 0);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
@@ -471,7 +466,7 @@ QV_API int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t 
         target->setTexture(-1);
         record->buildMesh(kBuildMeshes, restingFrame(*record), 0);
     }
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
@@ -480,7 +475,7 @@ QV_API int32_t Qvi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t 
     if (!target)
         return setEngineError(code);
     target->backupTexture();
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh,
@@ -490,7 +485,7 @@ QV_API int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t
     if (!target)
         return setEngineError(code);
     target->restoreTexture(flag);
-    return ok();
+    return done();
 } QV_GUARD
 
 } // extern "C"

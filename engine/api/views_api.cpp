@@ -24,19 +24,10 @@
 
 namespace {
 
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
 // The -1 of an answer that finds nothing: a result, not an error.
 int32_t nothingFound() {
     clearEngineError();
     return -1;
-}
-
-int32_t badIndex() {
-    return setEngineError(kErrBadIndex);
 }
 
 int32_t badSubIndex() {
@@ -138,7 +129,7 @@ QV_API int32_t Qvi_CreateView(int32_t row) try {
         return badIndex();
     else
         n = table.addLeadPoint(row);
-    return n < 0 ? n : ok(n);
+    return n < 0 ? n : done(n);
 } QV_GUARD
 
 QV_API int32_t Qvi_DeleteView(int32_t row, int32_t index) try {
@@ -151,7 +142,7 @@ QV_API int32_t Qvi_DeleteView(int32_t row, int32_t index) try {
         table.deleteViewpoint(index);
     else
         table.deleteLeadPoint(row, index);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) try {
@@ -166,7 +157,7 @@ QV_API int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) try {
         found = table.firstLeadName(text);
     if (found >= 0 && text)
         setBasicString(name, text);
-    return ok(found);
+    return done(found);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) try {
@@ -181,7 +172,7 @@ QV_API int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) try {
         found = table.nextLeadName(text);
     if (found >= 0 && text)
         setBasicString(name, text);
-    return ok(found);
+    return done(found);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
@@ -193,7 +184,7 @@ QV_API int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* di
         return row >= Qvc_ViewIndex::kFirstLeadRow ? nothingFound() : badIndex();
     readCamera(*view, eye, direction, fieldOfView, bank, distance);
     setBasicString(name, view->name);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimuth,
@@ -208,7 +199,7 @@ QV_API int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float*
     *bank = radiansToDegrees(view->bank);
     *distance = view->distance;
     setBasicString(name, view->name);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector3* direction,
@@ -221,7 +212,7 @@ QV_API int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     if (!isCurrentCamera(row, index))
         view->setName(basicText(name));
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation,
@@ -236,31 +227,31 @@ QV_API int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation,
     writeCamera(*view, &eye, &direction, fieldOfView, bank, distance);
     if (!isCurrentCamera(row, index))
         view->setName(basicText(name));
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Walks ------------------------------------------------------------------------------------
 
 QV_API int32_t Qvi_CreateLead(void) try {
     const int32_t row = viewIndex().addLead();
-    return row < 0 ? row : ok(row);
+    return row < 0 ? row : done(row);
 } QV_GUARD
 
 QV_API int32_t Qvi_DeleteLead(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     viewIndex().deleteLead(row);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPathNum(void) try {
-    return ok(viewIndex().countLeads());
+    return done(viewIndex().countLeads());
 } QV_GUARD
 
 QV_API int32_t Qvi_GetLeadPointNum(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
-    return ok(viewIndex().countLeadPoints(row));
+    return done(viewIndex().countLeadPoints(row));
 } QV_GUARD
 
 QV_API int32_t Qvi_GetViewWithTime(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
@@ -271,7 +262,7 @@ QV_API int32_t Qvi_GetViewWithTime(int32_t row, int32_t index, Vector3* eye, Vec
         return row >= Qvc_ViewIndex::kFirstLeadRow ? nothingFound() : badIndex();
     readCamera(*view, eye, direction, fieldOfView, bank, distance);
     *time = view->time;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetViewWithTime(int32_t row, int32_t index, const Vector3* eye,
@@ -282,7 +273,7 @@ QV_API int32_t Qvi_SetViewWithTime(int32_t row, int32_t index, const Vector3* ey
         return badIndex();
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     view->time = time;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
@@ -299,7 +290,7 @@ QV_API int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3*
     Qvc_View* view = table.view(row, position);
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     view->time = time;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3* direction,
@@ -310,13 +301,13 @@ QV_API int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3
     if (stretch < 0)
         return stretch;
     readCamera(camera, eye, direction, fieldOfView, bank, distance);
-    return ok(stretch);
+    return done(stretch);
 } QV_GUARD
 
 QV_API int32_t Qvi_InsertViewByTime(int32_t row, double time) try {
     ClearFloatFlagsOnReturn clearFlags;
     const int32_t index = viewIndex().insertViewByTime(row, time);
-    return index < 0 ? index : ok(index);
+    return index < 0 ? index : done(index);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPathTime(int32_t row, double* time) try {
@@ -324,7 +315,7 @@ QV_API int32_t Qvi_GetPathTime(int32_t row, double* time) try {
     if (!checkLead(row))
         return kErrBadIndex;
     *time = viewIndex().leadTime(row);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, float* y) try {
@@ -336,7 +327,7 @@ QV_API int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float*
     Qvc_DrawInfo& info = drawInfo();
     info.currentView = view;
     if (view == 3)
-        return ok();
+        return done();
     ClearFloatFlagsOnReturn clearFlags;
     const float w = info.viewWidth[view] * info.unitFactor;
     const float h = info.viewHeight[view] * info.unitFactor;
@@ -349,19 +340,19 @@ QV_API int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float*
     const float down = view == 2 ? c.y - e.y : c.z - e.z;
     *x = windowW * (across / w + 0.5f);
     *y = windowH * (down / h + 0.5f);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SavePath(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     const int32_t result = viewIndex().backupLead(row);
-    return result < 0 ? result : ok();
+    return result < 0 ? result : done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RestorePath(int32_t row) try {
     const int32_t result = viewIndex().restoreLead(row);
-    return result < 0 ? result : ok();
+    return result < 0 ? result : done();
 } QV_GUARD
 
 // ---- Path actions -------------------------------------------------------------------------------
@@ -370,7 +361,7 @@ QV_API int32_t Qvi_CreatePathAction(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     const int32_t n = viewIndex().addPathAction(row);
-    return n < 0 ? n : ok(n);
+    return n < 0 ? n : done(n);
 } QV_GUARD
 
 QV_API int32_t Qvi_DeletePathAction(int32_t row, int32_t index) try {
@@ -379,13 +370,13 @@ QV_API int32_t Qvi_DeletePathAction(int32_t row, int32_t index) try {
     if (!viewIndex().validPathAction(row, index))
         return badSubIndex();
     viewIndex().freePathAction(row, index);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPathActionNum(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
-    return ok(viewIndex().pathActionCount(row));
+    return done(viewIndex().pathActionCount(row));
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32_t* parts) try {
@@ -395,7 +386,7 @@ QV_API int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32
         return badSubIndex();
     *time = viewIndex().pathActionTime(row, index);
     *parts = viewIndex().pathActionParts(row, index);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_t parts) try {
@@ -405,14 +396,14 @@ QV_API int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_
     if (!viewIndex().validPathAction(row, index) || (parts != -1 && !isPartsIndex(parts)))
         return badSubIndex();
     viewIndex().setPathAction(row, index, time, parts);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetupPathAction(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     viewIndex().armPathActions(row);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time) try {
@@ -423,7 +414,7 @@ QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time) try {
         if (Qvc_Parts* record = getParts(parts))
             record->queAction();
     });
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Camera moves -----------------------------------------------------------------------------
