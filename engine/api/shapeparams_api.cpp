@@ -21,7 +21,6 @@
 #include "geometry/sweep.h"
 #include "geometry/wall.h"
 #include "model/colour.h"
-#include "model/drawinfo.h"
 #include "model/model.h"
 #include "model/shape.h"
 #include "oleauto/oleauto.h"
@@ -204,45 +203,6 @@ int32_t markIfDiffers(Qvc_Shape& shape, int32_t storedCount, Fetch fetch, int32_
     if (stored.differs(count, points, flags))
         shape.changed = 1;
     return 0;
-}
-
-// ---- Placing a shape ------------------------------------------------------------------------
-
-bool anyMeshTextured(const Qvc_Shape& shape) {
-    for (uint16_t i = 0; i < shape.meshCount; ++i)
-        if (shape.meshes[i] && shape.meshes[i]->texture() != -1)
-            return true;
-    return false;
-}
-
-void placeShape(Qvc_Shape& shape) {
-    const bool wall = isOfType(shape.primitive, kShapeWall);
-    const bool remake = (shape.changed == 1 && !wall) || shape.wallChanged == 1;
-    const bool meshTextured = anyMeshTextured(shape);
-    if (shape.selected == 1) {
-        if (drawInfo().dragMode == 0) {
-            if (shape.texture != -1 && remake) {
-                shape.buildMesh(kBuildBoth, kFramePlaced, meshTextured ? 0 : 1);
-                shape.calcTexture();
-                shape.changed = 0;
-            } else if (meshTextured && remake) {
-                shape.buildMesh(kBuildBoth, kFramePlaced, 1);
-                shape.calcTexture();
-                shape.changed = 0;
-            }
-        }
-        if (shape.meshFrame != kFrameUnit || (shape.changed == 1 && !wall) ||
-            shape.wallChanged == 1)
-            shape.buildMesh(kBuildBoth, kFrameUnit, 0);
-        shape.setHandles();
-    } else if ((shape.texture == -1 && !meshTextured) || !remake) {
-        shape.buildMesh(kBuildBoth, kFramePlaced, 0);
-    } else {
-        shape.buildMesh(kBuildBoth, kFramePlaced, 1);
-        shape.calcTexture();
-    }
-    shape.changed = 0;
-    shape.wallChanged = 0;
 }
 
 // ---- Point-list setters, shared by the safe-array routines and the plain forms -------------
@@ -439,7 +399,7 @@ QV_API int32_t Qvi_SetShapeOffset(int32_t model, int32_t n, Vector3* location, V
         if (primitive.getType() == kShapeWall)
             shape->changed = 1;
         shape->placedBoxState = kBoxStale;
-        placeShape(*shape);
+        shape->place();
         return done(0);
     });
 } QV_GUARD

@@ -64,7 +64,6 @@ bool checkLead(int32_t row) {
     return false;
 }
 
-constexpr int32_t kErrWalkMode = -1702;
 constexpr float kDegreesPerRadianF = 57.29577952383886f;
 
 Qvc_View* camera() {
@@ -74,20 +73,11 @@ Qvc_View* camera() {
 int32_t walkAlong(int32_t within, int32_t mode, const Vector3* eye, const Vector3* direction,
                   float fieldOfView, float bank, float distance, float x, float y) {
     ClearFloatFlagsOnReturn clearFlags;
-    if (mode < -3 || mode > 7)
+    if (!isWalkMode(mode))
         return setEngineError(kErrWalkMode);
     if (!eye || !direction)
         return missingArgument();
-    WalkStepInput in;
-    in.mode = mode;
-    in.eye = *eye;
-    in.direction = *direction;
-    in.fieldOfView = fieldOfView;
-    in.bank = bank;
-    in.distance = distance;
-    in.x = x;
-    in.y = y;
-    return done(walkStep(in, getClockSeconds(), within));
+    return done(walkStepNow({mode, *eye, *direction, fieldOfView, bank, distance, x, y}, within));
 }
 
 // The two axes an orthographic view shows: front x and z, side y and z, top x and y.
