@@ -1,6 +1,7 @@
 // The 2600 family: a model's key-frame action, its sounds and the engine's clock and display
 // time.
 #include "api/adapter.h"
+#include "base/apiguard.h"
 #include "model/action.h"
 #include "model/clock.h"
 #include "model/engine.h"
@@ -65,35 +66,35 @@ int32_t setSoundOf(int32_t model, int32_t slot, int32_t on, const char* file) {
 
 extern "C" {
 
-int32_t Qvi_SetActionNum(int32_t model, int32_t count) {
+QV_API int32_t Qvi_SetActionNum(int32_t model, int32_t count) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
         return setEngineError(error);
     const int32_t result = action->setKeyCount(uint16_t(count));
     return result < 0 ? result : done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_GetActionNum(int32_t model) {
+QV_API int32_t Qvi_GetActionNum(int32_t model) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
         return setEngineError(error);
     return done(action->keyCount());
-}
+} QV_GUARD
 
-int32_t Qvi_SetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
-                            Vector3* rotation, Vector3* size) {
+QV_API int32_t Qvi_SetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
+                                   Vector3* rotation, Vector3* size) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
         return setEngineError(error);
     action->setKey(uint16_t(key), time ? *time : 0.0f, offsetOf(location, rotation, size));
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_GetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
-                            Vector3* rotation, Vector3* size) {
+QV_API int32_t Qvi_GetActionOffset(int32_t model, int32_t key, float* time, Vector3* location,
+                                   Vector3* rotation, Vector3* size) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
@@ -105,9 +106,9 @@ int32_t Qvi_GetActionOffset(int32_t model, int32_t key, float* time, Vector3* lo
         *time = at;
     giveOffset(placement, location, rotation, size);
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_SetActionType(int32_t model, int32_t type, int32_t repeat) {
+QV_API int32_t Qvi_SetActionType(int32_t model, int32_t type, int32_t repeat) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
@@ -115,9 +116,9 @@ int32_t Qvi_SetActionType(int32_t model, int32_t type, int32_t repeat) {
     action->setType(type);
     action->setRepeat(uint16_t(repeat));
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_GetActionType(int32_t model, int32_t* type, int16_t* repeat) {
+QV_API int32_t Qvi_GetActionType(int32_t model, int32_t* type, int16_t* repeat) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
@@ -127,34 +128,34 @@ int32_t Qvi_GetActionType(int32_t model, int32_t* type, int16_t* repeat) {
     if (repeat)
         *repeat = int16_t(action->repeat());
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_SetSoundSwitch(int32_t model, int32_t flag) {
+QV_API int32_t Qvi_SetSoundSwitch(int32_t model, int32_t flag) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
         return setEngineError(error);
     action->setSoundSwitch(flag);
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_GetSoundSwitch(int32_t model) {
+QV_API int32_t Qvi_GetSoundSwitch(int32_t model) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
         return setEngineError(error);
     return done(action->soundSwitch());
-}
+} QV_GUARD
 
-int32_t Qvi_SetSound(int32_t model, int32_t slot, int32_t on, QvBasicString* file) {
+QV_API int32_t Qvi_SetSound(int32_t model, int32_t slot, int32_t on, QvBasicString* file) try {
     return setSoundOf(model, slot, on, basicText(file));
-}
+} QV_GUARD
 
-int32_t Qvi_SetSoundForC(int32_t model, int32_t slot, int32_t on, const char* file) {
+QV_API int32_t Qvi_SetSoundForC(int32_t model, int32_t slot, int32_t on, const char* file) try {
     return setSoundOf(model, slot, on, file);
-}
+} QV_GUARD
 
-int32_t Qvi_GetSound(int32_t model, int32_t slot, int32_t* on, QvBasicString* file) {
+QV_API int32_t Qvi_GetSound(int32_t model, int32_t slot, int32_t* on, QvBasicString* file) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
@@ -166,38 +167,38 @@ int32_t Qvi_GetSound(int32_t model, int32_t slot, int32_t* on, QvBasicString* fi
     if (file && !setBasicString(file, action->soundFile(slot)))
         return kErrMemory;
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_PlaySound(QvBasicString* file, int32_t flag) {
+QV_API int32_t Qvi_PlaySound(QvBasicString* file, int32_t flag) try {
     const bool played = qvsound::playWave(basicText(file), flag != 0);
     return done(played ? 0 : 1);
-}
+} QV_GUARD
 
-int32_t Qvi_GetCurrentTime(double* time) {
+QV_API int32_t Qvi_GetCurrentTime(double* time) try {
     if (time)
         *time = getClockSeconds();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_SetCurrentTime(void) {
+QV_API int32_t Qvi_SetCurrentTime(void) try {
     setDisplayTimeToClock();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_GetDisplayTime(double* time) {
+QV_API int32_t Qvi_GetDisplayTime(double* time) try {
     if (time)
         *time = displayTime();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_SetDisplayTime(double* time) {
+QV_API int32_t Qvi_SetDisplayTime(double* time) try {
     if (time)
         setDisplayTime(*time);
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_GetActionOffsetByTime(int32_t model, double time, Vector3* location, Vector3* rotation,
-                                  Vector3* size) {
+QV_API int32_t Qvi_GetActionOffsetByTime(int32_t model, double time, Vector3* location,
+                                         Vector3* rotation, Vector3* size) try {
     int32_t error = 0;
     Qvc_Action* action = findAction(model, error);
     if (!action)
@@ -206,6 +207,6 @@ int32_t Qvi_GetActionOffsetByTime(int32_t model, double time, Vector3* location,
     action->interpolate(static_cast<float>(time), placement);
     giveOffset(placement, location, rotation, size);
     return done(0);
-}
+} QV_GUARD
 
 } // extern "C"

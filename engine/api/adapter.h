@@ -1,6 +1,6 @@
 // What the adapters of the exported interface share: the end of a routine that succeeds, the
-// code of a missing out argument, the lookup of a model's shape, and the clearing of the
-// floating-point flags.
+// codes of a bad index and of a missing out argument, the optional out argument, the lookup of a
+// model's shape, and the clearing of the floating-point flags.
 #pragma once
 
 #include "base/error.h"
@@ -24,9 +24,20 @@ inline int32_t reported(int32_t code) {
     return code < 0 ? setEngineError(code) : done(code);
 }
 
+// An index that names no record of the routine's table.
+inline int32_t badIndex() {
+    return setEngineError(kErrBadIndex);
+}
+
 // A null out argument, or one the routine needs to read.
 inline int32_t missingArgument() {
     return setEngineError(kErrBadSubIndex);
+}
+
+// An out argument the caller may leave null.
+template <class T> void put(T* out, T value) {
+    if (out)
+        *out = value;
 }
 
 // The floating-point status flags are cleared whenever a routine that computes views returns.

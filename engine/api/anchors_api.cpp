@@ -1,6 +1,7 @@
 // The 5000 family: VRML anchors and inlines of models (through a parts) and shapes, the VRML
 // option word, the LOD values kept for the modeller and the conversion between paths and urls.
 #include "api/adapter.h"
+#include "base/apiguard.h"
 #include "model/anchor.h"
 #include "model/engine.h"
 #include "model/model.h"
@@ -84,143 +85,145 @@ extern "C" {
 
 // ---- Urls ---------------------------------------------------------------------------------------
 
-int32_t Qvi_GetURLFromFile(QvBasicString* path, QvBasicString* url) {
+QV_API int32_t Qvi_GetURLFromFile(QvBasicString* path, QvBasicString* url) try {
     std::string text;
     pathToUrl(basicText(path), text);
     setBasicString(url, text.c_str());
     return 0;
-}
+} QV_GUARD
 
-int32_t Qvi_GetFileFromURL(QvBasicString* url, QvBasicString* path) {
+QV_API int32_t Qvi_GetFileFromURL(QvBasicString* url, QvBasicString* path) try {
     std::string text;
     urlToPath(basicText(url), text);
     setBasicString(path, text.c_str());
     return 0;
-}
+} QV_GUARD
 
-int32_t Qvi_CheckExistURL(QvBasicString*) {
+QV_API int32_t Qvi_CheckExistURL(QvBasicString*) try {
     return 0;
-}
+} QV_GUARD
 
 // ---- Anchors and inlines ------------------------------------------------------------------------
 
-int32_t Qvi_SetPartsAnchor(int32_t parts, QvBasicString* description, QvBasicString* url) {
+QV_API int32_t Qvi_SetPartsAnchor(int32_t parts, QvBasicString* description,
+                                  QvBasicString* url) try {
     Qvc_Model* model = nullptr;
     const int32_t error = partsModel(parts, model);
     // A parts without a model has nothing to hold the anchor.
     if (error < 0 || !model)
         return setEngineError(kErrBadIndex);
     return setAnchorOf(*model, description, url);
-}
+} QV_GUARD
 
-int32_t Qvi_GetPartsAnchor(int32_t parts, QvBasicString* description, QvBasicString* url) {
+QV_API int32_t Qvi_GetPartsAnchor(int32_t parts, QvBasicString* description,
+                                  QvBasicString* url) try {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
         return setEngineError(error);
     return getAnchorOf(model ? model->anchor : nullptr, description, url);
-}
+} QV_GUARD
 
-int32_t Qvi_SetShapeAnchor(int32_t model, int32_t n, QvBasicString* description,
-                           QvBasicString* url) {
+QV_API int32_t Qvi_SetShapeAnchor(int32_t model, int32_t n, QvBasicString* description,
+                                  QvBasicString* url) try {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
         return setEngineError(error);
     return setAnchorOf(*shape, description, url);
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeAnchor(int32_t model, int32_t n, QvBasicString* description,
-                           QvBasicString* url) {
+QV_API int32_t Qvi_GetShapeAnchor(int32_t model, int32_t n, QvBasicString* description,
+                                  QvBasicString* url) try {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
         return setEngineError(error);
     return getAnchorOf(shape->anchor, description, url);
-}
+} QV_GUARD
 
-int32_t Qvi_SetPartsInline(int32_t parts, QvBasicString* url, int32_t flag) {
+QV_API int32_t Qvi_SetPartsInline(int32_t parts, QvBasicString* url, int32_t flag) try {
     Qvc_Model* model = nullptr;
     const int32_t error = partsModel(parts, model);
     if (error < 0 || !model)
         return setEngineError(kErrBadIndex);
     return setInlineOf(*model, url, flag);
-}
+} QV_GUARD
 
-int32_t Qvi_GetPartsInline(int32_t parts, QvBasicString* url, int32_t* flag) {
+QV_API int32_t Qvi_GetPartsInline(int32_t parts, QvBasicString* url, int32_t* flag) try {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
         return setEngineError(error);
     return getInlineOf(model ? model->inlineLink : nullptr, url, flag);
-}
+} QV_GUARD
 
-int32_t Qvi_SetShapeInline(int32_t model, int32_t n, QvBasicString* url, int32_t flag) {
+QV_API int32_t Qvi_SetShapeInline(int32_t model, int32_t n, QvBasicString* url, int32_t flag) try {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
         return setEngineError(error);
     return setInlineOf(*shape, url, flag);
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeInline(int32_t model, int32_t n, QvBasicString* url, int32_t* flag) {
+QV_API int32_t Qvi_GetShapeInline(int32_t model, int32_t n, QvBasicString* url, int32_t* flag) try {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
         return setEngineError(error);
     return getInlineOf(shape->inlineLink, url, flag);
-}
+} QV_GUARD
 
-int32_t Qvi_DeletePartsAnchor(int32_t parts) {
+QV_API int32_t Qvi_DeletePartsAnchor(int32_t parts) try {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
         return setEngineError(error);
     if (model)
         model->deleteAnchor();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_DeletePartsInline(int32_t parts) {
+QV_API int32_t Qvi_DeletePartsInline(int32_t parts) try {
     Qvc_Model* model = nullptr;
     if (const int32_t error = partsModel(parts, model); error < 0)
         return setEngineError(error);
     if (model)
         model->deleteInline();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_DeleteShapeAnchor(int32_t model, int32_t n) {
+QV_API int32_t Qvi_DeleteShapeAnchor(int32_t model, int32_t n) try {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
         return setEngineError(error);
     shape->deleteAnchor();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_DeleteShapeInline(int32_t model, int32_t n) {
+QV_API int32_t Qvi_DeleteShapeInline(int32_t model, int32_t n) try {
     Qvc_Shape* shape = nullptr;
     if (const int32_t error = findShape(model, n, shape); error < 0)
         return setEngineError(error);
     shape->deleteInline();
     return done(0);
-}
+} QV_GUARD
 
 // ---- Options and LOD values -------------------------------------------------------------------
 
-int32_t Qvi_SetVRMLOption(int32_t flag, int32_t word) {
+QV_API int32_t Qvi_SetVRMLOption(int32_t flag, int32_t word) try {
     if (flag != 0)
         setVrmlOptionWord(word);
     return 0;
-}
+} QV_GUARD
 
-int32_t Qvi_GetVRMLOption(int32_t flag, int32_t* word) {
+QV_API int32_t Qvi_GetVRMLOption(int32_t flag, int32_t* word) try {
     if (flag != 0 && word)
         *word = vrmlOptionWord();
     return 0;
-}
+} QV_GUARD
 
-int32_t Qvi_SetLODInfo(int32_t a, int32_t b, int32_t c) {
+QV_API int32_t Qvi_SetLODInfo(int32_t a, int32_t b, int32_t c) try {
     gLodInfo[0] = a;
     gLodInfo[1] = b;
     gLodInfo[2] = c;
     return 0;
-}
+} QV_GUARD
 
-int32_t Qvi_GetLODInfo(int32_t* a, int32_t* b, int32_t* c) {
+QV_API int32_t Qvi_GetLODInfo(int32_t* a, int32_t* b, int32_t* c) try {
     if (a)
         *a = gLodInfo[0];
     if (b)
@@ -228,6 +231,6 @@ int32_t Qvi_GetLODInfo(int32_t* a, int32_t* b, int32_t* c) {
     if (c)
         *c = gLodInfo[2];
     return 0;
-}
+} QV_GUARD
 
 } // extern "C"

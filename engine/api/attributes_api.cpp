@@ -1,6 +1,7 @@
 // Family 1100: attributes of models and the attribute totals file at the modeller's disposal.
-#include "model/attribute.h"
+#include "api/adapter.h"
 #include "base/apiguard.h"
+#include "model/attribute.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/partstable.h"
@@ -15,15 +16,6 @@
 #include <string>
 
 namespace {
-
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
-int32_t badIndex() {
-    return setEngineError(kErrBadIndex);
-}
 
 // The owner gives the attribute up, when it still holds it.
 void detachFromOwner(int32_t attribute) {
@@ -54,7 +46,7 @@ QV_API int32_t Qvi_CreateAttribute(void) try {
     const int32_t n = createAttribute();
     if (n < 0)
         return setEngineError(kErrTableFull);
-    return ok(n);
+    return done(n);
 } QV_GUARD
 
 QV_API int32_t Qvi_AddAttribute(int32_t model, int32_t attribute) try {
@@ -68,7 +60,7 @@ QV_API int32_t Qvi_AddAttribute(int32_t model, int32_t attribute) try {
     record->attributeIndex = attribute;
     setAttributeOwner(attribute, model);
     holdSlot(*taken, attribute);
-    return ok(attribute);
+    return done(attribute);
 } QV_GUARD
 
 QV_API int32_t Qvi_DeleteAttribute(int32_t attribute) try {
@@ -80,7 +72,7 @@ QV_API int32_t Qvi_DeleteAttribute(int32_t attribute) try {
         record->clearText();
         record->clearObjects();
     }
-    return ok(attribute);
+    return done(attribute);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetAttribute(int32_t attribute, QvBasicString* text, int32_t* include) try {
@@ -91,8 +83,8 @@ QV_API int32_t Qvi_GetAttribute(int32_t attribute, QvBasicString* text, int32_t*
     if (include)
         *include = record->include;
     if (text && !*text)
-        return ok(-1);
-    return ok(attribute);
+        return done(-1);
+    return done(attribute);
 } QV_GUARD
 
 QV_API int32_t Qvi_SetAttribute(int32_t attribute, QvBasicString* text, int32_t include) try {
@@ -102,14 +94,14 @@ QV_API int32_t Qvi_SetAttribute(int32_t attribute, QvBasicString* text, int32_t 
     record->setText(basicText(text));
     record->setInclude(include);
     holdSlot(*record, attribute);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetAttributeIndex(int32_t model) try {
     const Qvc_Model* record = getModel(model);
     if (!record)
         return badIndex();
-    return ok(record->attributeIndex);
+    return done(record->attributeIndex);
 } QV_GUARD
 
 QV_API int32_t Qvi_DelAttributeInf(int32_t attribute) try {
@@ -121,7 +113,7 @@ QV_API int32_t Qvi_DelAttributeInf(int32_t attribute) try {
             detachFromOwner(attribute);
         record->clearText();
     }
-    return ok(attribute);
+    return done(attribute);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetObject(int32_t attribute, int32_t m, QvBasicString* name) try {
@@ -132,7 +124,7 @@ QV_API int32_t Qvi_GetObject(int32_t attribute, int32_t m, QvBasicString* name) 
     if (!object)
         return setEngineError(kErrBadSubIndex);
     setBasicString(name, object);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetObject(int32_t attribute, int32_t, QvBasicString* name) try {
@@ -142,7 +134,7 @@ QV_API int32_t Qvi_SetObject(int32_t attribute, int32_t, QvBasicString* name) tr
     if (const int32_t result = record->addObject(basicText(name)); result < 0)
         return result;
     holdSlot(*record, attribute);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_DelObejectInf(int32_t attribute) try {
@@ -154,14 +146,14 @@ QV_API int32_t Qvi_DelObejectInf(int32_t attribute) try {
             detachFromOwner(attribute);
         record->clearObjects();
     }
-    return ok(attribute);
+    return done(attribute);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetObjectNum(int32_t attribute) try {
     const Qvc_Attribute* record = getAttribute(attribute);
     if (!record)
         return badIndex();
-    return ok(record->objectCount);
+    return done(record->objectCount);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsToAttributeInf(int32_t parts, FILE* file) try {
@@ -171,7 +163,7 @@ QV_API int32_t Qvi_GetPartsToAttributeInf(int32_t parts, FILE* file) try {
         return setEngineError(kErrOpen);
     if (!writeAttributeTotals(parts, file))
         return setEngineError(kErrWrite);
-    return ok();
+    return done();
 } QV_GUARD
 
 // The lines are gathered first and the file is written whole under a temporary name, so that a
@@ -192,7 +184,7 @@ QV_API int32_t Qvi_AttributeInfFileOut(int32_t parts, QvBasicString* path) try {
     std::free(lines);
     if (!saved)
         return setEngineError(written && closed ? kErrOpen : kErrMemory);
-    return valid ? ok() : badIndex();
+    return valid ? done() : badIndex();
 } QV_GUARD
 
 } // extern "C"

@@ -2,22 +2,14 @@
 // switch and mode. The record and the switch live in the drawing settings (drawinfo.h); a
 // picture that cannot be read is not an error here (the reader has shown why), the background
 // stays switched on without pixels.
-#include "model/drawinfo.h"
+#include "api/adapter.h"
 #include "base/apiguard.h"
+#include "model/drawinfo.h"
 #include "model/engine.h"
 
 #include "vendra.h"
 
 #include <cstring>
-
-namespace {
-
-int32_t done(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
-} // namespace
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 // Family 1600: the colour table at the modeller's disposal.
-#include "model/attribute.h"
+#include "api/adapter.h"
 #include "base/apiguard.h"
+#include "model/attribute.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/model.h"
@@ -11,15 +12,6 @@
 namespace {
 
 int32_t gCursor = 0; // where Qvi_GetNextColorIndex goes on from
-
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
-int32_t badIndex() {
-    return setEngineError(kErrBadIndex);
-}
 
 // The first used colour index at or after n, else -1.
 int32_t usedColourFrom(int32_t n) {
@@ -33,10 +25,10 @@ int32_t usedColourFrom(int32_t n) {
 // The used colour and its name, the cursor moving to it; -1 (an answer, not an error) for none.
 int32_t giveColour(int32_t n, QvBasicString* name) {
     if (n < 0)
-        return ok(-1);
+        return done(-1);
     gCursor = n;
     setBasicString(name, getColor(n)->name);
-    return ok(n);
+    return done(n);
 }
 
 } // namespace
@@ -44,7 +36,7 @@ int32_t giveColour(int32_t n, QvBasicString* name) {
 extern "C" {
 
 QV_API int32_t Qvi_GetMaxColorNum(void) try {
-    return ok(colorTable().capacity());
+    return done(colorTable().capacity());
 } QV_GUARD
 
 QV_API int32_t Qvi_GetTopColorIndex(QvBasicString* name) try {
@@ -62,7 +54,7 @@ QV_API int32_t Qvi_CreateColor(void) try {
     const int32_t n = newColor();
     if (n < 0)
         return setEngineError(kErrTableFull);
-    return ok(n);
+    return done(n);
 } QV_GUARD
 
 QV_API int32_t Qvi_SetColor(int32_t index, const ColorRecord* record, QvBasicString* name) try {
@@ -71,7 +63,7 @@ QV_API int32_t Qvi_SetColor(int32_t index, const ColorRecord* record, QvBasicStr
         return badIndex();
     colour->fromRecord(*record, basicText(name));
     updateColorMaterial(index);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetColor(int32_t index, ColorRecord* record, QvBasicString* name) try {
@@ -81,14 +73,14 @@ QV_API int32_t Qvi_GetColor(int32_t index, ColorRecord* record, QvBasicString* n
     if (record)
         colour->toRecord(*record);
     setBasicString(name, colour->name);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_DelColor(int32_t index) try {
     if (!isColorIndex(index))
         return badIndex();
     if (!isUsedColorIndex(index))
-        return ok();
+        return done();
     deleteColor(index);
     // The shapes that used it take the first colour there is (the default colour 0 while it
     // is there, as the VRML writer does), so that neither a render file names a material
@@ -103,21 +95,21 @@ QV_API int32_t Qvi_DelColor(int32_t index) try {
         if (first >= 0)
             setCurrentColorIndex(first);
     }
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetCurrentColor(int32_t index) try {
     if (!isUsedColorIndex(index))
         return badIndex();
     setCurrentColorIndex(index);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetCurrentColor(void) try {
     const int32_t current = currentColorIndex();
     if (current < 0)
         return setEngineError(kErrNone);
-    return ok(current);
+    return done(current);
 } QV_GUARD
 
 // The count is kept in the index map, which no save or load is using while the modeller asks.
@@ -137,7 +129,7 @@ QV_API int32_t Qvi_GetColorUsedNum(int32_t index) try {
                 table.setIndexMap(colour, table.indexMap(colour) + 1);
         }
     });
-    return ok(table.indexMap(index));
+    return done(table.indexMap(index));
 } QV_GUARD
 
 QV_API int32_t Qvi_SetPartsColor(int32_t parts, int32_t colour) try {
@@ -149,7 +141,7 @@ QV_API int32_t Qvi_SetPartsColor(int32_t parts, int32_t colour) try {
             for (uint16_t k = 0; k < model->shapeCount; ++k)
                 model->shapes[k].colour = colour;
     });
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsColor(int32_t parts) try {
@@ -158,7 +150,7 @@ QV_API int32_t Qvi_GetPartsColor(int32_t parts) try {
         return badIndex();
     const Qvc_Model* model = getModel(record->modelIndex);
     const Qvc_Shape* shape = model ? model->shape(0) : nullptr;
-    return ok(shape ? shape->colour : -1);
+    return done(shape ? shape->colour : -1);
 } QV_GUARD
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // Family 2300, files and search paths: scene files, their comments and thumbnails, colour files,
 // DXF and BMP reads, the lists of the files a scene uses, scripts, and the callers' hold on the
 // two search path lists (model/searchpath.h).
+#include "api/adapter.h"
 #include "api/scriptreader.h"
 #include "base/apiguard.h"
 #include "base/bmpfile.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
 uint16_t position16(int16_t position) {
     return uint16_t(position);
 }
@@ -37,35 +33,35 @@ extern "C" {
 // ---- Search paths ---------------------------------------------------------------------------
 
 QV_API int32_t Qvi_SetSearchPath(int32_t list, int16_t position, QvBasicString* folder) try {
-    return ok(insertSearchPath(list, position16(position), basicText(folder)));
+    return done(insertSearchPath(list, position16(position), basicText(folder)));
 } QV_GUARD
 
 QV_API int32_t Qvi_ChangeSearchPath(int32_t list, int16_t position, QvBasicString* folder) try {
-    return ok(changeSearchPath(list, position16(position), basicText(folder)));
+    return done(changeSearchPath(list, position16(position), basicText(folder)));
 } QV_GUARD
 
 QV_API int32_t Qvi_SwapSearchPath(int32_t list, int16_t first, int16_t second) try {
     swapSearchPaths(list, position16(first), position16(second));
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_DeleteSearchPath(int32_t list, int16_t position) try {
-    return ok(removeSearchPath(list, position16(position)));
+    return done(removeSearchPath(list, position16(position)));
 } QV_GUARD
 
 QV_API int32_t Qvi_GetSearchPathNum(int32_t list) try {
-    return ok(searchPathCount(list));
+    return done(searchPathCount(list));
 } QV_GUARD
 
 QV_API int32_t Qvi_GetSearchPath(int32_t list, int16_t position, QvBasicString* text) try {
     const char* entry = getSearchPath(list, position16(position));
     setBasicString(text, entry ? entry : "");
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_ClearSearchPath(int32_t list) try {
     clearSearchPaths(list);
-    return ok();
+    return done();
 } QV_GUARD
 
 // Linux file systems have no 8.3 names: the short form of a path is the path itself, made
@@ -78,7 +74,7 @@ QV_API int32_t Qvi_GetShortPathName(QvBasicString* path, QvBasicString* text) tr
     char cut[256];
     copyText(cut, result.c_str(), sizeof cut);
     setBasicString(text, cut);
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Scene files ----------------------------------------------------------------------------

@@ -3,28 +3,19 @@
 // the grid, the placement that follows from a drag), a point of the walk curve, and a text copied
 // out of a caller's buffer. The routines touch no engine state but the last error, and clear the
 // floating-point status flags before they return because the modeller's run time traps on them.
-#include "base/mathutil.h"
+#include "api/adapter.h"
 #include "base/apiguard.h"
 #include "base/error.h"
+#include "base/mathutil.h"
 
 #include "vendra.h"
 
-#include <cfenv>
 #include <cmath>
 
 namespace {
 
 constexpr int32_t kErrNoIntersection = -1812;
 constexpr int32_t kErrBehindStart = -1813;
-
-struct ClearFloatFlagsOnReturn {
-    ~ClearFloatFlagsOnReturn() { std::feclearexcept(FE_ALL_EXCEPT); }
-};
-
-int32_t done() {
-    clearEngineError();
-    return 0;
-}
 
 float& component(Vector3& v, int32_t axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;

@@ -1,8 +1,9 @@
 // Family 2700: the joystick. Only the first device is read. The engine keeps one calibration,
 // which the modeller loads from its settings at start or resets from the device, and turns the
 // raw axes into -1 to 1 with a dead band about the centre and the z axis into a throttle.
-#include "joystick/joystick.h"
+#include "api/adapter.h"
 #include "base/apiguard.h"
+#include "joystick/joystick.h"
 #include "model/engine.h"
 
 #include "vendra.h"
@@ -29,17 +30,8 @@ struct Calibration {
 
 Calibration calibration;
 
-int32_t done(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
 int32_t noJoystick() {
     return setEngineError(kErrNoJoystick);
-}
-
-int32_t missingArgument() {
-    return setEngineError(kErrBadSubIndex);
 }
 
 bool hasDriverSlots() {

@@ -1,4 +1,5 @@
 // The light routines of the interface (family 1900): the light editor's way to the light table.
+#include "api/adapter.h"
 #include "base/apiguard.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
@@ -12,13 +13,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int32_t kErrBadView = -1801;
-
-int32_t done(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
 
 Qvc_Light* lightOrNull(int32_t n) {
     return lightIndex().light(n);
@@ -128,7 +122,7 @@ QV_API int32_t Qvi_DelLight(int32_t n) try {
 QV_API int32_t Qvi_MoveLight(int32_t view, int32_t n, const Vector3* point,
                              const Vector3* previous) try {
     if (view < 0 || view > 3)
-        return setEngineError(kErrBadView);
+        return setEngineError(kErrViewNumber);
     Qvc_Light* light = lightOrNull(n);
     if (!light)
         return setEngineError(kErrBadIndex);

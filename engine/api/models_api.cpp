@@ -1,6 +1,7 @@
 // The 1300 family: models and the shapes inside them, the shape clipboard, hiding a shape for a
 // moment and the single shape backup for undo.
 #include "api/adapter.h"
+#include "base/apiguard.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/model.h"
@@ -37,14 +38,14 @@ int32_t fixShape(int32_t model, int32_t n) {
 
 extern "C" {
 
-int32_t Qvi_CreateModel(void) {
+QV_API int32_t Qvi_CreateModel(void) try {
     const int32_t m = createModel();
     if (m < 0)
         return setEngineError(kErrTableFull);
     return done(m);
-}
+} QV_GUARD
 
-int32_t Qvi_DeleteModel(int32_t model) {
+QV_API int32_t Qvi_DeleteModel(int32_t model) try {
     if (!isModelIndex(model))
         return setEngineError(kErrBadIndex);
     // Each user in turn loses the model until none is left.
@@ -68,39 +69,39 @@ int32_t Qvi_DeleteModel(int32_t model) {
         gBackupModel = -1;
     releaseModelSlot(model);
     return done(model);
-}
+} QV_GUARD
 
-int32_t Qvi_GetParentPartsNum(int32_t model) {
+QV_API int32_t Qvi_GetParentPartsNum(int32_t model) try {
     if (!isModelIndex(model))
         return setEngineError(kErrBadIndex);
     return done(getModelUserCount(model));
-}
+} QV_GUARD
 
-int32_t Qvi_GetModelParentPartsIndex(int32_t model, int32_t k) {
+QV_API int32_t Qvi_GetModelParentPartsIndex(int32_t model, int32_t k) try {
     if (!isModelIndex(model))
         return setEngineError(kErrBadIndex);
     if (k < 0 || k >= getModelUserCount(model))
         return setEngineError(kErrBadSubIndex);
     return done(getModelUser(model, k));
-}
+} QV_GUARD
 
-int32_t Qvi_GetModelAttributeIndex(int32_t model) {
+QV_API int32_t Qvi_GetModelAttributeIndex(int32_t model) try {
     const Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
     if (record->attributeIndex < 0)
         return setEngineError(kErrNone);
     return done(record->attributeIndex);
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeNum(int32_t model) {
+QV_API int32_t Qvi_GetShapeNum(int32_t model) try {
     const Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
     return done(record->shapeCount);
-}
+} QV_GUARD
 
-int32_t Qvi_CreateShape(int32_t model, int32_t type) {
+QV_API int32_t Qvi_CreateShape(int32_t model, int32_t type) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -116,9 +117,9 @@ int32_t Qvi_CreateShape(int32_t model, int32_t type) {
     if (engineLastError() == kErrMemory)
         return done(-1);
     return setEngineError(kErrShapeType);
-}
+} QV_GUARD
 
-int32_t Qvi_SelectShape(int32_t model, int32_t n) {
+QV_API int32_t Qvi_SelectShape(int32_t model, int32_t n) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -144,14 +145,14 @@ int32_t Qvi_SelectShape(int32_t model, int32_t n) {
     shape->select();
     shape->setHandles();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_FixShape(int32_t model, int32_t n) {
+QV_API int32_t Qvi_FixShape(int32_t model, int32_t n) try {
     const int32_t result = fixShape(model, n);
     return result < 0 ? result : done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_DeleteShape(int32_t model, int32_t n) {
+QV_API int32_t Qvi_DeleteShape(int32_t model, int32_t n) try {
     int32_t error = 0;
     if (!findShape(model, n, error))
         return setEngineError(error);
@@ -170,9 +171,9 @@ int32_t Qvi_DeleteShape(int32_t model, int32_t n) {
         }
     }
     return done(count);
-}
+} QV_GUARD
 
-int32_t Qvi_CutShapeToBuffer(int32_t model, int32_t n) {
+QV_API int32_t Qvi_CutShapeToBuffer(int32_t model, int32_t n) try {
     int32_t error = 0;
     if (!findShape(model, n, error))
         return setEngineError(error);
@@ -187,18 +188,18 @@ int32_t Qvi_CutShapeToBuffer(int32_t model, int32_t n) {
         --drawInfo().selectedShape;
     }
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_CopyShapeToBuffer(int32_t model, int32_t n) {
+QV_API int32_t Qvi_CopyShapeToBuffer(int32_t model, int32_t n) try {
     int32_t error = 0;
     if (!findShape(model, n, error))
         return setEngineError(error);
     if (getModel(model)->copyShapeToBuffer(n) < 0)
         return -1;
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_PasteShapeFromBuffer(int32_t model) {
+QV_API int32_t Qvi_PasteShapeFromBuffer(int32_t model) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -209,53 +210,53 @@ int32_t Qvi_PasteShapeFromBuffer(int32_t model) {
         return -1;
     record->setModified(); // the box takes the shape in
     return done(n);
-}
+} QV_GUARD
 
-int32_t Qvi_CheckShapeBuffer(void) {
+QV_API int32_t Qvi_CheckShapeBuffer(void) try {
     return done(hasBufferedShape());
-}
+} QV_GUARD
 
-int32_t Qvi_GetModelName(int32_t model, QvBasicString* name) {
+QV_API int32_t Qvi_GetModelName(int32_t model, QvBasicString* name) try {
     const Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
     if (!setBasicString(name, record->name))
         return engineLastError();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_SetModelName(int32_t model, QvBasicString* name) {
+QV_API int32_t Qvi_SetModelName(int32_t model, QvBasicString* name) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
     record->setName(name && *name ? *name : nullptr);
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_CheckAction(int32_t model) {
+QV_API int32_t Qvi_CheckAction(int32_t model) try {
     const Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
     return done(record->hasAction() ? 0 : 1);
-}
+} QV_GUARD
 
-int32_t Qvi_CreateNewAction(int32_t model) {
+QV_API int32_t Qvi_CreateNewAction(int32_t model) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
     const int32_t result = record->newAction();
     return result < 0 ? result : done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_DeleteAction(int32_t model) {
+QV_API int32_t Qvi_DeleteAction(int32_t model) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
     record->deleteAction();
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_HideShape(int32_t model, int32_t n) {
+QV_API int32_t Qvi_HideShape(int32_t model, int32_t n) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -265,9 +266,9 @@ int32_t Qvi_HideShape(int32_t model, int32_t n) {
     if (record->hideShape(n) < 0)
         return -1;
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_ShowShape(int32_t a) {
+QV_API int32_t Qvi_ShowShape(int32_t a) try {
     Qvc_Model* record = getModel(gHiddenModel);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -279,9 +280,9 @@ int32_t Qvi_ShowShape(int32_t a) {
     if (a == 1)
         record->setModified();
     return done(last);
-}
+} QV_GUARD
 
-int32_t Qvi_BackupShape(int32_t model, int32_t n) {
+QV_API int32_t Qvi_BackupShape(int32_t model, int32_t n) try {
     Qvc_Model* record = getModel(model);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -291,9 +292,9 @@ int32_t Qvi_BackupShape(int32_t model, int32_t n) {
     if (record->backupShape(n) < 0)
         return -1;
     return done(0);
-}
+} QV_GUARD
 
-int32_t Qvi_RestoreShape(int32_t a) {
+QV_API int32_t Qvi_RestoreShape(int32_t a) try {
     Qvc_Model* record = getModel(gBackupModel);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -307,7 +308,7 @@ int32_t Qvi_RestoreShape(int32_t a) {
     if (a == 1)
         record->setModified();
     return done(result);
-}
+} QV_GUARD
 
 } // extern "C"
 

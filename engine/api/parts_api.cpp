@@ -1,14 +1,15 @@
 // Families 1500 and 2500: the parts tree at the caller's disposal. Names and placements, building
 // and cutting the tree, the parts buffer, hiding, undo, iteration, actions, sensors, action
 // routes, wizard records, handle and layer switches, line lists and the part-tree file.
-#include "model/drawinfo.h"
+#include "api/adapter.h"
 #include "base/apiguard.h"
+#include "base/table.h"
+#include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/sensor.h"
-#include "base/table.h"
 
 #include "geometry/outline.h"
 #include "paths/paths.h"
@@ -24,19 +25,6 @@
 namespace {
 
 constexpr float kSmallestPartsSize = 0.00001f;
-
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
-int32_t badIndex() {
-    return setEngineError(kErrBadIndex);
-}
-
-int32_t missingArgument() {
-    return setEngineError(kErrBadSubIndex);
-}
 
 // The checks every routine makes before it acts: the parts index it is handed names a record, and
 // the outputs it fills are given (`given`). The record, or null with the code reported for the
@@ -71,7 +59,7 @@ PartsCheck checkNotRoot(int32_t parts) {
 
 // The record's operations report their own failures; a negative result passes on as it is.
 int32_t passOn(int32_t result) {
-    return result < 0 ? result : ok(result);
+    return result < 0 ? result : done(result);
 }
 
 // The iteration cursor of Qvi_GetTopPartsIndex and Qvi_GetNextPartsIndex.
@@ -151,7 +139,7 @@ QV_API int32_t Qvi_GetPartsName(int32_t parts, QvBasicString* name) try {
     if (!record)
         return error;
     setBasicString(name, record->name);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetPartsName(int32_t parts, QvBasicString* name) try {
@@ -159,7 +147,7 @@ QV_API int32_t Qvi_SetPartsName(int32_t parts, QvBasicString* name) try {
     if (!record)
         return error;
     record->setName(name && *name && **name ? *name : nullptr);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
@@ -170,7 +158,7 @@ QV_API int32_t Qvi_GetPartsOffset(int32_t parts, Vector3* position, Vector3* rot
     *position = record->placement.location;
     *rotation = record->placement.rotation;
     *size = record->placement.size;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rotation,
@@ -183,7 +171,7 @@ QV_API int32_t Qvi_SetPartsOffset(int32_t parts, Vector3* position, Vector3* rot
     record->placement.size = {notZero(size->x), notZero(size->y), notZero(size->z)};
     record->setModified();
     record->setupHandles();
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsBoundary(int32_t parts, int32_t corner, Vector3* point) try {
@@ -191,7 +179,7 @@ QV_API int32_t Qvi_GetPartsBoundary(int32_t parts, int32_t corner, Vector3* poin
     if (!record)
         return error;
     *point = record->getBoundary(corner, 0);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value) try {
@@ -199,20 +187,20 @@ QV_API int32_t Qvi_GetPartsDisp(int32_t parts, int32_t* value) try {
     if (!record)
         return error;
     *value = record->displaySwitch;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) try {
     if (parts == -1) {
         forSubtree(
             0, [](Qvc_Parts& p, int32_t v) { p.setDisp(v); }, value);
-        return ok();
+        return done();
     }
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
     record->setDisp(value);
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Tree ---------------------------------------------------------------------------------------
@@ -228,7 +216,7 @@ QV_API int32_t Qvi_AddChildParts(int32_t parent, int32_t child) try {
 QV_API int32_t Qvi_DivorceParts(int32_t parts) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
-    return ok(divorceParts(parts));
+    return done(divorceParts(parts));
 } QV_GUARD
 
 QV_API int32_t Qvi_DeleteParts(int32_t parts) try {
@@ -247,20 +235,20 @@ QV_API int32_t Qvi_DivorceModel(int32_t parts) try {
     const int32_t m = divorcePartsModel(parts);
     if (m < 0)
         return setEngineError(kErrNone);
-    return ok(m);
+    return done(m);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetParentPartsIndex(int32_t parts) try {
     if (const int32_t error = checkParts(parts).error)
         return error;
-    return ok(getPartsParent(parts));
+    return done(getPartsParent(parts));
 } QV_GUARD
 
 QV_API int32_t Qvi_GetChildPartsNum(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->childCount);
+    return done(record->childCount);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetChildPartsIndex(int32_t parts, int32_t k) try {
@@ -269,14 +257,14 @@ QV_API int32_t Qvi_GetChildPartsIndex(int32_t parts, int32_t k) try {
         return error;
     if (k < 0 || k >= record->childCount)
         return setEngineError(kErrBadSubIndex);
-    return ok(record->children[k]);
+    return done(record->children[k]);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsModelIndex(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->modelIndex);
+    return done(record->modelIndex);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) try {
@@ -286,7 +274,7 @@ QV_API int32_t Qvi_GetPartsAttributeIndex(int32_t parts) try {
     const Qvc_Model* model = getModel(record->modelIndex);
     if (!model || model->attributeIndex < 0)
         return setEngineError(kErrNone);
-    return ok(model->attributeIndex);
+    return done(model->attributeIndex);
 } QV_GUARD
 
 QV_API int32_t Qvi_MoveParts(int32_t parts, int32_t parent) try {
@@ -303,7 +291,7 @@ QV_API int32_t Qvi_SelectParts(int32_t parts) try {
     drawInfo().selectedShape = -1;
     if (Qvc_Parts* record = getParts(parts))
         record->setupHandles();
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_CopyParts(int32_t parts, int32_t mode) try {
@@ -313,7 +301,7 @@ QV_API int32_t Qvi_CopyParts(int32_t parts, int32_t mode) try {
 } QV_GUARD
 
 QV_API int32_t Qvi_DoesContainParts(int32_t parts, int32_t top) try {
-    return ok(isContainedIn(parts, top));
+    return done(isContainedIn(parts, top));
 } QV_GUARD
 
 // ---- Buffer, hiding, undo -----------------------------------------------------------------------
@@ -328,7 +316,7 @@ QV_API int32_t Qvi_CutPartsToBuffer(int32_t parts) try {
         return error;
     divorceParts(parts);
     setBufferRoot(parts);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) try {
@@ -340,7 +328,7 @@ QV_API int32_t Qvi_CopyPartsToBuffer(int32_t parts, int32_t mode) try {
         return copy;
     dropSpecial(bufferRoot, setBufferRoot);
     setBufferRoot(copy);
-    return ok(copy);
+    return done(copy);
 } QV_GUARD
 
 QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) try {
@@ -356,7 +344,7 @@ QV_API int32_t Qvi_PastePartsFromBuffer(int32_t parent) try {
         deletePartsTree(copy);
         return attached;
     }
-    return ok(copy);
+    return done(copy);
 } QV_GUARD
 
 QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) try {
@@ -369,11 +357,11 @@ QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) try {
     if (attached < 0)
         return attached;
     setBufferRoot(-1);
-    return ok(root);
+    return done(root);
 } QV_GUARD
 
 QV_API int32_t Qvi_CheckPartsBuffer(void) try {
-    return ok(isPartsIndex(bufferRoot()) ? 1 : 0);
+    return done(isPartsIndex(bufferRoot()) ? 1 : 0);
 } QV_GUARD
 
 QV_API int32_t Qvi_HideParts(int32_t parts) try {
@@ -388,7 +376,7 @@ QV_API int32_t Qvi_HideParts(int32_t parts) try {
     setHiddenParent(getPartsParent(parts));
     divorceParts(parts);
     setHiddenRoot(parts);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) try {
@@ -396,7 +384,7 @@ QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) try {
     if (!isPartsIndex(root)) {
         setHiddenRoot(-1);
         setHiddenParent(-1);
-        return ok(-1);
+        return done(-1);
     }
     // A parent deleted meanwhile takes the root in its place, so the subtree is not lost.
     int32_t parent = hiddenParent();
@@ -409,7 +397,7 @@ QV_API int32_t Qvi_ShowParts(int32_t /*ignored*/) try {
         setHiddenRoot(root);
         return attached;
     }
-    return ok(root);
+    return done(root);
 } QV_GUARD
 
 QV_API int32_t Qvi_BackupParts(int32_t parts) try {
@@ -420,17 +408,17 @@ QV_API int32_t Qvi_BackupParts(int32_t parts) try {
         return copy;
     dropSpecial(backupRoot, setBackupRoot);
     setBackupRoot(copy);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_RestoreParts(int32_t restore) try {
     const int32_t root = backupRoot();
     if (restore != 1) {
         dropSpecial(backupRoot, setBackupRoot);
-        return ok(root);
+        return done(root);
     }
     if (!isPartsIndex(root))
-        return ok(root);
+        return done(root);
     // Pre-order over the backup: each copy gives its fields back to the parts it was taken from.
     std::vector<int32_t> pending{root};
     std::vector<bool> visited(partsTable().capacity(), false);
@@ -454,7 +442,7 @@ QV_API int32_t Qvi_RestoreParts(int32_t restore) try {
             sourceModel->setModified();
         }
     }
-    return ok(root);
+    return done(root);
 } QV_GUARD
 
 // ---- Iteration ----------------------------------------------------------------------------------
@@ -464,7 +452,7 @@ QV_API int32_t Qvi_GetPartsNum(void) try {
     for (int32_t n = 0; n < partsTable().capacity(); ++n)
         if (!isSkippedParts(n))
             ++count;
-    return ok(count);
+    return done(count);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetTopPartsIndex(void) try {
@@ -472,28 +460,28 @@ QV_API int32_t Qvi_GetTopPartsIndex(void) try {
     for (int32_t n = 0; n < partsTable().capacity(); ++n)
         if (!isSkippedParts(n)) {
             gPartsCursor = n;
-            return ok(n);
+            return done(n);
         }
-    return ok(-1);
+    return done(-1);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetNextPartsIndex(void) try {
     for (int32_t n = gPartsCursor + 1; n < partsTable().capacity(); ++n)
         if (!isSkippedParts(n)) {
             gPartsCursor = n;
-            return ok(n);
+            return done(n);
         }
-    return ok(-1);
+    return done(-1);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetLastPartsIndex(void) try {
-    return ok(getLastPartsIndex());
+    return done(getLastPartsIndex());
 } QV_GUARD
 
 QV_API int32_t Qvi_CheckPartsIndex(int32_t parts) try {
     if (!isPartsIndex(parts))
-        return ok(-1);
-    return ok(parts == bufferRoot() ? 1 : 0);
+        return done(-1);
+    return done(parts == bufferRoot() ? 1 : 0);
 } QV_GUARD
 
 // ---- Actions ------------------------------------------------------------------------------------
@@ -503,7 +491,7 @@ QV_API int32_t Qvi_QueAction(int32_t parts) try {
     if (!record)
         return error;
     record->queAction();
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_StopAction(int32_t parts) try {
@@ -514,14 +502,14 @@ QV_API int32_t Qvi_StopAction(int32_t parts) try {
         record->stopAllActions();
     else
         record->actionState = 0;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetActionStatus(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->getActionStatus());
+    return done(record->getActionStatus());
 } QV_GUARD
 
 QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) try {
@@ -529,7 +517,7 @@ QV_API int32_t Qvi_NeglectActionOffset(int32_t parts) try {
     if (!record)
         return error;
     record->followFlag = 0;
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Sensors ------------------------------------------------------------------------------------
@@ -538,7 +526,7 @@ QV_API int32_t Qvi_GetSensorNum(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->sensorCount);
+    return done(record->sensorCount);
 } QV_GUARD
 
 QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name, Vector3* centre,
@@ -550,7 +538,7 @@ QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* na
         record->addSensor(position, name && *name ? name : nullptr, *centre, *size, kind, target);
     if (count < 0)
         return engineLastError();
-    return ok(count & 0xFFFF);
+    return done(count & 0xFFFF);
 } QV_GUARD
 
 QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name, Vector3* centre,
@@ -568,7 +556,7 @@ QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vect
         record->setSensor(n, *text ? text : nullptr, *centre, *size, kind, target);
     if (count < 0)
         return engineLastError();
-    return ok(count & 0xFFFF);
+    return done(count & 0xFFFF);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
@@ -584,7 +572,7 @@ QV_API int32_t Qvi_GetSensor(int32_t parts, int32_t n, QvBasicString* name, Vect
     *size = sensor->size;
     *kind = sensor->type;
     *target = sensor->target;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) try {
@@ -593,18 +581,18 @@ QV_API int32_t Qvi_DelSensor(int32_t parts, int32_t n) try {
         return error;
     const int32_t count = record->deleteSensor(n);
     if (count < 0)
-        return ok(65535);
+        return done(65535);
     // The selected sensor of the current parts keeps naming a sensor of the list.
     if (parts == currentPartsIndex() && drawInfo().selectedSensor >= count)
         drawInfo().selectedSensor = -1;
-    return ok(count);
+    return done(count);
 } QV_GUARD
 
 QV_API int32_t Qvi_SwapSensor(int32_t parts, int32_t n, int32_t m) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->swapSensors(n, m));
+    return done(record->swapSensors(n, m));
 } QV_GUARD
 
 QV_API int32_t Qvi_CheckSensor(int32_t parts, Vector3* point, int32_t mode) try {
@@ -612,7 +600,7 @@ QV_API int32_t Qvi_CheckSensor(int32_t parts, Vector3* point, int32_t mode) try 
     if (!record)
         return error;
     record->checkSensors(*point, mode);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetSelectSensor(int32_t n) try {
@@ -622,7 +610,7 @@ QV_API int32_t Qvi_SetSelectSensor(int32_t n) try {
     if (n < -1 || n >= current->sensorCount)
         return setEngineError(kErrNone);
     current->selectSensor(n);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, Vector3* point) try {
@@ -635,7 +623,7 @@ QV_API int32_t Qvi_GetSensorBoundary(int32_t parts, int32_t n, int32_t corner, V
     if (!point || corner < 0 || corner > 1)
         return missingArgument();
     *point = sensor->getCorner(corner);
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Profile and routes -------------------------------------------------------------------------
@@ -644,14 +632,14 @@ QV_API int32_t Qvi_CheckProfile(int32_t parts, int32_t recompute) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->checkProfile(recompute));
+    return done(record->checkProfile(recompute));
 } QV_GUARD
 
 QV_API int32_t Qvi_GetActionRouteNum(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->routeCount);
+    return done(record->routeCount);
 } QV_GUARD
 
 QV_API int32_t Qvi_GetActionRoute(int32_t parts, int32_t n) try {
@@ -660,7 +648,7 @@ QV_API int32_t Qvi_GetActionRoute(int32_t parts, int32_t n) try {
         return error;
     if (n < 0 || n >= record->routeCount)
         return setEngineError(kErrNone);
-    return ok(record->routes[n]);
+    return done(record->routes[n]);
 } QV_GUARD
 
 QV_API int32_t Qvi_clearActionRoute(int32_t parts) try {
@@ -668,7 +656,7 @@ QV_API int32_t Qvi_clearActionRoute(int32_t parts) try {
     if (!record)
         return error;
     record->clearRoutes();
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) try {
@@ -679,14 +667,14 @@ QV_API int32_t Qvi_addActionRoute(int32_t parts, int32_t target) try {
     const int32_t count = record->addRoute(target);
     if (count == before && engineLastError() == kErrMemory)
         return kErrMemory;
-    return ok(count);
+    return done(count);
 } QV_GUARD
 
 QV_API int32_t Qvi_delActionRouteByIndex(int32_t parts, int32_t target) try {
     auto [record, error] = checkBothParts(parts, target);
     if (!record)
         return error;
-    return ok(record->removeRouteTo(target));
+    return done(record->removeRouteTo(target));
 } QV_GUARD
 
 QV_API int32_t Qvi_delActionRouteByPosition(int32_t parts, int32_t n) try {
@@ -695,14 +683,14 @@ QV_API int32_t Qvi_delActionRouteByPosition(int32_t parts, int32_t n) try {
         return error;
     if (n < 0 || n >= record->routeCount)
         return setEngineError(kErrNone);
-    return ok(record->removeRouteAt(n));
+    return done(record->removeRouteAt(n));
 } QV_GUARD
 
 QV_API int32_t Qvi_checkLoopActionRoute(int32_t a, int32_t b) try {
     if (const int32_t error = checkBothParts(a, b).error)
         return error;
     std::vector<bool> visited(partsTable().capacity(), false);
-    return ok(reachedByRoutes(a, b, visited) ? 1 : 0);
+    return done(reachedByRoutes(a, b, visited) ? 1 : 0);
 } QV_GUARD
 
 // ---- Wizard, search, switches -------------------------------------------------------------------
@@ -729,7 +717,7 @@ QV_API int32_t Qvi_GetWizard(int32_t parts, int32_t* wizardId, QvBasicString* na
     setBasicString(text, record->wizardText);
     const std::string file = qvpath::fromStored(basicText(fileName));
     if (file.empty())
-        return ok();
+        return done();
     return passOn(record->getWizard(file.c_str()));
 } QV_GUARD
 
@@ -737,7 +725,7 @@ QV_API int32_t Qvi_GetWizardID(int32_t parts) try {
     auto [record, error] = checkParts(parts);
     if (!record)
         return error;
-    return ok(record->wizardId);
+    return done(record->wizardId);
 } QV_GUARD
 
 QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) try {
@@ -748,8 +736,8 @@ QV_API int32_t Qvi_SearchPartsName(int32_t parts, QvBasicString* name) try {
     for (uint16_t i = 0; i < record->childCount; ++i)
         if (const Qvc_Parts* child = getParts(record->children[i]);
             child && std::string_view(child->name) == wanted)
-            return ok(record->children[i]);
-    return ok(-1);
+            return done(record->children[i]);
+    return done(-1);
 } QV_GUARD
 
 QV_API int32_t Qvi_SetPartsHandleControlSW(int32_t parts, int32_t move, int32_t rotate,
@@ -759,7 +747,7 @@ QV_API int32_t Qvi_SetPartsHandleControlSW(int32_t parts, int32_t move, int32_t 
         return error;
     record->handleControl =
         uint32_t(move & 7) | (uint32_t(rotate & 7) << 4) | (uint32_t(size & 7) << 8);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t* rotate,
@@ -770,7 +758,7 @@ QV_API int32_t Qvi_GetPartsHandleControlSW(int32_t parts, int32_t* move, int32_t
     *move = int32_t(record->handleControl & 7);
     *rotate = int32_t((record->handleControl >> 4) & 7);
     *size = int32_t((record->handleControl >> 8) & 7);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_SetPartsLayerDispSW(int32_t parts, int32_t value) try {
@@ -778,7 +766,7 @@ QV_API int32_t Qvi_SetPartsLayerDispSW(int32_t parts, int32_t value) try {
     if (!record)
         return error;
     record->layerSwitch = value;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) try {
@@ -786,7 +774,7 @@ QV_API int32_t Qvi_GetPartsLayerDispSW(int32_t parts, int32_t* value) try {
     if (!record)
         return error;
     *value = record->layerSwitch;
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Lines --------------------------------------------------------------------------------------
@@ -796,7 +784,7 @@ QV_API int32_t Qvi_CalcPartsOffsetMatrix(int32_t parts) try {
     if (!record)
         return error;
     record->calcOffsetMatrices(nullptr);
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points) try {
@@ -823,12 +811,12 @@ QV_API int32_t Qvi_GetLines(int32_t parts, int32_t* count, Vector3** points) try
     releaseSegmentList(list);
     *count = n;
     *points = array;
-    return ok();
+    return done();
 } QV_GUARD
 
 QV_API int32_t Qvi_ReleaseLines(int32_t /*ignored*/, Vector3* points) try {
     std::free(points);
-    return ok();
+    return done();
 } QV_GUARD
 
 // ---- Part-tree file -----------------------------------------------------------------------------
@@ -841,7 +829,7 @@ QV_API int32_t Qvi_GetPartsDirectoryInf(int32_t parts, int32_t firstColumn, FILE
     writeDirectoryLines(parts, firstColumn, file);
     if (std::ferror(file))
         return setEngineError(kErrWrite);
-    return ok();
+    return done();
 } QV_GUARD
 
 // The lines are gathered first and the file written whole under a temporary name, so that the
@@ -864,13 +852,13 @@ QV_API int32_t Qvi_PartsDirInfFileOut(int32_t parts, QvBasicString* path) try {
     std::free(lines);
     if (!saved)
         return setEngineError(written && closed ? kErrOpen : kErrMemory);
-    return valid ? ok() : badIndex();
+    return valid ? done() : badIndex();
 } QV_GUARD
 
 QV_API int32_t Qvi_PartsLevelChk(int32_t a, int32_t b) try {
     if (const int32_t error = checkBothParts(a, b).error)
         return error;
-    return ok(a != b && isContainedIn(b, a) ? -1 : 1);
+    return done(a != b && isContainedIn(b, a) ? -1 : 1);
 } QV_GUARD
 
 } // extern "C"

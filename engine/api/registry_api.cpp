@@ -1,6 +1,7 @@
 // Family 2800: the registry access layer at the modeller's disposal. Handles and registry results
 // pass through unchanged; every routine clears the last error and reports nothing, so a string
 // that cannot be allocated leaves the caller's string as it was without a message.
+#include "api/adapter.h"
 #include "base/apiguard.h"
 #include "model/engine.h"
 #include "productregistry/productregistry.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-
 // Replaces the caller's string like setBasicString, but silently.
 void replaceString(QvBasicString* target, const std::string& text) {
     if (!target)
@@ -21,11 +21,6 @@ void replaceString(QvBasicString* target, const std::string& text) {
         return;
     qvFreeBasicString(*target);
     *target = s;
-}
-
-int32_t done(int32_t result) {
-    clearEngineError();
-    return result;
 }
 
 RegKey keyOf(int32_t handle) {
@@ -132,7 +127,7 @@ QV_API int32_t Qvi_RegSetWalkToolbar(void) try {
 } QV_GUARD
 
 QV_API int32_t Qvi_RegGetValueBinary(int32_t key, QvBasicString* name, void* buffer,
-                                     int32_t* length) {
+                                     int32_t* length) try {
     if (!length || *length < 0)
         return done(1);
     // Only binary data is answered, and never more than the caller's buffer holds: a value that
@@ -152,14 +147,14 @@ QV_API int32_t Qvi_RegGetValueBinary(int32_t key, QvBasicString* name, void* buf
     if (result == qvreg::SUCCESS)
         *length = int32_t(size);
     return done(result);
-}
+} QV_GUARD
 
 QV_API int32_t Qvi_RegSetValueBinary(int32_t key, QvBasicString* name, const void* bytes,
-                                     int32_t length) {
+                                     int32_t length) try {
     if (length < 0 || (length > 0 && !bytes))
         return done(1);
     return done(qvreg::setValue(keyOf(key), basicText(name), qvreg::REG_BINARY, bytes,
                                 uint32_t(length)));
-}
+} QV_GUARD
 
 } // extern "C"

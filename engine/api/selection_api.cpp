@@ -1,23 +1,15 @@
 // Family 2100, selection: picks of parts, shapes and sensors with the stepping selection list,
 // picks of the editing handles and the handle frame.
-#include "geometry/handles.h"
+#include "api/adapter.h"
+#include "base/apiguard.h"
 #include "base/mathutil.h"
+#include "geometry/handles.h"
 #include "model/engine.h"
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "view/selection.h"
 
 namespace {
-
-int32_t done(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
-template <typename T> void put(T* out, T value) {
-    if (out)
-        *out = value;
-}
 
 struct HitOutputs {
     int32_t* parts;
@@ -95,33 +87,35 @@ int32_t selectFrom(StartKind kind, int32_t parts, const Vector3* origin, const V
 
 extern "C" {
 
-int32_t Qvi_Select(int32_t parts, const Vector3* origin, const Vector3* direction, int32_t flags,
-                   int32_t* outParts, int32_t* outModel, int32_t* outShape, int32_t* outMesh,
-                   int32_t* outFace, int32_t* outCorner, float* outDistance) {
-    return selectFrom(StartKind::Tree, parts, origin, direction, flags,
-                      {outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance});
-}
-
-int32_t Qvi_SelectWithin(int32_t parts, const Vector3* origin, const Vector3* direction,
-                         int32_t flags, int32_t* outParts, int32_t* outModel, int32_t* outShape,
-                         int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
-                         float* outDistance) {
-    return selectFrom(StartKind::Within, parts, origin, direction, flags,
-                      {outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance});
-}
-
-int32_t Qvi_SelectWithout(int32_t parts, const Vector3* origin, const Vector3* direction,
+QV_API int32_t Qvi_Select(int32_t parts, const Vector3* origin, const Vector3* direction,
                           int32_t flags, int32_t* outParts, int32_t* outModel, int32_t* outShape,
                           int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
-                          float* outDistance) {
+                          float* outDistance) try {
+    return selectFrom(StartKind::Tree, parts, origin, direction, flags,
+                      {outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance});
+} QV_GUARD
+
+QV_API int32_t Qvi_SelectWithin(int32_t parts, const Vector3* origin, const Vector3* direction,
+                                int32_t flags, int32_t* outParts, int32_t* outModel,
+                                int32_t* outShape, int32_t* outMesh, int32_t* outFace,
+                                int32_t* outCorner, float* outDistance) try {
+    return selectFrom(StartKind::Within, parts, origin, direction, flags,
+                      {outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance});
+} QV_GUARD
+
+QV_API int32_t Qvi_SelectWithout(int32_t parts, const Vector3* origin, const Vector3* direction,
+                                 int32_t flags, int32_t* outParts, int32_t* outModel,
+                                 int32_t* outShape, int32_t* outMesh, int32_t* outFace,
+                                 int32_t* outCorner, float* outDistance) try {
     return selectFrom(StartKind::Without, parts, origin, direction, flags,
                       {outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance});
-}
+} QV_GUARD
 
-int32_t Qvi_SelectWithoutShape(int32_t model, int32_t shape, const Vector3* origin,
-                               const Vector3* direction, int32_t flags, int32_t* outParts,
-                               int32_t* outModel, int32_t* outShape, int32_t* outMesh,
-                               int32_t* outFace, int32_t* outCorner, float* outDistance) {
+QV_API int32_t Qvi_SelectWithoutShape(int32_t model, int32_t shape, const Vector3* origin,
+                                      const Vector3* direction, int32_t flags, int32_t* outParts,
+                                      int32_t* outModel, int32_t* outShape, int32_t* outMesh,
+                                      int32_t* outFace, int32_t* outCorner,
+                                      float* outDistance) try {
     SelectionPick pick;
     Vector3 o, d;
     if (!unitRay(origin, direction, o, d))
@@ -130,33 +124,36 @@ int32_t Qvi_SelectWithoutShape(int32_t model, int32_t shape, const Vector3* orig
     const int32_t found = pickPartsWithout(-1, model, shape, o, d, flags, hit);
     return answer(found, hit,
                   {outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance});
-}
+} QV_GUARD
 
-int32_t Qvi_SelectNum(void) {
+QV_API int32_t Qvi_SelectNum(void) try {
     return done(selectionList().count());
-}
+} QV_GUARD
 
-int32_t Qvi_NextSelection(int32_t* outParts, int32_t* outModel, int32_t* outShape, int32_t* outMesh,
-                          int32_t* outFace, int32_t* outCorner, float* outDistance) {
+QV_API int32_t Qvi_NextSelection(int32_t* outParts, int32_t* outModel, int32_t* outShape,
+                                 int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
+                                 float* outDistance) try {
     const Qvc_HitRecord* record = selectionList().next();
     if (!record)
         return setEngineError(kErrNone);
     HitOutputs{outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance}.write(
         *record);
     return done();
-}
+} QV_GUARD
 
-int32_t Qvi_PrevSelection(int32_t* outParts, int32_t* outModel, int32_t* outShape, int32_t* outMesh,
-                          int32_t* outFace, int32_t* outCorner, float* outDistance) {
+QV_API int32_t Qvi_PrevSelection(int32_t* outParts, int32_t* outModel, int32_t* outShape,
+                                 int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
+                                 float* outDistance) try {
     const Qvc_HitRecord* record = selectionList().previous();
     if (!record)
         return setEngineError(kErrNone);
     HitOutputs{outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance}.write(
         *record);
     return done();
-}
+} QV_GUARD
 
-int32_t Qvi_SelectSensor(const Vector3* origin, const Vector3* direction, int32_t* sensor) {
+QV_API int32_t Qvi_SelectSensor(const Vector3* origin, const Vector3* direction,
+                                int32_t* sensor) try {
     SelectionPick pick;
     Vector3 o, d;
     Qvc_Parts* current = getParts(currentPartsIndex());
@@ -165,10 +162,10 @@ int32_t Qvi_SelectSensor(const Vector3* origin, const Vector3* direction, int32_
         nearest = current->pickSensor(o, d, selectionList());
     put(sensor, nearest);
     return done(nearest >= 0 ? 0 : -1);
-}
+} QV_GUARD
 
-int32_t Qvi_SelectHandle(const Vector3* origin, const Vector3* direction, int32_t kinds,
-                         int32_t* kind, int32_t* number) {
+QV_API int32_t Qvi_SelectHandle(const Vector3* origin, const Vector3* direction, int32_t kinds,
+                                int32_t* kind, int32_t* number) try {
     if (!origin || !direction)
         return done(-1);
     int32_t k = 0, n = 0;
@@ -177,10 +174,10 @@ int32_t Qvi_SelectHandle(const Vector3* origin, const Vector3* direction, int32_
     put(kind, k);
     put(number, n);
     return done();
-}
+} QV_GUARD
 
-int32_t Qvi_GetHandleInfo(Vector3* min, Vector3* max, Vector3* axisX, Vector3* axisY,
-                          Vector3* axisZ) {
+QV_API int32_t Qvi_GetHandleInfo(Vector3* min, Vector3* max, Vector3* axisX, Vector3* axisY,
+                                 Vector3* axisZ) try {
     const HandleGeometry& g = handleGeometry();
     put(min, g.boxLow);
     put(max, g.boxHigh);
@@ -188,6 +185,6 @@ int32_t Qvi_GetHandleInfo(Vector3* min, Vector3* max, Vector3* axisX, Vector3* a
     put(axisY, g.axes[1]);
     put(axisZ, g.axes[2]);
     return done();
-}
+} QV_GUARD
 
 } // extern "C"

@@ -3,6 +3,7 @@
 // values (the primitives hold their own limits); a setter marks the shape changed when some
 // value really differs, so that Qvi_SetShapeOffset remakes texture coordinates only then.
 #include "api/adapter.h"
+#include "base/apiguard.h"
 #include "geometry/shapeparams.h"
 
 #include "base/error.h"
@@ -20,7 +21,6 @@
 #include "geometry/sweep.h"
 #include "geometry/wall.h"
 #include "model/colour.h"
-#include "model/drawinfo.h"
 #include "model/model.h"
 #include "model/shape.h"
 #include "oleauto/oleauto.h"
@@ -80,11 +80,6 @@ int32_t onPrimitive(int32_t model, int32_t n, int32_t type, Body body) {
 // A float by reference: the stored value when none is given.
 float valueOr(const float* value, float stored) {
     return value ? *value : stored;
-}
-
-template <class T> void put(T* out, T value) {
-    if (out)
-        *out = value;
 }
 
 // ---- Safe arrays ----------------------------------------------------------------------------
@@ -208,45 +203,6 @@ int32_t markIfDiffers(Qvc_Shape& shape, int32_t storedCount, Fetch fetch, int32_
     if (stored.differs(count, points, flags))
         shape.changed = 1;
     return 0;
-}
-
-// ---- Placing a shape ------------------------------------------------------------------------
-
-bool anyMeshTextured(const Qvc_Shape& shape) {
-    for (uint16_t i = 0; i < shape.meshCount; ++i)
-        if (shape.meshes[i] && shape.meshes[i]->texture() != -1)
-            return true;
-    return false;
-}
-
-void placeShape(Qvc_Shape& shape) {
-    const bool wall = isOfType(shape.primitive, kShapeWall);
-    const bool remake = (shape.changed == 1 && !wall) || shape.wallChanged == 1;
-    const bool meshTextured = anyMeshTextured(shape);
-    if (shape.selected == 1) {
-        if (drawInfo().dragMode == 0) {
-            if (shape.texture != -1 && remake) {
-                shape.buildMesh(kBuildBoth, kFramePlaced, meshTextured ? 0 : 1);
-                shape.calcTexture();
-                shape.changed = 0;
-            } else if (meshTextured && remake) {
-                shape.buildMesh(kBuildBoth, kFramePlaced, 1);
-                shape.calcTexture();
-                shape.changed = 0;
-            }
-        }
-        if (shape.meshFrame != kFrameUnit || (shape.changed == 1 && !wall) ||
-            shape.wallChanged == 1)
-            shape.buildMesh(kBuildBoth, kFrameUnit, 0);
-        shape.setHandles();
-    } else if ((shape.texture == -1 && !meshTextured) || !remake) {
-        shape.buildMesh(kBuildBoth, kFramePlaced, 0);
-    } else {
-        shape.buildMesh(kBuildBoth, kFramePlaced, 1);
-        shape.calcTexture();
-    }
-    shape.changed = 0;
-    shape.wallChanged = 0;
 }
 
 // ---- Point-list setters, shared by the safe-array routines and the plain forms -------------
@@ -383,31 +339,31 @@ extern "C" {
 
 // ---- The shape ------------------------------------------------------------------------------
 
-int32_t Qvi_GetShapeName(int32_t model, int32_t n, QvBasicString* name) {
+QV_API int32_t Qvi_GetShapeName(int32_t model, int32_t n, QvBasicString* name) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!setBasicString(name, shape->name))
             return engineLastError();
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetShapeName(int32_t model, int32_t n, QvBasicString* name) {
+QV_API int32_t Qvi_SetShapeName(int32_t model, int32_t n, QvBasicString* name) try {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         shape->setName(name && *name && **name ? *name : nullptr);
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeType(int32_t model, int32_t n) {
+QV_API int32_t Qvi_GetShapeType(int32_t model, int32_t n) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!shape->primitive)
             return setEngineError(kErrNone);
         return done(shape->primitive->getType());
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3* rotation,
-                           Vector3* size) {
+QV_API int32_t Qvi_GetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3* rotation,
+                                  Vector3* size) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!shape->primitive)
             return setEngineError(kErrNone);
@@ -418,10 +374,10 @@ int32_t Qvi_GetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3*
         put(size, Vector3{p.size.x * f, p.size.y * f, p.size.z * f});
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3* rotation,
-                           Vector3* size) {
+QV_API int32_t Qvi_SetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3* rotation,
+                                  Vector3* size) try {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (!shape->primitive)
             return setEngineError(kErrNone);
@@ -443,38 +399,39 @@ int32_t Qvi_SetShapeOffset(int32_t model, int32_t n, Vector3* location, Vector3*
         if (primitive.getType() == kShapeWall)
             shape->changed = 1;
         shape->placedBoxState = kBoxStale;
-        placeShape(*shape);
+        shape->place();
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeColor(int32_t model, int32_t n) {
+QV_API int32_t Qvi_GetShapeColor(int32_t model, int32_t n) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) { return done(shape->colour); });
-}
+} QV_GUARD
 
-int32_t Qvi_SetShapeColor(int32_t model, int32_t n, int32_t colour) {
+QV_API int32_t Qvi_SetShapeColor(int32_t model, int32_t n, int32_t colour) try {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (!isUsedColorIndex(colour))
             return setEngineError(kErrBadIndex);
         shape->colour = colour;
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeBoundary(int32_t model, int32_t n, int32_t corner, Vector3* point) {
+QV_API int32_t Qvi_GetShapeBoundary(int32_t model, int32_t n, int32_t corner, Vector3* point) try {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (corner < 0 || corner > 3)
             return setEngineError(kErrBadSubIndex);
         put(point, shape->getBoundary(corner, 0));
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetPrimitiveListNum(int32_t model, int32_t n) {
+QV_API int32_t Qvi_GetPrimitiveListNum(int32_t model, int32_t n) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) { return done(shape->meshCount); });
-}
+} QV_GUARD
 
-int32_t Qvi_GetPrimitiveName(int32_t model, int32_t n, int32_t mesh, QvBasicString* name) {
+QV_API int32_t Qvi_GetPrimitiveName(int32_t model, int32_t n, int32_t mesh,
+                                    QvBasicString* name) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (mesh < 0 || mesh >= shape->meshCount || !shape->meshes[mesh])
             return setEngineError(kErrBadSubIndex);
@@ -482,19 +439,19 @@ int32_t Qvi_GetPrimitiveName(int32_t model, int32_t n, int32_t mesh, QvBasicStri
             return engineLastError();
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetShapeHandleControlSW(int32_t model, int32_t n, int32_t move, int32_t rotate,
-                                    int32_t size) {
+QV_API int32_t Qvi_SetShapeHandleControlSW(int32_t model, int32_t n, int32_t move, int32_t rotate,
+                                           int32_t size) try {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         shape->handleControl =
             uint32_t((move & 7) + ((rotate * 16) & 0x70) + ((size * 256) & 0x700));
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetShapeHandleControlSW(int32_t model, int32_t n, int32_t* move, int32_t* rotate,
-                                    int32_t* size) {
+QV_API int32_t Qvi_GetShapeHandleControlSW(int32_t model, int32_t n, int32_t* move, int32_t* rotate,
+                                           int32_t* size) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         const uint32_t word = shape->handleControl;
         put(move, int32_t(word & 7));
@@ -502,12 +459,12 @@ int32_t Qvi_GetShapeHandleControlSW(int32_t model, int32_t n, int32_t* move, int
         put(size, int32_t((word >> 8) & 7));
         return done(0);
     });
-}
+} QV_GUARD
 
 // ---- Plug-in data -------------------------------------------------------------------------
 
-int32_t Qvi_SetPlugin(int32_t model, int32_t n, int32_t id, QvBasicString* name,
-                      QvBasicString* secondName, QvBasicString* dataFile) {
+QV_API int32_t Qvi_SetPlugin(int32_t model, int32_t n, int32_t id, QvBasicString* name,
+                             QvBasicString* secondName, QvBasicString* dataFile) try {
     return onShape(model, n, [&](Qvc_Shape* shape) {
         if (!isOfType(shape->primitive, kShapePolygonEx))
             return done(0);
@@ -524,10 +481,10 @@ int32_t Qvi_SetPlugin(int32_t model, int32_t n, int32_t id, QvBasicString* name,
             polygon->setPlugin(id, textOrNone(name), textOrNone(secondName), textOrNone(dataFile));
         return result < 0 ? setEngineError(result) : done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetPlugin(int32_t model, int32_t n, int32_t* id, QvBasicString* name,
-                      QvBasicString* secondName, QvBasicString* dataFile) {
+QV_API int32_t Qvi_GetPlugin(int32_t model, int32_t n, int32_t* id, QvBasicString* name,
+                             QvBasicString* secondName, QvBasicString* dataFile) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!isOfType(shape->primitive, kShapePolygonEx))
             return done(0);
@@ -542,28 +499,30 @@ int32_t Qvi_GetPlugin(int32_t model, int32_t n, int32_t* id, QvBasicString* name
             return engineLastError();
         return result < 0 ? setEngineError(result) : done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetPluginID(int32_t model, int32_t n) {
+QV_API int32_t Qvi_GetPluginID(int32_t model, int32_t n) try {
     return onShape(model, n, [&](const Qvc_Shape* shape) {
         if (!isOfType(shape->primitive, kShapePolygonEx))
             return done(-1);
         return done(static_cast<const Qvc_PolygonEx*>(shape->primitive)->pluginId);
     });
-}
+} QV_GUARD
 
 // ---- Polygon ------------------------------------------------------------------------------
 
-int32_t Qvi_GetPolygonParameter(int32_t model, int32_t n, int32_t* smooth, int32_t* backFace) {
+QV_API int32_t Qvi_GetPolygonParameter(int32_t model, int32_t n, int32_t* smooth,
+                                       int32_t* backFace) try {
     return onPrimitive<Qvc_Polygon>(model, n, kShapePolygon,
                                     [&](Qvc_Shape*, const Qvc_Polygon* polygon) {
                                         put(smooth, polygon->smooth);
                                         put(backFace, polygon->backFace);
                                         return done(0);
                                     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetPolygonParameter(int32_t model, int32_t n, int32_t smooth, int32_t backFace) {
+QV_API int32_t Qvi_SetPolygonParameter(int32_t model, int32_t n, int32_t smooth,
+                                       int32_t backFace) try {
     return onPrimitive<Qvc_Polygon>(
         model, n, kShapePolygon, [&](Qvc_Shape* shape, Qvc_Polygon* polygon) {
             if (smooth != polygon->smooth || backFace != polygon->backFace)
@@ -572,13 +531,13 @@ int32_t Qvi_SetPolygonParameter(int32_t model, int32_t n, int32_t smooth, int32_
             polygon->setBackFace(backFace);
             return done(0);
         });
-}
+} QV_GUARD
 
 // ---- Sphere -------------------------------------------------------------------------------
 
-int32_t Qvi_GetSphereParameter(int32_t model, int32_t n, int32_t* latitudes, int32_t* longitudes,
-                               float* top, float* bottom, float* start, float* end,
-                               int32_t* sectType) {
+QV_API int32_t Qvi_GetSphereParameter(int32_t model, int32_t n, int32_t* latitudes,
+                                      int32_t* longitudes, float* top, float* bottom, float* start,
+                                      float* end, int32_t* sectType) try {
     return onPrimitive<Qvc_Sphere>(model, n, kShapeSphere,
                                    [&](Qvc_Shape*, const Qvc_Sphere* sphere) {
                                        put(latitudes, sphere->latitudeDivisions);
@@ -590,11 +549,11 @@ int32_t Qvi_GetSphereParameter(int32_t model, int32_t n, int32_t* latitudes, int
                                        put(sectType, sphere->sectType);
                                        return done(0);
                                    });
-}
+} QV_GUARD
 
-int32_t Qvi_SetSphereParameter(int32_t model, int32_t n, int32_t latitudes, int32_t longitudes,
-                               float* top, float* bottom, float* start, float* end,
-                               int32_t sectType) {
+QV_API int32_t Qvi_SetSphereParameter(int32_t model, int32_t n, int32_t latitudes,
+                                      int32_t longitudes, float* top, float* bottom, float* start,
+                                      float* end, int32_t sectType) try {
     return onPrimitive<Qvc_Sphere>(
         model, n, kShapeSphere, [&](Qvc_Shape* shape, Qvc_Sphere* sphere) {
             const float t = valueOr(top, sphere->topLatitude);
@@ -613,12 +572,13 @@ int32_t Qvi_SetSphereParameter(int32_t model, int32_t n, int32_t latitudes, int3
             sphere->sectType = sectType;
             return done(0);
         });
-}
+} QV_GUARD
 
 // ---- Cylinder -----------------------------------------------------------------------------
 
-int32_t Qvi_GetCylinderParameter(int32_t model, int32_t n, float* topRatio, int32_t* segments,
-                                 float* start, float* end, int32_t* sectType) {
+QV_API int32_t Qvi_GetCylinderParameter(int32_t model, int32_t n, float* topRatio,
+                                        int32_t* segments, float* start, float* end,
+                                        int32_t* sectType) try {
     return onPrimitive<Qvc_Cylinder>(model, n, kShapeCylinder,
                                      [&](Qvc_Shape*, const Qvc_Cylinder* cylinder) {
                                          put(topRatio, cylinder->topRatio);
@@ -628,10 +588,10 @@ int32_t Qvi_GetCylinderParameter(int32_t model, int32_t n, float* topRatio, int3
                                          put(sectType, cylinder->sectType);
                                          return done(0);
                                      });
-}
+} QV_GUARD
 
-int32_t Qvi_SetCylinderParameter(int32_t model, int32_t n, float* topRatio, int32_t segments,
-                                 float* start, float* end, int32_t sectType) {
+QV_API int32_t Qvi_SetCylinderParameter(int32_t model, int32_t n, float* topRatio, int32_t segments,
+                                        float* start, float* end, int32_t sectType) try {
     return onPrimitive<Qvc_Cylinder>(
         model, n, kShapeCylinder, [&](Qvc_Shape* shape, Qvc_Cylinder* cylinder) {
             const float r = valueOr(topRatio, cylinder->topRatio);
@@ -647,22 +607,22 @@ int32_t Qvi_SetCylinderParameter(int32_t model, int32_t n, float* topRatio, int3
             cylinder->sectType = sectType;
             return done(0);
         });
-}
+} QV_GUARD
 
 // ---- Pole ---------------------------------------------------------------------------------
 
-int32_t Qvi_GetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t* sides,
-                             int32_t* sectType) {
+QV_API int32_t Qvi_GetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t* sides,
+                                    int32_t* sectType) try {
     return onPrimitive<Qvc_Pole>(model, n, kShapePole, [&](Qvc_Shape*, const Qvc_Pole* pole) {
         put(topRatio, pole->topRatio);
         put(sides, pole->sides);
         put(sectType, pole->sectType);
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t sides,
-                             int32_t sectType) {
+QV_API int32_t Qvi_SetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t sides,
+                                    int32_t sectType) try {
     return onPrimitive<Qvc_Pole>(model, n, kShapePole, [&](Qvc_Shape* shape, Qvc_Pole* pole) {
         const float r = valueOr(topRatio, pole->topRatio);
         if (r != pole->topRatio || sides != pole->sides || sectType != pole->sectType)
@@ -672,13 +632,14 @@ int32_t Qvi_SetPoleParameter(int32_t model, int32_t n, float* topRatio, int32_t 
         pole->sectType = sectType;
         return done(0);
     });
-}
+} QV_GUARD
 
 // ---- Ring ---------------------------------------------------------------------------------
 
-int32_t Qvi_GetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_t* tubeDivisions,
-                             int32_t* revolutionDivisions, float* tubeStart, float* tubeEnd,
-                             float* revolutionStart, float* revolutionEnd, int32_t* sectType) {
+QV_API int32_t Qvi_GetRingParameter(int32_t model, int32_t n, float* innerRatio,
+                                    int32_t* tubeDivisions, int32_t* revolutionDivisions,
+                                    float* tubeStart, float* tubeEnd, float* revolutionStart,
+                                    float* revolutionEnd, int32_t* sectType) try {
     return onPrimitive<Qvc_Ring>(model, n, kShapeRing, [&](Qvc_Shape*, const Qvc_Ring* ring) {
         put(innerRatio, ring->innerRatio);
         put(tubeDivisions, ring->tubeDivisions);
@@ -690,11 +651,12 @@ int32_t Qvi_GetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_
         put(sectType, ring->sectType);
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_t tubeDivisions,
-                             int32_t revolutionDivisions, float* tubeStart, float* tubeEnd,
-                             float* revolutionStart, float* revolutionEnd, int32_t sectType) {
+QV_API int32_t Qvi_SetRingParameter(int32_t model, int32_t n, float* innerRatio,
+                                    int32_t tubeDivisions, int32_t revolutionDivisions,
+                                    float* tubeStart, float* tubeEnd, float* revolutionStart,
+                                    float* revolutionEnd, int32_t sectType) try {
     return onPrimitive<Qvc_Ring>(model, n, kShapeRing, [&](Qvc_Shape* shape, Qvc_Ring* ring) {
         const float r = valueOr(innerRatio, ring->innerRatio);
         const float ts = valueOr(tubeStart, ring->tubeStart);
@@ -714,21 +676,21 @@ int32_t Qvi_SetRingParameter(int32_t model, int32_t n, float* innerRatio, int32_
         ring->sectType = sectType;
         return done(0);
     });
-}
+} QV_GUARD
 
 // ---- Solid of revolution ------------------------------------------------------------------
 
-int32_t Qvi_GetRevolvePointNum(int32_t model, int32_t n, int32_t* count) {
+QV_API int32_t Qvi_GetRevolvePointNum(int32_t model, int32_t n, int32_t* count) try {
     return onPrimitive<Qvc_Revolve>(model, n, kShapeRevolve,
                                     [&](Qvc_Shape*, const Qvc_Revolve* revolve) {
                                         put(count, revolve->pointCount());
                                         return done(0);
                                     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetRevolveParameter(int32_t model, int32_t n, int32_t* segments, float* start,
-                                float* end, int32_t* smoothing, int32_t* sectType, int32_t count,
-                                QvSafeArray* points, QvSafeArray* flags) {
+QV_API int32_t Qvi_GetRevolveParameter(int32_t model, int32_t n, int32_t* segments, float* start,
+                                       float* end, int32_t* smoothing, int32_t* sectType,
+                                       int32_t count, QvSafeArray* points, QvSafeArray* flags) try {
     return onPrimitive<Qvc_Revolve>(
         model, n, kShapeRevolve, [&](Qvc_Shape*, const Qvc_Revolve* revolve) {
             const int32_t result = getPoints<ProfilePoint>(
@@ -742,11 +704,11 @@ int32_t Qvi_GetRevolveParameter(int32_t model, int32_t n, int32_t* segments, flo
             put(sectType, revolve->sectType);
             return done(0);
         });
-}
+} QV_GUARD
 
-int32_t Qvi_SetRevolveParameter(int32_t model, int32_t n, int32_t segments, float* start,
-                                float* end, int32_t smoothing, int32_t sectType, int32_t count,
-                                QvSafeArray* points, QvSafeArray* flags) {
+QV_API int32_t Qvi_SetRevolveParameter(int32_t model, int32_t n, int32_t segments, float* start,
+                                       float* end, int32_t smoothing, int32_t sectType,
+                                       int32_t count, QvSafeArray* points, QvSafeArray* flags) try {
     return onPrimitive<Qvc_Revolve>(
         model, n, kShapeRevolve, [&](Qvc_Shape*, const Qvc_Revolve* revolve) {
             std::vector<ProfilePoint> p;
@@ -758,19 +720,19 @@ int32_t Qvi_SetRevolveParameter(int32_t model, int32_t n, int32_t segments, floa
                                            valueOr(end, revolve->endAngle), smoothing, sectType,
                                            count, p.data(), f.data());
         });
-}
+} QV_GUARD
 
 // ---- Extrusion ----------------------------------------------------------------------------
 
-int32_t Qvi_GetPullPointNum(int32_t model, int32_t n, int32_t* count) {
+QV_API int32_t Qvi_GetPullPointNum(int32_t model, int32_t n, int32_t* count) try {
     return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape*, const Qvc_Pull* pull) {
         put(count, pull->pointCount());
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetPullParameter(int32_t model, int32_t n, int32_t* sectType, int32_t count,
-                             QvSafeArray* points, QvSafeArray* flags) {
+QV_API int32_t Qvi_GetPullParameter(int32_t model, int32_t n, int32_t* sectType, int32_t count,
+                                    QvSafeArray* points, QvSafeArray* flags) try {
     return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape*, const Qvc_Pull* pull) {
         const int32_t result =
             getPoints<ProfilePoint>(pull->pointCount(), profileFetch(*pull), count, points, flags);
@@ -779,10 +741,10 @@ int32_t Qvi_GetPullParameter(int32_t model, int32_t n, int32_t* sectType, int32_
         put(sectType, pull->sectType);
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetPullParameter(int32_t model, int32_t n, int32_t sectType, int32_t count,
-                             QvSafeArray* points, QvSafeArray* flags) {
+QV_API int32_t Qvi_SetPullParameter(int32_t model, int32_t n, int32_t sectType, int32_t count,
+                                    QvSafeArray* points, QvSafeArray* flags) try {
     return onPrimitive<Qvc_Pull>(model, n, kShapePull, [&](Qvc_Shape*, const Qvc_Pull*) {
         std::vector<ProfilePoint> p;
         std::vector<int32_t> f;
@@ -791,21 +753,23 @@ int32_t Qvi_SetPullParameter(int32_t model, int32_t n, int32_t sectType, int32_t
             return setEngineError(result);
         return setPullParameterForC(model, n, sectType, count, p.data(), f.data());
     });
-}
+} QV_GUARD
 
 // ---- Sweep --------------------------------------------------------------------------------
 
-int32_t Qvi_GetSweepPointNum(int32_t model, int32_t n, int32_t* pathCount, int32_t* profileCount) {
+QV_API int32_t Qvi_GetSweepPointNum(int32_t model, int32_t n, int32_t* pathCount,
+                                    int32_t* profileCount) try {
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
         put(pathCount, sweep->pathCount());
         put(profileCount, sweep->profileCount());
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetSweepParameter(int32_t model, int32_t n, int32_t* sectType, int32_t pathCount,
-                              QvSafeArray* pathPoints, QvSafeArray* pathFlags, int32_t profileCount,
-                              QvSafeArray* profilePoints, QvSafeArray* profileFlags) {
+QV_API int32_t Qvi_GetSweepParameter(int32_t model, int32_t n, int32_t* sectType, int32_t pathCount,
+                                     QvSafeArray* pathPoints, QvSafeArray* pathFlags,
+                                     int32_t profileCount, QvSafeArray* profilePoints,
+                                     QvSafeArray* profileFlags) try {
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
         // Both lists checked before either is written.
         if (!holds<Vector3>(pathPoints, pathCount) || !holds<int32_t>(pathFlags, pathCount) ||
@@ -821,11 +785,12 @@ int32_t Qvi_GetSweepParameter(int32_t model, int32_t n, int32_t* sectType, int32
         put(sectType, sweep->sectType);
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetSweepParameter(int32_t model, int32_t n, int32_t sectType, int32_t pathCount,
-                              QvSafeArray* pathPoints, QvSafeArray* pathFlags, int32_t profileCount,
-                              QvSafeArray* profilePoints, QvSafeArray* profileFlags) {
+QV_API int32_t Qvi_SetSweepParameter(int32_t model, int32_t n, int32_t sectType, int32_t pathCount,
+                                     QvSafeArray* pathPoints, QvSafeArray* pathFlags,
+                                     int32_t profileCount, QvSafeArray* profilePoints,
+                                     QvSafeArray* profileFlags) try {
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep*) {
         std::vector<Vector3> path;
         std::vector<int32_t> pathF;
@@ -839,18 +804,18 @@ int32_t Qvi_SetSweepParameter(int32_t model, int32_t n, int32_t sectType, int32_
         return setSweepParameterForC(model, n, sectType, pathCount, path.data(), pathF.data(),
                                      profileCount, profile.data(), profileF.data());
     });
-}
+} QV_GUARD
 
-int32_t Qvi_GetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* points,
-                          QvSafeArray* flags) {
+QV_API int32_t Qvi_GetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* points,
+                                 QvSafeArray* flags) try {
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep* sweep) {
         const int32_t result = getSweepPath(*sweep, count, points, flags);
         return result < 0 ? setEngineError(result) : done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* points,
-                          QvSafeArray* flags) {
+QV_API int32_t Qvi_SetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* points,
+                                 QvSafeArray* flags) try {
     return onPrimitive<Qvc_Sweep>(model, n, kShapeSweep, [&](Qvc_Shape*, const Qvc_Sweep*) {
         std::vector<Vector3> p;
         std::vector<int32_t> f;
@@ -859,13 +824,13 @@ int32_t Qvi_SetSweepPoint(int32_t model, int32_t n, int32_t count, QvSafeArray* 
             return setEngineError(result);
         return setSweepPointForC(model, n, count, p.data(), f.data());
     });
-}
+} QV_GUARD
 
 // ---- Wall ---------------------------------------------------------------------------------
 
-int32_t Qvi_GetWallParameter(int32_t model, int32_t n, int32_t* openingType, float* width,
-                             float* height, float* left, float* sill, int32_t* section,
-                             int32_t* innerOffset) {
+QV_API int32_t Qvi_GetWallParameter(int32_t model, int32_t n, int32_t* openingType, float* width,
+                                    float* height, float* left, float* sill, int32_t* section,
+                                    int32_t* innerOffset) try {
     return onPrimitive<Qvc_Wall>(model, n, kShapeWall, [&](Qvc_Shape*, const Qvc_Wall* wall) {
         put(openingType, wall->openingType);
         put(width, wall->openingWidth);
@@ -876,11 +841,11 @@ int32_t Qvi_GetWallParameter(int32_t model, int32_t n, int32_t* openingType, flo
         put(innerOffset, wall->innerOffsetFlag);
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetWallParameter(int32_t model, int32_t n, int32_t openingType, float* width,
-                             float* height, float* left, float* sill, int32_t section,
-                             int32_t innerOffset) {
+QV_API int32_t Qvi_SetWallParameter(int32_t model, int32_t n, int32_t openingType, float* width,
+                                    float* height, float* left, float* sill, int32_t section,
+                                    int32_t innerOffset) try {
     return onPrimitive<Qvc_Wall>(model, n, kShapeWall, [&](Qvc_Shape* shape, Qvc_Wall* wall) {
         const float w = valueOr(width, wall->openingWidth);
         const float h = valueOr(height, wall->openingHeight);
@@ -899,12 +864,12 @@ int32_t Qvi_SetWallParameter(int32_t model, int32_t n, int32_t openingType, floa
         wall->innerOffsetFlag = innerOffset;
         return done(0);
     });
-}
+} QV_GUARD
 
 // ---- Roof ---------------------------------------------------------------------------------
 
-int32_t Qvi_GetRoofParameter(int32_t model, int32_t n, int32_t* type, float* width, float* height,
-                             float* thickness, int32_t* direction) {
+QV_API int32_t Qvi_GetRoofParameter(int32_t model, int32_t n, int32_t* type, float* width,
+                                    float* height, float* thickness, int32_t* direction) try {
     return onPrimitive<Qvc_Roof>(model, n, kShapeRoof, [&](Qvc_Shape*, const Qvc_Roof* roof) {
         put(type, roof->roofType);
         put(width, roof->width);
@@ -913,10 +878,10 @@ int32_t Qvi_GetRoofParameter(int32_t model, int32_t n, int32_t* type, float* wid
         put(direction, roof->direction);
         return done(0);
     });
-}
+} QV_GUARD
 
-int32_t Qvi_SetRoofParameter(int32_t model, int32_t n, int32_t type, float* width, float* height,
-                             float* thickness, int32_t direction) {
+QV_API int32_t Qvi_SetRoofParameter(int32_t model, int32_t n, int32_t type, float* width,
+                                    float* height, float* thickness, int32_t direction) try {
     return onPrimitive<Qvc_Roof>(model, n, kShapeRoof, [&](Qvc_Shape* shape, Qvc_Roof* roof) {
         const float w = valueOr(width, roof->width);
         const float h = valueOr(height, roof->height);
@@ -931,6 +896,6 @@ int32_t Qvi_SetRoofParameter(int32_t model, int32_t n, int32_t type, float* widt
         roof->direction = direction;
         return done(0);
     });
-}
+} QV_GUARD
 
 } // extern "C"

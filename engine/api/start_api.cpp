@@ -27,7 +27,7 @@
 
 extern "C" {
 
-int32_t Qvi_Terminate(void) {
+QV_API int32_t Qvi_Terminate(void) try {
     freePartsTable();
     freeModelTable();
     freeAttributeTable();
@@ -40,9 +40,9 @@ int32_t Qvi_Terminate(void) {
     setEngineInitialized(false);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-int32_t Qvi_Initialize(void) {
+QV_API int32_t Qvi_Initialize(void) try {
     drawInfo().setDefaults();
     // Every table is made even when an earlier one failed; any failure frees them all again.
     bool ok = initPartsTable(20);
@@ -63,26 +63,27 @@ int32_t Qvi_Initialize(void) {
     setEngineInitialized(true);
     clearEngineError();
     return 0;
-}
+} QV_GUARD
 
-int32_t Qvi_GetGraphicLibrary(void) {
+QV_API int32_t Qvi_GetGraphicLibrary(void) try {
     clearEngineError();
     return kGraphicLibrary;
-}
+} QV_GUARD
 
 // ---- Paper sizes: no error is reported, the last error is left 0 -------------------------------
 
-int32_t Qvi_GetPaperSizeNum(QvBasicString* device, QvBasicString* /*port*/) {
+QV_API int32_t Qvi_GetPaperSizeNum(QvBasicString* device, QvBasicString* /*port*/) try {
     const int32_t count = paperSizeCount(basicText(device));
     clearEngineError();
     return count;
-}
+} QV_GUARD
 
-int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* /*port*/, int32_t position) {
+QV_API int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* /*port*/,
+                                     int32_t position) try {
     const int32_t code = paperSizeCode(basicText(device), position);
     clearEngineError();
     return code;
-}
+} QV_GUARD
 
 // ---- Host hooks ---------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // A texture index outside the table or on an empty slot is bad (-2); a bad model gives -2, a
 // shape or mesh number outside the model's shapes or the shape's meshes -3.
 #include "api/adapter.h"
+#include "base/apiguard.h"
 #include "base/mathutil.h"
 #include "geometry/mesh.h"
 #include "model/drawinfo.h"
@@ -22,11 +23,6 @@ constexpr int32_t kErrMappingMethod = -2002;
 constexpr int32_t kErrMappingAxis = -2003;
 constexpr int32_t kErrMappingSize = -2004;
 constexpr int32_t kErrMappingLength = -2006;
-
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
 
 bool isTexture(int32_t texture) {
     return findTexture(texture) != nullptr;
@@ -152,16 +148,16 @@ extern "C" {
 
 // ---- Texture records --------------------------------------------------------------------------
 
-int32_t Qvi_CreateTexture(QvBasicString* fileName) {
+QV_API int32_t Qvi_CreateTexture(QvBasicString* fileName) try {
     const int32_t texture = createTexture(basicText(fileName));
     if (texture == kErrNotLoaded)
-        return ok(kErrNotLoaded); // the caller tells the user; no message of the engine
+        return done(kErrNotLoaded); // the caller tells the user; no message of the engine
     if (texture < 0)
         return texture;
-    return ok(texture);
-}
+    return done(texture);
+} QV_GUARD
 
-int32_t Qvi_DeleteTexture(int32_t texture) {
+QV_API int32_t Qvi_DeleteTexture(int32_t texture) try {
     if (!isTexture(texture))
         return setEngineError(kErrBadIndex);
     freeTexture(texture);
@@ -180,11 +176,12 @@ int32_t Qvi_DeleteTexture(int32_t texture) {
             }
         }
     });
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis, float sizeU, float sizeV,
-                           int32_t switches, int32_t reverse, float rotation) {
+QV_API int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis, float sizeU,
+                                  float sizeV, int32_t switches, int32_t reverse,
+                                  float rotation) try {
     Qvc_Texture* record = getTexture(texture);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -203,11 +200,12 @@ int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis, float 
     record->setSwitches(switches);
     record->reverse = reverse;
     record->rotation = rotation;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, float* sizeU,
-                           float* sizeV, int32_t* switches, int32_t* reverse, float* rotation) {
+QV_API int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, float* sizeU,
+                                  float* sizeV, int32_t* switches, int32_t* reverse,
+                                  float* rotation) try {
     const Qvc_Texture* record = findTexture(texture);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -225,33 +223,33 @@ int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, floa
         *reverse = record->reverse;
     if (rotation)
         *rotation = record->rotation;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SetTextureMode(int32_t on) {
+QV_API int32_t Qvi_SetTextureMode(int32_t on) try {
     if (on != 0 && on != 1)
         return setEngineError(kErrTextureMode);
     drawInfo().textureMode = on;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetTextureMode(int32_t* on) {
+QV_API int32_t Qvi_GetTextureMode(int32_t* on) try {
     if (on)
         *on = drawInfo().textureMode;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetTextureFilename(int32_t texture, QvBasicString* fileName) {
+QV_API int32_t Qvi_GetTextureFilename(int32_t texture, QvBasicString* fileName) try {
     const Qvc_Texture* record = findTexture(texture);
     if (!record)
         return setEngineError(kErrBadIndex);
     const Qvc_Image* image = imageTable().at(record->image);
     if (const int32_t result = returnName(fileName, image ? image->fileName : ""); result < 0)
         return result;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_ChangeTextureImage(int32_t texture, QvBasicString* fileName) {
+QV_API int32_t Qvi_ChangeTextureImage(int32_t texture, QvBasicString* fileName) try {
     Qvc_Texture* record = getTexture(texture);
     if (!record)
         return setEngineError(kErrBadIndex);
@@ -261,43 +259,43 @@ int32_t Qvi_ChangeTextureImage(int32_t texture, QvBasicString* fileName) {
         // The image is this texture's alone: it reads the new file in place (and keeps what it
         // had when the file cannot be read).
         const int32_t result = image->load(name);
-        return result == kErrMemory ? result : ok(result);
+        return result == kErrMemory ? result : done(result);
     }
     const int32_t other = findImage(name, 0);
     if (other == kErrMemory)
         return other;
     if (other >= 0)
         record->setImage(other);
-    return ok(other);
-}
+    return done(other);
+} QV_GUARD
 
-int32_t Qvi_GetUnloadedImageTop(QvBasicString* fileName) {
+QV_API int32_t Qvi_GetUnloadedImageTop(QvBasicString* fileName) try {
     const char* name = "";
     const int32_t texture = firstUnloadedImage(&name);
     if (const int32_t result = returnName(fileName, name); result < 0)
         return result;
-    return ok(texture);
-}
+    return done(texture);
+} QV_GUARD
 
-int32_t Qvi_GetUnloadedImageNext(QvBasicString* fileName) {
+QV_API int32_t Qvi_GetUnloadedImageNext(QvBasicString* fileName) try {
     const char* name = "";
     const int32_t texture = nextUnloadedImage(&name);
     if (const int32_t result = returnName(fileName, name); result < 0)
         return result;
-    return ok(texture);
-}
+    return done(texture);
+} QV_GUARD
 
 // ---- Shapes -----------------------------------------------------------------------------------
 
-int32_t Qvi_GetShapeTexture(int32_t model, int32_t shape) {
+QV_API int32_t Qvi_GetShapeTexture(int32_t model, int32_t shape) try {
     int32_t code = 0;
     const Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
         return setEngineError(code);
-    return ok(record->texture);
-}
+    return done(record->texture);
+} QV_GUARD
 
-int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture) {
+QV_API int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture) try {
     int32_t code = 0;
     Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
@@ -306,10 +304,10 @@ int32_t Qvi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture) {
         return setEngineError(kErrBadIndex);
     record->setTexture(texture, 0);
     record->changed = 1;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape) {
+QV_API int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape) try {
     int32_t code = 0;
     Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
@@ -321,10 +319,10 @@ int32_t Qvi_CalcShapeTexture(int32_t model, int32_t shape) {
         if (record->selected)
             record->buildMesh(kBuildBoth, kFrameUnit, 0);
     }
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape) {
+QV_API int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape) try {
     int32_t code = 0;
     Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
@@ -333,55 +331,55 @@ int32_t Qvi_RemoveShapeTexture(int32_t model, int32_t shape) {
         record->setTexture(-1, 0);
         record->buildMesh(kBuildMeshes, restingFrame(*record), 0);
     }
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_BackupShapeTexture(int32_t model, int32_t shape) {
+QV_API int32_t Qvi_BackupShapeTexture(int32_t model, int32_t shape) try {
     int32_t code = 0;
     Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
         return setEngineError(code);
     record->backupTexture();
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t flag) {
+QV_API int32_t Qvi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t flag) try {
     int32_t code = 0;
     Qvc_Shape* record = findShape(model, shape, code);
     if (!record)
         return setEngineError(code);
     record->restoreTexture(flag);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
 // ---- Parts ------------------------------------------------------------------------------------
 
-int32_t Qvi_SetPartsTexture(int32_t parts, int32_t texture) {
+QV_API int32_t Qvi_SetPartsTexture(int32_t parts, int32_t texture) try {
     if (!isPartsIndex(parts) || !isTexture(texture))
         return setEngineError(kErrBadIndex);
     if (const int32_t result = givePartsTexture(parts, texture); result < 0)
         return result;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_CalcPartsTexture(int32_t parts) {
+QV_API int32_t Qvi_CalcPartsTexture(int32_t parts) try {
     const Qvc_Parts* record = getParts(parts);
     if (!record)
         return setEngineError(kErrBadIndex);
     Matrix4 matrix;
     offsetMatrix(record->placement, matrix);
     calcPartsTexture(parts, parts, matrix);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_RemovePartsTexture(int32_t parts) {
+QV_API int32_t Qvi_RemovePartsTexture(int32_t parts) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     forEachShapeBelow(parts, [](Qvc_Shape& shape) { shape.setTexture(-1, 0); });
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_ClearUnloadedTexture(int32_t parts) {
+QV_API int32_t Qvi_ClearUnloadedTexture(int32_t parts) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     forEachShapeBelow(parts, [](Qvc_Shape& shape) {
@@ -397,10 +395,10 @@ int32_t Qvi_ClearUnloadedTexture(int32_t parts) {
             }
         }
     });
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_BackupPartsTexture(int32_t parts) {
+QV_API int32_t Qvi_BackupPartsTexture(int32_t parts) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     clearVisitMarks();
@@ -408,10 +406,10 @@ int32_t Qvi_BackupPartsTexture(int32_t parts) {
         for (uint16_t s = 0; s < model.shapeCount; ++s)
             model.shapes[s].backupTexture();
     });
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag) {
+QV_API int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag) try {
     if (!isPartsIndex(parts))
         return setEngineError(kErrBadIndex);
     clearVisitMarks();
@@ -419,12 +417,13 @@ int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag) {
         for (uint16_t s = 0; s < model.shapeCount; ++s)
             model.shapes[s].restoreTexture(flag);
     });
-    return ok();
-}
+    return done();
+} QV_GUARD
 
 // ---- Meshes of a shape ------------------------------------------------------------------------
 
-int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int32_t texture) {
+QV_API int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh,
+                                       int32_t texture) try {
     int32_t code = 0;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
@@ -432,18 +431,18 @@ int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int3
     if (!isTexture(texture))
         return setEngineError(kErrBadIndex);
     target->setTexture(texture);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
+QV_API int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
     int32_t code = 0;
     const Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
         return setEngineError(code);
-    return ok(target->texture());
-}
+    return done(target->texture());
+} QV_GUARD
 
-int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
+QV_API int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
     int32_t code = 0;
     Qvc_Shape* record = nullptr;
     if (!addressMesh(model, shape, mesh, code, &record))
@@ -454,10 +453,10 @@ int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
         target->recalcTexCoords();
     if (record->selected)
         record->buildMesh(kBuildBoth, kFrameUnit, 0);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
+QV_API int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
     int32_t code = 0;
     Qvc_Shape* record = nullptr;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code, &record);
@@ -467,25 +466,26 @@ int32_t Qvi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
         target->setTexture(-1);
         record->buildMesh(kBuildMeshes, restingFrame(*record), 0);
     }
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) {
+QV_API int32_t Qvi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh) try {
     int32_t code = 0;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
         return setEngineError(code);
     target->backupTexture();
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int32_t flag) {
+QV_API int32_t Qvi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t mesh,
+                                           int32_t flag) try {
     int32_t code = 0;
     Qvc_Mesh* target = addressMesh(model, shape, mesh, code);
     if (!target)
         return setEngineError(code);
     target->restoreTexture(flag);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
 } // extern "C"

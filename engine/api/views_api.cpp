@@ -24,19 +24,10 @@
 
 namespace {
 
-int32_t ok(int32_t result = 0) {
-    clearEngineError();
-    return result;
-}
-
 // The -1 of an answer that finds nothing: a result, not an error.
 int32_t nothingFound() {
     clearEngineError();
     return -1;
-}
-
-int32_t badIndex() {
-    return setEngineError(kErrBadIndex);
 }
 
 int32_t badSubIndex() {
@@ -73,7 +64,6 @@ bool checkLead(int32_t row) {
     return false;
 }
 
-constexpr int32_t kErrWalkMode = -1702;
 constexpr float kDegreesPerRadianF = 57.29577952383886f;
 
 Qvc_View* camera() {
@@ -83,20 +73,11 @@ Qvc_View* camera() {
 int32_t walkAlong(int32_t within, int32_t mode, const Vector3* eye, const Vector3* direction,
                   float fieldOfView, float bank, float distance, float x, float y) {
     ClearFloatFlagsOnReturn clearFlags;
-    if (mode < -3 || mode > 7)
+    if (!isWalkMode(mode))
         return setEngineError(kErrWalkMode);
     if (!eye || !direction)
         return missingArgument();
-    WalkStepInput in;
-    in.mode = mode;
-    in.eye = *eye;
-    in.direction = *direction;
-    in.fieldOfView = fieldOfView;
-    in.bank = bank;
-    in.distance = distance;
-    in.x = x;
-    in.y = y;
-    return done(walkStep(in, getClockSeconds(), within));
+    return done(walkStepNow({mode, *eye, *direction, fieldOfView, bank, distance, x, y}, within));
 }
 
 // The two axes an orthographic view shows: front x and z, side y and z, top x and y.
@@ -127,7 +108,7 @@ extern "C" {
 
 // ---- Views ------------------------------------------------------------------------------------
 
-int32_t Qvi_CreateView(int32_t row) {
+QV_API int32_t Qvi_CreateView(int32_t row) try {
     Qvc_ViewIndex& table = viewIndex();
     int32_t n;
     if (row == Qvc_ViewIndex::kCurrentRow)
@@ -138,10 +119,10 @@ int32_t Qvi_CreateView(int32_t row) {
         return badIndex();
     else
         n = table.addLeadPoint(row);
-    return n < 0 ? n : ok(n);
-}
+    return n < 0 ? n : done(n);
+} QV_GUARD
 
-int32_t Qvi_DeleteView(int32_t row, int32_t index) {
+QV_API int32_t Qvi_DeleteView(int32_t row, int32_t index) try {
     Qvc_ViewIndex& table = viewIndex();
     if (!table.view(row, index) || isCurrentCamera(row, index))
         return badIndex();
@@ -151,10 +132,10 @@ int32_t Qvi_DeleteView(int32_t row, int32_t index) {
         table.deleteViewpoint(index);
     else
         table.deleteLeadPoint(row, index);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) {
+QV_API int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) try {
     Qvc_ViewIndex& table = viewIndex();
     const char* text = nullptr;
     int32_t found;
@@ -166,10 +147,10 @@ int32_t Qvi_GetViewNameTop(int32_t row, QvBasicString* name) {
         found = table.firstLeadName(text);
     if (found >= 0 && text)
         setBasicString(name, text);
-    return ok(found);
-}
+    return done(found);
+} QV_GUARD
 
-int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) {
+QV_API int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) try {
     Qvc_ViewIndex& table = viewIndex();
     const char* text = nullptr;
     int32_t found;
@@ -181,22 +162,24 @@ int32_t Qvi_GetViewNameNext(int32_t row, QvBasicString* name) {
         found = table.nextLeadName(text);
     if (found >= 0 && text)
         setBasicString(name, text);
-    return ok(found);
-}
+    return done(found);
+} QV_GUARD
 
-int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
-                    float* fieldOfView, float* bank, float* distance, QvBasicString* name) {
+QV_API int32_t Qvi_GetView(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
+                           float* fieldOfView, float* bank, float* distance,
+                           QvBasicString* name) try {
     ClearFloatFlagsOnReturn clearFlags;
     const Qvc_View* view = viewIndex().view(row, index);
     if (!view)
         return row >= Qvc_ViewIndex::kFirstLeadRow ? nothingFound() : badIndex();
     readCamera(*view, eye, direction, fieldOfView, bank, distance);
     setBasicString(name, view->name);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimuth, Vector3* target,
-                     float* fieldOfView, float* bank, float* distance, QvBasicString* name) {
+QV_API int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimuth,
+                            Vector3* target, float* fieldOfView, float* bank, float* distance,
+                            QvBasicString* name) try {
     ClearFloatFlagsOnReturn clearFlags;
     const Qvc_View* view = viewIndex().view(row, index);
     if (!view)
@@ -206,12 +189,12 @@ int32_t Qvi_GetView2(int32_t row, int32_t index, float* elevation, float* azimut
     *bank = radiansToDegrees(view->bank);
     *distance = view->distance;
     setBasicString(name, view->name);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector3* direction,
-                    const float* fieldOfView, const float* bank, const float* distance,
-                    QvBasicString* name) {
+QV_API int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector3* direction,
+                           const float* fieldOfView, const float* bank, const float* distance,
+                           QvBasicString* name) try {
     Qvc_View* view = viewIndex().view(row, index);
     if (!view)
         return badIndex();
@@ -219,12 +202,12 @@ int32_t Qvi_SetView(int32_t row, int32_t index, const Vector3* eye, const Vector
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     if (!isCurrentCamera(row, index))
         view->setName(basicText(name));
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation, const float* azimuth,
-                     const Vector3* target, const float* fieldOfView, const float* bank,
-                     const float* distance, QvBasicString* name) {
+QV_API int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation,
+                            const float* azimuth, const Vector3* target, const float* fieldOfView,
+                            const float* bank, const float* distance, QvBasicString* name) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_View* view = viewIndex().view(row, index);
     if (!view)
@@ -234,57 +217,58 @@ int32_t Qvi_SetView2(int32_t row, int32_t index, const float* elevation, const f
     writeCamera(*view, &eye, &direction, fieldOfView, bank, distance);
     if (!isCurrentCamera(row, index))
         view->setName(basicText(name));
-    return ok();
-}
+    return done();
+} QV_GUARD
 
 // ---- Walks ------------------------------------------------------------------------------------
 
-int32_t Qvi_CreateLead(void) {
+QV_API int32_t Qvi_CreateLead(void) try {
     const int32_t row = viewIndex().addLead();
-    return row < 0 ? row : ok(row);
-}
+    return row < 0 ? row : done(row);
+} QV_GUARD
 
-int32_t Qvi_DeleteLead(int32_t row) {
+QV_API int32_t Qvi_DeleteLead(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     viewIndex().deleteLead(row);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetPathNum(void) {
-    return ok(viewIndex().countLeads());
-}
+QV_API int32_t Qvi_GetPathNum(void) try {
+    return done(viewIndex().countLeads());
+} QV_GUARD
 
-int32_t Qvi_GetLeadPointNum(int32_t row) {
+QV_API int32_t Qvi_GetLeadPointNum(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
-    return ok(viewIndex().countLeadPoints(row));
-}
+    return done(viewIndex().countLeadPoints(row));
+} QV_GUARD
 
-int32_t Qvi_GetViewWithTime(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
-                            float* fieldOfView, float* bank, float* distance, double* time) {
+QV_API int32_t Qvi_GetViewWithTime(int32_t row, int32_t index, Vector3* eye, Vector3* direction,
+                                   float* fieldOfView, float* bank, float* distance,
+                                   double* time) try {
     const Qvc_View* view = viewIndex().view(row, index);
     if (!view)
         return row >= Qvc_ViewIndex::kFirstLeadRow ? nothingFound() : badIndex();
     readCamera(*view, eye, direction, fieldOfView, bank, distance);
     *time = view->time;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SetViewWithTime(int32_t row, int32_t index, const Vector3* eye,
-                            const Vector3* direction, const float* fieldOfView, const float* bank,
-                            const float* distance, double time) {
+QV_API int32_t Qvi_SetViewWithTime(int32_t row, int32_t index, const Vector3* eye,
+                                   const Vector3* direction, const float* fieldOfView,
+                                   const float* bank, const float* distance, double time) try {
     Qvc_View* view = viewIndex().view(row, index);
     if (!view)
         return badIndex();
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     view->time = time;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
-                               const Vector3* direction, const float* fieldOfView,
-                               const float* bank, const float* distance, double time) {
+QV_API int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
+                                      const Vector3* direction, const float* fieldOfView,
+                                      const float* bank, const float* distance, double time) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_ViewIndex& table = viewIndex();
     // In front of a point, or right behind the last one: the points stay packed.
@@ -296,35 +280,35 @@ int32_t Qvi_InsertViewWithTime(int32_t row, int32_t index, const Vector3* eye,
     Qvc_View* view = table.view(row, position);
     writeCamera(*view, eye, direction, fieldOfView, bank, distance);
     view->time = time;
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3* direction,
-                          float* fieldOfView, float* bank, float* distance) {
+QV_API int32_t Qvi_GetViewByTime(int32_t row, double time, Vector3* eye, Vector3* direction,
+                                 float* fieldOfView, float* bank, float* distance) try {
     ClearFloatFlagsOnReturn clearFlags;
     Qvc_View camera;
     const int32_t stretch = viewIndex().viewByTime(row, time, camera);
     if (stretch < 0)
         return stretch;
     readCamera(camera, eye, direction, fieldOfView, bank, distance);
-    return ok(stretch);
-}
+    return done(stretch);
+} QV_GUARD
 
-int32_t Qvi_InsertViewByTime(int32_t row, double time) {
+QV_API int32_t Qvi_InsertViewByTime(int32_t row, double time) try {
     ClearFloatFlagsOnReturn clearFlags;
     const int32_t index = viewIndex().insertViewByTime(row, time);
-    return index < 0 ? index : ok(index);
-}
+    return index < 0 ? index : done(index);
+} QV_GUARD
 
-int32_t Qvi_GetPathTime(int32_t row, double* time) {
+QV_API int32_t Qvi_GetPathTime(int32_t row, double* time) try {
     ClearFloatFlagsOnReturn clearFlags;
     if (!checkLead(row))
         return kErrBadIndex;
     *time = viewIndex().leadTime(row);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, float* y) {
+QV_API int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, float* y) try {
     const Qvc_View* point = viewIndex().view(row, index);
     if (!point)
         return nothingFound();
@@ -333,7 +317,7 @@ int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, flo
     Qvc_DrawInfo& info = drawInfo();
     info.currentView = view;
     if (view == 3)
-        return ok();
+        return done();
     ClearFloatFlagsOnReturn clearFlags;
     const float w = info.viewWidth[view] * info.unitFactor;
     const float h = info.viewHeight[view] * info.unitFactor;
@@ -346,73 +330,73 @@ int32_t Qvi_GetLeadPoint(int32_t row, int32_t index, int32_t view, float* x, flo
     const float down = view == 2 ? c.y - e.y : c.z - e.z;
     *x = windowW * (across / w + 0.5f);
     *y = windowH * (down / h + 0.5f);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SavePath(int32_t row) {
+QV_API int32_t Qvi_SavePath(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     const int32_t result = viewIndex().backupLead(row);
-    return result < 0 ? result : ok();
-}
+    return result < 0 ? result : done();
+} QV_GUARD
 
-int32_t Qvi_RestorePath(int32_t row) {
+QV_API int32_t Qvi_RestorePath(int32_t row) try {
     const int32_t result = viewIndex().restoreLead(row);
-    return result < 0 ? result : ok();
-}
+    return result < 0 ? result : done();
+} QV_GUARD
 
 // ---- Path actions -------------------------------------------------------------------------------
 
-int32_t Qvi_CreatePathAction(int32_t row) {
+QV_API int32_t Qvi_CreatePathAction(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     const int32_t n = viewIndex().addPathAction(row);
-    return n < 0 ? n : ok(n);
-}
+    return n < 0 ? n : done(n);
+} QV_GUARD
 
-int32_t Qvi_DeletePathAction(int32_t row, int32_t index) {
+QV_API int32_t Qvi_DeletePathAction(int32_t row, int32_t index) try {
     if (!checkLead(row))
         return kErrBadIndex;
     if (!viewIndex().validPathAction(row, index))
         return badSubIndex();
     viewIndex().freePathAction(row, index);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_GetPathActionNum(int32_t row) {
+QV_API int32_t Qvi_GetPathActionNum(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
-    return ok(viewIndex().pathActionCount(row));
-}
+    return done(viewIndex().pathActionCount(row));
+} QV_GUARD
 
-int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32_t* parts) {
+QV_API int32_t Qvi_GetPathAction(int32_t row, int32_t index, double* time, int32_t* parts) try {
     if (!checkLead(row))
         return kErrBadIndex;
     if (!viewIndex().validPathAction(row, index))
         return badSubIndex();
     *time = viewIndex().pathActionTime(row, index);
     *parts = viewIndex().pathActionParts(row, index);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_t parts) {
+QV_API int32_t Qvi_SetPathAction(int32_t row, int32_t index, double time, int32_t parts) try {
     if (!checkLead(row))
         return kErrBadIndex;
     // A path action names an existing parts, or -1 to free its slot.
     if (!viewIndex().validPathAction(row, index) || (parts != -1 && !isPartsIndex(parts)))
         return badSubIndex();
     viewIndex().setPathAction(row, index, time, parts);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_SetupPathAction(int32_t row) {
+QV_API int32_t Qvi_SetupPathAction(int32_t row) try {
     if (!checkLead(row))
         return kErrBadIndex;
     viewIndex().armPathActions(row);
-    return ok();
-}
+    return done();
+} QV_GUARD
 
-int32_t Qvi_DealWithPathAction(int32_t row, double time) {
+QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time) try {
     if (!checkLead(row))
         return kErrBadIndex;
     // Every due armed slot is disarmed here, and a slot whose parts is gone is passed over.
@@ -420,8 +404,8 @@ int32_t Qvi_DealWithPathAction(int32_t row, double time) {
         if (Qvc_Parts* record = getParts(parts))
             record->queAction();
     });
-    return ok();
-}
+    return done();
+} QV_GUARD
 
 // ---- Camera moves -----------------------------------------------------------------------------
 

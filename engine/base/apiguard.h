@@ -6,6 +6,8 @@
 //     QV_API int32_t Qvi_Something(int32_t n) try {
 //         ...
 //     } QV_GUARD
+//
+// The test api_guards (tools/api-guards.py) names every exported routine without it.
 #pragma once
 
 #include <cstdint>

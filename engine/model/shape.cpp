@@ -446,6 +446,46 @@ void Qvc_Shape::buildMesh(int32_t parts, int32_t frame, int32_t dropTextures) {
     }
 }
 
+namespace {
+
+bool anyMeshTextured(const Qvc_Shape& shape) {
+    for (uint16_t i = 0; i < shape.meshCount; ++i)
+        if (shape.meshes[i] && shape.meshes[i]->texture() != -1)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Qvc_Shape::place() {
+    const bool wall = primitive && primitive->getType() == kShapeWall;
+    const bool remake = (changed == 1 && !wall) || wallChanged == 1;
+    const bool meshTextured = anyMeshTextured(*this);
+    if (selected == 1) {
+        if (drawInfo().dragMode == 0) {
+            if (texture != -1 && remake) {
+                buildMesh(kBuildBoth, kFramePlaced, meshTextured ? 0 : 1);
+                calcTexture();
+                changed = 0;
+            } else if (meshTextured && remake) {
+                buildMesh(kBuildBoth, kFramePlaced, 1);
+                calcTexture();
+                changed = 0;
+            }
+        }
+        if (meshFrame != kFrameUnit || (changed == 1 && !wall) || wallChanged == 1)
+            buildMesh(kBuildBoth, kFrameUnit, 0);
+        setHandles();
+    } else if ((texture == -1 && !meshTextured) || !remake) {
+        buildMesh(kBuildBoth, kFramePlaced, 0);
+    } else {
+        buildMesh(kBuildBoth, kFramePlaced, 1);
+        calcTexture();
+    }
+    changed = 0;
+    wallChanged = 0;
+}
+
 Vector3 Qvc_Shape::getBoundary(int32_t corner, int32_t cheap) {
     if (primitive && placedBoxState != kBoxExact) {
         if (cheap == 0) {

@@ -85,6 +85,12 @@ public:
     // parts: bit 0 meshes, bit 1 outlines; frame 1 unit or 3 placed; with dropTextures 1 a placed
     // build gives up the meshes' own textures.
     void buildMesh(int32_t parts, int32_t frame, int32_t dropTextures);
+    // The build after the placement was set. A selected shape is left in the unit frame with its
+    // handles (in drag mode 0 first built placed with new texture coordinates when it has a
+    // texture of its own or on a mesh and a parameter, the texture or a wall's placement
+    // changed); any other is built placed, its texture coordinates remade only on such a
+    // change, so that moving a textured shape keeps its mapping. Both change marks end at 0.
+    void place();
     // Corner 0 and 1 the placed box (minimum, maximum), 2 and 3 the unit-frame box. With cheap 0
     // the placed box is made exact by a placed build; with cheap 1 it may be derived from the
     // unit-frame box. A selected shape is left in the unit frame.

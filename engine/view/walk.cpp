@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kErrWalkMode = -1702;
 constexpr float kDegreesPerRadianF = 57.29577952383886f;
 // A damaged tree could hold a cycle; no real scene nests this deep.
 constexpr int32_t kMaxPickDepth = 256;
@@ -455,7 +454,7 @@ Vector3 rotateAboutCentre(Vector3 p, Vector3 c, float a, float b) {
 // ---- The walk step ------------------------------------------------------------------------------
 
 int32_t walkStep(const WalkStepInput& in, double clock, int32_t within) {
-    if (in.mode < -3 || in.mode > 7)
+    if (!isWalkMode(in.mode))
         return kErrWalkMode;
     Qvc_View* cam = camera();
     if (!cam)
@@ -548,6 +547,10 @@ int32_t walkStep(const WalkStepInput& in, double clock, int32_t within) {
     if (mode <= 4)
         cam->eye = eye;
     return result;
+}
+
+int32_t walkStepNow(const WalkStepInput& in, int32_t within) {
+    return walkStep(in, getClockSeconds(), within);
 }
 
 // ---- The orthographic walk

@@ -34,6 +34,12 @@ bool pickPartsDistance(int32_t parts, Vector3 origin, Vector3 direction, float& 
 // The current parts' own model and, among its children, only the first whose index is `child`.
 bool pickPartsWithinDistance(int32_t child, Vector3 origin, Vector3 direction, float& distance);
 
+// The modes of a walk step run from -3 to 7; any other gives this code.
+constexpr int32_t kErrWalkMode = -1702;
+inline bool isWalkMode(int32_t mode) {
+    return mode >= -3 && mode <= 7;
+}
+
 // One walk step with the given clock reading; `within` restricts the picks to one child of the
 // current parts (-1: the whole current parts) and makes the step the restricted kind, with its
 // own clock and its own input scale. 0, 1 for a bounce, or -1702 (not reported here).
@@ -48,6 +54,8 @@ struct WalkStepInput {
     float y = 0.0f;
 };
 int32_t walkStep(const WalkStepInput& in, double clock, int32_t within);
+// The step of the walk routines: at the clock's present reading.
+int32_t walkStepNow(const WalkStepInput& in, int32_t within);
 
 // Moves the current camera's eye from `from` toward `to` with collision and floor following.
 void walkOrthogonal(Vector3 from, Vector3 to);
