@@ -194,7 +194,7 @@ private:
     bool startChain(const uint16_t* list, int32_t n, const TriPoint* points);
     // Whether the cut continues the chain.
     bool noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
-    // The chain's second parts held as a ring (triangulator.cpp says how).
+    // The chain's second parts held as a ring (triangulatorchain.cpp says how).
     enum class RingStep { kCut, kDone, kList };
     bool enterRing(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
     RingStep ringStep(uint16_t*& first, uint16_t& firstCount);

@@ -1,3 +1,5 @@
+// The triangulator's search state carried along a chain of pieces, from a piece to the second
+// part of its cut, and the constants of the search.
 #pragma once
 
 #include "geometry/triangulatorsearch.h"

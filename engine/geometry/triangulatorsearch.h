@@ -1,3 +1,6 @@
+// The triangulator's search for the diagonal of one piece (candidates gathered in bands of
+// growing length through a grid) and the side grid that answers the outline-wide tests of a
+// candidate from the sides near it.
 #pragma once
 
 #include "geometry/triangulatorwork.h"

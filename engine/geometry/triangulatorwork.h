@@ -1,3 +1,6 @@
+// What every source of Qvc_Triangulator shares: its tolerances, its own fault injection and the
+// allocations that count for it, scratch arrays, the small helpers on vertices and points, and
+// the corner wedges that tell a direction leaving an outline's corner outside.
 #pragma once
 
 #include "geometry/triangulator.h"
