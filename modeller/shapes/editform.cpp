@@ -594,24 +594,7 @@ void Mdl_EditForm::saveUndo() {
 // point and the selection are kept inside the restored count.
 void Mdl_EditForm::undo() {
     setUndoEnabled(false);
-    ProfileCount = undoCount_;
-    // A delete since the copy may have left the arrays shorter than the count it restores.
-    const std::size_t count = std::size_t(undoCount_);
-    editPoints_.resize(std::max(editPoints_.size(), count));
-    ProfilePoints.resize(std::max(ProfilePoints.size(), count));
-    ProfileFlags.resize(std::max(ProfileFlags.size(), count));
-    pointSelected_.resize(std::max(pointSelected_.size(), count), 0);
-    for (int i = 0; i < undoCount_; ++i) {
-        editPoints_[i] = undoPoints_[i];
-        ProfilePoints[i] = undoPoints_[i];
-        ProfileFlags[i] = undoFlags_[i];
-    }
-    for (std::size_t i = ProfileCount; i < pointSelected_.size(); ++i)
-        pointSelected_[i] = 0;
-    if (currentPoint_ >= ProfileCount)
-        currentPoint_ = int16_t(std::max(0, ProfileCount - 1));
-    if (selectionMode_ > 0 && selectedIndexes().empty())
-        selectionMode_ = 0;
+    restoreProfileCopy(profileEdit(), undoPoints_, undoFlags_, undoCount_);
     fullRedraw();
     Shp_ShowPointPanel(currentPoint_);
     setFourCommandsEnabled(isProfileOpen(editPoints_, ProfileCount));
@@ -768,7 +751,7 @@ void Mdl_EditForm::fullRedraw() {
 void Mdl_EditForm::movePointDrawn(int i, ProfilePoint to) {
     drawSegmentsAt(i);
     drawMark(i, markRed_[i] != 0);
-    setPoint(i, to);
+    moveProfilePoint(profileEdit(), i, to);
     drawSegmentsAt(i);
     drawMark(i, markRed_[i] != 0);
 }
@@ -825,37 +808,20 @@ void Mdl_EditForm::eraseHandle() {
 
 // ---- Points -------------------------------------------------------------------------------
 
-void Mdl_EditForm::setPoint(int i, ProfilePoint p) {
-    editPoints_[i] = p;
-    ProfilePoints[i] = p;
+ProfileEdit Mdl_EditForm::profileEdit() {
+    return {editPoints_,  ProfilePoints, ProfileFlags,  pointSelected_,
+            ProfileCount, currentPoint_, selectionMode_};
 }
 
-// Insertions and deletions work on arrays of exactly the points in use.
-void Mdl_EditForm::trimArrays() {
-    editPoints_.resize(ProfileCount);
-    ProfilePoints.resize(ProfileCount);
-    ProfileFlags.resize(ProfileCount);
-    pointSelected_.resize(ProfileCount);
-    markRed_.resize(ProfileCount);
-}
-
+// The markers follow the points they belong to.
 void Mdl_EditForm::insertPoint(int k, ProfilePoint p) {
-    const int old = ProfileCount;
-    trimArrays();
-    editPoints_.insert(editPoints_.begin() + k, p);
-    ProfilePoints.insert(ProfilePoints.begin() + k, p);
-    ProfileFlags.insert(ProfileFlags.begin() + k, 0);
-    pointSelected_.insert(pointSelected_.begin() + k, 0);
+    markRed_.resize(ProfileCount);
     markRed_.insert(markRed_.begin() + k, 0);
-    ProfileCount = old + 1;
+    insertProfilePoint(profileEdit(), k, p);
 }
 
 std::vector<int> Mdl_EditForm::selectedIndexes() const {
-    std::vector<int> out;
-    for (int i = 0; i < ProfileCount; ++i)
-        if (pointSelected_[i] == 1)
-            out.push_back(i);
-    return out;
+    return selectedProfilePoints(pointSelected_, ProfileCount);
 }
 
 void Mdl_EditForm::clearSelection() {
@@ -1197,19 +1163,7 @@ void Mdl_EditForm::pictureMouseRelease(QPointF position) {
         drawBand(bandAnchor_, bandCorner_);
         const double left = std::min(bandAnchor_.x, p.x), right = std::max(bandAnchor_.x, p.x);
         const double bottom = std::min(bandAnchor_.y, p.y), top = std::max(bandAnchor_.y, p.y);
-        int inside = 0;
-        for (int i = 0; i < ProfileCount; ++i) {
-            pointSelected_[i] = 0;
-            const ProfilePoint& q = editPoints_[i];
-            if (q.x >= left && q.x <= right && q.y >= bottom && q.y <= top) {
-                pointSelected_[i] = 1;
-                currentPoint_ = int16_t(i);
-                selectionMode_ = 1;
-                ++inside;
-            }
-        }
-        if (inside == 0)
-            selectionMode_ = 0;
+        const int inside = selectPointsInBox(profileEdit(), left, right, bottom, top);
         refreshMarks();
         Shp_ShowPointPanel(currentPoint_);
         setRotateArrangeEnabled(inside > 1);
@@ -1266,9 +1220,7 @@ void Mdl_EditForm::toggleSnap(bool fromMenu) {
 void Mdl_EditForm::smooth(bool on) {
     if (on)
         saveUndo();
-    for (int i = 0; i < ProfileCount; ++i)
-        if (pointSelected_[i] == 1 || i == currentPoint_)
-            ProfileFlags[i] = on ? 1 : 0;
+    smoothProfilePoints(profileEdit(), on);
     fullRedraw();
 }
 
@@ -1298,7 +1250,7 @@ void refuseDelete() {
 } // namespace
 
 void Mdl_EditForm::deleteCurrent() {
-    if (ProfileCount <= 2) {
+    if (!canDeleteCurrentPoint(ProfileCount)) {
         refuseDelete();
         return;
     }
@@ -1309,16 +1261,9 @@ void Mdl_EditForm::deleteCurrent() {
     drawSegmentsAt(c);
     drawMark(c, markRed_[c] != 0);
     drawMark(neighbour, markRed_[neighbour] != 0);
-    const int old = ProfileCount;
-    trimArrays();
-    editPoints_.erase(editPoints_.begin() + c);
-    ProfilePoints.erase(ProfilePoints.begin() + c);
-    ProfileFlags.erase(ProfileFlags.begin() + c);
-    pointSelected_.erase(pointSelected_.begin() + c);
+    markRed_.resize(ProfileCount);
     markRed_.erase(markRed_.begin() + c);
-    ProfileCount = old - 1;
-    if (c > 0)
-        currentPoint_ = int16_t(c - 1);
+    deleteCurrentPoint(profileEdit());
     if (c > 0 && c < ProfileCount)
         drawSegment(c - 1);
     drawMark(currentPoint_, true);
@@ -1327,72 +1272,35 @@ void Mdl_EditForm::deleteCurrent() {
 }
 
 void Mdl_EditForm::deleteSelected() {
-    const std::vector<int> selected = selectedIndexes();
-    if (ProfileCount - int(selected.size()) <= 1) {
+    if (!canDeleteSelectedPoints(ProfileCount, int(selectedIndexes().size()))) {
         refuseDelete();
         return;
     }
     if (!confirmDelete())
         return;
-    std::vector<ProfilePoint> points, profile;
-    std::vector<int32_t> flags;
-    for (int i = 0; i < ProfileCount; ++i) {
-        if (pointSelected_[i] == 1)
-            continue;
-        points.push_back(editPoints_[i]);
-        profile.push_back(ProfilePoints[i]);
-        flags.push_back(ProfileFlags[i]);
-    }
-    editPoints_ = points;
-    ProfilePoints = profile;
-    ProfileFlags = flags;
-    ProfileCount = int32_t(points.size());
-    pointSelected_.assign(ProfileCount, 0);
-    selectionMode_ = 0;
-    if (currentPoint_ > ProfileCount - 1)
-        currentPoint_ = int16_t(ProfileCount - 1);
+    deleteSelectedPoints(profileEdit());
     fullRedraw();
     Shp_ShowPointPanel(currentPoint_);
 }
 
 void Mdl_EditForm::Shp_Rotate(float degrees) {
     saveUndo();
-    const std::vector<int> selected = selectedIndexes();
-    if (selected.size() < 2)
+    if (!rotateSelectedPoints(profileEdit(), degrees))
         return;
-    const ProfilePoint a = editPoints_[selected.front()], b = editPoints_[selected.back()];
-    const PointD centre{(double(a.x) + b.x) / 2, (double(a.y) + b.y) / 2};
-    for (int i : selected)
-        setPoint(i, rotateAbout(editPoints_[i], centre, degrees));
     fullRedraw();
     Shp_ShowPointPanel(currentPoint_);
 }
 
 void Mdl_EditForm::reverse() {
     saveUndo();
-    const std::vector<int> selected = selectedIndexes();
-    std::vector<ProfilePoint> q;
-    for (int i : selected)
-        q.push_back(editPoints_[i]);
-    if (reverseAcrossChord(q))
-        for (std::size_t j = 0; j < selected.size(); ++j)
-            setPoint(selected[j], q[j]);
+    reverseSelectedPoints(profileEdit());
     fullRedraw();
 }
 
 void Mdl_EditForm::mirrorCopy() {
     saveUndo();
-    const int n = ProfileCount;
-    editPoints_.resize(std::max<std::size_t>(editPoints_.size(), n));
-    if (!mirrorProfile(editPoints_, ProfileFlags, n))
+    if (!mirrorCopyProfile(profileEdit()))
         return;
-    ProfileCount = 2 * n - 1;
-    ProfilePoints.resize(std::max(ProfilePoints.size(), editPoints_.size()));
-    pointSelected_.resize(std::max<std::size_t>(pointSelected_.size(), ProfileCount), 0);
-    for (int i = n; i < ProfileCount; ++i) {
-        ProfilePoints[i] = editPoints_[i];
-        pointSelected_[i] = 0;
-    }
     fullRedraw();
     setFourCommandsEnabled(false);
 }
@@ -1404,31 +1312,19 @@ void Mdl_EditForm::equalDivision() {
         return;
     const int divisions = int(std::lround(
         Qvb_CheckSingleText(sepCnt_, 0, 1, float(kMaxDivisions), QStringLiteral("####0"))));
-    const std::vector<int> selected = selectedIndexes();
-    const int copies = divisionCopies(int(selected.size()), divisions);
-    if (copies == 0)
+    const int before = ProfileCount;
+    const ProfileDivision division = divideSelection(profileEdit(), divisions);
+    if (division.copies == 0)
         return;
-    const int q = selected[selected.size() - 2];
-    const ProfilePoint copy = editPoints_[q];
-    for (int i = 0; i < copies; ++i) {
-        insertPoint(q, copy);
-        pointSelected_[q] = 1;
-    }
-    if (currentPoint_ >= q)
-        currentPoint_ = int16_t(currentPoint_ + copies);
+    markRed_.resize(before);
+    markRed_.insert(markRed_.begin() + division.at, division.copies, 0);
 }
 
 void Mdl_EditForm::arrangeLine() {
     saveUndo();
     if (selectedIndexes().size() >= 2) {
         equalDivision();
-        const std::vector<int> selected = selectedIndexes();
-        std::vector<ProfilePoint> q;
-        for (int i : selected)
-            q.push_back(editPoints_[i]);
-        arrangeOnLine(q);
-        for (std::size_t j = 0; j < selected.size(); ++j)
-            setPoint(selected[j], q[j]);
+        arrangeSelectionOnLine(profileEdit());
     }
     fullRedraw();
     status(QStringLiteral("選択された点を直線化しました。"));
@@ -1559,15 +1455,9 @@ void Mdl_EditForm::arrangeArc() {
     if (selectedIndexes().size() < 2)
         return;
     equalDivision();
-    const std::vector<int> selected = selectedIndexes();
-    std::vector<ProfilePoint> q;
-    for (int i : selected)
-        q.push_back(editPoints_[i]);
-    arrangeOnArc(q, arcCentre_, menuItem("L_RoundMenu")->isChecked());
+    arrangeSelectionOnArc(profileEdit(), arcCentre_, menuItem("L_RoundMenu")->isChecked());
     if (menuItem("ArcSentorMenu")->isChecked())
         status(QString());
-    for (std::size_t j = 0; j < selected.size(); ++j)
-        setPoint(selected[j], q[j]);
     arcPick_ = 0;
     fullRedraw();
     Shp_ShowPointPanel(currentPoint_);
