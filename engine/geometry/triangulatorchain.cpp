@@ -1,3 +1,5 @@
+#include "geometry/triangulator.h"
+
 #include "geometry/triangulatorchain.h"
 
 using namespace triwork;
