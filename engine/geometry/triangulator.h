@@ -24,7 +24,9 @@
 
 #include <cstdint>
 
+namespace triwork {
 struct TriChain;
+}
 
 struct TriVertex {
     float x, y, z;
@@ -192,7 +194,7 @@ private:
     bool startChain(const uint16_t* list, int32_t n, const TriPoint* points);
     // Whether the cut continues the chain.
     bool noteCut(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
-    // The chain's second parts held as a ring (triangulator.cpp says how).
+    // The chain's second parts held as a ring (triangulatorchain.cpp says how).
     enum class RingStep { kCut, kDone, kList };
     bool enterRing(const uint16_t* list, int32_t n, int32_t lo, int32_t hi);
     RingStep ringStep(uint16_t*& first, uint16_t& firstCount);
@@ -238,7 +240,7 @@ private:
     double* sideDirection_ = nullptr;
     // The search state carried from a piece to the second part of its cut, and whether the
     // last piece examined gained concave corners between its ends.
-    TriChain* chain_ = nullptr; // the chain of the piece at hand
+    triwork::TriChain* chain_ = nullptr; // the chain of the piece at hand
     bool newMarksInside_ = false;
     bool chainedCut_ = false; // the last cut went on with the chain
     // The corners markConcaveVertices last found (1 convex) and the way round it took.

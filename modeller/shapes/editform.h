@@ -151,8 +151,8 @@ private:
     void eraseHandle();
 
     // ---- Profile edits ----
-    void setPoint(int i, ProfilePoint p);
-    void trimArrays();
+    // The profile's arrays and the editing state, for the point commands of profilegeometry.h.
+    ProfileEdit profileEdit();
     void insertPoint(int k, ProfilePoint p);
     void saveUndo();
     void undo();

@@ -276,3 +276,211 @@ std::vector<PointD> arcPolyline(PointD centre, double radius, double from, doubl
     }
     return line;
 }
+
+// ---- The editor's point commands ----
+
+namespace {
+
+// The arrays of a profile cut to the points in use, before an insertion or a deletion.
+void cutToCount(ProfileEdit e) {
+    e.points.resize(e.count);
+    e.shared.resize(e.count);
+    e.flags.resize(e.count);
+    e.selected.resize(e.count);
+}
+
+// The selected points, changed by edit as one list, back in both arrays.
+template <class Edit> void editSelection(ProfileEdit e, Edit edit) {
+    const std::vector<int> selected = selectedProfilePoints(e.selected, e.count);
+    std::vector<ProfilePoint> q;
+    for (int i : selected)
+        q.push_back(e.points[i]);
+    if (!edit(q))
+        return;
+    for (std::size_t j = 0; j < selected.size(); ++j)
+        moveProfilePoint(e, selected[j], q[j]);
+}
+
+} // namespace
+
+std::vector<int> selectedProfilePoints(const std::vector<int16_t>& selected, int count) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i)
+        if (selected[i] == 1)
+            out.push_back(i);
+    return out;
+}
+
+void moveProfilePoint(ProfileEdit e, int i, ProfilePoint p) {
+    e.points[i] = p;
+    e.shared[i] = p;
+}
+
+void insertProfilePoint(ProfileEdit e, int k, ProfilePoint p) {
+    const int old = e.count;
+    cutToCount(e);
+    e.points.insert(e.points.begin() + k, p);
+    e.shared.insert(e.shared.begin() + k, p);
+    e.flags.insert(e.flags.begin() + k, 0);
+    e.selected.insert(e.selected.begin() + k, 0);
+    e.count = old + 1;
+}
+
+bool canDeleteCurrentPoint(int count) {
+    return count > 2;
+}
+
+bool canDeleteSelectedPoints(int count, int selected) {
+    return count - selected > 1;
+}
+
+bool deleteCurrentPoint(ProfileEdit e) {
+    if (!canDeleteCurrentPoint(e.count))
+        return false;
+    const int c = e.current;
+    const int old = e.count;
+    cutToCount(e);
+    e.points.erase(e.points.begin() + c);
+    e.shared.erase(e.shared.begin() + c);
+    e.flags.erase(e.flags.begin() + c);
+    e.selected.erase(e.selected.begin() + c);
+    e.count = old - 1;
+    if (c > 0)
+        e.current = int16_t(c - 1);
+    return true;
+}
+
+bool deleteSelectedPoints(ProfileEdit e) {
+    if (!canDeleteSelectedPoints(e.count, int(selectedProfilePoints(e.selected, e.count).size())))
+        return false;
+    std::vector<ProfilePoint> points, shared;
+    std::vector<int32_t> flags;
+    for (int i = 0; i < e.count; ++i) {
+        if (e.selected[i] == 1)
+            continue;
+        points.push_back(e.points[i]);
+        shared.push_back(e.shared[i]);
+        flags.push_back(e.flags[i]);
+    }
+    e.points = points;
+    e.shared = shared;
+    e.flags = flags;
+    e.count = int32_t(points.size());
+    e.selected.assign(e.count, 0);
+    e.selectionMode = 0;
+    if (e.current > e.count - 1)
+        e.current = int16_t(e.count - 1);
+    return true;
+}
+
+void smoothProfilePoints(ProfileEdit e, bool smooth) {
+    for (int i = 0; i < e.count; ++i)
+        if (e.selected[i] == 1 || i == e.current)
+            e.flags[i] = smooth ? 1 : 0;
+}
+
+bool rotateSelectedPoints(ProfileEdit e, float degrees) {
+    const std::vector<int> selected = selectedProfilePoints(e.selected, e.count);
+    if (selected.size() < 2)
+        return false;
+    const ProfilePoint a = e.points[selected.front()], b = e.points[selected.back()];
+    const PointD centre{(double(a.x) + b.x) / 2, (double(a.y) + b.y) / 2};
+    for (int i : selected)
+        moveProfilePoint(e, i, rotateAbout(e.points[i], centre, degrees));
+    return true;
+}
+
+bool reverseSelectedPoints(ProfileEdit e) {
+    bool reversed = false;
+    editSelection(e,
+                  [&](std::vector<ProfilePoint>& q) { return reversed = reverseAcrossChord(q); });
+    return reversed;
+}
+
+bool mirrorCopyProfile(ProfileEdit e) {
+    const int n = e.count;
+    e.points.resize(std::max<std::size_t>(e.points.size(), n));
+    if (!mirrorProfile(e.points, e.flags, n))
+        return false;
+    e.count = 2 * n - 1;
+    e.shared.resize(std::max(e.shared.size(), e.points.size()));
+    e.selected.resize(std::max<std::size_t>(e.selected.size(), e.count), 0);
+    for (int i = n; i < e.count; ++i) {
+        e.shared[i] = e.points[i];
+        e.selected[i] = 0;
+    }
+    return true;
+}
+
+ProfileDivision divideSelection(ProfileEdit e, int divisions) {
+    const std::vector<int> selected = selectedProfilePoints(e.selected, e.count);
+    const int copies = divisionCopies(int(selected.size()), divisions);
+    if (copies == 0)
+        return {};
+    const int q = selected[selected.size() - 2];
+    const ProfilePoint copy = e.points[q];
+    for (int i = 0; i < copies; ++i) {
+        insertProfilePoint(e, q, copy);
+        e.selected[q] = 1;
+    }
+    if (e.current >= q)
+        e.current = int16_t(e.current + copies);
+    return {q, copies};
+}
+
+void arrangeSelectionOnLine(ProfileEdit e) {
+    editSelection(e, [](std::vector<ProfilePoint>& q) {
+        if (q.size() < 2)
+            return false;
+        arrangeOnLine(q);
+        return true;
+    });
+}
+
+void arrangeSelectionOnArc(ProfileEdit e, PointD centre, bool counterClockwise) {
+    editSelection(e, [&](std::vector<ProfilePoint>& q) {
+        if (q.size() < 2)
+            return false;
+        arrangeOnArc(q, centre, counterClockwise);
+        return true;
+    });
+}
+
+void restoreProfileCopy(ProfileEdit e, const std::vector<ProfilePoint>& points,
+                        const std::vector<int32_t>& flags, int count) {
+    e.count = count;
+    // A delete since the copy may have left the arrays shorter than the count it restores.
+    const std::size_t n = std::size_t(count);
+    e.points.resize(std::max(e.points.size(), n));
+    e.shared.resize(std::max(e.shared.size(), n));
+    e.flags.resize(std::max(e.flags.size(), n));
+    e.selected.resize(std::max(e.selected.size(), n), 0);
+    for (int i = 0; i < count; ++i) {
+        e.points[i] = points[i];
+        e.shared[i] = points[i];
+        e.flags[i] = flags[i];
+    }
+    for (std::size_t i = e.count; i < e.selected.size(); ++i)
+        e.selected[i] = 0;
+    if (e.current >= e.count)
+        e.current = int16_t(std::max(0, e.count - 1));
+    if (e.selectionMode > 0 && selectedProfilePoints(e.selected, e.count).empty())
+        e.selectionMode = 0;
+}
+
+int selectPointsInBox(ProfileEdit e, double left, double right, double bottom, double top) {
+    int inside = 0;
+    for (int i = 0; i < e.count; ++i) {
+        e.selected[i] = 0;
+        const ProfilePoint& q = e.points[i];
+        if (q.x >= left && q.x <= right && q.y >= bottom && q.y <= top) {
+            e.selected[i] = 1;
+            e.current = int16_t(i);
+            e.selectionMode = 1;
+            ++inside;
+        }
+    }
+    if (inside == 0)
+        e.selectionMode = 0;
+    return inside;
+}

@@ -96,3 +96,76 @@ void arrangeOnArc(std::vector<ProfilePoint>& points, PointD centre, bool counter
 
 // Points along the arc from angle a to angle b (counter-clockwise when b > a), for drawing.
 std::vector<PointD> arcPolyline(PointD centre, double radius, double from, double to);
+
+// ---- The editor's point commands ----
+
+// The profile as the editor edits it, over arrays it does not own: the editor's points, the
+// shared profile's points and flags, one selection mark per point (1 selected), the number in
+// use (the arrays may be longer), the current point and the selection mode (0 none, 1 points
+// selected, 2 a selection dragged). Every command changes both point arrays alike.
+struct ProfileEdit {
+    std::vector<ProfilePoint>& points;
+    std::vector<ProfilePoint>& shared;
+    std::vector<int32_t>& flags;
+    std::vector<int16_t>& selected;
+    int32_t& count;
+    int16_t& current;
+    int16_t& selectionMode;
+};
+
+// The indexes of the selected points among the first count, in order.
+std::vector<int> selectedProfilePoints(const std::vector<int16_t>& selected, int count);
+
+// Point i moved to p in both arrays.
+void moveProfilePoint(ProfileEdit e, int i, ProfilePoint p);
+
+// A corner point inserted unselected before point k (k = count appends); the arrays are first
+// cut to the points in use.
+void insertProfilePoint(ProfileEdit e, int k, ProfilePoint p);
+
+// Deleting the current point or the selection leaves at least two points.
+bool canDeleteCurrentPoint(int count);
+bool canDeleteSelectedPoints(int count, int selected);
+// The current point deleted (the arrays are first cut to the points in use), the one before it
+// current; false, nothing changed, with two points or fewer.
+bool deleteCurrentPoint(ProfileEdit e);
+// The selected points deleted, the arrays left exactly as long as the points in use, nothing
+// selected, the current point kept within them; false, nothing changed, when fewer than two
+// would be left.
+bool deleteSelectedPoints(ProfileEdit e);
+
+// The flags of the selected points and of the current point set: smooth (1) or corners (0).
+void smoothProfilePoints(ProfileEdit e, bool smooth);
+
+// The selected points turned by degrees about the middle of the chord from the first to the
+// last of them; false, nothing changed, with fewer than two selected.
+bool rotateSelectedPoints(ProfileEdit e, float degrees);
+
+// reverseAcrossChord on the selected points; false, nothing changed, as it gives.
+bool reverseSelectedPoints(ProfileEdit e);
+
+// mirrorProfile on the points in use: 2n - 1 points, the new ones unselected; false, nothing
+// changed, as it gives.
+bool mirrorCopyProfile(ProfileEdit e);
+
+// The selection filled up to the given number of divisions by divisionCopies copies of its
+// second-to-last point, inserted selected before it; the current point keeps its point. Where
+// the copies went (at, -1 for none) and how many.
+struct ProfileDivision {
+    int at = -1, copies = 0;
+};
+ProfileDivision divideSelection(ProfileEdit e, int divisions);
+
+// arrangeOnLine and arrangeOnArc on the selected points; nothing with fewer than two selected.
+void arrangeSelectionOnLine(ProfileEdit e);
+void arrangeSelectionOnArc(ProfileEdit e, PointD centre, bool counterClockwise);
+
+// The profile an undo copy holds (its points in both arrays and its flags, the arrays grown to
+// it when shorter); marks beyond it cleared, the current point kept within it, the selection
+// mode 0 when nothing is selected any more.
+void restoreProfileCopy(ProfileEdit e, const std::vector<ProfilePoint>& points,
+                        const std::vector<int32_t>& flags, int count);
+
+// The points within the box (edges included) selected, all others not, the last of them
+// current and the selection mode 1; the selection mode 0 when none is. The number selected.
+int selectPointsInBox(ProfileEdit e, double left, double right, double bottom, double top);
