@@ -123,11 +123,6 @@ void Col_SelForm::undoLast() {
     Qvb_RedrawViews();
 }
 
-void Col_SelForm::Col_ClosePanel() {
-    Qvb_ApplyUiState(SelectionState.parts >= 0 ? UiMode::PartSelected : UiMode::ShapeSelected);
-    sample_.end();
-}
-
 Col_SelForm* Mai_ShowColorPicker() {
     Qvb_ApplyUiState(UiMode::ColourPanel);
     if (openPicker) {

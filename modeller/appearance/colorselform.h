@@ -21,7 +21,6 @@ public:
 
     void SetColorName();
     void DrawColorSample();
-    void Col_ClosePanel();
 
     QWidget* previewPicture;
     QCheckBox* askYesNoCheck;

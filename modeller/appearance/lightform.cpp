@@ -683,11 +683,6 @@ void Lit_MainForm::deleteLight() {
     Qvb_RedrawView(3);
 }
 
-void Lit_MainForm::OpenPanel(int32_t light) {
-    (void)light;
-    show();
-}
-
 void Lit_MainForm::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         // A close by the user is Cancel.

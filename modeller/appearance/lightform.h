@@ -84,7 +84,6 @@ public:
     void Lit_ShowLightEntry(int entry);
     void Lit_Redraw();
     void Lit_SetView();
-    void OpenPanel(int32_t light);
     void addListName(const QString& name);
     void chooseLight(int entry);
 

@@ -215,10 +215,6 @@ QString paletteTabCaption(const QString& folder) {
     return caption.isEmpty() ? QFileInfo(path).fileName() : caption;
 }
 
-PaletteStrip* currentPaletteStrip() {
-    return currentStrip();
-}
-
 void Mai_UpdateTab() {
     if (PaletteStrip* strip = currentStrip())
         strip->Mai_UpdateTab();

@@ -203,7 +203,5 @@ private:
     bool clicking_ = false;
 };
 
-// The strip of the current main window, null without one.
-PaletteStrip* currentPaletteStrip();
 // Reloads the strip of the kind shown (after the palette folders changed elsewhere).
 void Mai_UpdateTab();

@@ -91,16 +91,6 @@ int32_t ScheduleForm::Sch_FindEntryByTime(int32_t part, double t) const {
     return -1;
 }
 
-void ScheduleForm::Sch_WriteCurrentEntry() {
-    if (CurrentEntry < 0 || CurrentEntry >= int32_t(Entries.size()))
-        return;
-    PathActionEntry& e = Entries[CurrentEntry];
-    if (e.Slot == -1)
-        e.Slot = Qvi_CreatePathAction(EditedWalk);
-    Qvi_SetPathAction(EditedWalk, e.Slot, double(e.Time) / CellWidth, EditedPart);
-    e.Part = EditedPart;
-}
-
 void ScheduleForm::Sch_SortPartEntries(int32_t part) {
     const int32_t followed = ItemAtCursor >= 0 && ItemAtCursor < int32_t(Entries.size())
                                  ? Entries[ItemAtCursor].Slot

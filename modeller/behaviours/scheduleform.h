@@ -201,7 +201,6 @@ public:
     void Sch_DeletePartPathActions(int32_t part);
     int32_t Sch_NextEntryOfPart(int32_t i, int step) const;
     int32_t Sch_FindPointByTime(double t) const;
-    int32_t Sch_CountPartEntries(int32_t part) const;
     void Sch_DrawActionSpan(int32_t part);
     void rebuildPointTimes();
     int32_t pointCount() const;
@@ -214,7 +213,6 @@ public:
     int32_t Sch_CollectRangeItems();
     int32_t Sch_FindKeyByTime(double t) const;
     int32_t Sch_FindEntryByTime(int32_t part, double t) const;
-    void Sch_WriteCurrentEntry();
     void Sch_SortPartEntries(int32_t part);
     void Sch_RemovePartRow(int32_t part);
     void Sch_UpdatePasteMenu();
@@ -252,7 +250,6 @@ private:
     void previewTickAction();
     void stopActionPreviewAt();
     void commitKeyBox(QLineEdit* box);
-    void setActionTabMenus();
     bool closing_ = false;
     bool unloadDone_ = false;
     int16_t routeRaise_ = 0;

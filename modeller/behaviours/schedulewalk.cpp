@@ -112,11 +112,6 @@ int32_t ScheduleForm::Sch_FindPointByTime(double t) const {
     return -1;
 }
 
-int32_t ScheduleForm::Sch_CountPartEntries(int32_t part) const {
-    return int32_t(std::count_if(Entries.begin(), Entries.end(),
-                                 [part](const PathActionEntry& e) { return e.Part == part; }));
-}
-
 void ScheduleForm::Sch_LoadPathActions() {
     EntryBackup.clear();
     PartRows.clear();

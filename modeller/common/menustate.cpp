@@ -54,11 +54,6 @@ void Qvb_MapToolbarImages() {
         window->mapToolbarImages();
 }
 
-void Qvb_UpdateLayerSpinImages() {
-    if (CommonHost* window = commonHost())
-        window->updateLayerSpinImages();
-}
-
 QString Qvb_ImageKeyFor(bool enabled, const QString& key) {
     return enabled ? key : key + u'd';
 }

@@ -21,7 +21,6 @@ void Qvb_SyncToolbarState(int16_t mode);
 void Qvb_ToolbarTooltips();
 void Qvb_MirrorRibbonState();
 void Qvb_MapToolbarImages();
-void Qvb_UpdateLayerSpinImages();
 // The key, or the key with "d" appended for a disabled command.
 QString Qvb_ImageKeyFor(bool enabled, const QString& key);
 

@@ -660,10 +660,6 @@ void Etc_FileForm::fillKindList() {
     kindCombo_->setCurrentIndex(selected);
 }
 
-void Etc_FileForm::selectKindRow(int row) {
-    kindCombo_->setCurrentIndex(row);
-}
-
 bool Etc_FileForm::setFolder(const QString& folder) {
     const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QDir dir(clean);

@@ -123,8 +123,6 @@ public:
     bool setFolder(const QString& folder);
     // The file list's rows.
     QStringList listedFiles() const;
-    // Chooses a kind row by its index.
-    void selectKindRow(int row);
     void DispSaveImage();
     // The folder box check of a storage panel's box (0 textures, 1 sounds, 2 scripts).
     void checkFolderBox(int box);

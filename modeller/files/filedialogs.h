@@ -137,7 +137,6 @@ protected:
 private:
     void Initialize_form();
     void rememberFolder();
-    void pageChanged();
     void startDrag();
     void unloadModeless();
     bool textureChecksPass(const ThumbnailEntry& entry);

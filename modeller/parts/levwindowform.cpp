@@ -272,15 +272,6 @@ void Lev_WindowForm::Qvb_AddDir2(int32_t part) {
     Qvb_TreeMergeNodes();
 }
 
-QString Lev_WindowForm::Qvb_GetParentPartsKey() const {
-    const int selected = tv_.selected();
-    if (selected == 0)
-        return QString();
-    if (tv_.key(selected) == QStringLiteral("P0"))
-        return QStringLiteral("P0");
-    return tv_.key(tv_.parent(selected));
-}
-
 int16_t Lev_WindowForm::Lev_NoEditDialogOpen() const {
     const bool open = SensorEditorOpen || ScheduleEditorOpen || LightPanelShown != 0 ||
                       CameraDialogKind > 0 || PartDialogKind == 1 || OpenShapeDialog != -1;

@@ -40,7 +40,6 @@ public:
     void SetWindowPos(int32_t insertAfter);
     void Qvb_AddDir(int32_t part);
     void Qvb_AddDir2(int32_t part);
-    QString Qvb_GetParentPartsKey() const;
     // -1 when no editing dialog is open, else 0.
     int16_t Lev_NoEditDialogOpen() const;
 

@@ -70,11 +70,6 @@ void refillOpenForm() {
 
 } // namespace
 
-const char* Mdl_ShapeFormName(int16_t shapeType) {
-    const ShapeForm* form = formOf(shapeType);
-    return form ? form->form : nullptr;
-}
-
 bool Mdl_ShowShapeForm(int16_t shapeType) {
     const ShapeForm* form = formOf(shapeType);
     if (!form)

@@ -8,8 +8,6 @@
 class QDialog;
 class ShapeDialogFrame;
 
-// The form name of a shape type's dialog; null for a type without one.
-const char* Mdl_ShapeFormName(int16_t shapeType);
 // Opens the dialog of the type on the selected shape; false (nothing opened) for a type
 // without one. A shape dialog open already is cancelled first: one is open at a time.
 bool Mdl_ShowShapeForm(int16_t shapeType);

@@ -1,12 +1,7 @@
 #include "notice.h"
 
-#include "loader/loader.h"
-#include "paths/paths.h"
-#include "text/cp932.h"
-
 #include <QScreen>
 #include <QTimer>
-#include <dlfcn.h>
 
 namespace qvdialog {
 
@@ -46,32 +41,6 @@ QMessageBox::StandardButton showNotice(QWidget* parent, const QString& title, co
     // sized it is put again.
     QTimer::singleShot(0, &box, [&box, parent] { centreBox(box, parent); });
     return QMessageBox::StandardButton(box.exec());
-}
-
-QString fromCp932(const std::string& bytes) {
-    return QString::fromStdString(qvtext::toUtf8(bytes));
-}
-
-std::string toCp932(const QString& text) {
-    return qvtext::fromUtf8(text.toStdString());
-}
-
-std::string argumentPath(const char* argument) {
-    return argument ? qvpath::fromFileSystem(argument) : std::string();
-}
-
-void* loadLibrary(const std::string& windowsName) {
-    const std::string tree = qvpath::folderOf(qvloader::ownLibraryFolder());
-    const std::string beside =
-        qvpath::join(qvpath::join(tree, "lib"), qvloader::mappedFileName(windowsName));
-    if (qvpath::exists(beside))
-        if (void* module = ::dlopen(qvpath::toFileSystem(beside).c_str(), RTLD_NOW | RTLD_LOCAL))
-            return module;
-    return qvloader::load(windowsName);
-}
-
-bool writeWhole(const std::string& cp932Path, const std::string& bytes) {
-    return qvpath::writeFileAtomically(cp932Path, bytes.data(), bytes.size());
 }
 
 } // namespace qvdialog

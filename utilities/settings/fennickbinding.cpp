@@ -1,6 +1,6 @@
 #include "fennickbinding.h"
 
-#include "dialogs/notice.h"
+#include "dialogs/libraryload.h"
 #include "fennickexports.h"
 #include "loader/loader.h"
 

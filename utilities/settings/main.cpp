@@ -2,6 +2,7 @@
 #include "fennickbinding.h"
 #include "fennickform.h"
 
+#include "dialogs/cp932text.h"
 #include "dialogs/notice.h"
 #include "loader/loader.h"
 #include "paths/paths.h"

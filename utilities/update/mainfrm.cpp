@@ -1,5 +1,6 @@
 #include "mainfrm.h"
 
+#include "dialogs/cp932text.h"
 #include "dialogs/notice.h"
 #include "dialogs/windowsize.h"
 

@@ -3,6 +3,7 @@
 #include "common/pictures.h"
 #include "common/wizardnotice.h"
 #include "dialogs/notice.h"
+#include "dialogs/wholefile.h"
 #include "paths/paths.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // parameter path as the first two arguments, each taken whole (a path may hold blanks).
 #include "houseforms.h"
 
-#include "dialogs/notice.h"
+#include "dialogs/arguments.h"
 #include "programicon.h"
 #include "qtlanguage.h"
 

@@ -1,6 +1,6 @@
 #include "vendrareg.h"
 
-#include "dialogs/notice.h"
+#include "dialogs/libraryload.h"
 #include "loader/loader.h"
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include "common/pictures.h"
 #include "common/wizardnotice.h"
+#include "dialogs/cp932text.h"
 #include "dialogs/notice.h"
+#include "dialogs/wholefile.h"
 #include "dialogs/windowsize.h"
 #include "paths/paths.h"
 #include "productregistry/productregistry.h"

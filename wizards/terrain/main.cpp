@@ -2,7 +2,7 @@
 // path as the first two arguments, each taken whole (a path may hold blanks).
 #include "createform.h"
 
-#include "dialogs/notice.h"
+#include "dialogs/arguments.h"
 #include "programicon.h"
 #include "qtlanguage.h"
 
