@@ -14,6 +14,7 @@
 #include "common/mainstate.h"
 #include "common/commonhost.h"
 #include "common/statuspanels.h"
+#include "common/unitclass.h"
 #include "shapes/createsettings.h"
 #include "files/filedialogs.h"
 #include "walk/joystick.h"
@@ -46,8 +47,6 @@
 namespace {
 
 constexpr float kLargest = 1e10f;
-const char* const kUnitNames[4] = {"mm", "cm", "m", "inch"};
-constexpr double kCentimetresPerUnit[4] = {0.1, 1, 100, 2.54};
 
 void writeLong(int32_t key, const char* name, int32_t value) {
     EngineString valueName{std::string_view(name)};
@@ -201,7 +200,7 @@ EnvMainForm::EnvMainForm(CommonHost* main)
 
     unit_ = 0;
     Qvi_GetUnit(&unit_);
-    if (unit_ < 0 || unit_ > 3)
+    if (unit_ < 0 || unit_ >= kLengthUnitCount)
         unit_ = 0;
     lengthFormatOf(unit_, format_, minimum_);
 
@@ -829,7 +828,7 @@ void EnvMainForm::Env_LoadUnit() {
 void EnvMainForm::showUnitNames() {
     for (QLabel* label : unitLabel_)
         if (label)
-            label->setText(QString::fromLatin1(kUnitNames[unit_]));
+            label->setText(QString::fromLatin1(unitLabel(unit_)));
 }
 
 void EnvMainForm::reformatLengths() {
@@ -843,7 +842,7 @@ void EnvMainForm::reformatLengths() {
 void EnvMainForm::UnitOption_Click(int unit) {
     if (unit == unit_)
         return;
-    const double r = kCentimetresPerUnit[unit_] / kCentimetresPerUnit[unit];
+    const double r = unitRatio(unit_, unit);
     unitChanged_ = true;
     double value = 0;
     if (!tallText_->text().isEmpty()) {
@@ -886,11 +885,7 @@ void EnvMainForm::Env_UpdateGrid() {
 
 void EnvMainForm::Env_UpdateUnit() {
     if (unit_ != unitInForce_) {
-        const float r = float(kCentimetresPerUnit[unitInForce_] / kCentimetresPerUnit[unit_]);
-        CreateSettings.modelDefaultHeight *= r;
-        CreateSettings.wallDefaultHeight *= r;
-        CreateSettings.wallDefaultThickness *= r;
-        CreateSettings.floorDefaultHeight *= r;
+        Mdl_ConvertCreateLengths(unitInForce_, unit_);
         lengthFormatOf(unit_, LengthFormat, LengthStep);
     }
     Qvi_SetUnit(unit_);
