@@ -1,8 +1,18 @@
 #include "unitclass.h"
 
+#include "vendra.h"
+
 #include <cmath>
 
 namespace {
+
+// Centimetres per unit of the scene's length units, as the engine's own table has them.
+constexpr double kCentimetresPerUnit[kLengthUnitCount] = {0.1, 1, 100, 2.54};
+const char* const kUnitLabels[kLengthUnitCount] = {"mm", "cm", "m", "inch"};
+
+int32_t knownUnit(int32_t unit) {
+    return unit >= 0 && unit < kLengthUnitCount ? unit : 0;
+}
 
 // Length of one unit in inches, for the four physical units.
 double inchesPer(int16_t unit) {
@@ -22,12 +32,38 @@ double inchesPer(int16_t unit) {
 
 } // namespace
 
-void UnitClass::store(float value, UnitIndex unit) {
+double centimetresPerUnit(int32_t unit) {
+    return kCentimetresPerUnit[knownUnit(unit)];
+}
+
+double metresPerUnit(int32_t unit) {
+    return centimetresPerUnit(unit) / 100;
+}
+
+double millimetresPerUnit(int32_t unit) {
+    return centimetresPerUnit(unit) * 10;
+}
+
+double unitRatio(int32_t from, int32_t to) {
+    return centimetresPerUnit(from) / centimetresPerUnit(to);
+}
+
+const char* unitLabel(int32_t unit) {
+    return kUnitLabels[knownUnit(unit)];
+}
+
+double currentUnitFactor() {
+    int32_t unit = 0;
+    Qvi_GetUnit(&unit);
+    return metresPerUnit(unit);
+}
+
+void UnitClass::store(float value, PrintUnit unit) {
     value_ = value;
     unit_ = unit;
 }
 
-float UnitClass::inUnit(UnitIndex unit) {
+float UnitClass::inUnit(PrintUnit unit) {
     if (unit_ < 0)
         return 0;
     if (unit == unit_)
@@ -53,13 +89,13 @@ void UnitClass::setPPI(int16_t ppi) {
 
 void UnitClass::SetValue(int16_t index, float value) {
     if (index >= Cm && index <= Pixel)
-        store(value, UnitIndex(index));
+        store(value, PrintUnit(index));
 }
 
 float UnitClass::GetValue(int16_t index) {
     if (index < Cm || index > Pixel)
         return 0;
-    return inUnit(UnitIndex(index));
+    return inUnit(PrintUnit(index));
 }
 
 QString UnitClass::unitName() const {

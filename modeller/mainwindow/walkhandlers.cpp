@@ -395,10 +395,12 @@ void MainWindow::PollingCheck_Click() {
 }
 
 void MainWindow::SpeedSelectMenu_Click(int index) {
-    WalkSpeed = int16_t(index * 30 - 330);
+    const int16_t speed = int16_t(index * 30 - 330);
+    WalkSpeed = speed;
     if (walkForm())
         walkForm()->speedSlider()->setValue(WalkSpeed);
-    item(QStringLiteral("SpeedMenu"))->setText(QStringLiteral("速度(%1) (&V)").arg(11 - index));
+    // The item's level, though the slider may have doubled the speed.
+    item(QStringLiteral("SpeedMenu"))->setText(walkSpeedCaption(speed));
 }
 
 void MainWindow::FovySelectMenu_Click(int index) {

@@ -220,26 +220,9 @@ void MainWindow::Mai_LoadPluginShape(const PluginChoice& choice) {
 void MainWindow::Mai_CheckHouseParameter() {
     float thickness = -1, height = -1, floor = -1;
     Qvi_GetHouseInfo(&thickness, &height, &floor);
-    // A wall or floor of no thickness is no size to build with: a script's value not above 0
-    // leaves the default, and no such default is ever stored.
-    if (thickness > 0)
-        CreateSettings.wallDefaultThickness = thickness;
-    if (height > 0)
-        CreateSettings.wallDefaultHeight = height;
-    if (floor > 0)
-        CreateSettings.floorDefaultHeight = floor;
-    int32_t unit = 0;
-    Qvi_GetUnit(&unit);
-    const double toMetres = metresPerUnit(unit);
+    Mdl_TakeHouseDefaults(thickness, height, floor);
     RegKeyHandle environment("Environment");
     const int32_t key = environment.handle();
-    auto store = [key, toMetres](const char* name, float value) {
-        if (value > 0)
-            writeRegNumber(key, name, float(value * toMetres));
-    };
-    store("WallDefaultThickness", CreateSettings.wallDefaultThickness);
-    store("WallDefaultHeight", CreateSettings.wallDefaultHeight);
-    store("FloorDefaultHeight", CreateSettings.floorDefaultHeight);
     float grid = 0;
     Qvi_GetGridInterval(&grid);
     if (grid <= 0) {

@@ -52,31 +52,12 @@ int16_t readShort(int32_t key, const char* name, int32_t fallback) {
     return int16_t(value);
 }
 
+// A creation length held in the current unit, stored in metres (`factor` metres per unit).
+void writeMetres(int32_t key, const char* name, float value, double factor) {
+    writeRegNumber(key, name, float(value * factor));
+}
+
 } // namespace
-
-double metresPerUnit(int32_t unit) {
-    switch (unit) {
-    case 1:
-        return 0.01;
-    case 2:
-        return 1.0;
-    case 3:
-        return 0.0254;
-    default:
-        return 0.001;
-    }
-}
-
-const char* unitLabel(int32_t unit) {
-    static const char* const names[] = {"mm", "cm", "m", "inch"};
-    return unit >= 0 && unit <= 3 ? names[unit] : names[0];
-}
-
-double currentUnitFactor() {
-    int32_t unit = 0;
-    Qvi_GetUnit(&unit);
-    return metresPerUnit(unit);
-}
 
 void Mdl_LoadCreateSettings() {
     Mdl_LoadAllocateSettings();
@@ -129,7 +110,7 @@ void Mdl_SaveCreateDefaults() {
     const CreateSettingsRecord& s = CreateSettings;
     const double factor = currentUnitFactor();
     auto metres = [key, factor](const char* name, float value) {
-        writeRegNumber(key, name, float(value * factor));
+        writeMetres(key, name, value, factor);
     };
     writeLong(key, "ModelCreateMethod", s.createMethod);
     writeLong(key, "ModelDefaultHeightSW", s.defaultHeightMode);
@@ -139,6 +120,37 @@ void Mdl_SaveCreateDefaults() {
     writeLong(key, "UseDefaultOnPerse0", s.useDefaultOnPerse[0]);
     writeLong(key, "UseDefaultOnPerse1", s.useDefaultOnPerse[1]);
     metres("FloorDefaultHeight", s.floorDefaultHeight);
+}
+
+void Mdl_ConvertCreateLengths(int32_t from, int32_t to) {
+    const float r = float(unitRatio(from, to));
+    CreateSettingsRecord& s = CreateSettings;
+    s.modelDefaultHeight *= r;
+    s.wallDefaultHeight *= r;
+    s.wallDefaultThickness *= r;
+    s.floorDefaultHeight *= r;
+}
+
+void Mdl_TakeHouseDefaults(float wallThickness, float wallHeight, float floorThickness) {
+    CreateSettingsRecord& s = CreateSettings;
+    // A wall or floor of no thickness is no size to build with: a script's value not above 0
+    // leaves the default, and no such default is ever stored.
+    if (wallThickness > 0)
+        s.wallDefaultThickness = wallThickness;
+    if (wallHeight > 0)
+        s.wallDefaultHeight = wallHeight;
+    if (floorThickness > 0)
+        s.floorDefaultHeight = floorThickness;
+    const double factor = currentUnitFactor();
+    RegKeyHandle environment("Environment");
+    const int32_t key = environment.handle();
+    auto store = [key, factor](const char* name, float value) {
+        if (value > 0)
+            writeMetres(key, name, value, factor);
+    };
+    store("WallDefaultThickness", s.wallDefaultThickness);
+    store("WallDefaultHeight", s.wallDefaultHeight);
+    store("FloorDefaultHeight", s.floorDefaultHeight);
 }
 
 void Mdl_SaveAllocateSettings() {

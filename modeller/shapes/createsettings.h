@@ -3,6 +3,8 @@
 // the shared position at which the shape parameter dialogs open.
 #pragma once
 
+#include "common/unitclass.h"
+
 #include "vendra.h"
 
 #include <QString>
@@ -30,13 +32,6 @@ inline CreateSettingsRecord CreateSettings;
 inline int32_t PanelLeft = 0;
 inline int32_t PanelTop = 0;
 
-// Metres per unit for the engine's unit code (0 mm, 1 cm, 2 m, 3 inch); 0.001 for another.
-double metresPerUnit(int32_t unit);
-// The unit's label: "mm", "cm", "m", "inch".
-const char* unitLabel(int32_t unit);
-// The current unit's metres per unit.
-double currentUnitFactor();
-
 // Run by the main window's initialiser each time: the placement settings, the creation
 // defaults, resizing by mouse off and the view handles move 7, rotate 7, size 0; the
 // reference-plane marks of the plan views are drawn from then on.
@@ -47,6 +42,12 @@ void Mdl_LoadCreateDefaults();
 // Each writes what its loader reads (lengths back to metres).
 void Mdl_SaveCreateDefaults();
 void Mdl_SaveAllocateSettings();
+// The four creation lengths held in unit `from` converted to unit `to` (the environment
+// settings' unit change); the registry keeps them in metres, which do not change.
+void Mdl_ConvertCreateLengths(int32_t from, int32_t to);
+// A wizard house's wall thickness, wall height and floor thickness (in the current unit) made
+// the creation defaults, each that is above 0, and the three defaults stored in metres.
+void Mdl_TakeHouseDefaults(float wallThickness, float wallHeight, float floorThickness);
 
 void Mdl_InitPanelPosition();
 // Moves a shape dialog to the shared position; stores a dialog's position as the shared one.

@@ -1,4 +1,4 @@
-// Lengths held with their unit and answered in the five units.
+// Lengths held with their unit and answered in the five units; the scene's length units.
 #include "common/unitclass.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +66,29 @@ TEST(UnitClass, APixelLengthKeepsItsSizeWhenTheResolutionChanges) {
     length.setPPI(96);
     EXPECT_NEAR(length.pixel(), 96.0f, 1e-3f);
     EXPECT_FLOAT_EQ(length.cm(), 2.54f);
+}
+
+// The scene's length units as the engine numbers them. Each row holds what the modeller's
+// conversions gave before they had one table: the creation settings' metres, the environment
+// dialog's centimetres and the walk panel's millimetres per unit, and the label; a code the
+// engine never gives counts as mm.
+TEST(LengthUnits, EachCodeGivesItsSizeInEveryMeasureAndItsLabel) {
+    const struct {
+        int32_t unit;
+        double metres, centimetres;
+        float millimetres;
+        const char* label;
+    } units[] = {
+        {0, 0.001, 0.1, 1.0f, "mm"},    {1, 0.01, 1, 10.0f, "cm"},
+        {2, 1.0, 100, 1000.0f, "m"},    {3, 0.0254, 2.54, 25.4f, "inch"},
+        {-1, 0.001, 0.1, 1.0f, "mm"},   {4, 0.001, 0.1, 1.0f, "mm"},
+    };
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.unit);
+        EXPECT_EQ(metresPerUnit(u.unit), u.metres);
+        EXPECT_EQ(float(millimetresPerUnit(u.unit)), u.millimetres);
+        EXPECT_STREQ(unitLabel(u.unit), u.label);
+        for (const auto& v : units)
+            EXPECT_EQ(unitRatio(u.unit, v.unit), u.centimetres / v.centimetres) << v.unit;
+    }
 }

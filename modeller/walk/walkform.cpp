@@ -189,8 +189,7 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     speedSlider_->setValue(WalkSpeed);
     connect(speedSlider_, &QSlider::valueChanged, this, [this](int value) {
         WalkSpeed = int16_t(value * (button("DoubleCmd")->isChecked() ? 2 : 1));
-        main_->item(QStringLiteral("SpeedMenu"))
-            ->setText(QStringLiteral("速度(%1) (&V)").arg(int(-WalkSpeed / 30)));
+        main_->item(QStringLiteral("SpeedMenu"))->setText(walkSpeedCaption(WalkSpeed));
     });
     grid->addWidget(speedSlider_, 3, 3, 5, 1);
     // Beside the slider's fast top and its slow bottom.

@@ -10,6 +10,7 @@
 #include "common/numberformat.h"
 #include "settings/qvregistclass.h"
 #include "common/redraw.h"
+#include "common/unitclass.h"
 #include "settings/regsettings.h"
 #include "walk/walkform.h"
 #include "walk/walkhost.h"
@@ -306,7 +307,7 @@ void stepWalkButtons(bool joystickMoved) {
     auto changeTall = [](float millimetres, bool lower) {
         int32_t unit = 0;
         Qvi_GetUnit(&unit);
-        const float divisor = unit == 1 ? 10.0f : unit == 2 ? 1000.0f : unit == 3 ? 25.4f : 1.0f;
+        const float divisor = float(millimetresPerUnit(unit));
         float tall = 0;
         Qvi_GetTall(&tall);
         const float next = tall + (lower ? -1 : 1) * millimetres / divisor;

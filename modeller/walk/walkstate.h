@@ -43,6 +43,11 @@ inline int32_t ActionInProgress = 0;
 inline int16_t MouseDownMode = 0;
 inline int16_t WalkThroughType = 0;
 inline int16_t WalkSpeed = -150;
+// The walk menu's speed caption "速度(n) (&V)" for a speed: n is its level, the whole steps of
+// -30 in it (a speed item's own speed gives the item's level).
+inline QString walkSpeedCaption(int speed) {
+    return QStringLiteral("速度(%1) (&V)").arg(-speed / 30);
+}
 // The view walk undo returns to.
 inline SavedView WalkUndoView;
 inline int16_t FirstSensorTest = 0;

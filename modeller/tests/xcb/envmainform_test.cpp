@@ -7,6 +7,7 @@
 #include "appearance/palettemdlform.h"
 #include "files/getdir.h"
 #include "settings/qvregistclass.h"
+#include "common/numberformat.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
@@ -278,6 +279,54 @@ TEST_F(EnvMainFormTest, UnitChangeConvertsTheHeightsAndOkStoresThemInTheCLocale)
     EXPECT_FLOAT_EQ(engineFloat(Qvi_GetGridInterval), 1000.0f);
     EXPECT_NEAR(engineFloat(Qvi_GetTall), 1.5f, 1e-6);
     std::setlocale(LC_NUMERIC, kept.c_str());
+    Qvi_SetUnit(0);
+    lengthFormatOf(0, LengthFormat, LengthStep);
+}
+
+// Every change of unit converts the four creation lengths and the eye and climb heights by the
+// ratio of the two units' sizes, 0 mm, 1 cm, 2 m, 3 inch, as the engine numbers them: a table
+// of the centimetres of each.
+TEST_F(EnvMainFormTest, EveryUnitChangeConvertsByTheRatioOfTheTwoUnits) {
+    const double centimetres[4] = {0.1, 1, 100, 2.54};
+    // An eye height and a climb height that each unit's boxes show without rounding.
+    const double tallIn[4] = {1500, 150, 1.5, 60}, threshIn[4] = {450, 45, 0.45, 18};
+    for (int from = 0; from < 4; ++from) {
+        for (int to = 0; to < 4; ++to) {
+            if (to == from)
+                continue;
+            SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+            Qvi_SetUnit(from);
+            lengthFormatOf(from, LengthFormat, LengthStep);
+            const float tallBefore = float(tallIn[from]);
+            Qvi_SetTall(&tallBefore);
+            Qvi_SetThreshold(float(threshIn[from]));
+            Qvi_SetWalkThroughMode(1, 1);
+            CreateSettings.modelDefaultHeight = 1234.5f;
+            CreateSettings.wallDefaultHeight = 2700;
+            CreateSettings.wallDefaultThickness = 0.15f;
+            CreateSettings.floorDefaultHeight = 77.7f;
+            openSettings([&](QWidget* w) {
+                tab(w, 4);
+                child<QRadioButton>(w, "UnitOption(" + QByteArray::number(8 + to) + ")")->click();
+                ok(w);
+            });
+            int32_t unit = -1;
+            Qvi_GetUnit(&unit);
+            EXPECT_EQ(unit, to);
+            const float r = float(centimetres[from] / centimetres[to]);
+            EXPECT_EQ(CreateSettings.modelDefaultHeight, 1234.5f * r);
+            EXPECT_EQ(CreateSettings.wallDefaultHeight, 2700 * r);
+            EXPECT_EQ(CreateSettings.wallDefaultThickness, 0.15f * r);
+            EXPECT_EQ(CreateSettings.floorDefaultHeight, 77.7f * r);
+            const double exact = centimetres[from] / centimetres[to];
+            // The engine keeps the heights in its own measure; the registry has them as set.
+            const float tall = float(tallIn[from] * exact), thresh = float(threshIn[from] * exact);
+            EXPECT_FLOAT_EQ(engineFloat(Qvi_GetTall), tall);
+            EXPECT_FLOAT_EQ(engineFloat(Qvi_GetThreshold), thresh);
+            EXPECT_EQ(envText("Tall"), generalNumber(tall));
+            EXPECT_EQ(envText("Threshold"), generalNumber(thresh));
+        }
+    }
     Qvi_SetUnit(0);
     lengthFormatOf(0, LengthFormat, LengthStep);
 }

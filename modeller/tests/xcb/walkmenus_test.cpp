@@ -193,6 +193,42 @@ TEST_F(WalkMenusTest, TheSpeedAndFieldOfViewItemsSetTheWalk) {
     }
 }
 
+// The speed menu's caption names the level, whether a speed item or the panel's slider set it:
+// an item its own level, the slider the level of the speed it gives (doubled while 倍速 is
+// down), counted in whole steps of 30.
+TEST_F(WalkMenusTest, TheSpeedCaptionNamesTheLevelOfTheItemOrOfTheSlider) {
+    enterWalk();
+    Viw_WalkForm* form = window_->walkForm();
+    ASSERT_NE(form, nullptr);
+    struct CaptionCase {
+        bool doubled;    // 倍速 down
+        int item;        // the speed item chosen, or 0
+        int slider;      // else the slider's new value
+        int16_t speed;   // the walk speed afterwards
+        const char* caption;
+    };
+    const CaptionCase cases[] = {
+        {false, 1, 0, -300, "速度(10) (&V)"}, {false, 10, 0, -30, "速度(1) (&V)"},
+        {false, 6, 0, -150, "速度(5) (&V)"},  {false, 0, -299, -299, "速度(9) (&V)"},
+        {false, 0, -31, -31, "速度(1) (&V)"}, {false, 0, -29, -29, "速度(0) (&V)"},
+        {false, 0, 0, 0, "速度(0) (&V)"},     {true, 0, -150, -300, "速度(10) (&V)"},
+        {true, 0, -44, -88, "速度(2) (&V)"},  {true, 8, 0, -180, "速度(3) (&V)"},
+        {true, 2, 0, -540, "速度(9) (&V)"},
+    };
+    for (const CaptionCase& c : cases) {
+        SCOPED_TRACE(c.caption);
+        if (form->button("DoubleCmd")->isChecked() != c.doubled)
+            form->button("DoubleCmd")->click();
+        if (c.item > 0)
+            choose("WalkThroughMenu", "SpeedSelectMenu", c.item, "SpeedMenu");
+        else
+            form->speedSlider()->setValue(c.slider);
+        EXPECT_EQ(WalkSpeed, c.speed);
+        EXPECT_EQ(caption("SpeedMenu"), QString::fromUtf8(c.caption));
+    }
+    form->button("DoubleCmd")->click();
+}
+
 // The panel's eye-height box takes what is typed: the walk method's eye height, which the next
 // tick keeps in the box, and in fly-through the eye's own height.
 TEST_F(WalkMenusTest, TheEyeHeightBoxTakesWhatIsTyped) {
