@@ -379,10 +379,8 @@ TEST_F(DialogKeysTest, TheShapeDialogAndTheColourPickerOpenOffTheBarsAndThePersp
          [this] {
              Mdl_InitPanelPosition();
              selectShape();
-             window_->activateWindow();
-             waitUntil([&] { return window_->isActiveWindow(); });
-             serverKey("ctrl+e");
-             waitUntil([] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); });
+             if (!activated(window_.get()) || !serverKeyDoes("ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }))
+                 return static_cast<QWidget*>(nullptr);
              return static_cast<QWidget*>(Mdl_OpenShapeForm());
          }},
         {"the colour picker",

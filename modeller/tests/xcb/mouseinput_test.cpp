@@ -359,7 +359,7 @@ TEST_F(DrawAreaTest, AfterAShapeDialogClosesTheArrowKeysNudgeInTheAreaThatHadThe
         click(2, pixelOf(2, locationOf(shape)));
         ASSERT_EQ(SelectionState.shape, shape);
         ASSERT_TRUE(keyboardTo(2));
-        serverKey("ctrl+e");
+        ASSERT_TRUE(serverKeyDoes("ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
         ShapeDialogFrame* form = Mdl_OpenShapeForm();
         ASSERT_NE(form, nullptr);
         // The user works in the dialog, which has the keyboard then.

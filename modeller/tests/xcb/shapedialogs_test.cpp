@@ -366,8 +366,7 @@ TEST_F(ShapeDialogsTest, ADialogOpenedByACommandTakesTheKeyboardReturnIsOkEscape
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         select(shape);
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
+        ASSERT_TRUE(activated(window_.get()));
         SceneModified = 0;
         QPointer<QWidget> dialog;
         QPushButton* ok = nullptr;
@@ -378,7 +377,7 @@ TEST_F(ShapeDialogsTest, ADialogOpenedByACommandTakesTheKeyboardReturnIsOkEscape
             dialog = editor;
             ok = editor->okCmd;
         } else {
-            ASSERT_TRUE(serverKey("ctrl+e"));
+            ASSERT_TRUE(serverKeyDoes("ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
             ShapeDialogFrame* form = Mdl_OpenShapeForm();
             ASSERT_NE(form, nullptr);
             form->LocateText[0]->setText(QStringLiteral("1.5"));

@@ -6,6 +6,7 @@
 #include "modellertest.h"
 
 #include <QProcess>
+#include <functional>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -87,6 +88,20 @@ inline bool serverKey(const char* key) {
         QTest::qWait(150);
     }
     return sent;
+}
+
+// A key pressed on the X server, then the events run until what it does has happened: on a busy
+// machine its press may reach the program well after xdotool has ended.
+inline bool serverKeyDoes(const char* key, const std::function<bool()>& done,
+                          int timeoutMs = 30000) {
+    return serverKey(key) && waitUntil(done, timeoutMs);
+}
+
+// The window made the active one, as a click on its title makes it, and waited for: until then
+// a key pressed on the server goes elsewhere.
+inline bool activated(QWidget* window, int timeoutMs = 30000) {
+    window->activateWindow();
+    return waitUntil([window] { return window->isActiveWindow(); }, timeoutMs);
 }
 
 } // namespace modellertest
