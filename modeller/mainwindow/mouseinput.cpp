@@ -875,8 +875,9 @@ void DrawAreaInput::releaseCreation(int view, bool dragged) {
             window_->ModelCreate_Click(entry);
     };
     if (view == 3 && c.view == 3 && c.step >= 1) {
-        const bool defaultHeight = (c.shapeType == 9 && CreateSettings.useDefaultOnPerse[0] == 1) ||
-                                   (c.shapeType == 99 && CreateSettings.useDefaultOnPerse[1] == 1);
+        const bool defaultHeight =
+            (c.shapeType == SHAPE_WALL && CreateSettings.useDefaultOnPerse[0] == 1) ||
+            (c.shapeType == kFloorCeilingShape && CreateSettings.useDefaultOnPerse[1] == 1);
         if (c.step == 1 && !defaultHeight) {
             c.step = 2;
             c.baseOutline = c.outline;
