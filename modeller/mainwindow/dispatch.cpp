@@ -237,7 +237,7 @@ void MainWindow::Mai_RunCommand(const CommandFrame& frame) {
         frame.work();
     if (frame.modifiesScene)
         SceneModified = 1;
-    if (frame.undoKind != 0)
+    if (frame.undoKind != UndoEdit::None)
         UndoKind = frame.undoKind;
     Qvb_ApplyUiState(frame.mode >= 0 ? frame.mode : InteractionMode);
     if (frame.redraw)

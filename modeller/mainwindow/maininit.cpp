@@ -331,7 +331,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
                              QStringLiteral(" Version ") + QString::fromLatin1(kModellerVersion));
     }
 
-    UndoKind = LastUndoKind = 0;
+    UndoKind = LastUndoKind = UndoEdit::None;
     ScenePath.clear();
     CurrentFileComment.clear();
     CurrentFileFlags = 0;

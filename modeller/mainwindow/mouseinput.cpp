@@ -767,10 +767,10 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
                 lastY = y;
                 Mai_ZoomPerspectiveAtPoint();
                 group = 3;
-                UndoKind = 6;
+                UndoKind = UndoEdit::PerspectiveView;
             } else {
                 zoomPlanAtPoint(view, x, y);
-                UndoKind = 7;
+                UndoKind = UndoEdit::PlanViews;
             }
             if (zoomRectShown_ && zoomRectView_ == view)
                 drawZoomRectangle(view);
@@ -784,19 +784,19 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
             if (std::fabs(x - pressX) > 5 || std::fabs(y - pressY) > 5) {
                 zoomPlanToRectangle(view, x, y);
                 Qvb_RedrawViewGroup(4);
-                UndoKind = 7;
+                UndoKind = UndoEdit::PlanViews;
             }
         } else if (!dragged && view != 3 && ViewDragMode.orthogonal == 2 && zoom == 0) {
             armDeferredRedraw(3, 200);
         } else if (dragged && zoom == 0) {
             Qvb_RedrawViewGroup(view);
             if (view == 3) {
-                UndoKind = 6;
+                UndoKind = UndoEdit::PerspectiveView;
                 Qvb_RedrawCameraMarks();
             } else {
                 if (ViewDragMode.orthogonal == 2)
                     Qvb_RedrawViewGroup(3);
-                UndoKind = 7;
+                UndoKind = UndoEdit::PlanViews;
             }
         }
         // A camera moved while the schedule editor edits a walk goes into its point.
@@ -811,7 +811,7 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     case UiMode::ShapeDialog:
         if (dragged) {
             Qvb_RedrawViewGroup(5);
-            UndoKind = 3;
+            UndoKind = UndoEdit::Placement;
         }
         break;
     case UiMode::LightEditing:
@@ -976,7 +976,7 @@ void DrawAreaInput::nudge(int key, int shift) {
     Mdl_RefreshPanel();
     Mdl_UpdatePasteOffset();
     Qvb_RedrawViewGroup(5);
-    UndoKind = 3;
+    UndoKind = UndoEdit::Placement;
     Qvb_ApplyUiState(InteractionMode);
 }
 

@@ -137,7 +137,7 @@ int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun)
     SelectionState.dragHandleKind = -1;
     SelectionState.pickCycleArmed = false;
     ClipboardKind = 2;
-    UndoKind = 11;
+    UndoKind = UndoEdit::Delete;
     SceneModified = 1;
     Mdl_DeselectAll();
 
