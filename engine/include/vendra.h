@@ -658,12 +658,25 @@ QV_API int32_t Qvi_SetupPathAction(int32_t row);
 QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time);
 
 /* Camera moves. They act on the current camera; every routine returns 0 unless it says otherwise.
- * Walk modes: -3 a walk step by the last slice, -2 rise or sink, -1 side step, 0 walk, 1 slide
- * on the ground, 2 slide in the view plane, 3 orbit the target, 4 dolly, 5 look around, 6 field
- * of view, 7 bank; another mode gives -1702. The eye, direction, field of view, bank and distance
- * are the camera's values as the caller read them; x and y are the mouse or joystick offsets.
- * While the drag mode is 0 a step (other than -3) only restarts the walk clock. The result is 1
- * when the step bounced off an obstacle. */
+ * Walk modes: the step Qvi_WalkAlong takes; another mode gives -1702. The modeller's perspective
+ * drags are modes WALK_SLIDE_GROUND to WALK_BANK. */
+enum {
+    WALK_LAST_SLICE = -3,  /* a walk step (WALK_FORWARD) by the last slice */
+    WALK_RISE = -2,        /* rise or sink */
+    WALK_SIDE_STEP = -1,   /* side step */
+    WALK_FORWARD = 0,      /* walk: turn and advance */
+    WALK_SLIDE_GROUND = 1, /* slide on the ground */
+    WALK_SLIDE_VIEW = 2,   /* slide in the view plane */
+    WALK_ORBIT = 3,        /* orbit the target */
+    WALK_DOLLY = 4,        /* move along the sight */
+    WALK_LOOK_AROUND = 5,  /* turn the sight */
+    WALK_FIELD_OF_VIEW = 6,
+    WALK_BANK = 7
+};
+/* The eye, direction, field of view, bank and distance are the camera's values as the caller read
+ * them; x and y are the mouse or joystick offsets. While the drag mode is 0 a step (other than
+ * WALK_LAST_SLICE) only restarts the walk clock. The result is 1 when the step bounced off an
+ * obstacle. */
 QV_API int32_t Qvi_WalkAlong(int32_t mode, const Vector3* eye, const Vector3* direction,
                              float fieldOfView, float bank, float distance, float x, float y);
 /* The same step, its picks restricted to the current parts' own model and its child `parts`,

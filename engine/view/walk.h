@@ -38,7 +38,7 @@ bool pickPartsWithinDistance(int32_t child, Vector3 origin, Vector3 direction, f
 // current parts (-1: the whole current parts) and makes the step the restricted kind, with its
 // own clock and its own input scale. 0, 1 for a bounce, or -1702 (not reported here).
 struct WalkStepInput {
-    int32_t mode = 0;
+    int32_t mode = WALK_FORWARD; // WALK_LAST_SLICE to WALK_BANK (vendra.h)
     Vector3 eye{0.0f, 0.0f, 0.0f};
     Vector3 direction{0.0f, 0.0f, 0.0f};
     float fieldOfView = 0.0f; // degrees

@@ -551,7 +551,8 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     case UiMode::Walking:
     case UiMode::Recording: {
         const SavedView v = Mai_ReadView(0, 0);
-        Qvi_WalkAlong(1, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+        Qvi_WalkAlong(WALK_SLIDE_GROUND, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0,
+                      0);
         if (view != 3) {
             Viw_BeginCameraDrag(view, x, y);
             Qvb_RedrawCameraMarks();
