@@ -175,7 +175,7 @@ void MainWindow::applyUiState(int16_t m) {
         setItemEnabled(name, -1, false);
     setItemEnabled("CopyMenu", 0, false);
     setItemEnabled("CopyMenu", 1, false);
-    setItemChecked("AlignToGridMenu", -1, (Qvi_GetGridMode() & 1) != 0);
+    setItemChecked("AlignToGridMenu", -1, (Qvi_GetGridMode() & GRID_SNAP) != 0);
     setItemChecked("GravityMenu", -1, GravityOn);
     for (const char* name : {"AlignModelMenu", "MoveDownMenu", "SetTransparentToPartsMenu"})
         setItemEnabled(name, -1, false);

@@ -339,7 +339,7 @@ void MainWindow::installCommandHandlers() {
     on("ToolbarModeSubMenu", [this](int index) { ToolbarModeSubMenu_Click(index); });
     on("AlignToGridMenu", [this](int) {
         Mai_RunCommand({.helpKey = "AlignToGrid",
-                        .work = [] { Qvi_SetGridMode(Qvi_GetGridMode() ^ 1); },
+                        .work = [] { Qvi_SetGridMode(Qvi_GetGridMode() ^ GRID_SNAP); },
                         .redraw = false});
     });
     on("GridModeMenu", [this](int) {

@@ -22,7 +22,7 @@ constexpr float kHotSpot = 10;
 constexpr double kTwoPi = 6.283185307179586;
 
 bool snapping() {
-    return (Qvi_GetGridMode() & 1) != 0;
+    return (Qvi_GetGridMode() & GRID_SNAP) != 0;
 }
 
 int32_t currentUnit() {
