@@ -25,22 +25,27 @@ class Qvc_RenderTextStream;
 class Qvc_VrmlStream;
 class Qvc_XFileStream;
 
-// Shape type codes: getType returns them and Qvi_CreateShape accepts them and no other.
+// Shape type codes: getType returns them and Qvi_CreateShape accepts them and no other. The
+// values are the interface's (vendra.h), which scene files store.
 enum ShapeType : int32_t {
-    kShapePolygon = 0,   // Qvc_Polygon, a polyhedron of triangles
-    kShapeSphere = 1,    // Qvc_Sphere
-    kShapeCube = 2,      // Qvc_Cube
-    kShapeCylinder = 3,  // Qvc_Cylinder, cylinder and cone
-    kShapePole = 4,      // Qvc_Pole, prism and pyramid
-    kShapeRing = 5,      // Qvc_Ring, torus
-    kShapeRevolve = 6,   // Qvc_Revolve, solid of revolution
-    kShapePull = 7,      // Qvc_Pull, extrusion
-    kShapeSweep = 8,     // Qvc_Sweep
-    kShapeWall = 9,      // Qvc_Wall
-    kShapeRoof = 10,     // Qvc_Roof
-    kShapePolygonEx = 11 // Qvc_PolygonEx, plug-in polygon
+    kShapePolygon = SHAPE_POLYGON,     // Qvc_Polygon, a polyhedron of triangles
+    kShapeSphere = SHAPE_SPHERE,       // Qvc_Sphere
+    kShapeCube = SHAPE_CUBE,           // Qvc_Cube
+    kShapeCylinder = SHAPE_CYLINDER,   // Qvc_Cylinder, cylinder and cone
+    kShapePole = SHAPE_POLE,           // Qvc_Pole, prism and pyramid
+    kShapeRing = SHAPE_RING,           // Qvc_Ring, torus
+    kShapeRevolve = SHAPE_REVOLVE,     // Qvc_Revolve, solid of revolution
+    kShapePull = SHAPE_PULL,           // Qvc_Pull, extrusion
+    kShapeSweep = SHAPE_SWEEP,         // Qvc_Sweep
+    kShapeWall = SHAPE_WALL,           // Qvc_Wall
+    kShapeRoof = SHAPE_ROOF,           // Qvc_Roof
+    kShapePolygonEx = SHAPE_POLYGON_EX // Qvc_PolygonEx, plug-in polygon
 };
-constexpr int32_t kShapeTypeCount = 12;
+constexpr int32_t kShapeTypeCount = kShapePolygonEx + 1;
+// The codes are stored in scene files: they never move.
+static_assert(kShapePolygon == 0 && kShapeSphere == 1 && kShapeCube == 2 && kShapeCylinder == 3 &&
+              kShapePole == 4 && kShapeRing == 5 && kShapeRevolve == 6 && kShapePull == 7 &&
+              kShapeSweep == 8 && kShapeWall == 9 && kShapeRoof == 10 && kShapePolygonEx == 11);
 
 class Qvc_ShapeDef : public Qvc_Base {
 public:

@@ -170,6 +170,23 @@ QV_API int32_t Qvi_GetOrthoForeColor(int32_t* colour);
 /* A model index is valid when its slot of the model table holds a model (-2 otherwise); shape
  * numbers count within their model from 0 (-3 outside). */
 
+/* Shape type codes, the primitive a shape holds: Qvi_GetShapeType gives them and Qvi_CreateShape
+ * takes them and no other. Scene files store them. */
+enum {
+    SHAPE_POLYGON = 0,    /* polyhedron of triangles */
+    SHAPE_SPHERE = 1,     /* sphere */
+    SHAPE_CUBE = 2,       /* box */
+    SHAPE_CYLINDER = 3,   /* cylinder and cone */
+    SHAPE_POLE = 4,       /* prism and pyramid */
+    SHAPE_RING = 5,       /* torus */
+    SHAPE_REVOLVE = 6,    /* solid of revolution */
+    SHAPE_PULL = 7,       /* extrusion */
+    SHAPE_SWEEP = 8,      /* sweep */
+    SHAPE_WALL = 9,       /* wall */
+    SHAPE_ROOF = 10,      /* roof */
+    SHAPE_POLYGON_EX = 11 /* plug-in polygon */
+};
+
 /* A new empty model with its default name; its index, or -17 when the table cannot grow. */
 QV_API int32_t Qvi_CreateModel(void);
 /* Every parts using the model loses it, then the model is deleted; the model index. */
@@ -181,8 +198,8 @@ QV_API int32_t Qvi_GetModelParentPartsIndex(int32_t model, int32_t k);
 /* The model's attribute index; -1 (reported) when it has none. */
 QV_API int32_t Qvi_GetModelAttributeIndex(int32_t model);
 QV_API int32_t Qvi_GetShapeNum(int32_t model);
-/* Appends a shape of primitive type 0-11 with its default name; its number. -1401 for a type
- * outside 0-11 or one whose primitive the engine does not carry; -1 (last error 0, the
+/* Appends a shape of primitive type 0-11 (SHAPE_) with its default name; its number. -1401 for a
+ * type outside 0-11 or one whose primitive the engine does not carry; -1 (last error 0, the
  * out-of-memory message shown) when memory runs out. */
 QV_API int32_t Qvi_CreateShape(int32_t model, int32_t type);
 /* Fixes the shape selected before, then selects shape n (-1: nothing) for editing: kept in its
@@ -240,7 +257,7 @@ QV_API int32_t Qvi_RestoreShape(int32_t a);
 QV_API int32_t Qvi_GetShapeName(int32_t model, int32_t shape, QvBasicString* name);
 /* At most 31 bytes; an empty string gives the default "形状". */
 QV_API int32_t Qvi_SetShapeName(int32_t model, int32_t shape, QvBasicString* name);
-/* The type code 0-11 as the result; -1 (reported) when the shape has no primitive. */
+/* The type code 0-11 (SHAPE_) as the result; -1 (reported) when the shape has no primitive. */
 QV_API int32_t Qvi_GetShapeType(int32_t model, int32_t shape);
 /* The placement with location and size multiplied by the primitive's unit factor; rotation in
  * degrees. */
@@ -277,7 +294,7 @@ QV_API int32_t Qvi_SetPlugin(int32_t model, int32_t shape, int32_t id, QvBasicSt
  * Any other primitive: the outputs are left as they are (0). */
 QV_API int32_t Qvi_GetPlugin(int32_t model, int32_t shape, int32_t* id, QvBasicString* name,
                              QvBasicString* secondName, QvBasicString* dataFile);
-/* The plug-in id of a type-11 shape, -1 (not an error) for any other. */
+/* The plug-in id of a SHAPE_POLYGON_EX shape, -1 (not an error) for any other. */
 QV_API int32_t Qvi_GetPluginID(int32_t model, int32_t shape);
 
 /* Polygon: smoothing switch, back-face switch. */
@@ -641,12 +658,25 @@ QV_API int32_t Qvi_SetupPathAction(int32_t row);
 QV_API int32_t Qvi_DealWithPathAction(int32_t row, double time);
 
 /* Camera moves. They act on the current camera; every routine returns 0 unless it says otherwise.
- * Walk modes: -3 a walk step by the last slice, -2 rise or sink, -1 side step, 0 walk, 1 slide
- * on the ground, 2 slide in the view plane, 3 orbit the target, 4 dolly, 5 look around, 6 field
- * of view, 7 bank; another mode gives -1702. The eye, direction, field of view, bank and distance
- * are the camera's values as the caller read them; x and y are the mouse or joystick offsets.
- * While the drag mode is 0 a step (other than -3) only restarts the walk clock. The result is 1
- * when the step bounced off an obstacle. */
+ * Walk modes: the step Qvi_WalkAlong takes; another mode gives -1702. The modeller's perspective
+ * drags are modes WALK_SLIDE_GROUND to WALK_BANK. */
+enum {
+    WALK_LAST_SLICE = -3,  /* a walk step (WALK_FORWARD) by the last slice */
+    WALK_RISE = -2,        /* rise or sink */
+    WALK_SIDE_STEP = -1,   /* side step */
+    WALK_FORWARD = 0,      /* walk: turn and advance */
+    WALK_SLIDE_GROUND = 1, /* slide on the ground */
+    WALK_SLIDE_VIEW = 2,   /* slide in the view plane */
+    WALK_ORBIT = 3,        /* orbit the target */
+    WALK_DOLLY = 4,        /* move along the sight */
+    WALK_LOOK_AROUND = 5,  /* turn the sight */
+    WALK_FIELD_OF_VIEW = 6,
+    WALK_BANK = 7
+};
+/* The eye, direction, field of view, bank and distance are the camera's values as the caller read
+ * them; x and y are the mouse or joystick offsets. While the drag mode is 0 a step (other than
+ * WALK_LAST_SLICE) only restarts the walk clock. The result is 1 when the step bounced off an
+ * obstacle. */
 QV_API int32_t Qvi_WalkAlong(int32_t mode, const Vector3* eye, const Vector3* direction,
                              float fieldOfView, float bank, float distance, float x, float y);
 /* The same step, its picks restricted to the current parts' own model and its child `parts`,

@@ -234,7 +234,7 @@ struct StepContext {
     const WalkPick& pick;
 };
 
-// Mode -2: straight up or down.
+// WALK_RISE: straight up or down.
 int32_t riseOrSink(const StepContext& c, Vector3& eye) {
     const float s = signOf(c.Y);
     const Vector3 m{0.0f, 0.0f, s};
@@ -254,8 +254,8 @@ int32_t riseOrSink(const StepContext& c, Vector3& eye) {
     return 0;
 }
 
-// Modes 0 and -1 from the direction of motion on: along the ground in walk-through and the
-// bird's-eye walk, along the sight in fly-through.
+// WALK_FORWARD and WALK_SIDE_STEP from the direction of motion on: along the ground in
+// walk-through and the bird's-eye walk, along the sight in fly-through.
 int32_t stepAlong(const StepContext& c, Vector3 along, Vector3& eye) {
     const int32_t walkMode = drawInfo().walkMode;
     Vector3 m = scaleVector(along, -signOf(c.Y));
@@ -453,6 +453,13 @@ Vector3 rotateAboutCentre(Vector3 p, Vector3 c, float a, float b) {
 
 // ---- The walk step ------------------------------------------------------------------------------
 
+// The modes are numbers of the interface that callers pass as they stand, and the range check
+// takes them in this order.
+static_assert(WALK_LAST_SLICE == -3 && WALK_RISE == -2 && WALK_SIDE_STEP == -1 &&
+              WALK_FORWARD == 0 && WALK_SLIDE_GROUND == 1 && WALK_SLIDE_VIEW == 2 &&
+              WALK_ORBIT == 3 && WALK_DOLLY == 4 && WALK_LOOK_AROUND == 5 &&
+              WALK_FIELD_OF_VIEW == 6 && WALK_BANK == 7);
+
 int32_t walkStep(const WalkStepInput& in, double clock, int32_t within) {
     if (!isWalkMode(in.mode))
         return kErrWalkMode;
@@ -462,9 +469,9 @@ int32_t walkStep(const WalkStepInput& in, double clock, int32_t within) {
     const bool restricted = within >= 0;
     const Qvc_DrawInfo& info = drawInfo();
 
-    // The clock: mode -3 steps by the last slice without touching it.
+    // The clock: WALK_LAST_SLICE steps by the last slice without touching it.
     double slice = state.walkSlice;
-    if (in.mode != -3) {
+    if (in.mode != WALK_LAST_SLICE) {
         double& lastClock = restricted ? state.secondWalkClock : state.walkClock;
         if (info.dragMode == 0) {
             if (!restricted)
@@ -478,10 +485,10 @@ int32_t walkStep(const WalkStepInput& in, double clock, int32_t within) {
             state.walkSlice = slice;
     }
 
-    const int32_t mode = in.mode == -3 ? 0 : in.mode;
+    const int32_t mode = in.mode == WALK_LAST_SLICE ? WALK_FORWARD : in.mode;
     float X = in.x * 0.005f;
     float Y = in.y * 0.005f;
-    if (mode >= -2 && mode <= 0) {
+    if (mode >= WALK_RISE && mode <= WALK_FORWARD) {
         if (restricted) {
             X *= 16.0f;
             Y *= 16.0f;
@@ -508,43 +515,43 @@ int32_t walkStep(const WalkStepInput& in, double clock, int32_t within) {
     Vector3 eye = in.eye;
     int32_t result = 0;
     switch (mode) {
-    case -2:
+    case WALK_RISE:
         result = riseOrSink(c, eye);
         break;
-    case -1:
+    case WALK_SIDE_STEP:
         result = sideStep(c, eye);
         break;
-    case 0:
+    case WALK_FORWARD:
         result = walkForward(c, *cam, eye);
         break;
-    case 1:
+    case WALK_SLIDE_GROUND:
         slideOnGround(c, eye);
         break;
-    case 2:
+    case WALK_SLIDE_VIEW:
         slideInViewPlane(c, eye);
         break;
-    case 3:
+    case WALK_ORBIT:
         orbitTarget(c, *cam, eye);
         break;
-    case 4:
+    case WALK_DOLLY:
         eye = subtractVectors(in.eye, scaleVector(in.direction, Y * c.R));
         break;
-    case 5:
+    case WALK_LOOK_AROUND:
         lookAround(c, *cam);
         break;
-    case 6: {
+    case WALK_FIELD_OF_VIEW: {
         const float f = float(in.fieldOfView * kRadiansPerDegree + Y);
         if (f > 0.0f && f < 3.1415926529999996f)
             cam->fieldOfView = f;
         break;
     }
-    case 7:
+    case WALK_BANK:
         cam->bank = float(in.bank * kRadiansPerDegree + X);
         break;
     default:
         break;
     }
-    if (mode <= 4)
+    if (mode <= WALK_DOLLY)
         cam->eye = eye;
     return result;
 }

@@ -37,14 +37,14 @@ bool pickPartsWithinDistance(int32_t child, Vector3 origin, Vector3 direction, f
 // The modes of a walk step run from -3 to 7; any other gives this code.
 constexpr int32_t kErrWalkMode = -1702;
 inline bool isWalkMode(int32_t mode) {
-    return mode >= -3 && mode <= 7;
+    return mode >= WALK_LAST_SLICE && mode <= WALK_BANK;
 }
 
 // One walk step with the given clock reading; `within` restricts the picks to one child of the
 // current parts (-1: the whole current parts) and makes the step the restricted kind, with its
 // own clock and its own input scale. 0, 1 for a bounce, or -1702 (not reported here).
 struct WalkStepInput {
-    int32_t mode = 0;
+    int32_t mode = WALK_FORWARD; // WALK_LAST_SLICE to WALK_BANK (vendra.h)
     Vector3 eye{0.0f, 0.0f, 0.0f};
     Vector3 direction{0.0f, 0.0f, 0.0f};
     float fieldOfView = 0.0f; // degrees

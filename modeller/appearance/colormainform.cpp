@@ -585,9 +585,9 @@ void Col_MainForm::accept() {
     closingAfterOk_ = true;
     hide();
     if (shapeSelected())
-        UndoKind = 13;
+        UndoKind = UndoEdit::ShapeColour;
     else if (SelectionState.parts >= 0)
-        UndoKind = 12;
+        UndoKind = UndoEdit::PartColour;
     Qvb_ApplyUiState(InteractionMode);
     Qvb_RedrawViewsMarked();
     done(QDialog::Accepted);

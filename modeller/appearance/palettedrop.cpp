@@ -397,7 +397,7 @@ bool PaletteStrip::Mai_ApplyPaletteTexture(int target, int32_t parts, int32_t mo
             Qvi_SetPartsTexture(parts, texture);
             Qvi_CalcPartsTexture(parts);
         }
-        UndoKind = 8;
+        UndoKind = UndoEdit::PartTexture;
     } else if (target == 2 || target == 3) {
         Qvi_BackupShape(model, shape);
         const int32_t existing = target == 2 ? Qvi_GetShapeTexture(model, shape)
@@ -420,7 +420,7 @@ bool PaletteStrip::Mai_ApplyPaletteTexture(int target, int32_t parts, int32_t mo
             if (Qvi_ChangeTextureImage(existing, file.ref()) < 0)
                 return false;
         }
-        UndoKind = 9;
+        UndoKind = UndoEdit::ShapeTexture;
     }
     return true;
 }
@@ -525,13 +525,13 @@ void PaletteStrip::dropColour(int view, const PaletteEntry& entry, const QString
         parts = s.parts;
     if (parts >= 0) {
         Qvi_BackupParts(parts);
-        UndoKind = 12;
+        UndoKind = UndoEdit::PartColour;
         Qvi_SetPartsColor(parts, colour);
         RemovePrimitiveTextureFromParts(parts);
         Qvi_RemovePartsTexture(parts);
     } else if (shapeKnown) {
         Qvi_BackupShape(s.model, s.shape);
-        UndoKind = 13;
+        UndoKind = UndoEdit::ShapeColour;
         Qvi_SetShapeColor(s.model, s.shape, colour);
         RemovePrimitiveTexture();
         Qvi_RemoveShapeTexture(s.model, s.shape);

@@ -396,7 +396,10 @@ void Tex_MainForm::accept() {
     apply();
     finishClose();
     Qvb_RedrawViewsMarked();
-    UndoKind = shapeSelected() ? 9 : SelectionState.parts >= 0 ? 8 : UndoKind;
+    if (shapeSelected())
+        UndoKind = UndoEdit::ShapeTexture;
+    else if (SelectionState.parts >= 0)
+        UndoKind = UndoEdit::PartTexture;
     SceneModified = 1;
     Qvb_ApplyUiState(InteractionMode);
     clickOKCmd = 1;

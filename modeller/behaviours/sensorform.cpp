@@ -575,7 +575,7 @@ void SensorEditor::Sen_MoveSensor(int view, int, float x, float y, float, float,
     if (SelSensor == -1)
         return;
     spaceArmed_ = false;
-    const bool snap = (Qvi_GetGridMode() & 1) != 0;
+    const bool snap = (Qvi_GetGridMode() & GRID_SNAP) != 0;
     Vector3 pointC{}, directionC{}, originC{};
     Vector3 pointP{}, directionP{}, originP{};
     Qvb_GetPickLine(view, x, y, pointC, directionC, originC);

@@ -105,24 +105,24 @@ const HelpRow kHelpRows[] = {
 
 QString undoHelp(int16_t kind) {
     switch (kind) {
-    case 1:
+    case UndoEdit::Paste:
         return QStringLiteral("カットを取り消しました");
-    case 2:
+    case UndoEdit::Cut:
         return QStringLiteral("貼り付けを取り消しました");
-    case 3:
+    case UndoEdit::Placement:
         return QStringLiteral("移動を取り消しました");
-    case 6:
+    case UndoEdit::PerspectiveView:
         return QStringLiteral("視点変更を取り消しました");
-    case 7:
+    case UndoEdit::PlanViews:
         return QStringLiteral("三面図変更を取り消しました");
-    case 8:
-    case 9:
-    case 10:
+    case UndoEdit::PartTexture:
+    case UndoEdit::ShapeTexture:
+    case UndoEdit::Texture:
         return QStringLiteral("ﾃｸｽﾁｬ設定を取り消しました");
-    case 11:
+    case UndoEdit::Delete:
         return QStringLiteral("削除を取り消しました");
-    case 12:
-    case 13:
+    case UndoEdit::PartColour:
+    case UndoEdit::ShapeColour:
         return QStringLiteral("色設定を取り消しました");
     default:
         return QString();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "uimode.h"
+#include "undokind.h"
 
 #include <QString>
 #include <cstdint>
@@ -41,10 +42,14 @@ inline int32_t CurrentFileFlags = 0; // 1 images inside, 2 sounds inside, 16 old
 inline int32_t SaveFormat = 10;      // scene format for saving
 inline int32_t CurrentLayerPart = 0; // the working part; 0 the root
 inline int16_t ClipboardKind = 0;    // 1 shape, 2 part subtree
-inline int16_t UndoKind = 0;         // the undoable edit just made
-inline int16_t LastUndoKind = 0;     // the edit the Undo command acts on
+inline int16_t UndoKind = UndoEdit::None;     // the undoable edit just made (undokind.h)
+inline int16_t LastUndoKind = UndoEdit::None; // the edit the Undo command acts on
 inline int16_t ArmedShapeEntry = -1; // create index armed for drag creation
 inline int16_t OpenShapeDialog = -1; // shape type code of the open shape dialog
+// The shape type code of a floor or ceiling, beside the engine's codes (SHAPE_, vendra.h) in drag
+// creation and OpenShapeDialog: the engine makes it a box (SHAPE_CUBE) named "床／天井", and the
+// box dialog edits it.
+constexpr int16_t kFloorCeilingShape = 99;
 inline int16_t CameraDialogKind = 0; // 0 none, 1 numeric, 2 easy
 inline int32_t RecordingLead = -1;   // view-table row of the walk recorded last
 inline int16_t RecPanelShown = 0;    // -1 while the playback panel is loaded

@@ -38,14 +38,14 @@ void Qvb_ToolbarTooltips() {
     if (CommonHost* window = commonHost())
         window->mirrorStandardToolbar();
     LastUndoKind = UndoKind;
-    UndoKind = 0;
+    UndoKind = UndoEdit::None;
 }
 
 void Qvb_MirrorRibbonState() {
     if (CommonHost* window = commonHost())
         window->mirrorRibbons();
     LastUndoKind = UndoKind;
-    UndoKind = 0;
+    UndoKind = UndoEdit::None;
     Qvb_MapToolbarImages();
 }
 

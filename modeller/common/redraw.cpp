@@ -506,37 +506,37 @@ void Qvb_CheckCreateMenu(int shapeType) {
         plugins->setEnabled(PluginMenuShow != 0);
     int entry = -1;
     switch (shapeType) {
-    case 99:
+    case kFloorCeilingShape:
         entry = 0;
         break;
-    case 9:
+    case SHAPE_WALL:
         entry = 1;
         break;
-    case 10:
+    case SHAPE_ROOF:
         entry = 2;
         break;
-    case 1:
+    case SHAPE_SPHERE:
         entry = 3;
         break;
-    case 2:
+    case SHAPE_CUBE:
         entry = 4;
         break;
-    case 3:
+    case SHAPE_CYLINDER:
         entry = 5;
         break;
-    case 4:
+    case SHAPE_POLE:
         entry = 6;
         break;
-    case 5:
+    case SHAPE_RING:
         entry = 7;
         break;
-    case 6:
+    case SHAPE_REVOLVE:
         entry = 8;
         break;
-    case 7:
+    case SHAPE_PULL:
         entry = 9;
         break;
-    case 8:
+    case SHAPE_SWEEP:
         entry = 10;
         break;
     default:

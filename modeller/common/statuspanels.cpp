@@ -34,29 +34,29 @@ QString shapeName(int32_t model, int32_t shape) {
 // The picture of a shape type in the status bar; empty for a type without one.
 QString shapePictureKey(int16_t type) {
     switch (type) {
-    case 0:
+    case SHAPE_POLYGON:
         return QStringLiteral("polygon");
-    case 1:
+    case SHAPE_SPHERE:
         return QStringLiteral("sphere");
-    case 2:
+    case SHAPE_CUBE:
         return QStringLiteral("cube");
-    case 3:
+    case SHAPE_CYLINDER:
         return ToolbarMode == 1 ? QStringLiteral("cylindr") : QStringLiteral("cylinder");
-    case 4:
+    case SHAPE_POLE:
         return QStringLiteral("pole");
-    case 5:
+    case SHAPE_RING:
         return QStringLiteral("ring");
-    case 6:
+    case SHAPE_REVOLVE:
         return QStringLiteral("revolve");
-    case 7:
+    case SHAPE_PULL:
         return QStringLiteral("pull");
-    case 8:
+    case SHAPE_SWEEP:
         return QStringLiteral("sweep");
-    case 9:
+    case SHAPE_WALL:
         return QStringLiteral("wall");
-    case 10:
+    case SHAPE_ROOF:
         return QStringLiteral("roof");
-    case 99:
+    case kFloorCeilingShape:
         return QStringLiteral("floor");
     default:
         return QString();

@@ -175,7 +175,7 @@ void MainWindow::applyUiState(int16_t m) {
         setItemEnabled(name, -1, false);
     setItemEnabled("CopyMenu", 0, false);
     setItemEnabled("CopyMenu", 1, false);
-    setItemChecked("AlignToGridMenu", -1, (Qvi_GetGridMode() & 1) != 0);
+    setItemChecked("AlignToGridMenu", -1, (Qvi_GetGridMode() & GRID_SNAP) != 0);
     setItemChecked("GravityMenu", -1, GravityOn);
     for (const char* name : {"AlignModelMenu", "MoveDownMenu", "SetTransparentToPartsMenu"})
         setItemEnabled(name, -1, false);
@@ -417,39 +417,39 @@ void MainWindow::applyUiState(int16_t m) {
 void MainWindow::applyUndoCaption() {
     const char* suffix = nullptr;
     switch (UndoKind) {
-    case 0:
+    case UndoEdit::None:
         suffix = "";
         break;
-    case 1:
-    case 4:
+    case UndoEdit::Paste:
+    case UndoEdit::TreePaste:
         suffix = "貼り付け";
         break;
-    case 2:
-    case 5:
+    case UndoEdit::Cut:
+    case UndoEdit::TreeCut:
         suffix = "切り取り";
         break;
-    case 3:
+    case UndoEdit::Placement:
         suffix = "配置";
         break;
-    case 6:
-    case 7:
-    case 14:
+    case UndoEdit::PerspectiveView:
+    case UndoEdit::PlanViews:
+    case UndoEdit::AllViews:
         suffix = "視点変更";
         break;
-    case 8:
-    case 9:
-    case 10:
+    case UndoEdit::PartTexture:
+    case UndoEdit::ShapeTexture:
+    case UndoEdit::Texture:
         suffix = "ﾃｸｽﾁｬ";
         break;
-    case 11:
-    case 15:
+    case UndoEdit::Delete:
+    case UndoEdit::TreeDelete:
         suffix = "削除";
         break;
-    case 12:
-    case 13:
+    case UndoEdit::PartColour:
+    case UndoEdit::ShapeColour:
         suffix = "色";
         break;
-    case 17:
+    case UndoEdit::LayerChange:
     case 18:
         suffix = "階層";
         break;
@@ -458,7 +458,7 @@ void MainWindow::applyUndoCaption() {
     }
     QAction* undo = item(QStringLiteral("UndoMenu"));
     undo->setText(QStringLiteral("元に戻す(&U)") + QString::fromUtf8(suffix));
-    undo->setEnabled(UndoKind != 0);
+    undo->setEnabled(UndoKind != UndoEdit::None);
 }
 
 void MainWindow::enableFileCommands(bool on) {

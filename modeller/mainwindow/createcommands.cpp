@@ -38,17 +38,17 @@ struct CreateRow {
 };
 
 const CreateRow kCreateRows[11] = {
-    {2, 99, "Floor", "FloorDrag", "DrgFloor.ico", 1, 0, false},
-    {9, 9, "Wall", "WallDrag", "DrgWall.ico", 0, 0, false},
-    {10, 10, "Roof", "RoofDrag", "DrgRoof.ico", 1, 0, false},
-    {1, 1, "Sphere", "SphereDrag", "DrgSpher.ico", 2, 24, false},
-    {2, 2, "Cube", "CubeDrag", "DrgCube.ico", 1, 0, false},
-    {3, 3, "Cylinder", "CylinderDrag", "DrgCylin.ico", 2, 24, true},
-    {4, 4, "Pole", "PoleDrag", "DrgPole.ico", 3, 8, true},
-    {5, 5, "Ring", "RingDrag", "DrgRing.ico", 2, 24, false},
-    {6, 6, "Revolve", "RevolveDrag", "DrgRevol.ico", 2, 24, false},
-    {7, 7, "Pull", "PullDrag", "DrgPull.ico", 1, 0, false},
-    {8, 8, "Sweep", "SweepDrag", "DrgSweep.ico", 1, 0, false},
+    {SHAPE_CUBE, kFloorCeilingShape, "Floor", "FloorDrag", "DrgFloor.ico", 1, 0, false},
+    {SHAPE_WALL, SHAPE_WALL, "Wall", "WallDrag", "DrgWall.ico", 0, 0, false},
+    {SHAPE_ROOF, SHAPE_ROOF, "Roof", "RoofDrag", "DrgRoof.ico", 1, 0, false},
+    {SHAPE_SPHERE, SHAPE_SPHERE, "Sphere", "SphereDrag", "DrgSpher.ico", 2, 24, false},
+    {SHAPE_CUBE, SHAPE_CUBE, "Cube", "CubeDrag", "DrgCube.ico", 1, 0, false},
+    {SHAPE_CYLINDER, SHAPE_CYLINDER, "Cylinder", "CylinderDrag", "DrgCylin.ico", 2, 24, true},
+    {SHAPE_POLE, SHAPE_POLE, "Pole", "PoleDrag", "DrgPole.ico", 3, 8, true},
+    {SHAPE_RING, SHAPE_RING, "Ring", "RingDrag", "DrgRing.ico", 2, 24, false},
+    {SHAPE_REVOLVE, SHAPE_REVOLVE, "Revolve", "RevolveDrag", "DrgRevol.ico", 2, 24, false},
+    {SHAPE_PULL, SHAPE_PULL, "Pull", "PullDrag", "DrgPull.ico", 1, 0, false},
+    {SHAPE_SWEEP, SHAPE_SWEEP, "Sweep", "SweepDrag", "DrgSweep.ico", 1, 0, false},
 };
 
 void writeName(int32_t model, int32_t shape, const QString& name) {
@@ -119,8 +119,8 @@ void MainWindow::ModelCreate_Click(int index) {
         dimensions.y = CreateSettings.wallDefaultThickness;
         dimensions.z = CreateSettings.wallDefaultHeight;
         Qvi_SetShapeOffset(model, shape, &location, &rotation, &dimensions);
-        Mdl_ShowShapeForm(9);
-        OpenShapeDialog = 9;
+        Mdl_ShowShapeForm(SHAPE_WALL);
+        OpenShapeDialog = SHAPE_WALL;
         mode = UiMode::ShapeDialog;
         break;
     case 8:
@@ -193,7 +193,7 @@ void MainWindow::Mai_AllocateObject(int32_t, int32_t model, int32_t shape, int16
     SelectionState.newShape = 0;
     ShapeModelExisted = 1;
     // The plug-in shape has no dialog that stays open: its plug-in runs again instead.
-    if (shapeType == 11) {
+    if (shapeType == SHAPE_POLYGON_EX) {
         OpenShapeDialog = -1;
         PluginShowPanel();
         return;

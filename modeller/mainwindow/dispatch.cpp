@@ -237,7 +237,7 @@ void MainWindow::Mai_RunCommand(const CommandFrame& frame) {
         frame.work();
     if (frame.modifiesScene)
         SceneModified = 1;
-    if (frame.undoKind != 0)
+    if (frame.undoKind != UndoEdit::None)
         UndoKind = frame.undoKind;
     Qvb_ApplyUiState(frame.mode >= 0 ? frame.mode : InteractionMode);
     if (frame.redraw)
@@ -339,7 +339,7 @@ void MainWindow::installCommandHandlers() {
     on("ToolbarModeSubMenu", [this](int index) { ToolbarModeSubMenu_Click(index); });
     on("AlignToGridMenu", [this](int) {
         Mai_RunCommand({.helpKey = "AlignToGrid",
-                        .work = [] { Qvi_SetGridMode(Qvi_GetGridMode() ^ 1); },
+                        .work = [] { Qvi_SetGridMode(Qvi_GetGridMode() ^ GRID_SNAP); },
                         .redraw = false});
     });
     on("GridModeMenu", [this](int) {

@@ -81,7 +81,7 @@ public:
         const bool shapeCut = s.parts < 0 && s.model >= 0 && s.shape >= 0;
         if (s.parts < 0 && s.model >= 0 && s.shape >= 0) {
             const int32_t model = s.model, shape = s.shape;
-            if (LastUndoKind == 1)
+            if (LastUndoKind == UndoEdit::Paste)
                 Mdl_SetCutPasteOffset();
             else
                 Mdl_InitPasteOffset(-1, model, shape);
@@ -89,13 +89,13 @@ public:
             // A refused cut leaves the buffer as it was: nothing is recorded to undo.
             if (Qvi_CutShapeToBuffer(model, shape) == 0) {
                 ClipboardKind = 1;
-                UndoKind = 2;
+                UndoKind = UndoEdit::Cut;
             }
             s.shape = -1;
             Qvb_TreeShapeRemoved();
         } else if (s.parts > 0) {
             const int32_t part = s.parts;
-            if (LastUndoKind == 1)
+            if (LastUndoKind == UndoEdit::Paste)
                 Mdl_SetCutPasteOffset();
             else
                 Mdl_InitPasteOffset(part, -1, -1);
@@ -103,7 +103,7 @@ public:
             Qvi_SetHandleControlSW(7, 7, 7);
             if (Qvi_CutPartsToBuffer(part) == 0) {
                 ClipboardKind = 2;
-                UndoKind = 2;
+                UndoKind = UndoEdit::Cut;
             }
             Qvb_TreePartRemoved();
             relistLayers();
@@ -142,7 +142,7 @@ public:
             const int32_t shape = model >= 0 ? Qvi_PasteShapeFromBuffer(model) : -1;
             if (shape >= 0) {
                 selectShape(model, shape);
-                if (LastUndoKind != 2)
+                if (LastUndoKind != UndoEdit::Cut)
                     Mdl_ApplyPasteOffset();
                 Qvb_TreeShapeAdded();
                 mode = UiMode::ShapeSelected;
@@ -159,7 +159,7 @@ public:
         }
         // A paste that made nothing selects nothing and leaves nothing to undo.
         if (mode != UiMode::Selecting)
-            UndoKind = 1;
+            UndoKind = UndoEdit::Paste;
         if (PartTreeShown)
             Qvb_TreeUpdateMenus(mode == UiMode::ShapeSelected ? 1 : 0);
         Qvb_ApplyUiState(mode);
@@ -175,7 +175,7 @@ public:
             Qvi_SelectShape(model, -1);
             if (Qvi_HideShape(model, shape) == 0) {
                 ClipboardKind = 1;
-                UndoKind = 11;
+                UndoKind = UndoEdit::Delete;
                 SceneModified = 1;
             }
             s.shape = -1;
@@ -188,7 +188,7 @@ public:
             Qvi_SetHandleControlSW(7, 7, 7);
             if (Qvi_HideParts(part) == 0) {
                 ClipboardKind = 2;
-                UndoKind = 11;
+                UndoKind = UndoEdit::Delete;
                 SceneModified = 1;
             }
             Qvb_TreePartRemoved();
@@ -205,10 +205,10 @@ public:
     void undo() {
         const int16_t kind = LastUndoKind;
         switch (kind) {
-        case 1:
+        case UndoEdit::Paste:
             cut();
             break;
-        case 2:
+        case UndoEdit::Cut:
             if (ClipboardKind == 1) {
                 paste();
             } else {
@@ -219,12 +219,12 @@ public:
                     Qvb_TreePartAdded();
                     relistLayers();
                 }
-                UndoKind = 0;
+                UndoKind = UndoEdit::None;
                 Qvb_ApplyUiState(part > 0 ? UiMode::PartSelected : UiMode::Selecting);
                 Qvb_RedrawViews();
             }
             break;
-        case 3: {
+        case UndoEdit::Placement: {
             SelectionStateRecord& s = SelectionState;
             // Walls the dragged part was fitted into get their openings back first; a
             // switched plane of movement hands back the placement from before the switch.
@@ -238,36 +238,36 @@ public:
             Qvb_RedrawViews();
             break;
         }
-        case 6:
-        case 14: {
+        case UndoEdit::PerspectiveView:
+        case UndoEdit::AllViews: {
             Mai_SetCurrentView(UndoViewRecord);
-            if (kind == 14)
+            if (kind == UndoEdit::AllViews)
                 Viw_RestoreCenterAndZoom();
-            Qvb_RedrawViewGroup(kind == 14 ? 5 : 3);
+            Qvb_RedrawViewGroup(kind == UndoEdit::AllViews ? 5 : 3);
             Qvb_RedrawCameraMarks();
-            if (kind == 14) {
+            if (kind == UndoEdit::AllViews) {
                 Mai_PrintBaseSize();
                 Mai_PrintGridInterval();
             }
             break;
         }
-        case 7:
+        case UndoEdit::PlanViews:
             Viw_RestoreCenterAndZoom();
             Qvb_RedrawViewGroup(4);
             Mai_PrintBaseSize();
             Mai_PrintGridInterval();
             break;
-        case 8:
-        case 12:
+        case UndoEdit::PartTexture:
+        case UndoEdit::PartColour:
             Qvi_RestoreParts(1);
             Qvb_RedrawViewGroup(3);
             break;
-        case 9:
-        case 13:
+        case UndoEdit::ShapeTexture:
+        case UndoEdit::ShapeColour:
             Qvi_RestoreShape(1);
             Qvb_RedrawViewGroup(3);
             break;
-        case 11: {
+        case UndoEdit::Delete: {
             Mdl_DeselectAll();
             int16_t mode = UiMode::Selecting;
             if (ClipboardKind == 1) {
@@ -292,28 +292,29 @@ public:
             Qvb_RedrawViews();
             break;
         }
-        case 4:
-        case 5:
+        case UndoEdit::TreePaste:
+        case UndoEdit::TreeCut:
             // The hierarchy window undoes its paste by its cut and its cut by its paste.
             if (Lev_WindowForm* tree = PartTreeShown ? Lev_WindowForm::current() : nullptr) {
                 TreeUndoInProgress = 1;
-                if (kind == 4)
+                if (kind == UndoEdit::TreePaste)
                     tree->Qvb_Cut();
                 else
                     tree->Qvb_Paste();
                 TreeUndoInProgress = 0;
                 // What the command recorded (its mode application may have moved it on)
                 // stays for a further undo.
-                UndoKind = UndoKind != 0 ? UndoKind : (LastUndoKind != kind ? LastUndoKind : 0);
+                if (UndoKind == UndoEdit::None && LastUndoKind != kind)
+                    UndoKind = LastUndoKind;
             }
             break;
-        case 15:
+        case UndoEdit::TreeDelete:
             Qvb_UndoDelete();
             break;
-        case 17:
+        case UndoEdit::LayerChange:
             switchLayer(previousLayerPart);
             break;
-        case 18: {
+        case UndoEdit::ChildPart: {
             Mdl_DeselectAll();
             const int32_t child = CurrentLayerPart;
             const int32_t parent = Qvi_GetParentPartsIndex(child);
@@ -338,7 +339,7 @@ public:
             break;
         }
         Qvb_ShowCommandHelp(QStringLiteral("Undo"));
-        LastUndoKind = 0;
+        LastUndoKind = UndoEdit::None;
         Qvb_ApplyUiState(InteractionMode);
     }
 
@@ -364,7 +365,7 @@ public:
     void moveUp(int index) {
         w.Mai_CancelModelCreate(false);
         previousLayerPart = CurrentLayerPart;
-        UndoKind = 17;
+        UndoKind = UndoEdit::LayerChange;
         Mdl_DeselectAll();
         int32_t target = 0;
         const int32_t left = CurrentLayerPart;
@@ -392,7 +393,7 @@ public:
             return;
         w.Mai_CancelModelCreate(false);
         previousLayerPart = CurrentLayerPart;
-        UndoKind = 17;
+        UndoKind = UndoEdit::LayerChange;
         switchLayer(part);
     }
 

@@ -181,7 +181,7 @@ void MainWindow::readEnvironmentEngine(int32_t key) {
     Shading = readLong(key, "Shading", 3);
     // The guide grid is always on at start; bits outside the grid word are dropped so that the
     // engine is never handed a mode it refuses.
-    const int32_t grid = readLong(key, "GridMode", 3);
+    const int32_t grid = readLong(key, "GridMode", GRID_SNAP | GRID_SHOW);
     Qvi_SetGridMode((grid & 15) | GRID_GUIDE);
     const int32_t baseSizeMode = readLong(key, "BaseSizeMode", 1);
     Qvi_SetBaseSizeMode(baseSizeMode);
@@ -331,7 +331,7 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
                              QStringLiteral(" Version ") + QString::fromLatin1(kModellerVersion));
     }
 
-    UndoKind = LastUndoKind = 0;
+    UndoKind = LastUndoKind = UndoEdit::None;
     ScenePath.clear();
     CurrentFileComment.clear();
     CurrentFileFlags = 0;
@@ -530,7 +530,7 @@ void MainWindow::Form_Load() {
         showMessageBox(
             QStringLiteral("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"),
             QString::fromUtf8(edition.productTitle), QV_MB_OK | QV_MB_ICONINFORMATION);
-        Qvi_SetGridMode(5);
+        Qvi_SetGridMode(GRID_SNAP | GRID_AUTO_INTERVAL);
         setItemChecked("GridModeMenu", -1, false);
     }
     Qvb_ApplyUiState(InteractionMode);

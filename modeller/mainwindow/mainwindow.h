@@ -11,6 +11,7 @@
 #include "common/savedview.h"
 #include "common/redraw.h"
 #include "common/uimode.h"
+#include "common/undokind.h"
 #include "files/fileshost.h"
 #include "parts/partshost.h"
 #include "shapes/shapeshost.h"
@@ -63,7 +64,7 @@ struct CommandFrame {
     bool endsSelection = false;
     std::function<void()> work = {};
     bool modifiesScene = false;
-    int16_t undoKind = 0;
+    int16_t undoKind = UndoEdit::None;
     int16_t mode = -1;
     bool redraw = true;
 };

@@ -551,7 +551,8 @@ void DrawAreaInput::MouseDown(int view, int button, int shift, float x, float y)
     case UiMode::Walking:
     case UiMode::Recording: {
         const SavedView v = Mai_ReadView(0, 0);
-        Qvi_WalkAlong(1, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+        Qvi_WalkAlong(WALK_SLIDE_GROUND, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0,
+                      0);
         if (view != 3) {
             Viw_BeginCameraDrag(view, x, y);
             Qvb_RedrawCameraMarks();
@@ -767,10 +768,10 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
                 lastY = y;
                 Mai_ZoomPerspectiveAtPoint();
                 group = 3;
-                UndoKind = 6;
+                UndoKind = UndoEdit::PerspectiveView;
             } else {
                 zoomPlanAtPoint(view, x, y);
-                UndoKind = 7;
+                UndoKind = UndoEdit::PlanViews;
             }
             if (zoomRectShown_ && zoomRectView_ == view)
                 drawZoomRectangle(view);
@@ -784,19 +785,19 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
             if (std::fabs(x - pressX) > 5 || std::fabs(y - pressY) > 5) {
                 zoomPlanToRectangle(view, x, y);
                 Qvb_RedrawViewGroup(4);
-                UndoKind = 7;
+                UndoKind = UndoEdit::PlanViews;
             }
         } else if (!dragged && view != 3 && ViewDragMode.orthogonal == 2 && zoom == 0) {
             armDeferredRedraw(3, 200);
         } else if (dragged && zoom == 0) {
             Qvb_RedrawViewGroup(view);
             if (view == 3) {
-                UndoKind = 6;
+                UndoKind = UndoEdit::PerspectiveView;
                 Qvb_RedrawCameraMarks();
             } else {
                 if (ViewDragMode.orthogonal == 2)
                     Qvb_RedrawViewGroup(3);
-                UndoKind = 7;
+                UndoKind = UndoEdit::PlanViews;
             }
         }
         // A camera moved while the schedule editor edits a walk goes into its point.
@@ -811,7 +812,7 @@ void DrawAreaInput::MouseUp(int view, int button, int shift, float x, float y) {
     case UiMode::ShapeDialog:
         if (dragged) {
             Qvb_RedrawViewGroup(5);
-            UndoKind = 3;
+            UndoKind = UndoEdit::Placement;
         }
         break;
     case UiMode::LightEditing:
@@ -875,8 +876,9 @@ void DrawAreaInput::releaseCreation(int view, bool dragged) {
             window_->ModelCreate_Click(entry);
     };
     if (view == 3 && c.view == 3 && c.step >= 1) {
-        const bool defaultHeight = (c.shapeType == 9 && CreateSettings.useDefaultOnPerse[0] == 1) ||
-                                   (c.shapeType == 99 && CreateSettings.useDefaultOnPerse[1] == 1);
+        const bool defaultHeight =
+            (c.shapeType == SHAPE_WALL && CreateSettings.useDefaultOnPerse[0] == 1) ||
+            (c.shapeType == kFloorCeilingShape && CreateSettings.useDefaultOnPerse[1] == 1);
         if (c.step == 1 && !defaultHeight) {
             c.step = 2;
             c.baseOutline = c.outline;
@@ -975,7 +977,7 @@ void DrawAreaInput::nudge(int key, int shift) {
     Mdl_RefreshPanel();
     Mdl_UpdatePasteOffset();
     Qvb_RedrawViewGroup(5);
-    UndoKind = 3;
+    UndoKind = UndoEdit::Placement;
     Qvb_ApplyUiState(InteractionMode);
 }
 

@@ -467,7 +467,7 @@ void MainWindow::startKeyWalk(int16_t code) {
         Vector3 eye{}, direction{};
         float fov = 0, bank = 0, distance = 0;
         Qvi_GetView(0, 0, &eye, &direction, &fov, &bank, &distance, nullptr);
-        Qvi_WalkAlong(0, &eye, &direction, fov, bank, distance, 0.0f, 0.0f);
+        Qvi_WalkAlong(WALK_FORWARD, &eye, &direction, fov, bank, distance, 0.0f, 0.0f);
     }
     if (code >= 0) {
         keyWalkCode = code;

@@ -214,37 +214,37 @@ void MainWindow::mirrorStandardToolbar() {
 
     QString undoTip;
     switch (UndoKind) {
-    case 0:
+    case UndoEdit::None:
         undoTip = QStringLiteral("取り消し");
         break;
-    case 1:
+    case UndoEdit::Paste:
         undoTip = QStringLiteral("貼り付けの取り消し");
         break;
-    case 2:
+    case UndoEdit::Cut:
         undoTip = QStringLiteral("カットの取り消し");
         break;
-    case 3:
+    case UndoEdit::Placement:
         undoTip = QStringLiteral("移動の取り消し");
         break;
-    case 6:
+    case UndoEdit::PerspectiveView:
         undoTip = QStringLiteral("視点変更の取り消し");
         break;
-    case 7:
+    case UndoEdit::PlanViews:
         undoTip = QStringLiteral("三面図変更の取り消し");
         break;
-    case 8:
-    case 9:
-    case 10:
+    case UndoEdit::PartTexture:
+    case UndoEdit::ShapeTexture:
+    case UndoEdit::Texture:
         undoTip = QStringLiteral("ﾃｸｽﾁｬ設定の取り消し");
         break;
-    case 11:
+    case UndoEdit::Delete:
         undoTip = QStringLiteral("削除の取り消し");
         break;
-    case 12:
-    case 13:
+    case UndoEdit::PartColour:
+    case UndoEdit::ShapeColour:
         undoTip = QStringLiteral("色設定の取り消し");
         break;
-    case 14:
+    case UndoEdit::AllViews:
         undoTip = QStringLiteral("パース図・三面図変更の取り消し");
         break;
     default:

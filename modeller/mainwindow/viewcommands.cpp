@@ -129,17 +129,17 @@ void wholeViewCommand(int index) {
         Viw_SaveCenterAndZoom();
         Qvi_ViewWholeOrthogonal(0);
         Qvb_RedrawOrthoViews();
-        UndoKind = 7;
+        UndoKind = UndoEdit::PlanViews;
     }
     if (index == 2 || index == 0) {
         UndoViewRecord = Mai_ReadView(0, 0);
         Qvi_ViewWholePerspective(0, 0.0f, 0.6f);
         Qvb_RedrawView(3);
         Qvb_RedrawCameraMarks();
-        UndoKind = 6;
+        UndoKind = UndoEdit::PerspectiveView;
     }
     if (index == 0)
-        UndoKind = 14;
+        UndoKind = UndoEdit::AllViews;
     refreshPanels();
     Qvb_ApplyUiState(InteractionMode);
 }
@@ -211,7 +211,7 @@ void alignCommand(MainWindow& w, int index) {
     Mdl_UpdatePasteOffset();
     Qvb_RedrawViews();
     SceneModified = 1;
-    UndoKind = 3;
+    UndoKind = UndoEdit::Placement;
     Qvb_ApplyUiState(InteractionMode);
 }
 

@@ -473,7 +473,7 @@ void MainWindow::MainTimer_Timer() {
         mouseWalkStep(joystickMoved);
     } else if (ActionInProgress > 0 || anyActionRunning()) {
         const SavedView v = currentCamera();
-        Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+        Qvi_WalkAlong(WALK_FORWARD, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
         if (!joystickMoved) {
             Qvb_RedrawViewGroup(3);
             Qvb_UpdateCameraMarks();

@@ -137,7 +137,7 @@ int32_t MainWindow::Mai_ReeditWizardPart(const std::function<void()>& beforeRun)
     SelectionState.dragHandleKind = -1;
     SelectionState.pickCycleArmed = false;
     ClipboardKind = 2;
-    UndoKind = 11;
+    UndoKind = UndoEdit::Delete;
     SceneModified = 1;
     Mdl_DeselectAll();
 
@@ -191,8 +191,8 @@ void MainWindow::Mai_PluginModelCreate() {
 void MainWindow::Mai_LoadPluginShape(const PluginChoice& choice) {
     const int32_t model = Mai_ModelForNewShape();
     SelectionState.model = model;
-    SelectionState.shapeType = 11;
-    const int32_t shape = model >= 0 ? Qvi_CreateShape(model, 11) : -1;
+    SelectionState.shapeType = SHAPE_POLYGON_EX;
+    const int32_t shape = model >= 0 ? Qvi_CreateShape(model, SHAPE_POLYGON_EX) : -1;
     if (shape < 0) {
         Mai_AbandonNewShape(model);
         return;

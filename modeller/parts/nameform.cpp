@@ -46,7 +46,7 @@ int32_t createLevel(bool givenParent, int32_t given) {
         Qvb_RedrawViews();
         return -1;
     }
-    UndoKind = 18;
+    UndoKind = UndoEdit::ChildPart;
     const int32_t parent = givenParent ? given : CurrentLayerPart;
     const int32_t part = Qvi_CreateChildParts(parent);
     if (part <= 0)

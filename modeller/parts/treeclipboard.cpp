@@ -117,7 +117,7 @@ void Lev_WindowForm::Qvb_copy(int16_t link) {
 void Lev_WindowForm::Qvb_Cut() {
     KeyedTree& t = tree();
     TreeCutPending = 2;
-    const bool undoingPaste = TreeUndoInProgress == 1 && LastUndoKind == 4;
+    const bool undoingPaste = TreeUndoInProgress == 1 && LastUndoKind == UndoEdit::TreePaste;
     if (undoingPaste) {
         ExpandSuppressed = -1;
         selectNode(t, UndoNodeIndex);
@@ -135,16 +135,16 @@ void Lev_WindowForm::Qvb_Cut() {
         s.parts = -1;
         s.model = Qvb_TreeGetSelectedIndex();
         s.shape = Qvb_TreeGetSelectedShape();
-        if (LastUndoKind == 4)
+        if (LastUndoKind == UndoEdit::TreePaste)
             Mdl_SetCutPasteOffset();
         else
             Mdl_InitPasteOffset(-1, s.model, s.shape);
         Qvi_SelectShape(s.model, -1);
         Qvi_CutShapeToBuffer(s.model, s.shape);
         if (undoingPaste) {
-            UndoKind = 0;
+            UndoKind = UndoEdit::None;
         } else {
-            UndoKind = 5;
+            UndoKind = UndoEdit::TreeCut;
             UndoNodeIndex = t.parent(t.selected());
         }
         Qvb_TreeUpdateMenus(1);
@@ -162,7 +162,7 @@ void Lev_WindowForm::Qvb_Cut() {
         const int32_t parent = Qvb_TreeGetParentParts();
         const bool ancestor = holdsCurrentLayer(part);
         const bool wasLayer = part == CurrentLayerPart;
-        if (LastUndoKind == 4)
+        if (LastUndoKind == UndoEdit::TreePaste)
             Mdl_SetCutPasteOffset();
         else
             Mdl_InitPasteOffset(part, -1, -1);
@@ -175,7 +175,7 @@ void Lev_WindowForm::Qvb_Cut() {
         const int node = t.find(partKey(part));
         const int parentNode = node > 0 ? removeNode(t, node) : t.find(partKey(parent));
         // Recorded also when undoing a paste, so that a further undo pastes the part back.
-        UndoKind = 5;
+        UndoKind = UndoEdit::TreeCut;
         UndoNodeIndex = parentNode;
         if (wasLayer) {
             resetViewsFor(parent);
@@ -194,7 +194,7 @@ void Lev_WindowForm::Qvb_Cut() {
 
 void Lev_WindowForm::Qvb_Paste() {
     KeyedTree& t = tree();
-    const bool undoingCut = TreeUndoInProgress == 1 && LastUndoKind == 5;
+    const bool undoingCut = TreeUndoInProgress == 1 && LastUndoKind == UndoEdit::TreeCut;
     if (undoingCut) {
         ExpandSuppressed = -1;
         selectNode(t, UndoNodeIndex);
@@ -234,7 +234,7 @@ void Lev_WindowForm::Qvb_Paste() {
         else
             Mdl_ApplyPasteOffset();
         Qvb_TreeAddModelNode(target);
-        UndoKind = 4;
+        UndoKind = UndoEdit::TreePaste;
         const int node = Qvb_TreeFindShapeNode(s.model, s.shape);
         UndoNodeIndex = node > 0 ? node : 1;
         UndoPastedShape = s.shape;
@@ -269,7 +269,7 @@ bool Lev_PastePartInto(Lev_WindowForm& form, int32_t target, const std::function
         Mdl_ApplyPasteOffset();
     form.Qvb_AddDir(made);
     const int node = Qvb_TreeFindNode(0, made);
-    UndoKind = node < 0 ? 0 : 4;
+    UndoKind = node < 0 ? UndoEdit::None : UndoEdit::TreePaste;
     UndoNodeIndex = node;
     UndoPastedShape = -1;
     if (target == CurrentLayerPart) {
@@ -314,7 +314,7 @@ void Lev_WindowForm::Qvb_Delete() {
     Qvb_TreeMarkParts(-1, -1);
     const int node = t.find(partKey(part));
     const int parentNode = node > 0 ? removeNode(t, node) : t.find(partKey(parent));
-    UndoKind = 15;
+    UndoKind = UndoEdit::TreeDelete;
     UndoNodeIndex = parentNode;
     if (wasLayer) {
         resetViewsFor(parent);
@@ -352,7 +352,7 @@ void Lev_WindowForm::DeleteMenu_Click() {
         // The engine closed the gap: its selection follows the renumbered shape.
         if (s.model == node.model && s.shape >= 0)
             Qvi_SelectShape(s.model, s.shape);
-        UndoKind = 15;
+        UndoKind = UndoEdit::TreeDelete;
         UndoNodeIndex = selected;
         ClipboardKind = 1;
         SceneModified = 1;

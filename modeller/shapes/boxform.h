@@ -1,5 +1,5 @@
 // The box dialog "直方体パラメータ設定": the frame alone, for boxes and for boxes made as a floor
-// or ceiling (type code 99 while open).
+// or ceiling (type code kFloorCeilingShape while open).
 #pragma once
 
 #include "shapedialogframe.h"

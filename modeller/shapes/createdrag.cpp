@@ -22,7 +22,7 @@ constexpr float kHotSpot = 10;
 constexpr double kTwoPi = 6.283185307179586;
 
 bool snapping() {
-    return (Qvi_GetGridMode() & 1) != 0;
+    return (Qvi_GetGridMode() & GRID_SNAP) != 0;
 }
 
 int32_t currentUnit() {
@@ -96,7 +96,7 @@ bool makeShape(int m, bool negative, std::optional<float> topRatio) {
     CreateDragRecord& c = CreateDragState;
     SelectionStateRecord& s = SelectionState;
     const int32_t model = Mdl_ModelForNewShape();
-    const int16_t type = c.shapeType == 99 ? 2 : c.shapeType;
+    const int16_t type = c.shapeType == kFloorCeilingShape ? int16_t{SHAPE_CUBE} : c.shapeType;
     const int32_t shape = model >= 0 ? Qvi_CreateShape(model, type) : -1;
     if (shape < 0) {
         if (model >= 0 && ShapeModelExisted == 0)
@@ -104,7 +104,7 @@ bool makeShape(int m, bool negative, std::optional<float> topRatio) {
         ShapeModelExisted = 1;
         return false;
     }
-    if (c.shapeType == 99) {
+    if (c.shapeType == kFloorCeilingShape) {
         EngineString name(QStringLiteral("床／天井"));
         Qvi_SetShapeName(model, shape, name.ref());
     }
@@ -144,9 +144,9 @@ bool makeShape(int m, bool negative, std::optional<float> topRatio) {
         }
     }
     Qvi_SetShapeOffset(model, shape, &location, &rotation, &size);
-    if (topRatio && (type == 3 || type == 4)) {
+    if (topRatio && (type == SHAPE_CYLINDER || type == SHAPE_POLE)) {
         float ratio = *topRatio;
-        if (type == 3) {
+        if (type == SHAPE_CYLINDER) {
             float top = 1, start = 0, end = 0;
             int32_t segments = 0, section = 0;
             Qvi_GetCylinderParameter(model, shape, &top, &segments, &start, &end, &section);
@@ -307,7 +307,7 @@ void Mdl_ComputeCreateScale(float& u0, float& w0, float& u1, float& w1, float eu
     const bool perspective = c.view == 3;
     auto ratio = [](float length, float extent) { return extent != 0 ? length / extent : 0.0f; };
     float height = 0;
-    if (c.shapeType == 9) {
+    if (c.shapeType == SHAPE_WALL) {
         const float du = u1 - u0, dw = w1 - w0;
         su = ratio(std::sqrt(du * du + dw * dw), eu);
         sw = ratio(settings.wallDefaultThickness, ew);
@@ -323,7 +323,7 @@ void Mdl_ComputeCreateScale(float& u0, float& w0, float& u1, float& w1, float eu
         const float a = u1 - u0, b = w1 - w0;
         su = ratio(a, eu);
         sw = ratio(b, ew);
-        if (c.shapeType == 99) {
+        if (c.shapeType == kFloorCeilingShape) {
             height = perspective && settings.useDefaultOnPerse[1] != 1
                          ? c.measure[0]
                          : settings.floorDefaultHeight;

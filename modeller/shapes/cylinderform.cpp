@@ -19,9 +19,9 @@
 // ---- Cylinder and cone ----------------------------------------------------------------------
 
 Mdl_CylinderForm::Mdl_CylinderForm()
-    : ShapeParameterDialog(3, "Mdl_CylinderForm", QStringLiteral("円柱/円錐ﾊﾟﾗﾒｰﾀ設定"),
-                       {QStringLiteral("X直径"), QStringLiteral("Y直径"),
-                        QStringLiteral("高さ")}) {
+    : ShapeParameterDialog(
+          SHAPE_CYLINDER, "Mdl_CylinderForm", QStringLiteral("円柱/円錐ﾊﾟﾗﾒｰﾀ設定"),
+          {QStringLiteral("X直径"), QStringLiteral("Y直径"), QStringLiteral("高さ")}) {
     ratio = makeRatioControls(this, kindArea(), 0, QStringLiteral("上面半径比率"), 10);
     sectType = makeSectionOption(this);
     range = makeAngleGroup(
@@ -91,8 +91,8 @@ void Mdl_CylinderForm::repaintPictures() {
 // ---- Prism and pyramid ----------------------------------------------------------------------
 
 Mdl_PoleForm::Mdl_PoleForm()
-    : ShapeParameterDialog(4, "Mdl_PoleForm", QStringLiteral("角柱/角錐ﾊﾟﾗﾒｰﾀ設定"),
-                       {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
+    : ShapeParameterDialog(SHAPE_POLE, "Mdl_PoleForm", QStringLiteral("角柱/角錐ﾊﾟﾗﾒｰﾀ設定"),
+                           {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     ratio = makeRatioControls(this, kindArea(), 0, QStringLiteral("上面比率"), 1);
     SquareValue = new QLineEdit(this);
     SquareValue->setObjectName(QStringLiteral("SquareValue"));

@@ -89,7 +89,7 @@ void Mdl_DragSelection(int view, int, float x, float y, float, float, float& pre
     const SelectionStateRecord& s = SelectionState;
     if (s.parts < 0 && (s.model < 0 || s.shape < 0))
         return;
-    const bool snap = (Qvi_GetGridMode() & 1) != 0;
+    const bool snap = (Qvi_GetGridMode() & GRID_SNAP) != 0;
     Vector3 downPoint{}, downDirection{}, downOrigin{};
     Vector3 point{}, direction{}, origin{};
     Qvb_GetPickLine(view, pressX, pressY, downPoint, downDirection, downOrigin);

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 Mdl_PullForm::Mdl_PullForm()
-    : ProfileShapeDialog(7, "Mdl_PullForm", QStringLiteral("押し出しパラメータ設定"),
+    : ProfileShapeDialog(SHAPE_PULL, "Mdl_PullForm", QStringLiteral("押し出しパラメータ設定"),
                          {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     addProfileControls(0, 0);
     sectType = makeSectionOption(this);

@@ -8,9 +8,8 @@
 #include <QGridLayout>
 
 Mdl_PolygonForm::Mdl_PolygonForm()
-    : ShapeParameterDialog(0, "Mdl_PolygonForm", QStringLiteral("多面体パラメータ設定"),
-                           {QStringLiteral("幅"), QStringLiteral("奥行"),
-                            QStringLiteral("高さ")}) {
+    : ShapeParameterDialog(SHAPE_POLYGON, "Mdl_PolygonForm", QStringLiteral("多面体パラメータ設定"),
+                           {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     SmoothSwitch = new QCheckBox(QStringLiteral("スムーズ化"), this);
     SmoothSwitch->setObjectName(QStringLiteral("SmoothSwitch"));
     BackcullingSwitch = new QCheckBox(QStringLiteral("裏向き面を表示しない"), this);

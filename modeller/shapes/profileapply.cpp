@@ -11,16 +11,16 @@ int32_t Shp_ApplyProfile(ProfileEditorCaller& caller, const std::vector<ProfileP
     ProfileKindParameters k = caller.kindParameters();
     int32_t result = -1401;
     switch (caller.shapeType()) {
-    case 6:
+    case SHAPE_REVOLVE:
         result = Qvi_SetRevolveParameter(caller.model(), caller.shape(), k.segments, &k.start,
                                          &k.end, k.smoothing, k.sectType, count, &pointArray,
                                          &flagArray);
         break;
-    case 7:
+    case SHAPE_PULL:
         result = Qvi_SetPullParameter(caller.model(), caller.shape(), k.sectType, count,
                                       &pointArray, &flagArray);
         break;
-    case 8: {
+    case SHAPE_SWEEP: {
         const uint32_t pathCount = uint32_t(std::min(k.pathPoints.size(), k.pathFlags.size()));
         QvSafeArray pathArray{sizeof(Vector3), 0, pathCount, k.pathPoints.data()};
         QvSafeArray pathFlagArray{sizeof(int32_t), 0, pathCount, k.pathFlags.data()};

@@ -38,9 +38,9 @@ protected:
 } // namespace
 
 Mdl_RevolveForm::Mdl_RevolveForm()
-    : ProfileShapeDialog(6, "Mdl_RevolveForm", QStringLiteral("回転体パラメータ設定"),
-                         {QStringLiteral("X直径"), QStringLiteral("Y直径"),
-                          QStringLiteral("高さ")}) {
+    : ProfileShapeDialog(
+          SHAPE_REVOLVE, "Mdl_RevolveForm", QStringLiteral("回転体パラメータ設定"),
+          {QStringLiteral("X直径"), QStringLiteral("Y直径"), QStringLiteral("高さ")}) {
     addProfileControls(0, 0);
     sectType = makeSectionOption(this);
     range = makeAngleGroup(

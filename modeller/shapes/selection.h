@@ -20,7 +20,7 @@ struct WindowPoint {
 };
 
 struct CreateDragRecord {
-    int16_t shapeType = 0;    // type code of the shape being drag-created (99 floor/ceiling)
+    int16_t shapeType = 0;    // type code of the shape being drag-created, or kFloorCeilingShape
     int16_t outlineKind = 1;  // 0 line, 1 rectangle, 2 circle as a polygon, 3 regular polygon
     int16_t roundPoints = 24; // corners of the outline of kinds 2 and 3
     bool hasTopRatio = false; // the perspective creation also asks for the top ratio

@@ -31,19 +31,22 @@ struct ShapeForm {
     std::function<ShapeDialogFrame*()> make;
 };
 
+// The floor or ceiling's code is the modeller's own: no engine code may take it.
+static_assert(kFloorCeilingShape > SHAPE_POLYGON_EX);
+
 const ShapeForm kShapeForms[] = {
-    {0, "Mdl_PolygonForm", "ポリゴン", [] { return new Mdl_PolygonForm; }},
-    {1, "Mdl_SphereForm", "球体", [] { return new Mdl_SphereForm; }},
-    {2, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
-    {99, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
-    {3, "Mdl_CylinderForm", "円柱／円錐", [] { return new Mdl_CylinderForm; }},
-    {4, "Mdl_PoleForm", "角柱／角錐", [] { return new Mdl_PoleForm; }},
-    {5, "Mdl_RingForm", "輪", [] { return new Mdl_RingForm; }},
-    {6, "Mdl_RevolveForm", "回転体", [] { return new Mdl_RevolveForm; }},
-    {7, "Mdl_PullForm", "押し出し", [] { return new Mdl_PullForm; }},
-    {8, "Mdl_SweepForm", "掃引体", [] { return new Mdl_SweepForm; }},
-    {9, "Mdl_WallForm", "壁", [] { return new Mdl_WallForm; }},
-    {10, "Mdl_RoofForm", "屋根", [] { return new Mdl_RoofForm; }},
+    {SHAPE_POLYGON, "Mdl_PolygonForm", "ポリゴン", [] { return new Mdl_PolygonForm; }},
+    {SHAPE_SPHERE, "Mdl_SphereForm", "球体", [] { return new Mdl_SphereForm; }},
+    {SHAPE_CUBE, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
+    {kFloorCeilingShape, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
+    {SHAPE_CYLINDER, "Mdl_CylinderForm", "円柱／円錐", [] { return new Mdl_CylinderForm; }},
+    {SHAPE_POLE, "Mdl_PoleForm", "角柱／角錐", [] { return new Mdl_PoleForm; }},
+    {SHAPE_RING, "Mdl_RingForm", "輪", [] { return new Mdl_RingForm; }},
+    {SHAPE_REVOLVE, "Mdl_RevolveForm", "回転体", [] { return new Mdl_RevolveForm; }},
+    {SHAPE_PULL, "Mdl_PullForm", "押し出し", [] { return new Mdl_PullForm; }},
+    {SHAPE_SWEEP, "Mdl_SweepForm", "掃引体", [] { return new Mdl_SweepForm; }},
+    {SHAPE_WALL, "Mdl_WallForm", "壁", [] { return new Mdl_WallForm; }},
+    {SHAPE_ROOF, "Mdl_RoofForm", "屋根", [] { return new Mdl_RoofForm; }},
 };
 
 const ShapeForm* formOf(int16_t type) {

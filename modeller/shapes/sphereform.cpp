@@ -12,9 +12,9 @@
 #include <QRadioButton>
 
 Mdl_SphereForm::Mdl_SphereForm()
-    : ShapeParameterDialog(1, "Mdl_SphereForm", QStringLiteral("球パラメータ設定"),
-                       {QStringLiteral("X直径"), QStringLiteral("Y直径"),
-                        QStringLiteral("Z直径")}) {
+    : ShapeParameterDialog(
+          SHAPE_SPHERE, "Mdl_SphereForm", QStringLiteral("球パラメータ設定"),
+          {QStringLiteral("X直径"), QStringLiteral("Y直径"), QStringLiteral("Z直径")}) {
     sectType = makeSectionOption(this);
     auto sectionOn = [this] { return sectType.option[1]->isChecked(); };
     vertical = makeAngleGroup(this, QStringLiteral("縦断面"), QStringLiteral("VDivText"),

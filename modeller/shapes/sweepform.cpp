@@ -69,7 +69,7 @@ void installSweepRouteOverlay() {
 // ---- The dialog -----------------------------------------------------------------------------
 
 Mdl_SweepForm::Mdl_SweepForm()
-    : ShapeParameterDialog(8, "Mdl_SweepForm", QStringLiteral("掃引体パラメータ設定"),
+    : ShapeParameterDialog(SHAPE_SWEEP, "Mdl_SweepForm", QStringLiteral("掃引体パラメータ設定"),
                            {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     openSweep() = this;
     installSweepRouteOverlay();

@@ -57,7 +57,7 @@ public:
     SectionOption sectType;
 
     // ---- ProfileEditorCaller ----
-    int32_t shapeType() const override { return 8; }
+    int32_t shapeType() const override { return SHAPE_SWEEP; }
     int32_t model() const override;
     int32_t shape() const override;
     ProfileKindParameters kindParameters() const override;

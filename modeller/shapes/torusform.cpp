@@ -13,9 +13,9 @@
 #include <QRadioButton>
 
 Mdl_RingForm::Mdl_RingForm()
-    : ShapeParameterDialog(5, "Mdl_RingForm", QStringLiteral("輪パラメータ設定"),
-                       {QStringLiteral("X直径"), QStringLiteral("Y直径"),
-                        QStringLiteral("高さ")}) {
+    : ShapeParameterDialog(
+          SHAPE_RING, "Mdl_RingForm", QStringLiteral("輪パラメータ設定"),
+          {QStringLiteral("X直径"), QStringLiteral("Y直径"), QStringLiteral("高さ")}) {
     ratio = makeRatioControls(this, kindArea(), 0, QStringLiteral("内径比率"), 10);
     sectType = makeSectionOption(this);
     sectionRange = makeAngleGroup(

@@ -33,7 +33,7 @@ template <typename Visit> void forEachWall(Visit visit) {
     if (model < 0)
         return;
     for (int32_t shape = Qvi_GetShapeNum(model) - 1; shape >= 0; --shape) {
-        if (Qvi_GetShapeType(model, shape) != 9)
+        if (Qvi_GetShapeType(model, shape) != SHAPE_WALL)
             continue;
         Vector3 c{}, r{}, w{};
         if (Qvi_GetShapeOffset(model, shape, &c, &r, &w) != 0)

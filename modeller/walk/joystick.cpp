@@ -152,8 +152,8 @@ void dealWithJoystick(int16_t& moved, QSize area,
         }
         if (moving || std::fabs(turn) > 10 || std::fabs(advance) > 10) {
             joyWalking = -1;
-            if (Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, turn,
-                              advance) == 1)
+            if (Qvi_WalkAlong(WALK_FORWARD, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance,
+                              turn, advance) == 1)
                 playWalkSound("Hit.wav");
             Qvi_SetDragMode(1);
             moved = -1;

@@ -25,7 +25,7 @@ void dragPerspective(float dx, float dy) {
         Qvi_GetCurrentBoundary(&lo, &hi);
         const Vector3 centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
         Qvi_RotateViewAgainstSelection(&v.eye, &v.direction, v.distance, &centre, dx, dy);
-    } else if (mode >= 1 && mode <= 7) {
+    } else if (mode >= WALK_SLIDE_GROUND && mode <= WALK_BANK) {
         Qvi_WalkAlong(mode, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, dx, dy);
     } else {
         return;

@@ -289,7 +289,7 @@ void Viw_WalkForm::enterMouseDownMode(int16_t walkType) {
     WalkUndoView = currentCamera();
     // With the drag mode still off this only restarts the engine's walk clock.
     const SavedView& v = WalkUndoView;
-    Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+    Qvi_WalkAlong(WALK_FORWARD, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
     Qvi_SetDragMode(1);
 }
 
@@ -440,7 +440,7 @@ void Viw_WalkForm::commitHeight() {
         // The new height takes effect with the next walk step; this call only restarts the
         // engine's walk clock, since dragging is off.
         Qvi_SetTall(&value);
-        Qvi_WalkAlong(0, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
+        Qvi_WalkAlong(WALK_FORWARD, &v.eye, &v.direction, v.fieldOfView, v.bank, v.distance, 0, 0);
     } else {
         v.eye.z = value;
         Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);

@@ -251,7 +251,7 @@ void stepWalkAnimation() {
 void stepKeyWalk(int16_t keyWalkCode) {
     const float v3 = 3.0f * WalkSpeed;
     const float ticks = ticksSinceLastStep(heldKey, keyWalkCode);
-    int32_t mode = 0;
+    int32_t mode = WALK_FORWARD;
     float turn = 0, advance = 0;
     switch (keyWalkCode) {
     case 1: case 2: advance = v3; break;
@@ -259,21 +259,21 @@ void stepKeyWalk(int16_t keyWalkCode) {
     case 4: turn = 2 * v3; advance = v3; break;
     case 5: turn = -2 * v3; advance = v3; break;
     case 6:
-        mode = -2;
+        mode = WALK_RISE;
         advance = riseInput(-v3, ticks);
         break;
     case 7:
-        mode = -2;
+        mode = WALK_RISE;
         advance = riseInput(v3, ticks);
         break;
-    case 8: mode = -1; advance = -v3; break;
-    case 9: mode = -1; advance = v3; break;
+    case 8: mode = WALK_SIDE_STEP; advance = -v3; break;
+    case 9: mode = WALK_SIDE_STEP; advance = v3; break;
     case 12:
-        mode = -1;
+        mode = WALK_SIDE_STEP;
         Qvi_TurnAround(-v3 / 100 * ticks);
         break;
     case 13:
-        mode = -1;
+        mode = WALK_SIDE_STEP;
         Qvi_TurnAround(v3 / 100 * ticks);
         break;
     case 14: turn = -2 * v3; advance = -v3; break;
@@ -288,7 +288,7 @@ void stepKeyWalk(int16_t keyWalkCode) {
 void stepMouseWalk(bool joystickMoved, float pressX, float pressY, float lastX, float lastY) {
     // The step grows with the pointer's distance from the press and with the walk speed.
     const float k = -float(WalkSpeed) / 100.0f;
-    walkStep(0, currentCamera(), (pressX - lastX) * k, (lastY - pressY) * k);
+    walkStep(WALK_FORWARD, currentCamera(), (pressX - lastX) * k, (lastY - pressY) * k);
     if (!joystickMoved) {
         Qvb_RedrawViewGroup(3);
         Qvb_UpdateCameraMarks();
@@ -299,7 +299,7 @@ void stepMouseWalk(bool joystickMoved, float pressX, float pressY, float lastX, 
 
 void stepWalkButtons(bool joystickMoved) {
     const float v3 = 3.0f * WalkSpeed;
-    int32_t mode = 0;
+    int32_t mode = WALK_FORWARD;
     float turn = 0, advance = 0;
     const float ticks = ticksSinceLastStep(heldButton, WalkThroughType);
     const bool doubled =
@@ -321,27 +321,27 @@ void stepWalkButtons(bool joystickMoved) {
     case 4: turn = 250; advance = v3; break;
     case 5: turn = -250; advance = v3; break;
     case 6:
-        mode = -2;
+        mode = WALK_RISE;
         advance = riseInput(-v3, ticks);
         if (walkMethod)
             changeTall(-v3 * ticks, false);
         break;
     case 7:
-        mode = -2;
+        mode = WALK_RISE;
         advance = riseInput(v3, ticks);
         if (walkMethod)
             changeTall(-v3 * ticks, true);
         break;
-    case 8: mode = -1; advance = -v3; break;
-    case 9: mode = -1; advance = v3; break;
-    case 10: mode = -1; if (walkForm()) walkForm()->ElevationSpin(true, ticks); break;
-    case 11: mode = -1; if (walkForm()) walkForm()->ElevationSpin(false, ticks); break;
+    case 8: mode = WALK_SIDE_STEP; advance = -v3; break;
+    case 9: mode = WALK_SIDE_STEP; advance = v3; break;
+    case 10: mode = WALK_SIDE_STEP; if (walkForm()) walkForm()->ElevationSpin(true, ticks); break;
+    case 11: mode = WALK_SIDE_STEP; if (walkForm()) walkForm()->ElevationSpin(false, ticks); break;
     case 12:
-        mode = -1;
+        mode = WALK_SIDE_STEP;
         Qvi_TurnAround((doubled ? -30.0f : -15.0f) * ticks);
         break;
     case 13:
-        mode = -1;
+        mode = WALK_SIDE_STEP;
         Qvi_TurnAround((doubled ? 30.0f : 15.0f) * ticks);
         break;
     default: break;

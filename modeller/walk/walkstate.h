@@ -60,7 +60,7 @@ struct WalkAnimation {
     double startTime = 0;
 };
 inline WalkAnimation walkAnimation;
-inline int32_t savedGridMode = 5;
+inline int32_t savedGridMode = GRID_SNAP | GRID_AUTO_INTERVAL;
 inline int16_t savedToolbarMode = 0;
 inline int16_t recordActionClicked = 0;
 
