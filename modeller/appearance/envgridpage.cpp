@@ -82,9 +82,9 @@ void EnvMainForm::buildGridPage(QWidget* page) {
 
 void EnvMainForm::Env_LoadGrid() {
     const int32_t mode = Qvi_GetGridMode();
-    alignCheck_->setChecked((mode & 1) != 0);
-    visibleCheck_->setChecked((mode & 2) != 0);
-    constGridCheck_->setChecked((mode & 4) != 0);
+    alignCheck_->setChecked((mode & GRID_SNAP) != 0);
+    visibleCheck_->setChecked((mode & GRID_SHOW) != 0);
+    constGridCheck_->setChecked((mode & GRID_AUTO_INTERVAL) != 0);
     Qvi_GetGridInterval(&interval_);
     Qvi_GetUnitDegree(&degree_);
     intervalText_->setText(formatNumber(interval_, format_));
@@ -143,9 +143,9 @@ void EnvMainForm::UnitOption_Click(int unit) {
 }
 
 void EnvMainForm::Env_UpdateGrid() {
-    const int32_t mode = (Qvi_GetGridMode() & 8) + (alignCheck_->isChecked() ? 1 : 0) +
-                         (visibleCheck_->isChecked() ? 2 : 0) +
-                         (constGridCheck_->isChecked() ? 4 : 0);
+    const int32_t mode = (Qvi_GetGridMode() & GRID_GUIDE) + (alignCheck_->isChecked() ? GRID_SNAP : 0) +
+                         (visibleCheck_->isChecked() ? GRID_SHOW : 0) +
+                         (constGridCheck_->isChecked() ? GRID_AUTO_INTERVAL : 0);
     if (main_) {
         main_->setItemChecked("AlignToGridMenu", -1, alignCheck_->isChecked());
         main_->setItemChecked("GridModeMenu", -1, visibleCheck_->isChecked());

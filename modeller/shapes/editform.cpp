@@ -424,7 +424,7 @@ void Mdl_EditForm::loadFor(ProfileEditorCaller* caller) {
     ProfileCount = std::max<int32_t>(0, std::min<int32_t>(ProfileCount, ProfilePoints.size()));
     if (ProfileFlags.size() < std::size_t(ProfileCount))
         ProfileFlags.resize(ProfileCount, 0);
-    const bool revolve = caller_ && caller_->shapeType() == 6;
+    const bool revolve = caller_ && caller_->shapeType() == SHAPE_REVOLVE;
     const ProfileExtent extent = measureProfile(ProfilePoints, ProfileCount, revolve);
     extentX_ = extent.x;
     const float e = std::max(extent.x, extent.y);

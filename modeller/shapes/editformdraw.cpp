@@ -212,7 +212,7 @@ void Mdl_EditForm::eraseHandle() {
 // ---- View ---------------------------------------------------------------------------------
 
 void Mdl_EditForm::viewAll() {
-    const bool revolve = caller_ && caller_->shapeType() == 6;
+    const bool revolve = caller_ && caller_->shapeType() == SHAPE_REVOLVE;
     const ProfileExtent extent = measureProfile(editPoints_, ProfileCount, revolve);
     extentX_ = extent.x;
     const float e = std::max(extent.x, extent.y);
