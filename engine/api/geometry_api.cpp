@@ -26,13 +26,6 @@ int32_t done() {
     return 0;
 }
 
-float& component(Vector3& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-float component(const Vector3& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // x / step + 0.5 (x > 0) or - 0.5 (otherwise), cut toward zero. Cutting a float keeps a huge
 // quotient from overflowing an integer conversion.
 float snapCoordinate(float x, float step) {

@@ -105,10 +105,6 @@ void viewAxes(int32_t view, int32_t& first, int32_t& second) {
     second = view == 2 ? 1 : 2;
 }
 
-float& component(Vector3& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // The box a fit shows: an empty one stands for two grid intervals about the origin.
 void fitBox(int32_t whole, Vector3& lo, Vector3& hi) {
     lo = hi = {0.0f, 0.0f, 0.0f};

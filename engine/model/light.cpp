@@ -163,10 +163,6 @@ ViewAxes viewAxes(int32_t view) {
     }
 }
 
-float& component(Vector3& v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // Adds the step (scaled) to the vector in the view's coordinates.
 void addStep(int32_t view, Vector3& v, Vector3 step, float scale) {
     if (view == kPerspectiveView) {

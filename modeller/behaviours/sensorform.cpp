@@ -36,10 +36,6 @@ namespace {
 
 QPointer<SensorEditor> loadedEditor;
 
-float& component(Vector3& v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // The axis normal to the plane a box moves in: front Y, side X, top Z; the perspective view
 // by the main window's move plane (X-Y: Z, X-Z: Y, Y-Z: X).
 int moveNormalAxis(int view) {

@@ -2,6 +2,8 @@
 // input and the profile editor's formulas rely. Radians unless the name says degrees.
 #pragma once
 
+#include "vendra.h"
+
 #include <cstdint>
 
 inline constexpr double kPi = 3.14159265358979;
@@ -21,8 +23,15 @@ double Qvb_ArcTan2Deg(float y, float x);
 bool Qvb_IsPowerOfTwo(int32_t n);
 
 // ---- Points, pick lines and path curves ------------------------------------------------------
-struct Vector3;
 class QPainter;
+
+// Coordinate number axis of a point: 0 x, 1 y, any other z.
+inline float& component(Vector3& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+inline float component(const Vector3& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
 
 float Qvb_Distance3D(const Vector3& a, const Vector3& b);
 // The line of sight through window point (x, y) of a view: point is the scene point under it on

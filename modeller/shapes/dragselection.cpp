@@ -103,8 +103,8 @@ void Mdl_DragSelection(int view, int, float x, float y, float, float, float& pre
         const int normal = moveNormalAxis(view);
         Vector3 through = start.location;
         if (view == 3) {
-            const float d = axisValue(downDirection, normal);
-            const float eye = axisValue(downOrigin, normal), l = axisValue(start.location, normal);
+            const float d = component(downDirection, normal);
+            const float eye = component(downOrigin, normal), l = component(start.location, normal);
             if (d > 0 && eye > l)
                 boundaryOf(1, through);
             else if (d < 0 && l > eye)

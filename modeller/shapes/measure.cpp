@@ -2,6 +2,7 @@
 
 #include "createsettings.h"
 
+#include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
 
@@ -25,14 +26,6 @@ void planeAxesOf(int view, int& first, int& second) {
     second = view == 2 ? 1 : 2;
 }
 
-float axisValue(const Vector3& p, int axis) {
-    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
-}
-
-void setAxisValue(Vector3& p, int axis, float value) {
-    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value;
-}
-
 QString Mdl_StartText(const Vector3& start, const QString& format) {
     return QStringLiteral("始点位置（") + n(start.x, format) + QStringLiteral(" , ") +
            n(start.y, format) + QStringLiteral(" , ") + n(start.z, format) +
@@ -49,7 +42,7 @@ QString Mdl_BaseText(int view, const Vector3& end, float w1, float w2, int32_t u
     const double area = double(w1) * double(w2) * f * f;
     const double diagonal = std::sqrt(double(w1) * w1 + double(w2) * w2);
     return QString::fromUtf8(labels[view < 0 || view > 2 ? 2 : view]) +
-           n(axisValue(end, a), format) + QStringLiteral(", ") + n(axisValue(end, b), format) +
+           n(component(end, a), format) + QStringLiteral(", ") + n(component(end, b), format) +
            QStringLiteral(")：距離") + n(w1, format) + u + QStringLiteral("×") + n(w2, format) +
            u + QStringLiteral("：面積") + n(area, format) + QStringLiteral("㎡(約") +
            n(area / kTsuboSquareMetres, format) + QStringLiteral("坪)：対角線約") +
