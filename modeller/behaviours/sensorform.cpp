@@ -36,21 +36,6 @@ namespace {
 
 QPointer<SensorEditor> loadedEditor;
 
-// The axis normal to the plane a box moves in: front Y, side X, top Z; the perspective view
-// by the main window's move plane (X-Y: Z, X-Z: Y, Y-Z: X).
-int moveNormalAxis(int view) {
-    switch (view) {
-    case 0:
-        return 1;
-    case 1:
-        return 0;
-    case 2:
-        return 2;
-    default:
-        return 2 - std::clamp<int>(PerspectiveAxis, 0, 2);
-    }
-}
-
 SensorRecord readSensor(int32_t part, int32_t n) {
     SensorRecord r;
     EngineString name;

@@ -33,6 +33,11 @@ inline float component(const Vector3& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
+// The axis normal to the plane a dragged object or sensor box moves in: front Y, side X, top Z;
+// the perspective view by PerspectiveAxis (X-Y: Z, X-Z: Y, Y-Z: X), 2 - PerspectiveAxis as the
+// creation drag takes it, so that a value outside 0 to 2 names no axis and the engine refuses
+// the plane rather than the box moving on one the view's axis marks do not show.
+int moveNormalAxis(int view);
 float Qvb_Distance3D(const Vector3& a, const Vector3& b);
 // The line of sight through window point (x, y) of a view: point is the scene point under it on
 // the view's work plane; the perspective view's origin is the eye and its direction the point

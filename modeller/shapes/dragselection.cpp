@@ -34,19 +34,6 @@ void boundaryOf(int corner, Vector3& out) {
         Qvi_GetPartsBoundary(s.parts, corner, &out);
 }
 
-int moveNormalAxis(int view) {
-    switch (view) {
-    case 0:
-        return 1;
-    case 1:
-        return 0;
-    case 2:
-        return 2;
-    default:
-        return 2 - PerspectiveAxis;
-    }
-}
-
 // A ray from the point along the direction through the current layer part; the distance to
 // the first hit, or -1.
 float hitDistance(const Vector3& from, const Vector3& direction, bool withoutSelection) {
