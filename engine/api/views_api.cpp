@@ -74,7 +74,6 @@ bool checkLead(int32_t row) {
 }
 
 constexpr int32_t kErrWalkMode = -1702;
-constexpr float kDegreesPerRadianF = 57.29577952383886f;
 
 Qvc_View* camera() {
     return viewIndex().currentCamera();
@@ -467,7 +466,7 @@ QV_API int32_t Qvi_RotateCamera(int32_t view, float amount) try {
     Qvc_View* cam = camera();
     if (!cam || view == 3)
         return done();
-    const float degrees = amount * 0.01f * kDegreesPerRadianF;
+    const float degrees = amount * 0.01f * qvangle::kSceneDegreesPerRadianF;
     Matrix3 turn;
     rotationMatrix(view == 1 ? degrees : 0.0f, view == 0 ? degrees : 0.0f,
                    view == 2 ? degrees : 0.0f, turn);

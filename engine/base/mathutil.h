@@ -15,6 +15,7 @@
 #pragma once
 
 #include "vendra.h"
+#include "angles/angles.h"
 
 #include <cstdint>
 
@@ -22,9 +23,9 @@ class Qvc_Offset;
 
 // ---- Angles -----------------------------------------------------------------------------
 
-constexpr double kPi = 3.141592653;
-constexpr double kRadiansPerDegree = 0.017453292516666667; // kPi / 180
-constexpr double kDegreesPerRadian = 57.29577952383886;    // 180 / kPi
+constexpr double kPi = qvangle::kScenePi;
+constexpr double kRadiansPerDegree = qvangle::kSceneRadiansPerDegree;
+constexpr double kDegreesPerRadian = qvangle::kSceneDegreesPerRadian;
 
 inline float degreesToRadians(float degrees) {
     return static_cast<float>(degrees * kRadiansPerDegree);

@@ -457,7 +457,7 @@ void Qvc_Light::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) const {
         stream.writeLine(line);
     }
     if (kind == kLightKindSpot) {
-        const double radians = spotAngle * 0.017453292516666667;
+        const double radians = spotAngle * kRadiansPerDegree;
         qvnum::format(line, sizeof line, "beamWidth %g\n", radians);
         stream.writeLine(line);
         qvnum::format(line, sizeof line, "cutOffAngle %g\n", radians);

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "vendra.h"
+#include "angles/angles.h"
 
 #include <cstdint>
 
-inline constexpr double kPi = 3.14159265358979;
-inline constexpr double kHalfPi = 1.570796326794895;
+inline constexpr double kPi = qvangle::kShortPi;
+inline constexpr double kHalfPi = qvangle::kShortHalfPi;
 
 // 0 for 0; π/2 for 1 or more; -π/2 for -1 or less; otherwise atan(x / √(1 - x²)).
 double Qvb_ArcSin(float x);

@@ -5,6 +5,7 @@
 #include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
+#include "angles/angles.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr double kTsuboSquareMetres = 3.3;
-constexpr double kTwoPi = 6.283185307179586;
 
 QString n(double value, const QString& format) {
     return formatNumber(value, format);
@@ -82,9 +82,9 @@ DragOutline orthoOutline(int16_t outlineKind, int16_t roundPoints, int view, Win
         o.kind = 3;
         const int count = std::max<int>(roundPoints, 3);
         for (int i = 0; i < count; ++i) {
-            double angle = kTwoPi * i / count;
+            double angle = qvangle::kTwoPi * i / count;
             if (view == 1)
-                angle += kTwoPi / 4;
+                angle += qvangle::kTwoPi / 4;
             o.points.push_back({int(std::lround(cx + std::cos(angle) * std::abs(b.x - a.x) / 2)),
                                 int(std::lround(cy + std::sin(angle) * std::abs(b.y - a.y) / 2))});
         }
