@@ -102,7 +102,7 @@ SensorEditor::SensorEditor(QWidget* parent)
     sensorList_->setObjectName(QStringLiteral("SensorList"));
     left->addWidget(sensorList_);
     auto button = [this](const char* name, const QString& caption) {
-        return commandButton(this, nullptr, name, caption);
+        return commandButton(this, name, caption);
     };
     auto* listButtons = new QGridLayout;
     left->addLayout(listButtons);

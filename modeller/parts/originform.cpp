@@ -1,7 +1,6 @@
 #include "originform.h"
 
-#include "formbuttons.h"
-
+#include "common/dialogbuttons.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"

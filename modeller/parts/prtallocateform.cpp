@@ -1,11 +1,11 @@
 #include "prtallocateform.h"
 
 #include "cp932field.h"
-#include "formbuttons.h"
 #include "levwindowform.h"
 #include "partshost.h"
 #include "parttree.h"
 
+#include "common/dialogbuttons.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
