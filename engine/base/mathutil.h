@@ -69,7 +69,7 @@ inline float dotProduct(Vector3 a, Vector3 b) {
 inline bool vectorsEqual(Vector3 a, Vector3 b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
-// Coordinate number axis of a vector: 0 x, 1 y, any other z.
+// Coordinate number `axis` of a vector: 0 x, 1 y, any other z.
 inline float& component(Vector3& v, int32_t axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }

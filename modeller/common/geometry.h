@@ -26,7 +26,7 @@ bool Qvb_IsPowerOfTwo(int32_t n);
 // ---- Points, pick lines and path curves ------------------------------------------------------
 class QPainter;
 
-// Coordinate number axis of a point: 0 x, 1 y, any other z.
+// Coordinate number `axis` of a point: 0 x, 1 y, any other z.
 inline float& component(Vector3& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
@@ -39,6 +39,7 @@ inline float component(const Vector3& p, int axis) {
 // creation drag takes it, so that a value outside 0 to 2 names no axis and the engine refuses
 // the plane rather than the box moving on one the view's axis marks do not show.
 int moveNormalAxis(int view);
+
 float Qvb_Distance3D(const Vector3& a, const Vector3& b);
 // The line of sight through window point (x, y) of a view: point is the scene point under it on
 // the view's work plane; the perspective view's origin is the eye and its direction the point
