@@ -5,6 +5,7 @@
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
+#include "angles/angles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ void fillCircleFace(Qvc_Polygon& polygon) {
     constexpr int32_t n = 2000;
     std::vector<int32_t> corners(n);
     for (int32_t i = 0; i < n; ++i) {
-        const double a = 2.0 * 3.141592653 * i / n;
+        const double a = 2.0 * qvangle::kScenePi * i / n;
         corners[i] = polygon.addVertex(float(std::cos(a)), float(std::sin(a)), 0.0f);
     }
     polygon.addFace(n, corners.data(), 0);

@@ -7,6 +7,7 @@
 #include "geometry/outline.h"
 #include "geometry/revolve.h"
 #include "geometry/ring.h"
+#include "angles/angles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,7 @@ void run(benchmark::State& state, Qvc_ShapeDef& shape) {
 void setHalfCircle(Qvc_Revolve& solid, int32_t count) {
     std::vector<ProfilePoint> points;
     for (int32_t i = 0; i < count; ++i) {
-        const double t = 3.141592653 * i / (count - 1);
+        const double t = qvangle::kScenePi * i / (count - 1);
         points.push_back({float(0.5 * std::sin(t)), float(0.5 * std::cos(t))});
     }
     const std::vector<int32_t> flags(size_t(count), 1);

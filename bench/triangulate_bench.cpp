@@ -2,6 +2,7 @@
 // concave outlines of 2,000 and 10,000 points, cut by repeated diagonal search, and a 100 x 100
 // vertex grid.
 #include "geometry/triangulator.h"
+#include "angles/angles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,13 +11,11 @@
 
 namespace {
 
-constexpr double kTurn = 2 * 3.14159265358979;
-
 // Tips of radius 100 between as many inner corners of radius 60: every inner corner is concave.
 std::vector<Vector3> star(int points) {
     std::vector<Vector3> outline;
     for (int i = 0; i < points; ++i) {
-        const double a = kTurn * i / points, r = i % 2 == 0 ? 100.0 : 60.0;
+        const double a = qvangle::kShortTwoPi * i / points, r = i % 2 == 0 ? 100.0 : 60.0;
         outline.push_back({float(r * std::cos(a)), float(r * std::sin(a)), 0.0f});
     }
     return outline;
@@ -26,7 +25,8 @@ std::vector<Vector3> star(int points) {
 std::vector<Vector3> wavyCircle(int points) {
     std::vector<Vector3> outline;
     for (int i = 0; i < points; ++i) {
-        const double a = kTurn * i / points, r = 100.0 * (1.0 + 0.1 * std::sin(25 * a));
+        const double a = qvangle::kShortTwoPi * i / points,
+                     r = 100.0 * (1.0 + 0.1 * std::sin(25 * a));
         outline.push_back({float(r * std::cos(a)), float(r * std::sin(a)), 0.0f});
     }
     return outline;

@@ -17,11 +17,6 @@ namespace {
 constexpr int32_t kErrNoIntersection = -1812;
 constexpr int32_t kErrBehindStart = -1813;
 
-float& component(Vector3& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-float component(const Vector3& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
 // x / step + 0.5 (x > 0) or - 0.5 (otherwise), cut toward zero. Cutting a float keeps a huge

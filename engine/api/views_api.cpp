@@ -64,7 +64,6 @@ bool checkLead(int32_t row) {
     return false;
 }
 
-constexpr float kDegreesPerRadianF = 57.29577952383886f;
 
 Qvc_View* camera() {
     return viewIndex().currentCamera();
@@ -84,10 +83,6 @@ int32_t walkAlong(int32_t within, int32_t mode, const Vector3* eye, const Vector
 void viewAxes(int32_t view, int32_t& first, int32_t& second) {
     first = view == 1 ? 1 : 0;
     second = view == 2 ? 1 : 2;
-}
-
-float& component(Vector3& v, int32_t axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
 // The box a fit shows: an empty one stands for two grid intervals about the origin.
@@ -455,7 +450,7 @@ QV_API int32_t Qvi_RotateCamera(int32_t view, float amount) try {
     Qvc_View* cam = camera();
     if (!cam || view == 3)
         return done();
-    const float degrees = amount * 0.01f * kDegreesPerRadianF;
+    const float degrees = amount * 0.01f * qvangle::kSceneDegreesPerRadianF;
     Matrix3 turn;
     rotationMatrix(view == 1 ? degrees : 0.0f, view == 0 ? degrees : 0.0f,
                    view == 2 ? degrees : 0.0f, turn);

@@ -16,18 +16,6 @@ namespace {
 // As the initial VRML option word has its indentation bit set.
 int32_t gVrmlIndentSwitch = 1;
 
-// '\' as '/', skipping two-byte characters whole so that a trail byte 0x5C stays as it is.
-std::string withSlashes(std::string_view s) {
-    std::string out(s);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (qvtext::isLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
-            ++i;
-        else if (out[i] == '\\')
-            out[i] = '/';
-    }
-    return out;
-}
-
 // First occurrence of the needle that starts on a character boundary of the haystack.
 bool containsAtBoundary(std::string_view haystack, std::string_view needle) {
     if (needle.empty())
@@ -250,7 +238,7 @@ int32_t Qvc_FileStream::folderContains(const char* text, int32_t caseMode) const
         folder = qvtext::toUpperAscii(folder);
     else if (caseMode == 2)
         folder = qvtext::toLowerAscii(folder);
-    return containsAtBoundary(withSlashes(folder), withSlashes(text)) ? 1 : 0;
+    return containsAtBoundary(qvpath::withSlashes(folder), qvpath::withSlashes(text)) ? 1 : 0;
 }
 
 // ---- Length conversion --------------------------------------------------------------------

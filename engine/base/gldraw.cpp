@@ -8,6 +8,7 @@
 #include "base/placement.h"
 
 #include "gl/surface.h"
+#include "angles/angles.h"
 
 #include <GL/gl.h>
 
@@ -32,8 +33,6 @@ constexpr int32_t kPerspectiveView = 3;
 constexpr int32_t kDefaultMaterialSlot = 14; // list 15
 constexpr GLuint kWhiteTextureList = 1001;
 constexpr GLuint kGreyTextureList = 1002;
-constexpr double kRadiansToDegrees = 180.0 / 3.141592653;
-constexpr float kDegreesToRadians = 0.017453292516666667f;
 
 // Material and texture state of the perspective view, kept for the life of the engine.
 struct MaterialState {
@@ -164,7 +163,7 @@ void scaleMatrix(float x, float y, float z) {
 }
 
 void rotateMatrix(float angle, float x, float y, float z) {
-    glRotatef(static_cast<float>(angle * kRadiansToDegrees), -x, y, -z);
+    glRotatef(static_cast<float>(angle * qvangle::kSceneDegreesPerRadian), -x, y, -z);
 }
 
 void applyOffset(const Qvc_Offset& placement) {
@@ -178,9 +177,9 @@ void applyOffset(const Qvc_Offset& placement) {
 void applyTransform(float x, float y, float z, float angleX, float angleY, float angleZ,
                     float scaleX, float scaleY, float scaleZ) {
     translateMatrix(x, y, z);
-    rotateMatrix(-angleZ * kDegreesToRadians, 0.0f, 0.0f, 1.0f);
-    rotateMatrix(angleY * kDegreesToRadians, 0.0f, 1.0f, 0.0f);
-    rotateMatrix(-angleX * kDegreesToRadians, 1.0f, 0.0f, 0.0f);
+    rotateMatrix(-angleZ * qvangle::kSceneRadiansPerDegreeF, 0.0f, 0.0f, 1.0f);
+    rotateMatrix(angleY * qvangle::kSceneRadiansPerDegreeF, 0.0f, 1.0f, 0.0f);
+    rotateMatrix(-angleX * qvangle::kSceneRadiansPerDegreeF, 1.0f, 0.0f, 0.0f);
     scaleMatrix(scaleX, scaleY, scaleZ);
 }
 

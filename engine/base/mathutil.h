@@ -15,6 +15,7 @@
 #pragma once
 
 #include "vendra.h"
+#include "angles/angles.h"
 
 #include <cstdint>
 
@@ -22,9 +23,9 @@ class Qvc_Offset;
 
 // ---- Angles -----------------------------------------------------------------------------
 
-constexpr double kPi = 3.141592653;
-constexpr double kRadiansPerDegree = 0.017453292516666667; // kPi / 180
-constexpr double kDegreesPerRadian = 57.29577952383886;    // 180 / kPi
+constexpr double kPi = qvangle::kScenePi;
+constexpr double kRadiansPerDegree = qvangle::kSceneRadiansPerDegree;
+constexpr double kDegreesPerRadian = qvangle::kSceneDegreesPerRadian;
 
 inline float degreesToRadians(float degrees) {
     return static_cast<float>(degrees * kRadiansPerDegree);
@@ -67,6 +68,13 @@ inline float dotProduct(Vector3 a, Vector3 b) {
 }
 inline bool vectorsEqual(Vector3 a, Vector3 b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+// Coordinate number `axis` of a vector: 0 x, 1 y, any other z.
+inline float& component(Vector3& v, int32_t axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+inline float component(const Vector3& v, int32_t axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 // The length, with the sum of squares taken in double precision.
 float vectorLength(Vector3 v);

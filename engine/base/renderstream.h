@@ -4,24 +4,23 @@
 #pragma once
 
 #include "base/filestream.h"
+#include "base/textstream.h"
 
 #include <cstdint>
 
 // Texts as they stand, single characters, reals as "%g" does (six significant digits), int32
 // in decimal, and line ends CR LF. The file is opened in binary mode so that the line ends
 // are the bytes written.
-class Qvc_RenderTextStream : public Qvc_FileStream {
+class Qvc_RenderTextStream : public Qvc_TextOutStream {
 public:
     // Mode "wb" replaces a file; the caller tests isOpen().
     explicit Qvc_RenderTextStream(const char* fileName, const char* mode = "wb");
     ~Qvc_RenderTextStream() override;
 
-    // Each returns the bytes written, or the negative code of a failed write.
-    int32_t putText(const char* text);
+    // Each returns the bytes written, or the negative code of a failed write; putText, putInt
+    // and endLine are the text stream's.
     int32_t putChar(char c);
     int32_t putReal(double value);
-    int32_t putInt(int32_t value);
-    int32_t endLine();
 };
 
 // Raw bytes: single bytes, little-endian 4-byte values (writeInt32 and writeFloat of the file

@@ -3,32 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-int32_t putBytes(Qvc_FileStream& stream, const char* bytes, std::size_t length) {
-    if (length == 0)
-        return 0;
-    return stream.write(bytes, 1, static_cast<int32_t>(length));
-}
-
-} // namespace
 
 Qvc_XFileStream::Qvc_XFileStream(const char* fileName, const char* mode)
-    : Qvc_FileStream(fileName, mode) {}
+    : Qvc_TextOutStream(fileName, mode) {}
 
 Qvc_XFileStream::~Qvc_XFileStream() = default;
-
-int32_t Qvc_XFileStream::putText(const char* text) {
-    return text ? putBytes(*this, text, std::strlen(text)) : 0;
-}
-
-int32_t Qvc_XFileStream::putInt(int32_t value) {
-    char text[16];
-    const int n = qvnum::format(text, sizeof text, "%d", value);
-    return putBytes(*this, text, static_cast<std::size_t>(n));
-}
 
 int32_t Qvc_XFileStream::putReal(double value) {
     char text[400]; // fixed notation of the largest double
@@ -36,10 +15,6 @@ int32_t Qvc_XFileStream::putReal(double value) {
     if (n < 0)
         return 0;
     return putBytes(*this, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
-}
-
-int32_t Qvc_XFileStream::endLine() {
-    return putBytes(*this, "\r\n", 2);
 }
 
 int32_t Qvc_XFileStream::stepBack(int32_t bytes) {

@@ -4,21 +4,19 @@
 // notation with six decimals, as the X-file writer sets it, unless another precision is set.
 #pragma once
 
-#include "base/filestream.h"
+#include "base/textstream.h"
 
 #include <cstdint>
 
-class Qvc_XFileStream : public Qvc_FileStream {
+class Qvc_XFileStream : public Qvc_TextOutStream {
 public:
     // Mode "wb" replaces a file; "wb+" also allows reading back. The caller tests isOpen().
     explicit Qvc_XFileStream(const char* fileName, const char* mode = "wb");
     ~Qvc_XFileStream() override;
 
-    // Each returns the bytes written, or the negative code of a failed write.
-    int32_t putText(const char* text);
-    int32_t putInt(int32_t value);
+    // The bytes written, or the negative code of a failed write; putText, putInt and endLine are
+    // the text stream's.
     int32_t putReal(double value);
-    int32_t endLine();
     // Moves the write position back by n bytes (never before the start); the next write
     // replaces them. 0, or -14 through the file stream.
     int32_t stepBack(int32_t bytes);

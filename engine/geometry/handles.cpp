@@ -3,6 +3,7 @@
 #include "geometry/handles.h"
 
 #include "base/drawstate.h"
+#include "base/mathutil.h"
 #include "base/placement.h"
 
 #include <cmath>
@@ -12,10 +13,6 @@ namespace {
 HandleGeometry& handles() {
     static HandleGeometry geometry;
     return geometry;
-}
-
-float componentOf(Vector3 v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
 // The point with the value on the axis and 0 on the other two.
@@ -85,15 +82,15 @@ void setupHandles(Vector3 boxLow, Vector3 boxHigh, Vector3 location, Vector3 rot
 
     // Axis lines pass through the origin and reach 10 % beyond the box on both sides.
     for (int a = 0; a < 3; ++a) {
-        float start = std::fmin(componentOf(boxLow, a), 0.0f);
-        float end = std::fmax(componentOf(boxHigh, a), 0.0f);
+        float start = std::fmin(component(boxLow, a), 0.0f);
+        float end = std::fmax(component(boxHigh, a), 0.0f);
         const float extra = (end - start) * 0.1f;
         start -= extra;
         end += extra;
         h.axisLines[2 * a] = place(h, onAxis(start, a));
         h.axisLines[2 * a + 1] = place(h, onAxis(end, a));
-        h.facePoints[a][0] = place(h, onAxis(componentOf(boxLow, a), a));
-        h.facePoints[a][1] = place(h, onAxis(componentOf(boxHigh, a), a));
+        h.facePoints[a][0] = place(h, onAxis(component(boxLow, a), a));
+        h.facePoints[a][1] = place(h, onAxis(component(boxHigh, a), a));
     }
 }
 

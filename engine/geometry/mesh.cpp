@@ -446,7 +446,6 @@ namespace {
 
 constexpr double kTurnPerDegree = 0.0027777778;             // 1 / 360
 constexpr double kHalfTurnPerDegree = 0.005555555555555556; // 1 / 180
-constexpr double kDegreesPerRadianExact = 57.29577952383886;
 
 struct MapBox {
     Vector3 lo, hi, c;
@@ -454,7 +453,7 @@ struct MapBox {
 
 // Latitude of p about the centre: 0 at the top pole to 1 at the bottom.
 float sphericalV(float h, float r) {
-    return float((90.0 - std::atan2(h, r) * kDegreesPerRadianExact) * kHalfTurnPerDegree);
+    return float((90.0 - std::atan2(h, r) * kDegreesPerRadian) * kHalfTurnPerDegree);
 }
 
 float square(float x) {

@@ -163,10 +163,6 @@ ViewAxes viewAxes(int32_t view) {
     }
 }
 
-float& component(Vector3& v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 // Adds the step (scaled) to the vector in the view's coordinates.
 void addStep(int32_t view, Vector3& v, Vector3 step, float scale) {
     if (view == kPerspectiveView) {
@@ -461,7 +457,7 @@ void Qvc_Light::vrmlFileOut(Qvc_VrmlStream& stream, int32_t vrmlOptions) const {
         stream.writeLine(line);
     }
     if (kind == kLightKindSpot) {
-        const double radians = spotAngle * 0.017453292516666667;
+        const double radians = spotAngle * kRadiansPerDegree;
         qvnum::format(line, sizeof line, "beamWidth %g\n", radians);
         stream.writeLine(line);
         qvnum::format(line, sizeof line, "cutOffAngle %g\n", radians);

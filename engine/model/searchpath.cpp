@@ -28,18 +28,6 @@ bool endsWithSeparator(std::string_view s) {
     return !s.empty() && qvtext::findLastAny(s, "/\\") == s.size() - 1;
 }
 
-// '\' as '/', two-byte characters kept whole.
-std::string withSlashes(std::string_view s) {
-    std::string out(s);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (qvtext::isLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
-            ++i;
-        else if (out[i] == '\\')
-            out[i] = '/';
-    }
-    return out;
-}
-
 // A drive ("D:...") or network ("\\server\...") name stored by a Windows program.
 bool isStoredAbsolute(std::string_view s) {
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -58,7 +46,7 @@ void setOut(int32_t* list, uint16_t* position, int32_t l, uint16_t p) {
 bool tryCandidate(const std::string& candidate, std::string& fileName) {
     if (candidate.size() > kCandidateLimit)
         return false;
-    const std::string path = withSlashes(candidate);
+    const std::string path = qvpath::withSlashes(candidate);
     if (!fileExists(path.c_str()))
         return false;
     fileName = path;

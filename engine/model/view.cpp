@@ -20,8 +20,6 @@ float gVerticalViewHeading = 0.0f;
 
 // Fields of a scene-file record after the name.
 constexpr int32_t kRecordBytesAfterName = 12 + 12 + 4 + 4 + 4 + 4 + 8 + 4;
-// The render files give the field of view in degrees with this factor.
-constexpr float kRenderDegreesPerRadian = 57.295776f;
 
 // The view's angle spans the perspective window's width; a VRML browser spans its field of view
 // across the shorter side of its window. The angle across the height of a wider window, so that a
@@ -116,7 +114,7 @@ RenderValues renderValues(const Qvc_View& view) {
     RenderValues v;
     calcUpVector(view.direction, view.bank, gVerticalViewHeading, v.up);
     clipDistances(view, v.nearClip, v.farClip);
-    v.fieldOfViewDegrees = view.fieldOfView * kRenderDegreesPerRadian;
+    v.fieldOfViewDegrees = view.fieldOfView * qvangle::kRenderFileDegreesPerRadian;
     return v;
 }
 

@@ -64,10 +64,6 @@ void drawLineSet(const std::vector<float>& points) {
               points.data());
 }
 
-float component(Vector3 v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 } // namespace
 
 GridExtent gridExtent(int32_t view) {

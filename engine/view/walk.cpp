@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr float kDegreesPerRadianF = 57.29577952383886f;
 // A damaged tree could hold a cycle; no real scene nests this deep.
 constexpr int32_t kMaxPickDepth = 256;
 
@@ -295,7 +294,7 @@ int32_t stepAlong(const StepContext& c, Vector3 along, Vector3& eye) {
 
 int32_t walkForward(const StepContext& c, Qvc_View& cam, Vector3& eye) {
     const float a = c.X / 18.0f;
-    const float angle = signOf(c.X) * a * a * c.slice * 0.2f * kDegreesPerRadianF;
+    const float angle = signOf(c.X) * a * a * c.slice * 0.2f * qvangle::kSceneDegreesPerRadianF;
     cam.setDirection(turnAboutVertical(c.in.direction, angle));
     return stepAlong(c, cam.direction, eye);
 }
@@ -336,15 +335,15 @@ void orbitTarget(const StepContext& c, Qvc_View& cam, Vector3& eye) {
     float elevation = 0.0f, azimuth = 0.0f;
     Vector3 target;
     anglesFromView(c.in.eye, c.in.direction, c.in.distance, elevation, azimuth, target);
-    elevation = std::clamp(elevation + c.Y * kDegreesPerRadianF, -89.99f, 89.99f);
-    azimuth -= c.X * kDegreesPerRadianF;
+    elevation = std::clamp(elevation + c.Y * qvangle::kSceneDegreesPerRadianF, -89.99f, 89.99f);
+    azimuth -= c.X * qvangle::kSceneDegreesPerRadianF;
     Vector3 direction;
     viewFromAnglesSetHeading(elevation, azimuth, target, c.in.distance, eye, direction);
     cam.setDirection(direction);
 }
 
 void lookAround(const StepContext& c, Qvc_View& cam) {
-    Vector3 d = turnAboutVertical(c.in.direction, c.X * 0.25f * kDegreesPerRadianF);
+    Vector3 d = turnAboutVertical(c.in.direction, c.X * 0.25f * qvangle::kSceneDegreesPerRadianF);
     d.z += c.Y * 0.25f;
     cam.setDirection(d);
 }
@@ -440,8 +439,8 @@ Vector3 rotateAboutCentre(Vector3 p, Vector3 c, float a, float b) {
     float elevation = 0.0f, azimuth = 0.0f;
     Vector3 ignored;
     anglesFromView({0.0f, 0.0f, 0.0f}, u, 0.0f, elevation, azimuth, ignored);
-    elevation = std::clamp(elevation + b * kDegreesPerRadianF, -89.98f, 89.98f);
-    azimuth -= a * kDegreesPerRadianF;
+    elevation = std::clamp(elevation + b * qvangle::kSceneDegreesPerRadianF, -89.98f, 89.98f);
+    azimuth -= a * qvangle::kSceneDegreesPerRadianF;
     setVerticalViewHeading(azimuth + 180.0f);
     const double el = elevation * kRadiansPerDegree;
     const double az = azimuth * kRadiansPerDegree;
@@ -541,7 +540,7 @@ int32_t walkStep(const WalkStepInput& in, double clock, int32_t within) {
         break;
     case WALK_FIELD_OF_VIEW: {
         const float f = float(in.fieldOfView * kRadiansPerDegree + Y);
-        if (f > 0.0f && f < 3.1415926529999996f)
+        if (f > 0.0f && f < qvangle::kScenePiF)
             cam->fieldOfView = f;
         break;
     }

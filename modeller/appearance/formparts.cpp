@@ -7,13 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-QPushButton* commandButton(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 NewNameForm::NewNameForm(QWidget* parent, const char* formName, const QString& label,
                          const char* boxName, const QString& initial,
                          const QString& emptyMessage, std::function<void(const QString&)> create)
@@ -22,9 +15,9 @@ NewNameForm::NewNameForm(QWidget* parent, const char* formName, const QString& l
     setWindowTitle(QStringLiteral("新規作成"));
     nameBox = new QLineEdit(initial, this);
     nameBox->setObjectName(QString::fromLatin1(boxName));
-    QPushButton* ok = commandButton(this, "OkCmd", "ＯＫ");
+    QPushButton* ok = commandButton(this, "OkCmd", QStringLiteral("ＯＫ"));
     ok->setDefault(true);
-    QPushButton* cancel = commandButton(this, "CancelCmd", "ｷｬﾝｾﾙ");
+    QPushButton* cancel = commandButton(this, "CancelCmd", QStringLiteral("ｷｬﾝｾﾙ"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(label, this), 0, 0);
     layout->addWidget(nameBox, 0, 1, 1, 2);

@@ -1,16 +1,14 @@
-// Pieces the appearance dialogs share: their command buttons and the small dialog that asks for
-// the name of a new colour or light.
+// Pieces the appearance dialogs share: the command buttons of common/dialogbuttons.h and the
+// small dialog that asks for the name of a new colour or light.
 #pragma once
+
+#include "common/dialogbuttons.h"
 
 #include <QDialog>
 #include <QString>
 #include <functional>
 
 class QLineEdit;
-class QPushButton;
-
-// A button named as its control, that does not take the Enter key for itself.
-QPushButton* commandButton(QWidget* parent, const char* name, const char* caption);
 
 // The name of a new colour or light: OK with an empty name shows the message and stays open;
 // with a name it runs create and closes. Cancel, Esc and the close box change nothing.

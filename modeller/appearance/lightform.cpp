@@ -14,6 +14,7 @@
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "shapes/createsettings.h"
+#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -118,7 +119,7 @@ void LightDial::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(0, cy), QPointF(2 * cx, cy));
     }
     p.setPen(QColor(255, 0, 0));
-    const double a = angle_ * M_PI / 180;
+    const double a = angle_ * qvangle::kPi / 180;
     p.drawLine(QPointF(cx, cy), QPointF(cx + cx * std::cos(a), cy - cy * std::sin(a)));
 }
 
@@ -130,7 +131,7 @@ void LightDial::pointAt(QPointF at) {
     if (d == 0)
         return;
     const float s = float((cy - at.y()) / d);
-    double t = Qvb_ArcSin(s) * 180 / M_PI;
+    double t = Qvb_ArcSin(s) * 180 / qvangle::kPi;
     if (elevation_) {
         if (at.x() < cx)
             t = at.y() <= cy ? 90 : -90;

@@ -309,11 +309,11 @@ Run_EnvSetFormDialog::Run_EnvSetFormDialog(QWidget* parent) : QDialog(parent, kB
     layout->addWidget(envList_);
     auto* row = new QHBoxLayout;
     layout->addLayout(row);
-    QPushButton* add = commandButton(this, row, "AddCommand", QStringLiteral("追加"));
-    QPushButton* change = commandButton(this, row, "ChangeCommand", QStringLiteral("変更"));
-    QPushButton* del = commandButton(this, row, "DelCommand", QStringLiteral("削除"));
+    QPushButton* add = commandButton(this, "AddCommand", QStringLiteral("追加"), row);
+    QPushButton* change = commandButton(this, "ChangeCommand", QStringLiteral("変更"), row);
+    QPushButton* del = commandButton(this, "DelCommand", QStringLiteral("削除"), row);
     row->addStretch();
-    QPushButton* end = commandButton(this, row, "EndCommand", QStringLiteral("終了"));
+    QPushButton* end = commandButton(this, "EndCommand", QStringLiteral("終了"), row);
     connect(add, &QPushButton::clicked, this, [this] { AddCommand_Click(); });
     connect(change, &QPushButton::clicked, this, [this] { ChangeCommand_Click(); });
     connect(del, &QPushButton::clicked, this, [this] { DelCommand_Click(); });
@@ -453,15 +453,15 @@ Run_ApliRelSetFormDialog::Run_ApliRelSetFormDialog(Run_EnvSetFormDialog* table)
     apliNameText_ = new QLineEdit(this);
     apliNameText_->setObjectName(QStringLiteral("ApliNameText"));
     nameRow->addWidget(apliNameText_);
-    refCommand_ = commandButton(this, nameRow, "RefCommand", QStringLiteral("参照"));
+    refCommand_ = commandButton(this, "RefCommand", QStringLiteral("参照"), nameRow);
     tmpLabel_ = new QLabel(this);
     tmpLabel_->setObjectName(QStringLiteral("TmpLabel"));
     tmpLabel_->hide();
     auto* row = new QHBoxLayout;
     layout->addLayout(row);
     row->addStretch();
-    okCommand_ = commandButton(this, row, "OKCommand", QStringLiteral("ＯＫ"));
-    QPushButton* cancel = commandButton(this, row, "CancelCommand", QStringLiteral("ｷｬﾝｾﾙ"));
+    okCommand_ = commandButton(this, "OKCommand", QStringLiteral("ＯＫ"), row);
+    QPushButton* cancel = commandButton(this, "CancelCommand", QStringLiteral("ｷｬﾝｾﾙ"), row);
 
     apliList_->addItem(QStringLiteral("(なし)   "));
     programs_ << QString();

@@ -1,9 +1,10 @@
 // Pieces the behaviour dialogs share: their window kind (a fixed tool window without minimise
-// or maximise button), their command buttons, and the modal showing from a menu, while which
-// the part hierarchy window steps below the dialog.
+// or maximise button), their command buttons (common/dialogbuttons.h), and the modal showing
+// from a menu, while which the part hierarchy window steps below the dialog.
 #pragma once
 
 #include "common/commonhost.h"
+#include "common/dialogbuttons.h"
 #include "parts/levwindowform.h"
 
 #include <QBoxLayout>
@@ -12,17 +13,6 @@
 
 inline constexpr Qt::WindowFlags kBehaviourDialogFlags =
     Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
-
-// A button named after its control, added to the row; Enter in a box does not press it.
-inline QPushButton* commandButton(QWidget* parent, QBoxLayout* row, const char* name,
-                                  const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    if (row)
-        row->addWidget(b);
-    return b;
-}
 
 // The dialog is made with the arguments and the main window as its parent.
 template <class Dialog, class... Args> void execBehaviourDialog(Args&&... args) {

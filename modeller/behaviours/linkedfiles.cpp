@@ -33,7 +33,7 @@ Run_ObjectRelSetFormDialog::Run_ObjectRelSetFormDialog(int32_t part, QWidget* pa
     auto* row = new QHBoxLayout;
     layout->addLayout(row);
     auto button = [&](const char* name, const QString& caption) {
-        return commandButton(this, row, name, caption);
+        return commandButton(this, name, caption, row);
     };
     QPushButton* add = button("AddCommand", QStringLiteral("追加"));
     QPushButton* del = button("DelCommand", QStringLiteral("削除"));

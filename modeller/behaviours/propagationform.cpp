@@ -50,7 +50,7 @@ RouteDialog::RouteDialog(int32_t part, QWidget* parent)
     auto* right = new QVBoxLayout;
     layout->addLayout(right);
     auto button = [&](const char* name, const QString& caption) {
-        return commandButton(this, right, name, caption);
+        return commandButton(this, name, caption, right);
     };
     QPushButton* ok = button("OKCommand", QStringLiteral("ＯＫ"));
     QPushButton* cancel = button("CancelCommand", QStringLiteral("ｷｬﾝｾﾙ"));

@@ -7,6 +7,7 @@
 #include "soundform.h"
 
 #include "settings/enginetext.h"
+#include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
@@ -34,10 +35,6 @@
 namespace {
 
 const QString kAngleFormat = QStringLiteral("####0.00");
-
-float& component(Vector3& v, int i) {
-    return i == 0 ? v.x : i == 1 ? v.y : v.z;
-}
 
 class CommitFilter : public QObject {
 public:

@@ -36,25 +36,6 @@ namespace {
 
 QPointer<SensorEditor> loadedEditor;
 
-float& component(Vector3& v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
-// The axis normal to the plane a box moves in: front Y, side X, top Z; the perspective view
-// by the main window's move plane (X-Y: Z, X-Z: Y, Y-Z: X).
-int moveNormalAxis(int view) {
-    switch (view) {
-    case 0:
-        return 1;
-    case 1:
-        return 0;
-    case 2:
-        return 2;
-    default:
-        return 2 - std::clamp<int>(PerspectiveAxis, 0, 2);
-    }
-}
-
 SensorRecord readSensor(int32_t part, int32_t n) {
     SensorRecord r;
     EngineString name;
@@ -121,7 +102,7 @@ SensorEditor::SensorEditor(QWidget* parent)
     sensorList_->setObjectName(QStringLiteral("SensorList"));
     left->addWidget(sensorList_);
     auto button = [this](const char* name, const QString& caption) {
-        return commandButton(this, nullptr, name, caption);
+        return commandButton(this, name, caption);
     };
     auto* listButtons = new QGridLayout;
     left->addLayout(listButtons);

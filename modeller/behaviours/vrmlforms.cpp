@@ -95,10 +95,10 @@ void VrmlDialogBase::finishOpening(QBoxLayout* layout, QPushButton* ref) {
     auto* row = new QHBoxLayout;
     layout->addLayout(row);
     row->addStretch();
-    QPushButton* ok = commandButton(this, row, "OKCmd", QStringLiteral("ＯＫ"));
+    QPushButton* ok = commandButton(this, "OKCmd", QStringLiteral("ＯＫ"), row);
     ok->setDefault(true);
-    QPushButton* cancel = commandButton(this, row, "CancelCmd", QStringLiteral("ｷｬﾝｾﾙ"));
-    QPushButton* del = commandButton(this, row, "DeleteCmd", QStringLiteral("削除"));
+    QPushButton* cancel = commandButton(this, "CancelCmd", QStringLiteral("ｷｬﾝｾﾙ"), row);
+    QPushButton* del = commandButton(this, "DeleteCmd", QStringLiteral("削除"), row);
     connect(ref, &QPushButton::clicked, this, [this] { RefCmd_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { OKCmd_Click(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -129,7 +129,7 @@ Vrm_AnchorFormDialog::Vrm_AnchorFormDialog(QWidget* parent)
     grid->addWidget(urlText_, 0, 1);
     auto* refRow = new QHBoxLayout;
     grid->addLayout(refRow, 0, 2);
-    QPushButton* ref = commandButton(this, refRow, "RefCmd", QStringLiteral("参照..."));
+    QPushButton* ref = commandButton(this, "RefCmd", QStringLiteral("参照..."), refRow);
     grid->addWidget(new QLabel(QStringLiteral("説明"), this), 1, 0);
     descriptionText_ = new QLineEdit(this);
     descriptionText_->setObjectName(QStringLiteral("DescriptionText"));
@@ -202,7 +202,7 @@ Vrm_InlineFormDialog::Vrm_InlineFormDialog(QWidget* parent)
     layout->addLayout(urlRow);
     urlRow->addWidget(new QLabel(QStringLiteral("URL"), this));
     urlRow->addWidget(urlText_);
-    QPushButton* ref = commandButton(this, urlRow, "RefCmd(0)", QStringLiteral("参照..."));
+    QPushButton* ref = commandButton(this, "RefCmd(0)", QStringLiteral("参照..."), urlRow);
     urlCheck_ = new QCheckBox(QStringLiteral("選択中のオブジェクトを外部ファイルに出力する"), this);
     urlCheck_->setObjectName(QStringLiteral("UrlCheck"));
     urlCheck_->setChecked(true);

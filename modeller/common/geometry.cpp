@@ -1,6 +1,7 @@
 #include "geometry.h"
 
 #include "settings/enginetext.h"
+#include "mainstate.h"
 #include "redraw.h"
 
 #include "vendra.h"
@@ -55,6 +56,19 @@ bool Qvb_IsPowerOfTwo(int32_t n) {
 }
 
 // ---- Points, pick lines and path curves ------------------------------------------------------
+
+int moveNormalAxis(int view) {
+    switch (view) {
+    case 0:
+        return 1;
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    default:
+        return 2 - PerspectiveAxis;
+    }
+}
 
 float Qvb_Distance3D(const Vector3& a, const Vector3& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

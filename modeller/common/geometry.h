@@ -2,10 +2,13 @@
 // input and the profile editor's formulas rely. Radians unless the name says degrees.
 #pragma once
 
+#include "vendra.h"
+#include "angles/angles.h"
+
 #include <cstdint>
 
-inline constexpr double kPi = 3.14159265358979;
-inline constexpr double kHalfPi = 1.570796326794895;
+inline constexpr double kPi = qvangle::kShortPi;
+inline constexpr double kHalfPi = qvangle::kShortHalfPi;
 
 // 0 for 0; π/2 for 1 or more; -π/2 for -1 or less; otherwise atan(x / √(1 - x²)).
 double Qvb_ArcSin(float x);
@@ -21,8 +24,21 @@ double Qvb_ArcTan2Deg(float y, float x);
 bool Qvb_IsPowerOfTwo(int32_t n);
 
 // ---- Points, pick lines and path curves ------------------------------------------------------
-struct Vector3;
 class QPainter;
+
+// Coordinate number `axis` of a point: 0 x, 1 y, any other z.
+inline float& component(Vector3& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+inline float component(const Vector3& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// The axis normal to the plane a dragged object or sensor box moves in: front Y, side X, top Z;
+// the perspective view by PerspectiveAxis (X-Y: Z, X-Z: Y, Y-Z: X), 2 - PerspectiveAxis as the
+// creation drag takes it, so that a value outside 0 to 2 names no axis and the engine refuses
+// the plane rather than the box moving on one the view's axis marks do not show.
+int moveNormalAxis(int view);
 
 float Qvb_Distance3D(const Vector3& a, const Vector3& b);
 // The line of sight through window point (x, y) of a view: point is the scene point under it on

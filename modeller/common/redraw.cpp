@@ -5,6 +5,7 @@
 #include "mainstate.h"
 
 #include "vendra.h"
+#include "angles/angles.h"
 
 #include <QAction>
 #include <QFont>
@@ -15,8 +16,6 @@
 namespace {
 
 ViewAreaHost* theHost = nullptr;
-
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 QColor rgbColour(uint32_t rgb) {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -377,8 +376,8 @@ CameraMark cameraMarkOf(int view, int width, int height, float eyeX, float eyeY,
     if (sx == 0)
         return mark;
     auto point = [&](double distance, double angle, float& px, float& py) {
-        px = float(x + sx * distance * std::cos(angle * kDegree));
-        py = float(y + distance * std::sin(angle * kDegree));
+        px = float(x + sx * distance * std::cos(angle * qvangle::kRadiansPerDegree));
+        py = float(y + distance * std::sin(angle * qvangle::kRadiansPerDegree));
     };
     point(10, phi, mark.tipX, mark.tipY);
     point(5, phi - 45, mark.barb1X, mark.barb1Y);

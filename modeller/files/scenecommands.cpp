@@ -30,6 +30,7 @@
 #include "shapes/selection.h"
 
 #include "runtime/runtime.h"
+#include "angles/angles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -217,7 +218,7 @@ bool planTooNarrow(float gridInterval, float scene) {
 }
 
 bool sightTooNarrow(float fieldOfView, float distance, float scene) {
-    const float width = 2 * distance * std::tan(fieldOfView * float(M_PI) / 360);
+    const float width = 2 * distance * std::tan(fieldOfView * qvangle::kPiF / 360);
     return scene > 0 && width < scene / 100;
 }
 

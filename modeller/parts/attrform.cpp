@@ -1,10 +1,10 @@
 #include "attrform.h"
 
 #include "cp932field.h"
-#include "formbuttons.h"
 #include "levwindowform.h"
 
 #include "settings/enginetext.h"
+#include "common/dialogbuttons.h"
 #include "common/mainstate.h"
 #include "common/commonhost.h"
 

@@ -1,9 +1,9 @@
 #include "attrtotals.h"
 
 #include "cp932field.h"
-#include "formbuttons.h"
 #include "partshost.h"
 
+#include "common/dialogbuttons.h"
 #include "common/edition.h"
 #include "settings/enginetext.h"
 #include "common/messagebox.h"

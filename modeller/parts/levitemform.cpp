@@ -1,9 +1,8 @@
 #include "levitemform.h"
 
-#include "formbuttons.h"
-
 #include "settings/enginetext.h"
 #include "settings/regsettings.h"
+#include "common/dialogbuttons.h"
 #include "common/commonhost.h"
 
 #include "vendra.h"

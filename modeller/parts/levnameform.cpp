@@ -1,8 +1,8 @@
 #include "levnameform.h"
 
 #include "cp932field.h"
-#include "formbuttons.h"
 
+#include "common/dialogbuttons.h"
 #include "common/commonhost.h"
 
 #include <QDialog>

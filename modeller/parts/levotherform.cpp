@@ -1,8 +1,8 @@
 #include "levotherform.h"
 
-#include "formbuttons.h"
 #include "partshost.h"
 
+#include "common/dialogbuttons.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/commonhost.h"

@@ -1,10 +1,10 @@
 #include "nameform.h"
 
 #include "cp932field.h"
-#include "formbuttons.h"
 #include "parttree.h"
 
 #include "settings/enginetext.h"
+#include "common/dialogbuttons.h"
 #include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/commonhost.h"

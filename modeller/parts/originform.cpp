@@ -1,7 +1,7 @@
 #include "originform.h"
 
-#include "formbuttons.h"
-
+#include "common/dialogbuttons.h"
+#include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
 #include "settings/regsettings.h"
@@ -22,10 +22,6 @@
 namespace {
 
 const char* const kValueNames[] = {"OriginAdjustTypeX", "OriginAdjustTypeY", "OriginAdjustTypeZ"};
-
-float& component(Vector3& v, int i) {
-    return i == 0 ? v.x : i == 1 ? v.y : v.z;
-}
 
 void partBox(int32_t part, Vector3& low, Vector3& high) {
     low = high = Vector3{};

@@ -1,8 +1,7 @@
 #include "partpicker.h"
 
-#include "formbuttons.h"
-
 #include "settings/enginetext.h"
+#include "common/dialogbuttons.h"
 #include "common/commonhost.h"
 
 #include "vendra.h"

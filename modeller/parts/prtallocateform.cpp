@@ -1,11 +1,12 @@
 #include "prtallocateform.h"
 
 #include "cp932field.h"
-#include "formbuttons.h"
 #include "levwindowform.h"
 #include "partshost.h"
 #include "parttree.h"
 
+#include "common/dialogbuttons.h"
+#include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
@@ -41,10 +42,6 @@ QPointer<Prt_AllocateForm>& openForm() {
 }
 
 const QString kRotationFormat = QStringLiteral("####0.00");
-
-float& component(Vector3& v, int i) {
-    return i == 0 ? v.x : i == 1 ? v.y : v.z;
-}
 
 // The part's extent per axis in its own frame, before its placement.
 Vector3 partExtent(int32_t part) {

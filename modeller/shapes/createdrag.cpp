@@ -119,8 +119,8 @@ bool makeShape(int m, bool negative, std::optional<float> topRatio) {
     Qvi_GetShapeBoundary(model, shape, 1, &high);
     const CreateLayout base = createLayoutOf(m, 0, negative);
     const Vector3 p0 = c.points[0], p1 = c.points[1];
-    float u0 = axisValue(p0, base.u), w0 = axisValue(p0, base.w);
-    float u1 = axisValue(p1, base.u), w1 = axisValue(p1, base.w);
+    float u0 = component(p0, base.u), w0 = component(p0, base.w);
+    float u1 = component(p1, base.u), w1 = component(p1, base.w);
     float su = 0, sw = 0, sh = 0, angle = 0;
     Mdl_ComputeCreateScale(u0, w0, u1, w1, high.x - low.x, high.y - low.y, high.z - low.z, su,
                            sw, sh, angle);
@@ -132,15 +132,14 @@ bool makeShape(int m, bool negative, std::optional<float> topRatio) {
     Qvi_GetShapeBoundary(model, shape, 1, &high);
     Vector3 location = l0;
     for (int axis = 0; axis < 3; ++axis) {
-        const float l = axisValue(l0, axis);
+        const float l = component(l0, axis);
         if (axis == layout.depthAxis) {
-            const float plane = axisValue(CreateSettings.basePlane, axis);
-            setAxisValue(location, axis,
-                         l + plane - axisValue(negative ? high : low, axis));
+            const float plane = component(CreateSettings.basePlane, axis);
+            component(location, axis) = l + plane - component(negative ? high : low, axis);
         } else {
-            const float middle = (axisValue(p0, axis) + axisValue(p1, axis)) / 2;
-            setAxisValue(location, axis,
-                         l + middle - (axisValue(low, axis) + axisValue(high, axis)) / 2);
+            const float middle = (component(p0, axis) + component(p1, axis)) / 2;
+            component(location, axis) =
+                l + middle - (component(low, axis) + component(high, axis)) / 2;
         }
     }
     Qvi_SetShapeOffset(model, shape, &location, &rotation, &size);
@@ -180,8 +179,8 @@ void finishCreation() {
 // The two extents of the base along axes a and b.
 void extentsOf(int a, int b, float& ea, float& eb) {
     const CreateDragRecord& c = CreateDragState;
-    ea = std::fabs(axisValue(c.points[1], a) - axisValue(c.points[0], a));
-    eb = std::fabs(axisValue(c.points[1], b) - axisValue(c.points[0], b));
+    ea = std::fabs(component(c.points[1], a) - component(c.points[0], a));
+    eb = std::fabs(component(c.points[1], b) - component(c.points[0], b));
 }
 
 bool degenerate(float ea, float eb) {
@@ -224,12 +223,12 @@ std::vector<WindowPoint> persOutline(const Vector3& a, const Vector3& b, bool at
     std::vector<WindowPoint> points;
     auto corner = [&](float cu, float cw) {
         Vector3 p = a;
-        setAxisValue(p, u, cu);
-        setAxisValue(p, w, cw);
+        component(p, u) = cu;
+        component(p, w) = cw;
         points.push_back(persWindowOf(p));
     };
-    const float au = axisValue(a, u), aw = axisValue(a, w);
-    const float bu = axisValue(b, u), bw = axisValue(b, w);
+    const float au = component(a, u), aw = component(a, w);
+    const float bu = component(b, u), bw = component(b, w);
     switch (c.outlineKind) {
     case 1:
         corner(au, aw);
@@ -292,12 +291,12 @@ void xorPerspectiveFigure() {
 void Mdl_SquareDragEnd(int view, const Vector3& start, Vector3& end) {
     int a = 0, b = 0;
     planeAxesOf(view, a, b);
-    const float ea = std::fabs(axisValue(end, a) - axisValue(start, a));
-    const float eb = std::fabs(axisValue(end, b) - axisValue(start, b));
+    const float ea = std::fabs(component(end, a) - component(start, a));
+    const float eb = std::fabs(component(end, b) - component(start, b));
     const int axis = ea <= eb ? a : b;
     const float larger = std::max(ea, eb);
-    const float s = axisValue(start, axis);
-    setAxisValue(end, axis, axisValue(end, axis) > s ? s + larger : s - larger);
+    const float s = component(start, axis);
+    component(end, axis) = component(end, axis) > s ? s + larger : s - larger;
 }
 
 void Mdl_ComputeCreateScale(float& u0, float& w0, float& u1, float& w1, float eu, float ew,
@@ -396,7 +395,7 @@ void Mdl_ShowDragMeasurement(int view, float downX, float downY, float x, float 
         c.points[1] = c.points[0];
         Vector3 shown = c.points[0];
         const int depth = createLayoutOf(view, 0, false).depthAxis;
-        setAxisValue(shown, depth, axisValue(CreateSettings.basePlane, depth));
+        component(shown, depth) = component(CreateSettings.basePlane, depth);
         Qvb_SetStatusMessage(Mdl_StartText(shown, format));
         // The first move only takes the start: both extents are 0, nothing is drawn, and the
         // moves that follow track the end.
@@ -475,8 +474,8 @@ bool Mdl_BeginPerspectiveCreate(float x, float y) {
     bool inFront =
         Qvi_LinePlaneIntersect(&origin, &direction, &plane, normalAxis(), &hit) == 0;
     for (int axis = 0; axis < 3 && inFront; ++axis) {
-        const float d = axisValue(direction, axis);
-        const float e = axisValue(hit, axis) - axisValue(origin, axis);
+        const float d = component(direction, axis);
+        const float e = component(hit, axis) - component(origin, axis);
         if (d * e < 0)
             inFront = false;
     }
@@ -515,8 +514,8 @@ void Mdl_ShowPerspectiveMeasurement(int view, float downX, float downY, float x,
         if (shift & 1)
             Mdl_SquareDragEnd((PerspectiveAxis + 2) % 3, points[0], points[1]);
         measure[1] = 1;
-        const float eu = std::fabs(axisValue(points[1], u) - axisValue(points[0], u));
-        const float ew = std::fabs(axisValue(points[1], w) - axisValue(points[0], w));
+        const float eu = std::fabs(component(points[1], u) - component(points[0], u));
+        const float ew = std::fabs(component(points[1], w) - component(points[0], w));
         draw = !((eu == 0 && ew == 0) || ((eu == 0 || ew == 0) && c.outlineKind != 0));
         cornerA = points[0];
         cornerB = points[1];
@@ -525,17 +524,17 @@ void Mdl_ShowPerspectiveMeasurement(int view, float downX, float downY, float x,
         Vector3 origin{}, direction{}, nearest{};
         sightLine(x, y, origin, direction);
         Vector3 along{};
-        setAxisValue(along, normal, 1);
+        component(along, normal) = 1;
         if (Qvi_LineLineIntersect(&origin, &direction, &points[1], &along, &nearest) != 0)
             return; // the sight runs parallel to the height axis: the outline stays
         if (snapping())
             Qvb_SnapToGrid(1, int16_t(normal), nearest);
-        const float level = axisValue(nearest, normal);
+        const float level = component(nearest, normal);
         points[2] = points[0];
         points[3] = points[1];
-        setAxisValue(points[2], normal, level);
-        setAxisValue(points[3], normal, level);
-        heightSign = level > axisValue(points[0], normal) ? 1.0f : -1.0f;
+        component(points[2], normal) = level;
+        component(points[3], normal) = level;
+        heightSign = level > component(points[0], normal) ? 1.0f : -1.0f;
         measure[0] = Qvb_Distance3D(points[0], points[2]);
         measure[1] = 1;
         draw = measure[0] != 0;

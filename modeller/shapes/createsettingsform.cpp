@@ -3,6 +3,7 @@
 // planes and their sides). Both change the held settings while they are open, keep a copy that
 // Cancel and the close box put back, and write the registry only on OK.
 #include "createsettings.h"
+#include "common/dialogbuttons.h"
 #include "common/messagebox.h"
 #include "shapeforms.h"
 
@@ -38,13 +39,6 @@ QRadioButton* option(QWidget* parent, const char* name, int index, const char* c
     auto* button = new QRadioButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setProperty("Index", index);
-    return button;
-}
-
-QPushButton* command(QWidget* parent, const char* name, const char* caption) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -112,9 +106,9 @@ public:
         layout->addWidget(floorFrame);
 
         auto* buttons = new QHBoxLayout;
-        QPushButton* ok = command(this, "OKCommand", "ＯＫ");
-        QPushButton* cancel = command(this, "CancelCommand", "ｷｬﾝｾﾙ");
-        QPushButton* base = command(this, "AllocBaseCommand", "配置基準位置の設定...");
+        QPushButton* ok = commandButton(this, "OKCommand", "ＯＫ");
+        QPushButton* cancel = commandButton(this, "CancelCommand", "ｷｬﾝｾﾙ");
+        QPushButton* base = commandButton(this, "AllocBaseCommand", "配置基準位置の設定...");
         buttons->addWidget(ok);
         buttons->addWidget(cancel);
         buttons->addWidget(base);
@@ -267,9 +261,9 @@ public:
             layout->addWidget(frame);
         }
         auto* buttons = new QHBoxLayout;
-        ok_ = command(this, "OKCmd", "ＯＫ");
+        ok_ = commandButton(this, "OKCmd", "ＯＫ");
         ok_->setDefault(true);
-        QPushButton* cancel = command(this, "CancelCmd", "ｷｬﾝｾﾙ");
+        QPushButton* cancel = commandButton(this, "CancelCmd", "ｷｬﾝｾﾙ");
         buttons->addWidget(ok_);
         buttons->addWidget(cancel);
         layout->addLayout(buttons);

@@ -34,19 +34,6 @@ void boundaryOf(int corner, Vector3& out) {
         Qvi_GetPartsBoundary(s.parts, corner, &out);
 }
 
-int moveNormalAxis(int view) {
-    switch (view) {
-    case 0:
-        return 1;
-    case 1:
-        return 0;
-    case 2:
-        return 2;
-    default:
-        return 2 - PerspectiveAxis;
-    }
-}
-
 // A ray from the point along the direction through the current layer part; the distance to
 // the first hit, or -1.
 float hitDistance(const Vector3& from, const Vector3& direction, bool withoutSelection) {
@@ -103,8 +90,8 @@ void Mdl_DragSelection(int view, int, float x, float y, float, float, float& pre
         const int normal = moveNormalAxis(view);
         Vector3 through = start.location;
         if (view == 3) {
-            const float d = axisValue(downDirection, normal);
-            const float eye = axisValue(downOrigin, normal), l = axisValue(start.location, normal);
+            const float d = component(downDirection, normal);
+            const float eye = component(downOrigin, normal), l = component(start.location, normal);
             if (d > 0 && eye > l)
                 boundaryOf(1, through);
             else if (d < 0 && l > eye)

@@ -2,8 +2,10 @@
 
 #include "createsettings.h"
 
+#include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
+#include "angles/angles.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -12,7 +14,6 @@
 namespace {
 
 constexpr double kTsuboSquareMetres = 3.3;
-constexpr double kTwoPi = 6.283185307179586;
 
 QString n(double value, const QString& format) {
     return formatNumber(value, format);
@@ -23,14 +24,6 @@ QString n(double value, const QString& format) {
 void planeAxesOf(int view, int& first, int& second) {
     first = view == 1 ? 1 : 0;
     second = view == 2 ? 1 : 2;
-}
-
-float axisValue(const Vector3& p, int axis) {
-    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
-}
-
-void setAxisValue(Vector3& p, int axis, float value) {
-    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value;
 }
 
 QString Mdl_StartText(const Vector3& start, const QString& format) {
@@ -49,7 +42,7 @@ QString Mdl_BaseText(int view, const Vector3& end, float w1, float w2, int32_t u
     const double area = double(w1) * double(w2) * f * f;
     const double diagonal = std::sqrt(double(w1) * w1 + double(w2) * w2);
     return QString::fromUtf8(labels[view < 0 || view > 2 ? 2 : view]) +
-           n(axisValue(end, a), format) + QStringLiteral(", ") + n(axisValue(end, b), format) +
+           n(component(end, a), format) + QStringLiteral(", ") + n(component(end, b), format) +
            QStringLiteral(")：距離") + n(w1, format) + u + QStringLiteral("×") + n(w2, format) +
            u + QStringLiteral("：面積") + n(area, format) + QStringLiteral("㎡(約") +
            n(area / kTsuboSquareMetres, format) + QStringLiteral("坪)：対角線約") +
@@ -89,9 +82,9 @@ DragOutline orthoOutline(int16_t outlineKind, int16_t roundPoints, int view, Win
         o.kind = 3;
         const int count = std::max<int>(roundPoints, 3);
         for (int i = 0; i < count; ++i) {
-            double angle = kTwoPi * i / count;
+            double angle = qvangle::kTwoPi * i / count;
             if (view == 1)
-                angle += kTwoPi / 4;
+                angle += qvangle::kTwoPi / 4;
             o.points.push_back({int(std::lround(cx + std::cos(angle) * std::abs(b.x - a.x) / 2)),
                                 int(std::lround(cy + std::sin(angle) * std::abs(b.y - a.y) / 2))});
         }

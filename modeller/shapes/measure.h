@@ -10,8 +10,6 @@
 
 // The two in-plane axes of an orthographic view: front x and z, side y and z, top x and y.
 void planeAxesOf(int view, int& first, int& second);
-float axisValue(const Vector3& p, int axis);
-void setAxisValue(Vector3& p, int axis, float value);
 
 // "始点位置（x , y , z)" in the length format.
 QString Mdl_StartText(const Vector3& start, const QString& format);

@@ -2,6 +2,7 @@
 
 #include "selection.h"
 
+#include "common/dialogbuttons.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"
 #include "common/wizardlists.h"
@@ -17,11 +18,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -133,21 +134,13 @@ Mdl_PluginForm::Mdl_PluginForm(QWidget* parent)
     setWindowTitle(QStringLiteral("プラグイン選択"));
     PluginNameList = new QListWidget(this);
     PluginNameList->setObjectName(QStringLiteral("PluginNameList"));
-    OKCmd = new QPushButton(QStringLiteral("ＯＫ"), this);
-    OKCmd->setObjectName(QStringLiteral("OKCmd"));
-    OKCmd->setDefault(true);
-    CancelCmd = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    CancelCmd->setObjectName(QStringLiteral("CancelCmd"));
-    CancelCmd->setAutoDefault(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PluginNameList);
+    std::tie(OKCmd, CancelCmd) =
+        addOkCancel(this, layout, QStringLiteral("ＯＫ"), QStringLiteral("ｷｬﾝｾﾙ"));
     connect(OKCmd, &QPushButton::clicked, this, &QDialog::accept);
     // Cancel, Escape and the close box all end the display with 0.
     connect(CancelCmd, &QPushButton::clicked, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PluginNameList);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OKCmd);
-    buttons->addWidget(CancelCmd);
-    layout->addLayout(buttons);
     // 2070 by 1935 twips.
     resize(138 * 2, 129 * 2);
     Mdl_LoadPluginInfo();

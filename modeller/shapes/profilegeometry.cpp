@@ -1,13 +1,12 @@
 #include "profilegeometry.h"
 
 #include "common/geometry.h"
+#include "angles/angles.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kTwoPi = 2 * kPi;
 
 int16_t signOf(float v) {
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
@@ -16,9 +15,9 @@ int16_t signOf(float v) {
 double direction(double x, double y) {
     double a = std::atan2(y, x);
     if (a < 0)
-        a += kTwoPi;
-    if (a >= kTwoPi)
-        a -= kTwoPi;
+        a += qvangle::kShortTwoPi;
+    if (a >= qvangle::kShortTwoPi)
+        a -= qvangle::kShortTwoPi;
     return a;
 }
 
@@ -197,7 +196,7 @@ double handleChordAngle(ProfilePoint start, ProfilePoint end) {
     const double dx = double(end.x) - start.x, dy = double(end.y) - start.y;
     double g = Qvb_ArcCos(float(dx / std::hypot(dx, dy)));
     if (dy < 0)
-        g = kTwoPi - g;
+        g = qvangle::kShortTwoPi - g;
     if (std::fabs(g) > kPi)
         g -= g > 0 ? kPi : -kPi;
     return g - 0.7853981633974475;
@@ -236,8 +235,8 @@ bool arcRadiusCentres(ProfilePoint chordStart, ProfilePoint chordEnd, double r, 
     const double my = (double(chordStart.y) + chordEnd.y) / 2;
     first = {mx + e * std::cos(beta), my + e * std::sin(beta)};
     beta += kPi;
-    if (beta > kTwoPi)
-        beta -= kTwoPi;
+    if (beta > qvangle::kShortTwoPi)
+        beta -= qvangle::kShortTwoPi;
     second = {mx + e * std::cos(beta), my + e * std::sin(beta)};
     return true;
 }
@@ -246,9 +245,9 @@ double arcSweep(ProfilePoint first, ProfilePoint last, PointD centre, bool count
     const ArcAngles a = Shp_ArcAngles(first, last, centre.x, centre.y);
     double sweep = counterClockwise ? a.end - a.start : a.start - a.end;
     while (sweep <= 1e-12)
-        sweep += kTwoPi;
-    while (sweep > kTwoPi)
-        sweep -= kTwoPi;
+        sweep += qvangle::kShortTwoPi;
+    while (sweep > qvangle::kShortTwoPi)
+        sweep -= qvangle::kShortTwoPi;
     return sweep;
 }
 
@@ -267,7 +266,8 @@ void arrangeOnArc(std::vector<ProfilePoint>& points, PointD centre, bool counter
 }
 
 std::vector<PointD> arcPolyline(PointD centre, double radius, double from, double to) {
-    const int pieces = std::max(2, int(std::ceil(std::fabs(to - from) / kTwoPi * 96)));
+    const int pieces =
+        std::max(2, int(std::ceil(std::fabs(to - from) / qvangle::kShortTwoPi * 96)));
     std::vector<PointD> line;
     line.reserve(pieces + 1);
     for (int i = 0; i <= pieces; ++i) {

@@ -70,8 +70,8 @@ void dragRoofTop(RoofParameter& p, const std::array<int16_t, 4>& grab, float dx,
 // ---- The dialog -------------------------------------------------------------------------------
 
 Mdl_RoofForm::Mdl_RoofForm()
-    : ShapeParameterDialog(SHAPE_ROOF, "Mdl_RoofForm", QStringLiteral("屋根パラメータ設定"),
-                           {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
+    : DimensionedShapeDialog(SHAPE_ROOF, "Mdl_RoofForm", QStringLiteral("屋根パラメータ設定"),
+                             {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     QGridLayout* left = makeParamColumn(
         this, TypeCombo, {QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("厚み")},
         ParamText.data(), ParamLabel.data(), [this] { Mdl_GetParam(); });

@@ -29,37 +29,28 @@ void chooseRoofType(RoofParameter& p, int32_t t);
 // One mouse step; dx and dy already doubled (the top stays centred).
 void dragRoofTop(RoofParameter& p, const std::array<int16_t, 4>& grab, float dx, float dy);
 
-class Mdl_RoofForm : public ShapeParameterDialog<RoofParameter>, public DimensionPictureOwner {
+class Mdl_RoofForm : public DimensionedShapeDialog<RoofParameter, 3> {
     Q_OBJECT
 public:
     Mdl_RoofForm();
 
-    void Mdl_SetParam();
+    void Mdl_SetParam() override;
 
-    QComboBox* TypeCombo = nullptr;
-    std::array<QLineEdit*, 3> ParamText{};
-    std::array<QLabel*, 3> ParamLabel{};
     QCheckBox* DirCheck = nullptr;
     DimensionPicture* RoofPicture = nullptr;
 
-    DimensionLayout layout;
+    // The roof and its top in the picture.
     FittedBox roof;
     int32_t ridgeLeft = 0, ridgeRight = 0, ridgeTop = 0, ridgeBottom = 0;
-    std::array<int16_t, 4> grab{};
-    int16_t lastX = 0, lastY = 0;
-    int16_t dragging = 0;
 
     void pressAt(double x, double y) override;
     void moveTo(double x, double y) override;
-    void endDrag() override { dragging = 0; }
     void paintPicture(QPainter& painter) override;
 
 protected:
     void computePictureGeometry() override;
     void getParameter() override;
     void setParameter() override;
-    void setKindData() override { Mdl_SetParam(); }
-    void getKindData() override { Mdl_SetParam(); }
     void repaintPictures() override { Mdl_DrawRoof(); }
     void preview() override;
     void okClicked() override;

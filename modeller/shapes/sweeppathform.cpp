@@ -3,6 +3,7 @@
 #include "selection.h"
 #include "sweepform.h"
 
+#include "common/geometry.h"
 #include "common/gothicfont.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
@@ -25,10 +26,6 @@ namespace {
 QPointer<Mdl_RouteForm>& openRoute() {
     static QPointer<Mdl_RouteForm> form;
     return form;
-}
-
-float& coordinate(Vector3& p, int axis) {
-    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
 
 } // namespace
@@ -157,7 +154,7 @@ void Mdl_RouteForm::leaveBox(int index) {
         if (p < 0 || p >= RouteCount)
             return;
         drawPath();
-        float& value = coordinate(RoutePoints[std::size_t(p)], index - 1);
+        float& value = component(RoutePoints[std::size_t(p)], index - 1);
         value = Qvb_CheckSingleText(PointText[index], value, -1e10f, 1000000.0f, LengthFormat);
         drawPath();
     } else {

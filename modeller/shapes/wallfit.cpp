@@ -4,13 +4,12 @@
 
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
+#include "angles/angles.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kDegree = 3.14159265358979 / 180;
 
 float wrap360(float a) {
     a = std::fmod(a, 360.0f);
@@ -63,7 +62,7 @@ bool Mdl_PartCrossesWall(float theta, float top, float bottom, const Vector3& p,
     bool inBand = false;
     double d = 0;
     if (theta != 90 && theta != -90) {
-        const double g = theta * kDegree;
+        const double g = theta * qvangle::kShortRadiansPerDegree;
         inBand = std::fabs(p.y - p.x * std::tan(g)) <= t / std::fabs(std::cos(g));
         d = factor * std::sqrt(double(p.x) * p.x + double(p.y) * p.y);
     } else {
@@ -85,7 +84,7 @@ WallFit computeWallFit(const Vector3& c, float theta, const Vector3& w, const Ve
     const float f = extent.y >= extent.x ? wrap360(theta + 90) : theta;
     const float u = std::fabs(rz - f);
     rz = u < 90 || u > 270 ? f : wrap360(f + 180);
-    const double g = theta * kDegree;
+    const double g = theta * qvangle::kShortRadiansPerDegree;
     fit.alongY = (theta >= 45 && theta <= 135) || (theta >= 225 && theta <= 315);
     if (fit.alongY)
         o.leftRatio = float((1 - o.widthRatio) / 2 - (c.y - centre.y) / std::sin(g) / w.x);

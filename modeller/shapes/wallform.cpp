@@ -256,8 +256,8 @@ void DimensionPicture::focusOutEvent(QFocusEvent* event) {
 // ---- The dialog -------------------------------------------------------------------------------
 
 Mdl_WallForm::Mdl_WallForm()
-    : ShapeParameterDialog(SHAPE_WALL, "Mdl_WallForm", QStringLiteral("壁パラメータ設定"),
-                           {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
+    : DimensionedShapeDialog(SHAPE_WALL, "Mdl_WallForm", QStringLiteral("壁パラメータ設定"),
+                             {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     QGridLayout* left = makeParamColumn(
         this, TypeCombo,
         {QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("L"), QStringLiteral("D")},

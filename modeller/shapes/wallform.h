@@ -106,40 +106,59 @@ private:
     std::vector<QPointer<DimensionPicture>> pictures_;
 };
 
-class Mdl_WallForm : public ShapeParameterDialog<WallParameter>, public DimensionPictureOwner {
-    Q_OBJECT
+// A shape dialog around a dimensioned picture (the wall's elevation, the roof's plan): the kind's
+// combo and length boxes, the picture's layout and the drag of the inner box's edges (the edges
+// grabbed, the last mouse position, whether a drag runs). The kind's data is the working copy
+// shown again in the boxes.
+template <typename Parameter, std::size_t Lengths>
+class DimensionedShapeDialog : public ShapeParameterDialog<Parameter>,
+                               public DimensionPictureOwner {
 public:
-    Mdl_WallForm();
+    using ShapeParameterDialog<Parameter>::ShapeParameterDialog;
 
     // Shows the working copy in the boxes, combo and switches, then draws.
-    void Mdl_SetParam();
+    virtual void Mdl_SetParam() = 0;
 
     QComboBox* TypeCombo = nullptr;
-    std::array<QLineEdit*, 4> ParamText{};
-    std::array<QLabel*, 4> ParamLabel{};
-    DimensionPicture* WallPicture = nullptr;
-    QCheckBox* SectionCheck = nullptr;
-    QCheckBox* OffsetCheck = nullptr;
+    std::array<QLineEdit*, Lengths> ParamText{};
+    std::array<QLabel*, Lengths> ParamLabel{};
 
     // The picture's state.
     DimensionLayout layout;
-    FittedBox wall;
-    int32_t openLeft = 0, openRight = 0, openTop = 0, openBottom = 0;
     std::array<int16_t, 4> grab{};
     int16_t lastX = 0, lastY = 0;
     int16_t dragging = 0;
 
+    void endDrag() override { dragging = 0; }
+
+protected:
+    void setKindData() override { Mdl_SetParam(); }
+    void getKindData() override { Mdl_SetParam(); }
+};
+
+class Mdl_WallForm : public DimensionedShapeDialog<WallParameter, 4> {
+    Q_OBJECT
+public:
+    Mdl_WallForm();
+
+    void Mdl_SetParam() override;
+
+    DimensionPicture* WallPicture = nullptr;
+    QCheckBox* SectionCheck = nullptr;
+    QCheckBox* OffsetCheck = nullptr;
+
+    // The wall and its opening in the picture.
+    FittedBox wall;
+    int32_t openLeft = 0, openRight = 0, openTop = 0, openBottom = 0;
+
     void pressAt(double x, double y) override;
     void moveTo(double x, double y) override;
-    void endDrag() override { dragging = 0; }
     void paintPicture(QPainter& painter) override;
 
 protected:
     void computePictureGeometry() override;
     void getParameter() override;
     void setParameter() override;
-    void setKindData() override { Mdl_SetParam(); }
-    void getKindData() override { Mdl_SetParam(); }
     void repaintPictures() override { Mdl_DrawWall(); }
     void preview() override;
     void okClicked() override;

@@ -3,6 +3,7 @@
 
 #include "common/cursors.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -33,6 +34,25 @@ TEST(Geometry, InverseFunctionsKeepTheirConventions) {
     EXPECT_TRUE(Qvb_IsPowerOfTwo(1));
     EXPECT_FALSE(Qvb_IsPowerOfTwo(6));
     EXPECT_FALSE(Qvb_IsPowerOfTwo(0));
+}
+
+// The plane an object or a sensor box is dragged in: its normal axis in each view, and in the
+// perspective view for each PerspectiveAxis, also one that names no plane.
+TEST(Geometry, MovePlaneNormalFollowsTheViewAndThePerspectivePlane) {
+    const struct {
+        int view;
+        int32_t perspectiveAxis;
+        int normal;
+    } cases[] = {
+        {0, 0, 1},  {1, 0, 0}, {2, 0, 2}, {0, 2, 1}, {3, 0, 2},
+        {3, 1, 1},  {3, 2, 0}, {3, 3, -1}, {3, -1, 3},
+    };
+    const int32_t saved = PerspectiveAxis;
+    for (const auto& c : cases) {
+        PerspectiveAxis = c.perspectiveAxis;
+        EXPECT_EQ(moveNormalAxis(c.view), c.normal) << c.view << " " << c.perspectiveAxis;
+    }
+    PerspectiveAxis = saved;
 }
 
 TEST(Cursors, PicturesAreFoundWithoutRegardToCase) {

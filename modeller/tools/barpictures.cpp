@@ -7,6 +7,7 @@
 // "ico" is the cursor form of a mode: its picture with a small pointer in the lower right
 // corner.
 #include "common/baricons.h"
+#include "angles/angles.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,7 +352,7 @@ void sweep(QPainter& p) {
 void polygonShape(QPainter& p, int sides, const QColor& fill = kShape) {
     QPolygonF shape;
     for (int i = 0; i < sides; ++i) {
-        const qreal t = -M_PI / 2 + 2 * M_PI * i / sides;
+        const qreal t = -qvangle::kPi / 2 + 2 * qvangle::kPi * i / sides;
         shape << QPointF(8 + 6.5 * std::cos(t), 8.5 + 6.5 * std::sin(t));
     }
     ink(p);
@@ -405,9 +406,10 @@ void bulb(QPainter& p) {
 void gear(QPainter& p, QPointF c = {8, 8}, qreal r = 6) {
     QPolygonF teeth;
     for (int i = 0; i < 16; ++i) {
-        const qreal t = M_PI * 2 * i / 16;
+        const qreal t = qvangle::kPi * 2 * i / 16;
         const qreal rr = (i / 2) % 2 ? r * 0.72 : r;
-        teeth << QPointF(c.x() + rr * std::cos(t + M_PI / 16), c.y() + rr * std::sin(t + M_PI / 16));
+        teeth << QPointF(c.x() + rr * std::cos(t + qvangle::kPi / 16),
+                         c.y() + rr * std::sin(t + qvangle::kPi / 16));
     }
     ink(p);
     p.setBrush(kGrey);
@@ -824,7 +826,7 @@ QHash<QString, Draw> drawings() {
         ink(p);
         p.setBrush(kShape);
         for (int i = 0; i < 6; ++i) {
-            const qreal t = M_PI * 2 * i / 6;
+            const qreal t = qvangle::kPi * 2 * i / 6;
             p.drawRect(QRectF(6.5 + 5.5 * std::cos(t), 6.5 + 5.5 * std::sin(t), 3, 3));
         }
     });
@@ -918,7 +920,7 @@ QHash<QString, Draw> drawings() {
         p.setBrush(QColor(0xff, 0xc8, 0x2e));
         QPolygonF star;
         for (int i = 0; i < 10; ++i) {
-            const qreal t = -M_PI / 2 + M_PI * i / 5;
+            const qreal t = -qvangle::kPi / 2 + qvangle::kPi * i / 5;
             const qreal r = i % 2 ? 2 : 4.5;
             star << QPointF(11 + r * std::cos(t), 5 + r * std::sin(t));
         }

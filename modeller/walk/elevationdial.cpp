@@ -1,6 +1,7 @@
 #include "walk/elevationdial.h"
 
 #include "common/tooltipform.h"
+#include "angles/angles.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 // How near in radians a press must come to a line to take it.
 constexpr double kGrab = 0.2;
 } // namespace
@@ -28,7 +28,7 @@ void ElevationDial::redrawElevation(float t) {
 }
 
 float ElevationDial::halfFovy() const {
-    return float((fovy ? fovy() : 0.0f) * kPi / 360.0);
+    return float((fovy ? fovy() : 0.0f) * qvangle::kPi / 360.0);
 }
 
 void ElevationDial::paintEvent(QPaintEvent*) {
@@ -59,9 +59,9 @@ bool ElevationDial::angleAt(float x, float y, double& angle) const {
     const double r = std::hypot(dx, dy);
     double a = std::asin((kCentreY - y) / r);
     if (x > kCentreX) {
-        a = kPi - a;
+        a = qvangle::kPi - a;
         if (y > kCentreY)
-            a -= 2 * kPi;
+            a -= 2 * qvangle::kPi;
     }
     angle = a;
     return true;
@@ -85,12 +85,13 @@ void ElevationDial::mouseMoveEvent(QMouseEvent* event) {
         !angleAt(float(event->position().x()), float(event->position().y()), a))
         return;
     if (dialDragState == 2) {
-        const float degrees = float(std::min(std::fabs(PanElevation - a) * 360 / kPi, 180.0));
+        const float degrees =
+            float(std::min(std::fabs(PanElevation - a) * 360 / qvangle::kPi, 180.0));
         if (fovyDragged)
             fovyDragged(degrees);
         update();
     } else {
-        const float t = float(std::clamp(a, -kPi / 2, kPi / 2));
+        const float t = float(std::clamp(a, -qvangle::kPi / 2, qvangle::kPi / 2));
         redrawElevation(t);
         if (elevationDragged)
             elevationDragged(t);

@@ -1,5 +1,6 @@
 #include "walk/viewdialogs.h"
 
+#include "common/dialogbuttons.h"
 #include "common/dialogkeys.h"
 #include "settings/enginetext.h"
 #include "common/messagebox.h"
@@ -27,25 +28,19 @@
 
 ViewDialogButtons addViewDialogButtons(QWidget* form, QGridLayout* grid, int row,
                                        const char* storeName) {
-    auto button = [](QWidget* parent, const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
     ViewDialogButtons b{};
-    b.ok = button(form, "OKCmd", "ＯＫ");
+    b.ok = commandButton(form, "OKCmd", "ＯＫ");
     b.ok->setDefault(true);
-    b.preview = button(form, "PreviewCmd", "ﾌﾟﾚﾋﾞｭｰ");
-    b.cancel = button(form, "CancelCmd", "ｷｬﾝｾﾙ");
+    b.preview = commandButton(form, "PreviewCmd", "ﾌﾟﾚﾋﾞｭｰ");
+    b.cancel = commandButton(form, "CancelCmd", "ｷｬﾝｾﾙ");
     grid->addWidget(b.ok, row, 1);
     grid->addWidget(b.preview, row, 2);
     grid->addWidget(b.cancel, row, 3);
     auto* database = new QGroupBox(QStringLiteral("視点ＤＢ"), form);
     database->setObjectName(QStringLiteral("DatabaseFrame"));
     auto* line = new QGridLayout(database);
-    b.store = button(database, storeName, "登録");
-    b.remove = button(database, "DeleteCmd", "削除");
+    b.store = commandButton(database, storeName, "登録");
+    b.remove = commandButton(database, "DeleteCmd", "削除");
     line->addWidget(b.store, 0, 0);
     line->addWidget(b.remove, 0, 1);
     grid->addWidget(database, row + 1, 0, 1, 4);

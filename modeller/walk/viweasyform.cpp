@@ -13,6 +13,7 @@
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"
 #include "walk/walkstate.h"
+#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,15 +30,13 @@
 namespace {
 
 QPointer<Viw_EasyForm> loadedForm;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegrees = 180.0 / kPi;
 const QString kAngleFormat = QStringLiteral("####0.00");
 const QString kAngleShown = QStringLiteral("#####0.00");
 const QString kCurrentViewName = QStringLiteral("現在の視点");
 constexpr int kDialPixels = 795 / 15;
 
 double rad(double degrees) {
-    return degrees / kDegrees;
+    return degrees / qvangle::kDegreesPerRadian;
 }
 
 // A dial picture: its form draws it for the value of its box.
@@ -65,7 +64,7 @@ float Viw_DialAngle(int dial, int x, int y, int cx, int cy, float held) {
     const double r = std::hypot(double(x - cx), double(y - cy));
     if (!(r > 0))
         return held; // the centre gives no direction
-    const double s = Qvb_ArcSin(float((cy - y) / r)) * kDegrees;
+    const double s = Qvb_ArcSin(float((cy - y) / r)) * qvangle::kDegreesPerRadian;
     if (dial == 0) {
         if (x >= cx)
             return float(s);
@@ -402,8 +401,8 @@ void Viw_EasyForm::commitBox(int box) {
         const double h = std::hypot(dx, dy);
         a.distance = float(d);
         if (h > 0) {
-            a.elevation = float(std::atan(dz / h) * kDegrees);
-            const double s = Qvb_ArcSin(float(dy / h)) * kDegrees;
+            a.elevation = float(std::atan(dz / h) * qvangle::kDegreesPerRadian);
+            const double s = Qvb_ArcSin(float(dy / h)) * qvangle::kDegreesPerRadian;
             a.direction = float(dx > 0 ? s : 180 - s);
         } else {
             // Straight above or below: the direction stays as it was.

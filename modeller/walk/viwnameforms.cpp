@@ -1,6 +1,7 @@
 #include "walk/viwnameforms.h"
 
 #include "settings/enginetext.h"
+#include "common/dialogbuttons.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
 #include "common/mainstate.h"
@@ -80,16 +81,10 @@ Viw_NameForm::Viw_NameForm(const QString& name, QWidget* parent) : QDialog(paren
     nameText_ = new QLineEdit(name, this);
     nameText_->setObjectName(QStringLiteral("NameText"));
     layout->addWidget(nameText_, 1, 0, 1, 3);
-    newCmd_ = new QPushButton(QStringLiteral("追加"), this);
-    newCmd_->setObjectName(QStringLiteral("NewCmd"));
+    newCmd_ = commandButton(this, "NewCmd", QStringLiteral("追加"));
     newCmd_->setEnabled(false);
-    newCmd_->setAutoDefault(false);
-    overwriteCmd_ = new QPushButton(QStringLiteral("上書き"), this);
-    overwriteCmd_->setObjectName(QStringLiteral("OverwriteCmd"));
-    overwriteCmd_->setAutoDefault(false);
-    cancelCmd_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancelCmd_->setObjectName(QStringLiteral("CancelCmd"));
-    cancelCmd_->setAutoDefault(false);
+    overwriteCmd_ = commandButton(this, "OverwriteCmd", QStringLiteral("上書き"));
+    cancelCmd_ = commandButton(this, "CancelCmd", QStringLiteral("ｷｬﾝｾﾙ"));
     layout->addWidget(newCmd_, 2, 0);
     layout->addWidget(overwriteCmd_, 2, 1);
     layout->addWidget(cancelCmd_, 2, 2);
@@ -331,9 +326,7 @@ Viw_WalkNameForm::Viw_WalkNameForm(QWidget* parent)
     registerCmd_ = new QPushButton(QStringLiteral("登録"), this);
     registerCmd_->setObjectName(QStringLiteral("RegisterCmd"));
     registerCmd_->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QStringLiteral("CancelCmd"));
-    cancel->setAutoDefault(false);
+    QPushButton* cancel = commandButton(this, "CancelCmd", QStringLiteral("ｷｬﾝｾﾙ"));
     layout->addWidget(registerCmd_, 1, 0);
     layout->addWidget(cancel, 1, 1);
     connect(nameText_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -14,6 +14,7 @@
 #include "walk/cameracontrol.h"
 #include "walk/walkhost.h"
 #include "walk/walkstate.h"
+#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 // Presses of the speed buttons shorter than this latch the speed.
 constexpr double kClickSeconds = 0.5;
 
@@ -58,8 +58,8 @@ public:
             return QObject::eventFilter(watched, event);
         const QPointF p = mouse->position();
         auto move = [&] {
-            form_->panElevation = float(Qvb_ArcSin(p.y() / 19.0 - 1) * kDegrees);
-            form_->panDirection = float(Qvb_ArcSin(p.x() / 44.0 - 1) * kDegrees);
+            form_->panElevation = float(Qvb_ArcSin(p.y() / 19.0 - 1) * qvangle::kDegreesPerRadian);
+            form_->panDirection = float(Qvb_ArcSin(p.x() / 44.0 - 1) * qvangle::kDegreesPerRadian);
             form_->redrawPanning();
         };
         switch (event->type()) {
@@ -518,7 +518,7 @@ void Viw_RecForm::TrimLeadPoint() {
 
 void Viw_RecForm::setPanElevation() {
     const SavedView v = currentCamera();
-    panElevation = float(-Qvb_ArcSin(v.direction.z) * kDegrees);
+    panElevation = float(-Qvb_ArcSin(v.direction.z) * qvangle::kDegreesPerRadian);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------

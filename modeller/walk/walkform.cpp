@@ -15,6 +15,7 @@
 #include "walk/viewnames.h"
 #include "walk/walkhost.h"
 #include "walk/walkstate.h"
+#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,8 +35,6 @@
 #include <functional>
 
 namespace {
-
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 
 struct WalkButton {
     const char* name;
@@ -140,7 +139,8 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     grid->addWidget(dial_, 1, 3, 2, 1);
     dial_->fovy = [] { return currentCamera().fieldOfView; };
     dial_->elevationDragged = [this](float t) {
-        elevationText_->setText(formatNumber(t * kDegrees, QStringLiteral("##0.00")));
+        elevationText_->setText(
+            formatNumber(t * qvangle::kDegreesPerRadian, QStringLiteral("##0.00")));
         setPanning();
         Qvb_RedrawViewGroup(3);
     };
@@ -349,7 +349,8 @@ void Viw_WalkForm::setPanElevation() {
                                  double(v.direction.y) * v.direction.y +
                                  double(v.direction.z) * v.direction.z);
     const double elevation = len > 0 ? std::asin(std::clamp(v.direction.z / len, -1.0, 1.0)) : 0;
-    elevationText_->setText(formatNumber(elevation * kDegrees, QStringLiteral("##0.00")));
+    elevationText_->setText(
+        formatNumber(elevation * qvangle::kDegreesPerRadian, QStringLiteral("##0.00")));
     fovyText_->setText(formatNumber(v.fieldOfView, QStringLiteral("##0.00")));
     const bool walk = walkMethodIsWalk(methodCombo_, main_);
     float tall = 0;
@@ -372,11 +373,11 @@ void Viw_WalkForm::setPanning() {
                                  double(v.direction.y) * v.direction.y +
                                  double(v.direction.z) * v.direction.z);
     const float held = len > 0 ? float(std::asin(std::clamp(v.direction.z / len, -1.0, 1.0)) *
-                                       kDegrees)
+                                       qvangle::kDegreesPerRadian)
                                : 0.0f;
     const float value =
         Qvb_CheckSingleText(elevationText_, held, -90, 90, QStringLiteral("##0.00"));
-    v.direction.z = float(std::sin(value / kDegrees));
+    v.direction.z = float(std::sin(value / qvangle::kDegreesPerRadian));
     Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
 }
 
@@ -384,11 +385,12 @@ void Viw_WalkForm::commitElevation() {
     MouseDownMode = 0;
     Qvi_SetDragMode(0);
     const SavedView v = currentCamera();
-    const float held = float(std::asin(std::clamp(double(v.direction.z), -1.0, 1.0)) * kDegrees);
+    const float held =
+        float(std::asin(std::clamp(double(v.direction.z), -1.0, 1.0)) * qvangle::kDegreesPerRadian);
     const float value =
         Qvb_CheckSingleText(elevationText_, held, -90, 90, QStringLiteral("##0.00"));
     elevationText_->setText(formatNumber(std::nearbyint(value), QStringLiteral("##0.00")));
-    dial_->redrawElevation(float(std::nearbyint(value) / kDegrees));
+    dial_->redrawElevation(float(std::nearbyint(value) / qvangle::kDegreesPerRadian));
     setPanning();
     Qvb_RedrawViewGroup(3);
 }
@@ -400,9 +402,9 @@ void Viw_WalkForm::ElevationSpin(bool up, float ticks) {
     if (up ? next >= 90 : next <= -90)
         return;
     elevationText_->setText(formatNumber(next, QStringLiteral("##0.00")));
-    dial_->redrawElevation(float(next / kDegrees));
+    dial_->redrawElevation(float(next / qvangle::kDegreesPerRadian));
     SavedView v = currentCamera();
-    v.direction.z = float(std::sin(next / kDegrees));
+    v.direction.z = float(std::sin(next / qvangle::kDegreesPerRadian));
     Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
     Qvb_RedrawViewGroup(3);
 }
@@ -502,7 +504,7 @@ void Viw_WalkForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    dial_->redrawElevation(float(elevationText_->text().toDouble() / kDegrees));
+    dial_->redrawElevation(float(elevationText_->text().toDouble() / qvangle::kDegreesPerRadian));
     int32_t collision = 0, method = 1;
     Qvi_GetWalkThroughMode(&collision, &method);
     const QSignalBlocker guard(pollingCheck_);

@@ -15,6 +15,7 @@
 #include "walk/walkform.h"
 #include "walk/walkhost.h"
 #include "walk/walkstate.h"
+#include "angles/angles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -168,7 +169,7 @@ void prepareWalkStart() {
             EngineString name;
             Qvi_GetView2(0, 0, &elevation, &azimuth, &target, &fovy, &bank, &distance,
                          name.ref());
-            const double a = azimuth * 3.14159265358979323846 / 180.0;
+            const double a = azimuth * qvangle::kPi / 180.0;
             dir = {float(std::cos(a)), float(std::sin(a)), 0};
         }
     } else {

@@ -47,14 +47,21 @@ bool writeAll(int fd, const void* data, std::size_t size) {
 
 } // namespace
 
+std::string withSlashes(std::string_view cp932) {
+    std::string out(cp932);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (qvtext::isLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size())
+            ++i;
+        else if (out[i] == '\\')
+            out[i] = '/';
+    }
+    return out;
+}
+
 std::string fromStored(std::string_view cp932) {
     if (cp932.size() >= 2 && isDriveLetter(cp932[0]) && cp932[1] == ':')
         cp932.remove_prefix(2);
-    std::string path(cp932);
-    for (std::size_t i = qvtext::find(path, '\\'); i != std::string::npos;
-         i = qvtext::find(path, '\\', i + 1))
-        path[i] = '/';
-    return path;
+    return withSlashes(cp932);
 }
 
 std::string toFileSystem(std::string_view cp932) {

@@ -12,6 +12,8 @@
 
 namespace qvpath {
 
+// '\' as '/', skipping two-byte characters whole so that a trail byte 0x5C stays as it is.
+std::string withSlashes(std::string_view cp932);
 // A stored Windows name as a native path: '\' becomes '/', a drive prefix "X:" is dropped.
 std::string fromStored(std::string_view cp932);
 

@@ -6,6 +6,7 @@
 
 #include "raystate.h"
 #include "readers.h"
+#include "angles/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,7 @@ template <typename Src> bool readLightBody(Src& src, RayLight& L, int32_t lineSa
         if (!readVec(src, L.position) || !readVec(src, L.axis) || !src.real(e) || !src.real(a))
             return false;
         L.exponent = truncToInt(e);
-        L.cosine = float(std::cos(double(a) * 0.017453292519943313));
+        L.cosine = float(std::cos(double(a) * qvangle::kRayTraceRadiansPerDegree));
         return true;
     }
     case LightLine: {

@@ -1,4 +1,5 @@
 #include "geometry.h"
+#include "angles/angles.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ void buildViewMatrix(RenderView& view) {
 }
 
 void computeWindow(RenderView& view) {
-    view.windowWidth = std::tan(view.fov * 3.1415927f * 0.0027777778f) * view.nearDistance * 2.0f;
+    view.windowWidth = std::tan(view.fov * qvangle::kPiF * (1.0f / 360)) * view.nearDistance * 2.0f;
     view.windowHeight = view.windowWidth / float(view.width) * float(view.height);
     view.pixelWidth = view.windowWidth / float(view.width);
     view.pixelHeight = view.windowHeight / float(view.height);

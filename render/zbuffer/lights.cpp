@@ -3,6 +3,7 @@
 #include "materials.h"
 #include "textures.h"
 #include "triangles.h"
+#include "angles/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +113,7 @@ void ZLightList::transformLights(const ZMatrix& m) {
                 (m.transformPoint(l.position + l.direction) - m.transformPoint(l.position))
                     .normalised();
         l.unitViewDirection = l.viewDirection.normalised();
-        l.spotCosine = std::cos(float(l.spotAngle) * 0.017453292f);
+        l.spotCosine = std::cos(float(l.spotAngle) * qvangle::kRadiansPerDegreeF);
     }
 }
 

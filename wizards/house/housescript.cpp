@@ -1,6 +1,7 @@
 #include "housescript.h"
 
 #include "text/cp932.h"
+#include "angles/angles.h"
 
 #include <cmath>
 #include <cstring>
@@ -188,8 +189,8 @@ private:
         const float s =
             float(2.1 * std::sqrt(double(v_.width) * v_.width + double(v_.depth) * v_.depth) *
                   1000);
-        const double a = 45 * 3.141592 / 180;
-        const double e = 47 * 3.141592 / 180;
+        const double a = 45 * qvangle::kSixDigitPi / 180;
+        const double e = 47 * qvangle::kSixDigitPi / 180;
         w_.tag("VIEW").f32(0).f32(0).i16(1).str("現在の視点");
         w_.f32(float(s / std::sqrt(2.0))).f32(float(-s / std::sqrt(2.0))).f32(float(s * std::tan(e)));
         w_.f32(float(-std::cos(a) * std::cos(-a)))

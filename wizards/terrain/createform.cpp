@@ -9,6 +9,7 @@
 #include "paths/paths.h"
 #include "productregistry/productregistry.h"
 #include "text/cp932.h"
+#include "angles/angles.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -45,7 +46,6 @@ constexpr QRgb kHeightColors[25] = {
     qRgb(255, 255, 127), qRgb(255, 255, 160), qRgb(255, 255, 199), qRgb(255, 255, 222),
     qRgb(255, 255, 255)};
 
-constexpr double kPi = 3.141592653589793;
 const char* const kUnits[4] = {"m", "cm", "mm", "inch"};
 
 // floor(v) + 1 when the fraction is above 0.5, else floor(v).
@@ -823,7 +823,7 @@ void TCreateForm::RaiseWithFalloff(int32_t a, int32_t b, int32_t delta) {
             const double m = dx * dx + dy * dy;
             if (m <= d * d)
                 params.heights[index(i, j)] +=
-                    int32_t(std::sin(((std::sqrt(m) + d) / (2 * d)) * kPi) * delta);
+                    int32_t(std::sin(((std::sqrt(m) + d) / (2 * d)) * qvangle::kPi) * delta);
         }
     }
 }

@@ -40,6 +40,14 @@ TEST(Paths, StoredWindowsNamesBecomeNative) {
     EXPECT_EQ(qvpath::fromStored(sj("表ソ")), sj("表ソ"));
 }
 
+TEST(Paths, SlashesKeepDrivesAndTrailBytes) {
+    EXPECT_EQ(qvpath::withSlashes("C:\\Program Files\\a.txt"), "C:/Program Files/a.txt");
+    EXPECT_EQ(qvpath::withSlashes(sj("表\\ソ")), sj("表/ソ"));
+    // A lead byte at the end has no trail byte and stays as it is.
+    EXPECT_EQ(qvpath::withSlashes("a\x81"), "a\x81");
+    EXPECT_EQ(qvpath::withSlashes("\\"), "/");
+}
+
 TEST(Paths, SplitsAtEitherSeparatorButNotAtTrailBytes) {
     const std::string path = sj("/data/表\\ソ");
     EXPECT_EQ(qvpath::lastSeparator(path), 8u);

@@ -12,6 +12,7 @@
 // (room.pov or heavy.pov) into the folder and times nothing, for measure.py.
 #include "picturesums.h"
 #include "roomscene.h"
+#include "angles/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -385,7 +386,7 @@ std::string povCamera(const ViewPos& v, int32_t width, int32_t height) {
     const D3 R = scaled(cross(D, {v.up.x, v.up.y, v.up.z}), 1);
     const D3 V = scaled(cross(R, D), 1);
     const double aspect = double(width) / double(height);
-    const double len = 0.5 * aspect / std::tan(double(v.fovy) * M_PI / 360.0);
+    const double len = 0.5 * aspect / std::tan(double(v.fovy) * qvangle::kPi / 360.0);
     return "camera {\n  perspective\n  location " + vec({v.eye.x, v.eye.y, v.eye.z}) +
            "\n  direction " + text(scaled(D, len)) + "\n  right " + text(scaled(R, aspect)) +
            "\n  up " + text(V) + "\n  angle " + num(v.fovy) + "\n}\n";
@@ -407,7 +408,8 @@ std::string povLights(const lustrel::RayState& s, V3 sceneCentre, float sceneSiz
                    " }\n";
             break;
         case lustrel::LightSpot: {
-            const double half = std::acos(std::clamp(double(L.cosine), -1.0, 1.0)) * 180.0 / M_PI;
+            const double half =
+                std::acos(std::clamp(double(L.cosine), -1.0, 1.0)) * 180.0 / qvangle::kPi;
             out += "light_source { " + vec(L.position) + " color rgb " + vec(L.colour) +
                    " spotlight point_at " + vec(L.position + lustrel::normalise(L.axis)) +
                    " radius " + num(half) + " falloff " + num(half) + " tightness " +

@@ -3,6 +3,8 @@
 // Used by the tests and the benchmark, which need scenes with known geometry.
 #pragma once
 
+#include "angles/angles.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -132,9 +134,9 @@ struct Scene {
         o.material = material;
         o.texture = texture;
         for (int j = 0; j <= stacks; ++j) {
-            const float th = float(M_PI) * j / stacks;
+            const float th = qvangle::kPiF * j / stacks;
             for (int i = 0; i <= slices; ++i) {
-                const float ph = 2 * float(M_PI) * i / slices;
+                const float ph = 2 * qvangle::kPiF * i / slices;
                 const F3 n{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
                 o.vertices.push_back({centre + n * r, n, float(i) / slices, float(j) / stacks});
             }
@@ -148,9 +150,9 @@ struct Scene {
         Object o;
         o.material = material;
         for (int j = 0; j <= sides; ++j) {
-            const float th = 2 * float(M_PI) * j / sides;
+            const float th = 2 * qvangle::kPiF * j / sides;
             for (int i = 0; i <= segs; ++i) {
-                const float ph = 2 * float(M_PI) * i / segs;
+                const float ph = 2 * qvangle::kPiF * i / segs;
                 const F3 ring{std::cos(ph), std::sin(ph), 0};
                 const F3 n{std::cos(th) * ring.x, std::cos(th) * ring.y, std::sin(th)};
                 o.vertices.push_back({centre + ring * R + n * r, n, 0, 0});
@@ -166,7 +168,7 @@ struct Scene {
         side.material = material;
         const float slope = r / h;
         for (int i = 0; i <= slices; ++i) {
-            const float ph = 2 * float(M_PI) * i / slices;
+            const float ph = 2 * qvangle::kPiF * i / slices;
             const F3 d{std::cos(ph), std::sin(ph), 0};
             const F3 n = unit(F3{d.x, d.y, slope});
             side.vertices.push_back({centre + d * r, n, 0, 0});
@@ -181,7 +183,7 @@ struct Scene {
         base.material = material;
         base.vertices.push_back({centre, {0, 0, -1}, 0, 0});
         for (int i = 0; i <= slices; ++i) {
-            const float ph = 2 * float(M_PI) * i / slices;
+            const float ph = 2 * qvangle::kPiF * i / slices;
             base.vertices.push_back({centre + F3{std::cos(ph), std::sin(ph), 0} * r, {0, 0, -1}});
         }
         for (int i = 0; i < slices; ++i)

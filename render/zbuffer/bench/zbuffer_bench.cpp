@@ -7,6 +7,7 @@
 #include "heavyroom.h"
 #include "picturesums.h"
 #include "renderer.h"
+#include "angles/angles.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -31,7 +32,6 @@ using zbuf::RenderTriangle;
 using zbuf::ZVector;
 
 constexpr int kWidth = 1024, kHeight = 768;
-constexpr float kPi = 3.14159265f;
 
 struct RoomBuilder {
     std::vector<RenderTriangle> triangles;
@@ -88,7 +88,7 @@ struct RoomBuilder {
     void revolve(int material, int texture, ZVector centre, int around, int along,
                  Profile profile) {
         auto point = [&](int i, int j, ZVector& p, ZVector& n) {
-            const float a = 2 * kPi * float(i) / around;
+            const float a = 2 * qvangle::kPiF * float(i) / around;
             const float t = float(j) / along;
             float r, z, nr, nz;
             profile(t, r, z, nr, nz);
@@ -120,7 +120,7 @@ struct RoomBuilder {
     void sphere(int material, int texture, ZVector c, float radius, int around, int along) {
         revolve(material, texture, c, around, along,
                 [&](float t, float& r, float& z, float& nr, float& nz) {
-                    const float phi = kPi * (t - 0.5f);
+                    const float phi = qvangle::kPiF * (t - 0.5f);
                     r = radius * std::cos(phi);
                     z = radius * std::sin(phi);
                     nr = std::cos(phi);
@@ -228,7 +228,7 @@ struct Room {
                   });
         b.revolve(8, 0, {1.8f, 0.0f, 0.1f}, 48, 24,
                   [](float t, float& r, float& z, float& nr, float& nz) {
-                      const float a = 2 * kPi * t;
+                      const float a = 2 * qvangle::kPiF * t;
                       r = 0.35f + 0.1f * std::cos(a);
                       z = 0.1f * std::sin(a);
                       nr = std::cos(a);

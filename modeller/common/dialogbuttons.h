@@ -1,5 +1,6 @@
-// The command buttons of the part dialogs: a row under the controls, each button named after
-// its control, only the form's default button reacting to Enter.
+// The command buttons of the modeller's dialogs: each named after its control, none taking the
+// Enter key of a box for itself (only a dialog's default button reacts to Enter), and the usual
+// row of them under a dialog's controls.
 #pragma once
 
 #include <QString>
@@ -9,7 +10,13 @@ class QBoxLayout;
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
+class QWidget;
 
+// A button named after its control, added to the row when one is given.
+QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption,
+                           QBoxLayout* row = nullptr);
+
+// A row of command buttons under the dialog's controls.
 class FormButtonRow {
 public:
     FormButtonRow(QDialog* dialog, QBoxLayout* layout);

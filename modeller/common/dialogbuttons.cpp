@@ -1,8 +1,18 @@
-#include "formbuttons.h"
+#include "dialogbuttons.h"
 
 #include <QBoxLayout>
 #include <QDialog>
 #include <QPushButton>
+
+QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption,
+                           QBoxLayout* row) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    if (row)
+        row->addWidget(b);
+    return b;
+}
 
 FormButtonRow::FormButtonRow(QDialog* dialog, QBoxLayout* layout)
     : dialog_(dialog), row_(new QHBoxLayout) {
@@ -10,9 +20,7 @@ FormButtonRow::FormButtonRow(QDialog* dialog, QBoxLayout* layout)
 }
 
 QPushButton* FormButtonRow::add(const char* objectName, const QString& caption, bool isDefault) {
-    auto* button = new QPushButton(caption, dialog_);
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setAutoDefault(false);
+    QPushButton* button = commandButton(dialog_, objectName, caption);
     button->setDefault(isDefault);
     row_->addWidget(button);
     return button;
