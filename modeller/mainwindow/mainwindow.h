@@ -283,19 +283,9 @@ public:
     void Mai_TabEdit(int entry);
 
     // ---- Scene files (files/) ----------------------------------------------------------------
-    void Mai_NewFile();
-    // 1 to go on with replacing the scene, 0 to stop.
-    int16_t Mai_AskSaveChanges();
-    int16_t Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset);
-    int16_t Mai_CheckFileVersion(const QString& path, int32_t offset);
-    void Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset);
-    void Mai_QueryUnloadedTextures();
     void ReadQzMenu_Click();
     void ReadDxfMenu_Click();
     void OpenScriptMenu_Click();
-    // The wizard protocol: runs the program and builds its script into a new child part of a
-    // new scene; false (the scene untouched) when the wizard wrote no script.
-    bool Mai_RunWizard(const QString& program, int32_t wizardId, const QString& wizardName);
     void Viw_OtherForm(const QString& caption);
     void ViewSpinBtn_Step(int index);
     int lastTabEdit = 0;

@@ -8,33 +8,8 @@
 #include "appearance/colormodule.h"
 #include "files/scenecommands.h"
 #include "appearance/palettestrip.h"
-#include "files/texqueryform.h"
 
 #include "surfacewindow.h"
-
-void MainWindow::Mai_NewFile() {
-    ::Mai_NewFile();
-}
-
-int16_t MainWindow::Mai_AskSaveChanges() {
-    return ::Mai_AskSaveChanges();
-}
-
-int16_t MainWindow::Mai_CheckFileVersion(const QString& path, int32_t offset) {
-    return ::Mai_CheckFileVersion(path, offset);
-}
-
-int16_t MainWindow::Mai_LoadSceneFile(const QString& folder, const QString& name, int32_t offset) {
-    return ::Mai_LoadSceneFile(folder, name, offset);
-}
-
-void MainWindow::Mai_ReadQzFile(const QString& folder, const QString& name, int32_t offset) {
-    ::Mai_ReadQzFile(folder, name, offset);
-}
-
-void MainWindow::Mai_QueryUnloadedTextures() {
-    Qvb_QueryUnloadedTextures();
-}
 
 void MainWindow::refreshSceneShown() {
     // Grid interval and base size, the viewpoint menu, the view-name list, the layer list with
@@ -80,11 +55,6 @@ void MainWindow::OpenScriptMenu_Click() {
 void MainWindow::InitMenu_Click() {
     ++newCommandRuns;
     ::InitMenu_Click();
-}
-
-bool MainWindow::Mai_RunWizard(const QString& program, int32_t wizardId,
-                               const QString& wizardName) {
-    return ::Mai_RunWizard(program, wizardId, wizardName);
 }
 
 void MainWindow::installFileCommands() {

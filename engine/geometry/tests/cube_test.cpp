@@ -20,6 +20,7 @@
 #include "model/texture.h"
 #include "text/cp932.h"
 
+#include "primitivesuites.h"
 #include "primitivetest_support.h"
 #include "qvtest.h"
 
@@ -353,26 +354,18 @@ TEST(CubeSlots, TypeCloneConversionAndVrmlKind) {
     EXPECT_EQ(box->getVRMLKind(), 2);
 }
 
-TEST(CubeSlots, VrmlWritesTheScaledTransformAndNoNode) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("box.wrl");
-    auto box = unitBox();
-    box->placement.setLocation(1, 0, 0);
-    box->placement.setSize(2, 3, 4);
-    box->unitFactor = 10.0f;
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        box->vrmlPrimitiveFileOut(out);
-    }
-    EXPECT_EQ(qvtest::readText(path), "");
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        box->vrmlTransformFileOut(out);
-    }
-    const std::string text = qvtest::readText(path);
-    EXPECT_NE(text.find("translation 10 0 0"), std::string::npos) << text;
-    EXPECT_NE(text.find("scale 20 30 40"), std::string::npos) << text;
-}
+namespace {
+
+// The box in the suites every primitive shares (primitivesuites.h).
+struct Box {
+    static std::unique_ptr<Qvc_Cube> vrmlShape() { return unitBox(); }
+};
+
+} // namespace
+
+namespace primtest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Box, PrimitiveVrml, Box);
+} // namespace primtest
 
 TEST(CubeSlots, CollectTexturesRegistersEachFaceOnce) {
     Textures t;

@@ -16,6 +16,7 @@
 #include "base/table.h"
 #include "text/cp932.h"
 
+#include "primitivesuites.h"
 #include "primitivetest_support.h"
 #include "qvtest.h"
 
@@ -186,26 +187,6 @@ TEST(CylinderMeshes, TableOfParameterSets) {
     }
 }
 
-TEST(CylinderMeshes, TheSolidCheckSeesHolesAndInwardFaces) {
-    auto cylinder = makeCylinder({1, 16, 0, 360, 1});
-    Built b;
-    cylinder->rebuildMeshes(b.count, b.meshes);
-    ASSERT_EQ(b.count, 3);
-    ASSERT_TRUE(analyse(b, 1e-5f).closed);
-    --b.count; // without the bottom cap
-    const Solid holed = analyse(b, 1e-5f);
-    ++b.count;
-    EXPECT_FALSE(holed.closed);
-    EXPECT_EQ(holed.openEdges, 16);
-    Built mirrored;
-    cylinder->buildMeshes(mirrored.count, mirrored.meshes,
-                          Qvc_Offset({0, 0, 0}, {0, 0, 0}, {1, 1, -1}));
-    const Solid inward = analyse(mirrored, 1e-5f);
-    EXPECT_TRUE(inward.closed);
-    EXPECT_LT(inward.volume, 0.0);
-    EXPECT_GT(inward.badNormals, 0);
-}
-
 TEST(CylinderMeshes, ClosedUnderATurnedStretchedPlacement) {
     for (const Parameters& p : {Parameters{1, 16, 0, 360, 1}, Parameters{0, 12, 30, 300, 1},
                                 Parameters{0.4f, 7, -100, 100, 1}}) {
@@ -307,21 +288,6 @@ TEST(CylinderMeshes, AConesSectionRepeatsTheApex) {
     EXPECT_FALSE(vectorsEqual(side.normalAt(0), side.normalAt(1)));
 }
 
-TEST(CylinderMeshes, TransparentTextureLeavesTheSolidTwoSided) {
-    auto cylinder = makeCylinder({1, 16, 0, 360, 1});
-    for (int32_t transparent : {1, 0, 1}) {
-        cylinder->transparentTexture = transparent;
-        Built b;
-        cylinder->rebuildMeshes(b.count, b.meshes);
-        EXPECT_EQ(cylinder->oneSided, transparent ? 0 : 1);
-        // The outline leaves the flag alone.
-        cylinder->oneSided = 7;
-        BuiltOutlines o;
-        cylinder->rebuildOutlines(o.count, o.outlines);
-        EXPECT_EQ(cylinder->oneSided, 7);
-    }
-}
-
 TEST(CylinderMeshes, SegmentsStoredOutsideTheLimitsAreBuiltWithinThem) {
     struct Case {
         int32_t segments, columns;
@@ -339,41 +305,6 @@ TEST(CylinderMeshes, SegmentsStoredOutsideTheLimitsAreBuiltWithinThem) {
         ASSERT_EQ(o.count, 1);
         EXPECT_EQ(o.outlines[0]->stripCount(), 2 + c.columns);
     }
-}
-
-TEST(CylinderMeshes, OutOfMemoryHandsBackNothing) {
-    QuietMessages quiet;
-    int failures = 0;
-    for (int32_t after = 0; after < 40; ++after) {
-        SCOPED_TRACE(after);
-        auto cylinder = makeCylinder({0.5f, 6, 0, 200, 1});
-        clearEngineError();
-        Built b;
-        {
-            FailAllocations fail(after);
-            cylinder->rebuildMeshes(b.count, b.meshes);
-        }
-        if (b.count == 0) {
-            ++failures;
-            EXPECT_EQ(b.meshes, nullptr);
-            EXPECT_EQ(engineLastError(), kErrMemory);
-        } else {
-            ASSERT_EQ(b.count, 5);
-            EXPECT_TRUE(analyse(b, 1e-5f).closed);
-        }
-        BuiltOutlines o;
-        {
-            FailAllocations fail(after);
-            cylinder->rebuildOutlines(o.count, o.outlines);
-        }
-        if (o.count == 0) {
-            EXPECT_EQ(o.outlines, nullptr);
-        } else {
-            ASSERT_EQ(o.count, 1);
-            EXPECT_EQ(o.outlines[0]->stripCount(), 2 + 7 + 3);
-        }
-    }
-    EXPECT_GE(failures, 8);
 }
 
 // ---- Outlines ----------------------------------------------------------------------------
@@ -570,69 +501,68 @@ TEST(CylinderSlots, VrmlKindFollowsTheParameters) {
     }
 }
 
-TEST(CylinderSlots, VrmlWritesTheScaledTransformAndNoNode) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("cylinder.wrl");
-    auto cylinder = makeCylinder({1, 16, 0, 360, 1});
-    cylinder->placement.setLocation(1, 0, 0);
-    cylinder->placement.setSize(2, 3, 4);
-    cylinder->unitFactor = 10.0f;
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        cylinder->vrmlPrimitiveFileOut(out);
-    }
-    EXPECT_EQ(qvtest::readText(path), "");
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        cylinder->vrmlTransformFileOut(out);
-    }
-    const std::string text = qvtest::readText(path);
-    EXPECT_NE(text.find("translation 10 0 0"), std::string::npos) << text;
-    EXPECT_NE(text.find("scale 20 30 40"), std::string::npos) << text;
-}
-
-// ---- Scene file --------------------------------------------------------------------------
+// ---- What every primitive shares (primitivesuites.h) --------------------------------------
 
 namespace {
 
-std::unique_ptr<Qvc_Cylinder> oddCylinder() {
-    auto cylinder = makeCylinder({0.25f, 24, -30, 200, 1});
-    cylinder->placement.setLocation(1, 0, 0);
-    cylinder->unitFactor = 2.0f;
-    return cylinder;
-}
+struct Cylinder {
+    using Shape = Qvc_Cylinder;
 
-// Segments, start, end, ratio, sectType, two spare words.
-const std::string kOddParameters =
-    le32(24) + leFloats({-30, 200, 0.25f}) + le32(1) + le32(-1) + le32(-1);
+    // Scene file: a plain record of 80 bytes, a framed one of 204.
+    static std::unique_ptr<Qvc_Cylinder> odd() {
+        auto cylinder = makeCylinder({0.25f, 24, -30, 200, 1});
+        cylinder->placement.setLocation(1, 0, 0);
+        cylinder->unitFactor = 2.0f;
+        return cylinder;
+    }
+    // Segments, start, end, ratio, sectType, two spare words.
+    static std::string oddParameters() {
+        return le32(24) + leFloats({-30, 200, 0.25f}) + le32(1) + le32(-1) + le32(-1);
+    }
+    static void expectOddParameters(const Qvc_Cylinder& c) {
+        EXPECT_EQ(c.topRatio, 0.25f);
+        EXPECT_EQ(c.segments, 24);
+        EXPECT_EQ(c.startAngle, -30.0f);
+        EXPECT_EQ(c.endAngle, 200.0f);
+        EXPECT_EQ(c.sectType, 1);
+    }
+    static constexpr size_t plainBytes = 80, framedBytes = 204;
+    static std::vector<size_t> cuts() { return {56, 66, 72, 76}; }
+    static void expectNewParameters(const Qvc_Cylinder& back) {
+        EXPECT_EQ(back.segments, 16);
+        EXPECT_EQ(back.topRatio, 1.0f);
+        EXPECT_EQ(back.startAngle, 0.0f);
+        EXPECT_EQ(back.endAngle, 360.0f);
+        EXPECT_EQ(back.sectType, 0);
+    }
 
-void expectOddParameters(const Qvc_Cylinder& c) {
-    EXPECT_EQ(c.topRatio, 0.25f);
-    EXPECT_EQ(c.segments, 24);
-    EXPECT_EQ(c.startAngle, -30.0f);
-    EXPECT_EQ(c.endAngle, 200.0f);
-    EXPECT_EQ(c.sectType, 1);
-}
+    // Meshes: side, top and bottom; without the bottom cap the rim's 16 edges are open.
+    static std::unique_ptr<Qvc_Cylinder> closed() { return makeCylinder({1, 16, 0, 360, 1}); }
+    static constexpr int holeEdges = 16;
+    static Qvc_Offset mirror() { return Qvc_Offset({0, 0, 0}, {0, 0, 0}, {1, 1, -1}); }
+    static std::unique_ptr<Qvc_Cylinder> memoryShape() {
+        return makeCylinder({0.5f, 6, 0, 200, 1});
+    }
+    static constexpr int32_t memoryTries = 40;
+    static constexpr uint16_t memoryMeshes = 5;
+    static constexpr int fewestFailures = 8;
+    static void expectWholeOutline(const Qvc_PointList& outline) {
+        EXPECT_EQ(outline.stripCount(), 2 + 7 + 3);
+    }
+
+    static std::unique_ptr<Qvc_Cylinder> vrmlShape() { return closed(); }
+};
 
 } // namespace
 
-TEST(CylinderFile, PlainRecordIsEightyBytes) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("cylinder8.qzm");
-    const std::string expected = oddPlainRecord(kOddParameters);
-    expectSavedRecord(*oddCylinder(), path, false, expected, 80);
-    expectLoadedRecord<Qvc_Cylinder>(path, false,
-                                     [](const Qvc_Cylinder& back) { expectOddParameters(back); });
-}
+namespace primtest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Cylinder, PrimitiveFile, Cylinder);
+INSTANTIATE_TYPED_TEST_SUITE_P(Cylinder, PrimitiveMeshes, Cylinder);
+INSTANTIATE_TYPED_TEST_SUITE_P(Cylinder, PrimitiveOneSided, Cylinder);
+INSTANTIATE_TYPED_TEST_SUITE_P(Cylinder, PrimitiveVrml, Cylinder);
+} // namespace primtest
 
-TEST(CylinderFile, FramedRecordIsTwoHundredAndFourBytes) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("cylinder10.qzm");
-    const std::string expected = oddFramedRecord(kOddParameters);
-    expectSavedRecord(*oddCylinder(), path, true, expected, 204);
-    expectLoadedRecord<Qvc_Cylinder>(path, true,
-                                     [](const Qvc_Cylinder& back) { expectOddParameters(back); });
-}
+// ---- Scene file --------------------------------------------------------------------------
 
 TEST(CylinderFile, LoadingHoldsTheValuesToTheSettersLimits) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -696,25 +626,6 @@ TEST(CylinderFile, ACylinderSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
     EXPECT_EQ(back.segments, 2);
     EXPECT_EQ(back.topRatio, 1.0f);
     EXPECT_EQ(back.endAngle, 180.0f);
-}
-
-TEST(CylinderFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("short.qzm");
-    const std::string full = plainUnitShapeDef() + kOddParameters;
-    QuietMessages quiet;
-    for (size_t cut : {size_t(56), size_t(66), size_t(72), size_t(76)}) {
-        SCOPED_TRACE(cut);
-        Qvc_Cylinder back;
-        clearEngineError();
-        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
-        EXPECT_EQ(engineLastError(), kErrRead);
-        EXPECT_EQ(back.segments, 16);
-        EXPECT_EQ(back.topRatio, 1.0f);
-        EXPECT_EQ(back.startAngle, 0.0f);
-        EXPECT_EQ(back.endAngle, 360.0f);
-        EXPECT_EQ(back.sectType, 0);
-    }
 }
 
 // ---- Render files ------------------------------------------------------------------------

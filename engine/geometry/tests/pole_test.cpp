@@ -16,6 +16,7 @@
 #include "base/table.h"
 #include "text/cp932.h"
 
+#include "primitivesuites.h"
 #include "primitivetest_support.h"
 #include "qvtest.h"
 
@@ -156,26 +157,6 @@ TEST(PoleMeshes, TableOfParameterSets) {
     }
 }
 
-TEST(PoleMeshes, TheSolidCheckSeesHolesAndInwardFaces) {
-    auto pole = makePole({1, 8, 1});
-    Built b;
-    pole->rebuildMeshes(b.count, b.meshes);
-    ASSERT_EQ(b.count, 3);
-    ASSERT_TRUE(analyse(b, 1e-5f).closed);
-    --b.count; // without the bottom
-    const Solid holed = analyse(b, 1e-5f);
-    ++b.count;
-    EXPECT_FALSE(holed.closed);
-    EXPECT_EQ(holed.openEdges, 8);
-    Built mirrored;
-    pole->buildMeshes(mirrored.count, mirrored.meshes,
-                      Qvc_Offset({0, 0, 0}, {0, 0, 0}, {1, -1, 1}));
-    const Solid inward = analyse(mirrored, 1e-5f);
-    EXPECT_TRUE(inward.closed);
-    EXPECT_LT(inward.volume, 0.0);
-    EXPECT_GT(inward.badNormals, 0);
-}
-
 TEST(PoleMeshes, ClosedUnderATurnedStretchedPlacement) {
     for (const Parameters& p : {Parameters{1, 8, 1}, Parameters{0, 5, 1}, Parameters{0.3f, 7, 1}}) {
         auto pole = makePole(p);
@@ -254,20 +235,6 @@ TEST(PoleMeshes, TopAndBottomPolygons) {
     expectVector(turned.meshes[1]->normalAt(0), 0, -1, 0);
 }
 
-TEST(PoleMeshes, TransparentTextureLeavesTheSolidTwoSided) {
-    auto pole = makePole({1, 8, 1});
-    for (int32_t transparent : {1, 0, 1}) {
-        pole->transparentTexture = transparent;
-        Built b;
-        pole->rebuildMeshes(b.count, b.meshes);
-        EXPECT_EQ(pole->oneSided, transparent ? 0 : 1);
-        pole->oneSided = 7;
-        BuiltOutlines o;
-        pole->rebuildOutlines(o.count, o.outlines);
-        EXPECT_EQ(pole->oneSided, 7); // the outline leaves the flag alone
-    }
-}
-
 TEST(PoleMeshes, SidesStoredOutsideTheLimitsAreBuiltWithinThem) {
     struct Case {
         int32_t sides, built;
@@ -285,41 +252,6 @@ TEST(PoleMeshes, SidesStoredOutsideTheLimitsAreBuiltWithinThem) {
         ASSERT_EQ(o.count, 1);
         EXPECT_EQ(o.outlines[0]->stripCount(), 2 + c.built + 1);
     }
-}
-
-TEST(PoleMeshes, OutOfMemoryHandsBackNothing) {
-    QuietMessages quiet;
-    int failures = 0;
-    for (int32_t after = 0; after < 30; ++after) {
-        SCOPED_TRACE(after);
-        auto pole = makePole({0.5f, 5, 1});
-        clearEngineError();
-        Built b;
-        {
-            FailAllocations fail(after);
-            pole->rebuildMeshes(b.count, b.meshes);
-        }
-        if (b.count == 0) {
-            ++failures;
-            EXPECT_EQ(b.meshes, nullptr);
-            EXPECT_EQ(engineLastError(), kErrMemory);
-        } else {
-            ASSERT_EQ(b.count, 3);
-            EXPECT_TRUE(analyse(b, 1e-5f).closed);
-        }
-        BuiltOutlines o;
-        {
-            FailAllocations fail(after);
-            pole->rebuildOutlines(o.count, o.outlines);
-        }
-        if (o.count == 0) {
-            EXPECT_EQ(o.outlines, nullptr);
-        } else {
-            ASSERT_EQ(o.count, 1);
-            EXPECT_EQ(o.outlines[0]->pointCount(), 4 * 5 + 4);
-        }
-    }
-    EXPECT_GE(failures, 6);
 }
 
 // ---- Outlines ----------------------------------------------------------------------------
@@ -438,65 +370,69 @@ TEST(PoleSlots, ANewPoleAndItsVrmlKind) {
         pole.sectType = k.sectType;
         EXPECT_EQ(pole.getVRMLKind(), k.kind) << k.sectType;
     }
-    // The base writes the transform, and no node.
-    qvtest::TempDir dir;
-    const std::string path = dir.file("pole.wrl");
-    pole.placement.setLocation(1, 0, 0);
-    pole.placement.setSize(2, 3, 4);
-    pole.unitFactor = 10.0f;
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        pole.vrmlPrimitiveFileOut(out);
-    }
-    EXPECT_EQ(qvtest::readText(path), "");
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        pole.vrmlTransformFileOut(out);
-    }
-    const std::string text = qvtest::readText(path);
-    EXPECT_NE(text.find("translation 10 0 0"), std::string::npos) << text;
-    EXPECT_NE(text.find("scale 20 30 40"), std::string::npos) << text;
 }
 
-// ---- Scene file --------------------------------------------------------------------------
+// ---- What every primitive shares (primitivesuites.h) --------------------------------------
 
 namespace {
 
-std::unique_ptr<Qvc_Pole> oddPole() {
-    auto pole = makePole({0.25f, 6, 1});
-    pole->placement.setLocation(1, 0, 0);
-    pole->unitFactor = 2.0f;
-    return pole;
-}
+struct Pole {
+    using Shape = Qvc_Pole;
 
-// Sides, ratio, sectType, two spare words.
-const std::string kOddParameters = le32(6) + leFloats({0.25f}) + le32(1) + le32(-1) + le32(-1);
+    // Scene file: a plain record of 72 bytes, a framed one of 196.
+    static std::unique_ptr<Qvc_Pole> odd() {
+        auto pole = makePole({0.25f, 6, 1});
+        pole->placement.setLocation(1, 0, 0);
+        pole->unitFactor = 2.0f;
+        return pole;
+    }
+    // Sides, ratio, sectType, two spare words.
+    static std::string oddParameters() {
+        return le32(6) + leFloats({0.25f}) + le32(1) + le32(-1) + le32(-1);
+    }
+    static void expectOddParameters(const Qvc_Pole& p) {
+        EXPECT_EQ(p.topRatio, 0.25f);
+        EXPECT_EQ(p.sides, 6);
+        EXPECT_EQ(p.sectType, 1);
+    }
+    static constexpr size_t plainBytes = 72, framedBytes = 196;
+    static std::vector<size_t> cuts() { return {50, 56, 62, 68}; }
+    static void expectNewParameters(const Qvc_Pole& back) {
+        EXPECT_EQ(back.sides, 8);
+        EXPECT_EQ(back.topRatio, 1.0f);
+        EXPECT_EQ(back.sectType, 0);
+    }
 
-void expectOddParameters(const Qvc_Pole& p) {
-    EXPECT_EQ(p.topRatio, 0.25f);
-    EXPECT_EQ(p.sides, 6);
-    EXPECT_EQ(p.sectType, 1);
-}
+    // Meshes: side, top and bottom; without the bottom the octagon's 8 edges are open.
+    static std::unique_ptr<Qvc_Pole> closed() { return makePole({1, 8, 1}); }
+    static constexpr int holeEdges = 8;
+    static Qvc_Offset mirror() { return Qvc_Offset({0, 0, 0}, {0, 0, 0}, {1, -1, 1}); }
+    static std::unique_ptr<Qvc_Pole> memoryShape() { return makePole({0.5f, 5, 1}); }
+    static constexpr int32_t memoryTries = 30;
+    static constexpr uint16_t memoryMeshes = 3;
+    static constexpr int fewestFailures = 6;
+    static void expectWholeOutline(const Qvc_PointList& outline) {
+        EXPECT_EQ(outline.pointCount(), 4 * 5 + 4);
+    }
+
+    // The base writes the transform, and no node: a new pole, open.
+    static std::unique_ptr<Qvc_Pole> vrmlShape() {
+        auto pole = std::make_unique<Qvc_Pole>();
+        pole->sectType = -1;
+        return pole;
+    }
+};
 
 } // namespace
 
-TEST(PoleFile, PlainRecordIsSeventyTwoBytes) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("pole8.qzm");
-    const std::string expected = oddPlainRecord(kOddParameters);
-    expectSavedRecord(*oddPole(), path, false, expected, 72);
-    expectLoadedRecord<Qvc_Pole>(path, false,
-                                 [](const Qvc_Pole& back) { expectOddParameters(back); });
-}
+namespace primtest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Pole, PrimitiveFile, Pole);
+INSTANTIATE_TYPED_TEST_SUITE_P(Pole, PrimitiveMeshes, Pole);
+INSTANTIATE_TYPED_TEST_SUITE_P(Pole, PrimitiveOneSided, Pole);
+INSTANTIATE_TYPED_TEST_SUITE_P(Pole, PrimitiveVrml, Pole);
+} // namespace primtest
 
-TEST(PoleFile, FramedRecordIsOneHundredAndNinetySixBytes) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("pole10.qzm");
-    const std::string expected = oddFramedRecord(kOddParameters);
-    expectSavedRecord(*oddPole(), path, true, expected, 196);
-    expectLoadedRecord<Qvc_Pole>(path, true,
-                                 [](const Qvc_Pole& back) { expectOddParameters(back); });
-}
+// ---- Scene file --------------------------------------------------------------------------
 
 TEST(PoleFile, LoadingHoldsTheValuesToTheSettersLimits) {
     struct Case {
@@ -547,23 +483,6 @@ TEST(PoleFile, APoleSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
     ASSERT_EQ(load(back, path, true), 0);
     EXPECT_EQ(back.sides, 3);
     EXPECT_EQ(back.topRatio, 0.0f);
-}
-
-TEST(PoleFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("short.qzm");
-    const std::string full = plainUnitShapeDef() + kOddParameters;
-    QuietMessages quiet;
-    for (size_t cut : {size_t(50), size_t(56), size_t(62), size_t(68)}) {
-        SCOPED_TRACE(cut);
-        Qvc_Pole back;
-        clearEngineError();
-        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
-        EXPECT_EQ(engineLastError(), kErrRead);
-        EXPECT_EQ(back.sides, 8);
-        EXPECT_EQ(back.topRatio, 1.0f);
-        EXPECT_EQ(back.sectType, 0);
-    }
 }
 
 // ---- Render files ------------------------------------------------------------------------

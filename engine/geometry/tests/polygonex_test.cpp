@@ -10,6 +10,7 @@
 #include "model/engine.h"
 #include "text/cp932.h"
 
+#include "primitivesuites.h"
 #include "primitivetest_support.h"
 #include "qvtest.h"
 
@@ -345,27 +346,14 @@ TEST(PolygonExFile, LengthsTheFileCannotHoldAreRefusedAndKeepThePluginFields) {
 
 // ---- Render files -------------------------------------------------------------------------------
 
-TEST(PolygonExRender, OneMeshRecordPerMeshInBothRenderFiles) {
-    qvtest::TempDir dir;
-    Qvc_ShapeDef::resetLastNormals();
-    auto shape = cubePolygon<Qvc_PolygonEx>();
-    shape->unitFactor = 2.0f;
-    Built b;
-    {
-        // The render files are built under the placement scaled by the unit factor.
-        Qvc_Offset scaled = shape->scaledPlacement();
-        shape->buildMeshes(b.count, b.meshes, scaled);
-    }
-    ASSERT_EQ(b.count, 1);
-    const std::string binary = dir.file("shape.qzb"), text = dir.file("shape.qza");
-    primtest::renderBinary(*shape, binary, 0, -1, 0);
-    primtest::renderText(*shape, text, 0, -1, 0);
-    const size_t bytes = primtest::binaryRenderBytes(b);
-    EXPECT_EQ(qvtest::readFile(binary).size(), bytes);
-    const std::string written = qvtest::readText(text);
-    EXPECT_TRUE(written.starts_with("M 1 0 0\r\n"));
-    const size_t records = primtest::occurrences(written, "M 1 0 0");
-    EXPECT_EQ(records, b.count);
-}
+// The plug-in polygon in the suites every primitive shares (primitivesuites.h): the cube.
+struct PolygonEx {
+    static std::unique_ptr<Qvc_PolygonEx> renderShape() { return cubePolygon<Qvc_PolygonEx>(); }
+    static constexpr uint16_t renderMeshes = 1;
+};
 
 } // namespace
+
+namespace primtest {
+INSTANTIATE_TYPED_TEST_SUITE_P(PolygonEx, PrimitiveRender, PolygonEx);
+} // namespace primtest

@@ -16,6 +16,7 @@
 #include "base/table.h"
 #include "text/cp932.h"
 
+#include "primitivesuites.h"
 #include "primitivetest_support.h"
 #include "qvtest.h"
 
@@ -179,28 +180,6 @@ TEST(SphereMeshes, TableOfParameterSets) {
             EXPECT_GT(solid.volume, 0.85 * c.idealVolume);
         }
     }
-}
-
-TEST(SphereMeshes, TheSolidCheckSeesHolesAndInwardFaces) {
-    // A closed quarter sphere without its end section has a hole along the cut.
-    auto sphere = makeSphere({8, 16, 90, -90, 0, 90, 1});
-    Built b;
-    sphere->rebuildMeshes(b.count, b.meshes);
-    ASSERT_EQ(b.count, 3);
-    ASSERT_TRUE(analyse(b, 1e-5f).closed);
-    --b.count;
-    const Solid holed = analyse(b, 1e-5f);
-    ++b.count;
-    EXPECT_FALSE(holed.closed);
-    EXPECT_EQ(holed.openEdges, 8 + 1); // the arc of 8 edges and the axis
-    // Mirrored by a negative size the faces wind inwards while the normals still point out.
-    Built mirrored;
-    sphere->buildMeshes(mirrored.count, mirrored.meshes,
-                        Qvc_Offset({0, 0, 0}, {0, 0, 0}, {-1, 1, 1}));
-    const Solid inward = analyse(mirrored, 1e-5f);
-    EXPECT_TRUE(inward.closed);
-    EXPECT_LT(inward.volume, 0.0);
-    EXPECT_GT(inward.badNormals, 0);
 }
 
 TEST(SphereMeshes, ClosedUnderATurnedStretchedPlacement) {
@@ -412,41 +391,6 @@ TEST(SphereMeshes, DivisionsStoredOutsideTheLimitsAreBuiltWithinThem) {
     }
 }
 
-TEST(SphereMeshes, OutOfMemoryHandsBackNothing) {
-    QuietMessages quiet;
-    int failures = 0;
-    for (int32_t after = 0; after < 40; ++after) {
-        SCOPED_TRACE(after);
-        auto sphere = makeSphere({4, 6, 60, -30, 0, 180, 1});
-        clearEngineError();
-        Built b;
-        {
-            FailAllocations fail(after);
-            sphere->rebuildMeshes(b.count, b.meshes);
-        }
-        if (b.count == 0) {
-            ++failures;
-            EXPECT_EQ(b.meshes, nullptr);
-            EXPECT_EQ(engineLastError(), kErrMemory);
-        } else {
-            ASSERT_EQ(b.count, 5);
-            EXPECT_TRUE(analyse(b, 1e-5f).closed);
-        }
-        BuiltOutlines o;
-        {
-            FailAllocations fail(after);
-            sphere->rebuildOutlines(o.count, o.outlines);
-        }
-        if (o.count == 0) {
-            EXPECT_EQ(o.outlines, nullptr);
-        } else {
-            ASSERT_EQ(o.count, 1);
-            EXPECT_EQ(o.outlines[0]->stripCount(), 5 + 7 + 2); // no axis at 180 degrees
-        }
-    }
-    EXPECT_GE(failures, 8); // the array and the allocations of each of the five meshes
-}
-
 // ---- Outlines ----------------------------------------------------------------------------
 
 TEST(SphereOutlines, ParallelsMeridiansAndCutEdges) {
@@ -654,72 +598,71 @@ TEST(SphereSlots, VrmlKindFollowsTheParameters) {
     }
 }
 
-TEST(SphereSlots, VrmlWritesTheScaledTransformAndNoNode) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("sphere.wrl");
-    auto sphere = makeSphere({});
-    sphere->placement.setLocation(1, 0, 0);
-    sphere->placement.setSize(2, 3, 4);
-    sphere->unitFactor = 10.0f;
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        sphere->vrmlPrimitiveFileOut(out);
-    }
-    EXPECT_EQ(qvtest::readText(path), "");
-    {
-        Qvc_VrmlStream out(path.c_str(), "w");
-        sphere->vrmlTransformFileOut(out);
-    }
-    const std::string text = qvtest::readText(path);
-    EXPECT_NE(text.find("translation 10 0 0"), std::string::npos) << text;
-    EXPECT_NE(text.find("scale 20 30 40"), std::string::npos) << text;
-}
-
-// ---- Scene file --------------------------------------------------------------------------
+// ---- What every primitive shares (primitivesuites.h) --------------------------------------
 
 namespace {
 
-// A sphere with every field away from its default, at (1, 0, 0) with unit factor 2.
-std::unique_ptr<Qvc_Sphere> oddSphere() {
-    auto sphere = makeSphere({12, 30, 75, -15, 20, 290, 1});
-    sphere->placement.setLocation(1, 0, 0);
-    sphere->unitFactor = 2.0f;
-    return sphere;
-}
+struct Sphere {
+    using Shape = Qvc_Sphere;
 
-const std::string kOddParameters = le32(12) + le32(30) + leFloats({75, -15, 20, 290}) + le32(1);
+    // Scene file: a plain record of 80 bytes, a framed one of 204.
+    // A sphere with every field away from its default, at (1, 0, 0) with unit factor 2.
+    static std::unique_ptr<Qvc_Sphere> odd() {
+        auto sphere = makeSphere({12, 30, 75, -15, 20, 290, 1});
+        sphere->placement.setLocation(1, 0, 0);
+        sphere->unitFactor = 2.0f;
+        return sphere;
+    }
+    static std::string oddParameters() {
+        return le32(12) + le32(30) + leFloats({75, -15, 20, 290}) + le32(1);
+    }
+    static void expectOddParameters(const Qvc_Sphere& s) {
+        EXPECT_EQ(s.latitudeDivisions, 12);
+        EXPECT_EQ(s.longitudeDivisions, 30);
+        EXPECT_EQ(s.topLatitude, 75.0f);
+        EXPECT_EQ(s.bottomLatitude, -15.0f);
+        EXPECT_EQ(s.startLongitude, 20.0f);
+        EXPECT_EQ(s.endLongitude, 290.0f);
+        EXPECT_EQ(s.sectType, 1);
+    }
+    static constexpr size_t plainBytes = 80, framedBytes = 204;
+    static std::vector<size_t> cuts() { return {60, 70, 76}; }
+    static void expectNewParameters(const Qvc_Sphere& back) {
+        EXPECT_EQ(back.latitudeDivisions, 8);
+        EXPECT_EQ(back.longitudeDivisions, 16);
+        EXPECT_EQ(back.topLatitude, 90.0f);
+        EXPECT_EQ(back.endLongitude, 360.0f);
+        EXPECT_EQ(back.sectType, 0);
+    }
 
-void expectOddParameters(const Qvc_Sphere& s) {
-    EXPECT_EQ(s.latitudeDivisions, 12);
-    EXPECT_EQ(s.longitudeDivisions, 30);
-    EXPECT_EQ(s.topLatitude, 75.0f);
-    EXPECT_EQ(s.bottomLatitude, -15.0f);
-    EXPECT_EQ(s.startLongitude, 20.0f);
-    EXPECT_EQ(s.endLongitude, 290.0f);
-    EXPECT_EQ(s.sectType, 1);
-}
+    // Meshes: a closed quarter sphere without its end section has a hole along the cut, the
+    // arc of 8 edges and the axis.
+    static std::unique_ptr<Qvc_Sphere> closed() { return makeSphere({8, 16, 90, -90, 0, 90, 1}); }
+    static constexpr int holeEdges = 8 + 1;
+    static Qvc_Offset mirror() { return Qvc_Offset({0, 0, 0}, {0, 0, 0}, {-1, 1, 1}); }
+    static std::unique_ptr<Qvc_Sphere> memoryShape() {
+        return makeSphere({4, 6, 60, -30, 0, 180, 1});
+    }
+    static constexpr int32_t memoryTries = 40;
+    static constexpr uint16_t memoryMeshes = 5;
+    // The array and the allocations of each of the five meshes.
+    static constexpr int fewestFailures = 8;
+    static void expectWholeOutline(const Qvc_PointList& outline) {
+        EXPECT_EQ(outline.stripCount(), 5 + 7 + 2); // no axis at 180 degrees
+    }
+
+    static std::unique_ptr<Qvc_Sphere> vrmlShape() { return makeSphere({}); }
+};
 
 } // namespace
 
-TEST(SphereFile, PlainRecordIsEightyBytes) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("sphere8.qzm");
-    const std::string expected = oddPlainRecord(kOddParameters);
-    expectSavedRecord(*oddSphere(), path, false, expected, 80);
-    expectLoadedRecord<Qvc_Sphere>(path, false,
-                                   [](const Qvc_Sphere& back) { expectOddParameters(back); });
-}
+namespace primtest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Sphere, PrimitiveFile, Sphere);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sphere, PrimitiveMeshes, Sphere);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sphere, PrimitiveVrml, Sphere);
+} // namespace primtest
 
-TEST(SphereFile, FramedRecordIsTwoHundredAndFourBytes) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("sphere10.qzm");
-    const std::string expected = oddFramedRecord(kOddParameters);
-    expectSavedRecord(*oddSphere(), path, true, expected, 204);
-    expectLoadedRecord<Qvc_Sphere>(path, true, [](const Qvc_Sphere& back) {
-        expectOddParameters(back);
-        expectVector(back.placement.size, 1, 1, 1);
-    });
-}
+// ---- Scene file --------------------------------------------------------------------------
 
 TEST(SphereFile, LoadingHoldsTheValuesToTheSettersLimits) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -780,25 +723,6 @@ TEST(SphereFile, ASphereSavedWithOutOfRangeFieldsLoadsWithinTheLimits) {
     ASSERT_EQ(load(back, path, true), 0);
     EXPECT_EQ(back.latitudeDivisions, 2);
     EXPECT_EQ(back.longitudeDivisions, 80);
-}
-
-TEST(SphereFile, ATruncatedRecordReportsTheReadErrorAndKeepsTheParameters) {
-    qvtest::TempDir dir;
-    const std::string path = dir.file("short.qzm");
-    const std::string full = plainUnitShapeDef() + kOddParameters;
-    QuietMessages quiet;
-    for (size_t cut : {size_t(60), size_t(70), size_t(76)}) {
-        SCOPED_TRACE(cut);
-        Qvc_Sphere back;
-        clearEngineError();
-        EXPECT_EQ(loadTruncated(back, path, full, cut), kErrRead);
-        EXPECT_EQ(engineLastError(), kErrRead);
-        EXPECT_EQ(back.latitudeDivisions, 8);
-        EXPECT_EQ(back.longitudeDivisions, 16);
-        EXPECT_EQ(back.topLatitude, 90.0f);
-        EXPECT_EQ(back.endLongitude, 360.0f);
-        EXPECT_EQ(back.sectType, 0);
-    }
 }
 
 // ---- Render files ------------------------------------------------------------------------

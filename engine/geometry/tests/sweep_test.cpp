@@ -19,6 +19,7 @@
 #include "model/texture.h"
 #include "text/cp932.h"
 
+#include "primitivesuites.h"
 #include "primitivetest_support.h"
 #include "qvtest.h"
 
@@ -679,28 +680,20 @@ TEST(ProfileShapes, EachKindRoundTripsThroughTheShapeRecord) {
 
 // ---- Render files -------------------------------------------------------------------------------
 
-TEST(SweepRender, OneMeshRecordPerMeshInBothRenderFiles) {
-    qvtest::TempDir dir;
-    Qvc_ShapeDef::resetLastNormals();
-    auto shape = makeSweep(kBent, kSquare, 1);
-    shape->unitFactor = 2.0f;
-    Built b;
-    {
-        // The render files are built under the placement scaled by the unit factor.
-        Qvc_Offset scaled = shape->scaledPlacement();
-        shape->buildMeshes(b.count, b.meshes, scaled);
-    }
-    ASSERT_EQ(b.count, 3);
-    const std::string binary = dir.file("shape.qzb"), text = dir.file("shape.qza");
-    primtest::renderBinary(*shape, binary, 0, -1, 0);
-    primtest::renderText(*shape, text, 0, -1, 0);
-    const size_t bytes = primtest::binaryRenderBytes(b);
-    EXPECT_EQ(qvtest::readFile(binary).size(), bytes);
-    const std::string written = qvtest::readText(text);
-    EXPECT_TRUE(written.starts_with("M 1 0 0\r\n"));
-    const size_t records = primtest::occurrences(written, "M 1 0 0");
-    EXPECT_EQ(records, b.count);
-}
+// The sweep in the suites every primitive shares (primitivesuites.h): the square along the bent
+// path, closed.
+struct Sweep {
+    static std::unique_ptr<Qvc_Sweep> renderShape() { return makeSweep(kBent, kSquare, 1); }
+    static constexpr uint16_t renderMeshes = 3;
+};
+
+} // namespace
+
+namespace primtest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Sweep, PrimitiveRender, Sweep);
+} // namespace primtest
+
+namespace {
 
 // ---- Large sweeps
 // --------------------------------------------------------------------------------

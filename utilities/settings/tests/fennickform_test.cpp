@@ -3,9 +3,9 @@
 #include "fennickbinding.h"
 #include "fennickform.h"
 
-#include "dialogs/testapp.h"
 #include "settings/qvregistclass.h"
 
+#include "dialogtest.h"
 #include "qvtest.h"
 
 #include <QCheckBox>

@@ -2,8 +2,7 @@
 // current folder records how it was started, while another one on PATH must never run.
 #include "mainfrm.h"
 
-#include "dialogs/testapp.h"
-
+#include "dialogtest.h"
 #include "qvtest.h"
 
 #include <QDir>

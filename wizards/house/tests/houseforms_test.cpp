@@ -3,10 +3,10 @@
 #include "houseforms.h"
 
 #include "dialogs/notice.h"
-#include "dialogs/testapp.h"
 #include "housescript.h"
 #include "text/cp932.h"
 
+#include "dialogtest.h"
 #include "qvtest.h"
 #include "vendra.h"
 

@@ -3,10 +3,10 @@
 #include "baseform.h"
 #include "registration.h"
 
-#include "dialogs/testapp.h"
 #include "registry/registry.h"
 #include "text/cp932.h"
 
+#include "dialogtest.h"
 #include "qvtest.h"
 
 #include <QListWidget>

@@ -3,9 +3,9 @@
 #include "createform.h"
 
 #include "dialogs/notice.h"
-#include "dialogs/testapp.h"
 #include "terrainfile.h"
 
+#include "dialogtest.h"
 #include "qvtest.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-// For the tests of the wizards and utilities: one QApplication for the test process (offscreen,
-// as the test main selects; a modal window nobody answers fails its test) and a recorder of the
-// message boxes that would have been shown.
+// For the tests of the wizards and utilities, whose programs link qv_dialogs: one QApplication
+// for the test process (offscreen, as the test main selects; a modal window nobody answers fails
+// its test) and a recorder of the message boxes that would have been shown.
 #pragma once
 
 #include "dialogs/notice.h"

@@ -16,6 +16,7 @@
 #include "files/folderdialogs.h"
 #include "files/wizardpanel.h"
 #include "files/etcfileform.h"
+#include "files/scenecommands.h"
 #include "common/wizardlists.h"
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
@@ -178,7 +179,7 @@ public:
         const QString path = file(fileName);
         EngineString name(path), comment;
         ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 0), 0);
-        window_->Mai_NewFile();
+        Mai_NewFile();
         window_->Mai_OpenNamedFile(path, 1);
         ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
     }
@@ -242,7 +243,7 @@ TEST_F(FilesTest, SaveAsWritesTheThumbnailAndTheSceneThatOpenReadsBack) {
     EXPECT_EQ(readString(1, "Files", "OpenFile0"), path);
 
     // A new scene, then the file through Ctrl+O and the browser.
-    window_->Mai_NewFile();
+    Mai_NewFile();
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
     {
         DialogAnswer answer(pick(folder_, QStringLiteral("house.qzm")));
@@ -414,7 +415,7 @@ TEST_F(FilesTest, AnOpenedSceneShowsItsColoursLayersViewpointsAndCamera) {
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         // A new scene shows the colours of a new scene, none of the last one's.
-        window_->Mai_NewFile();
+        Mai_NewFile();
         const SceneShown empty = sceneShown(*window_);
         EXPECT_EQ(empty.paletteColours, engineColours());
         EXPECT_EQ(empty.editorColours, engineColours());
@@ -436,9 +437,9 @@ TEST_F(FilesTest, AnOpenedSceneShowsItsColoursLayersViewpointsAndCamera) {
     }
     // Read as a part into a new scene, the file brings its colours into the palette and the
     // colour editor and its listed part into the layer list.
-    window_->Mai_NewFile();
-    window_->Mai_ReadQzFile(folder_ + QLatin1Char('/'), QStringLiteral("colours.qzm"),
-                            readSceneFileFront(path).thumbnailSize);
+    Mai_NewFile();
+    Mai_ReadQzFile(folder_ + QLatin1Char('/'), QStringLiteral("colours.qzm"),
+                   readSceneFileFront(path).thumbnailSize);
     const SceneShown read = sceneShown(*window_);
     EXPECT_TRUE(engineColours().contains(QStringLiteral("床の茶")));
     EXPECT_EQ(read.paletteColours, engineColours()) << read.paletteColours.join(',').toStdString();
@@ -488,7 +489,7 @@ TEST_F(FilesTest, OverwriteThroughALinkKeepsTheLinkAndTheModeAndClearsKilledSave
     ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0600), 0);
     const QString link = file("house link.qzm");
     std::filesystem::create_symlink("private/house.qzm", link.toStdString());
-    window_->Mai_NewFile();
+    Mai_NewFile();
     window_->Mai_OpenNamedFile(link, 0);
     ASSERT_EQ(ScenePath, link);
     ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
@@ -526,7 +527,7 @@ TEST_F(FilesTest, OverwriteThroughALinkKeepsTheLinkAndTheModeAndClearsKilledSave
     EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("house link.qzm")});
     // The file the link names holds both parts.
-    window_->Mai_NewFile();
+    Mai_NewFile();
     window_->Mai_OpenNamedFile(real, 0);
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 2);
     EXPECT_TRUE(boxes.boxes.empty());
@@ -667,10 +668,10 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
         DialogAnswer answer(saveAs(rooted, QString()));
         ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
     }
-    window_->Mai_NewFile();
+    Mai_NewFile();
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 0);
-    window_->Mai_ReadQzFile(folder_ + QLatin1Char('/'), QStringLiteral("chair.qzm"),
-                            readSceneFileFront(rooted).thumbnailSize);
+    Mai_ReadQzFile(folder_ + QLatin1Char('/'), QStringLiteral("chair.qzm"),
+                   readSceneFileFront(rooted).thumbnailSize);
     ASSERT_EQ(Qvi_GetChildPartsNum(0), 1);
     const int32_t part = Qvi_GetChildPartsIndex(0, 0);
     EXPECT_EQ(partName(part), QStringLiteral("chair"));
@@ -709,7 +710,7 @@ TEST_F(FilesTest, ModelessPartBrowserReadsEachChosenFileIntoTheLayer) {
         DialogAnswer answer(saveAs(table, QString()));
         ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
     }
-    window_->Mai_NewFile();
+    Mai_NewFile();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         window_->item(QStringLiteral("ReadQzMenu"))->trigger();
@@ -814,7 +815,7 @@ TEST_F(FilesTest, RecentFileItemsOpenTheirFilesAndAutosaveFilesKeepNoPath) {
     EXPECT_TRUE(recent->isVisible());
     EXPECT_EQ(recent->data().toString(), path);
     EXPECT_EQ(recent->text(), Qvb_ShortenPath(path, 30).replace(u'&', QStringLiteral("&&")));
-    window_->Mai_NewFile();
+    Mai_NewFile();
     recent->trigger();
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
     EXPECT_EQ(ScenePath, path);
@@ -888,7 +889,7 @@ TEST_F(FilesTest, WizardRunsWithItsTwoPathsAndItsScriptBecomesANewPart) {
     const QString program = writeFixtureWizard(programs, true);
     // A parameter file of an earlier, cancelled run must not reach the new part.
     qvtest::writeText((TempFolder + QStringLiteral("/~QZWIZ.QZP")).toStdString(), "STALE");
-    ASSERT_TRUE(window_->Mai_RunWizard(program, 71, QStringLiteral("家")));
+    ASSERT_TRUE(Mai_RunWizard(program, 71, QStringLiteral("家")));
     const QStringList args = [&] {
         QFile f(programs + QStringLiteral("/args.txt"));
         f.open(QIODevice::ReadOnly);
@@ -918,9 +919,9 @@ TEST_F(FilesTest, WizardRunsWithItsTwoPathsAndItsScriptBecomesANewPart) {
     // A wizard that writes nothing leaves the scene as it is.
     std::filesystem::create_directories(file("quiet").toStdString());
     const QString quietProgram = writeFixtureWizard(file("quiet"), false);
-    EXPECT_FALSE(window_->Mai_RunWizard(quietProgram, 72, QStringLiteral("無")));
+    EXPECT_FALSE(Mai_RunWizard(quietProgram, 72, QStringLiteral("無")));
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
-    EXPECT_FALSE(window_->Mai_RunWizard(file("missing program"), 73, QStringLiteral("無")));
+    EXPECT_FALSE(Mai_RunWizard(file("missing program"), 73, QStringLiteral("無")));
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
 }
 
@@ -1137,7 +1138,7 @@ TEST_F(FilesTest, SaveToAnotherFileSystemAndOpenAnAutosaveFileWithoutItsPath) {
     const QString autosave = file("autosave.qzm");
     EngineString name(autosave), comment(QStringLiteral("自動"));
     ASSERT_EQ(Qvi_SaveFile(0, name.ref(), comment.ref(), 0, 0), 0);
-    window_->Mai_NewFile();
+    Mai_NewFile();
     window_->Mai_OpenNamedFile(autosave, 1);
     EXPECT_EQ(Qvi_GetChildPartsNum(0), 1);
     EXPECT_TRUE(ScenePath.isEmpty());
@@ -1235,7 +1236,7 @@ TEST_F(FilesTest, FileOfALaterFormatBringsTheQuestionFirst) {
     }
     {
         BoxRecorder boxes({QV_IDOK});
-        EXPECT_EQ(window_->Mai_CheckFileVersion(path, size), -1);
+        EXPECT_EQ(Mai_CheckFileVersion(path, size), -1);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, question);
     }
@@ -1257,7 +1258,7 @@ TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
     }
     EXPECT_EQ(readSceneFileFront(path).comment, QStringLiteral("始"));
     EXPECT_EQ(readSceneFileFront(bare).comment, QString());
-    window_->Mai_NewFile();
+    Mai_NewFile();
     writeUserString("Directories", "LastQzmPath", folder_);
     window_->menuClick(QStringLiteral("InitModeSelectMenu"), 1);
     {
@@ -1293,7 +1294,7 @@ TEST_F(FilesTest, StartPanelOpenTabOpensTheChosenSceneAndKeepsItsFolder) {
 TEST_F(FilesTest, LeavingTheStartPanelsOpenTabInTheInstallFolderKeepsNoFolder) {
     BoxRecorder boxes;
     writeUserString("Directories", "LastQzmPath", QString());
-    window_->Mai_NewFile();
+    Mai_NewFile();
     window_->menuClick(QStringLiteral("InitModeSelectMenu"), 1);
     DialogAnswer answer([&](QWidget* form) {
         QTest::mouseClick(child<QLabel>(form, "TabLabel2"), Qt::LeftButton);
@@ -1451,7 +1452,7 @@ TEST_F(FilesTest, AScenesViewsWithoutSizesOpenFittedToTheScene) {
 // the plans, the house in front of the eye, and a drag in the top view creates a box of the size dragged.
 TEST_F(FilesTest, AScenesBareEngineViewsOpenFittedToTheScene) {
     BoxRecorder boxes;
-    window_->Mai_NewFile();
+    Mai_NewFile();
     Qvi_Initialize();
     const int32_t part = Qvi_CreateChildParts(0);
     const int32_t model = Qvi_CreateModel();
