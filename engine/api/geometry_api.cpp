@@ -17,8 +17,6 @@ namespace {
 constexpr int32_t kErrNoIntersection = -1812;
 constexpr int32_t kErrBehindStart = -1813;
 
-}
-
 // x / step + 0.5 (x > 0) or - 0.5 (otherwise), cut toward zero. Cutting a float keeps a huge
 // quotient from overflowing an integer conversion.
 float snapCoordinate(float x, float step) {
