@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <vector>
+#include <iterator>
 
 namespace qvrender {
 
@@ -72,8 +72,8 @@ bool MappedFile::open(std::string_view cp932Path) {
     struct stat st;
     bool ok = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size > 0) {
-        void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE,
-                         ::fileno(file), 0);
+        void* p =
+            ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, ::fileno(file), 0);
         ok = p != MAP_FAILED;
         if (ok) {
             data_ = static_cast<const char*>(p);

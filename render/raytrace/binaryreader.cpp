@@ -86,8 +86,8 @@ private:
         std::string name;
         float values[12];
         ViewPos v{};
-        if (!r_.readCounted(name, qvrender::kMaxBinaryName) || !r_.readFloats(values, 12) || !r_.readInt(v.width) ||
-            !r_.readInt(v.height))
+        if (!r_.readCounted(name, qvrender::kMaxBinaryName) || !r_.readFloats(values, 12) ||
+            !r_.readInt(v.width) || !r_.readInt(v.height))
             return false;
         if (s_.views.size() >= s_.viewSlots)
             return false; // more views than the header announced

@@ -307,7 +307,8 @@ int32_t countTextViews(std::string_view data) {
             }
             --runStart;
         }
-        if ((h - runStart) % kMaxWord == 0 && data.substr(h, kViewTag.size()) == kViewTag && n < INT32_MAX)
+        if ((h - runStart) % kMaxWord == 0 && data.substr(h, kViewTag.size()) == kViewTag &&
+            n < INT32_MAX)
             ++n;
         seen = true;
         lastHash = h;

@@ -17,7 +17,8 @@ int ZBackdrop::readBackdropText(TextStream& in) {
     if (!in.good())
         return 0;
     ZVector c;
-    if (in.findWord(textTag(RenderTag::BackColour)) && in.readFloat(c.x) && in.readFloat(c.y) && in.readFloat(c.z))
+    if (in.findWord(textTag(RenderTag::BackColour)) && in.readFloat(c.x) && in.readFloat(c.y) &&
+        in.readFloat(c.z))
         colour = c;
     in.rewind();
     std::string name;
@@ -26,8 +27,8 @@ int ZBackdrop::readBackdropText(TextStream& in) {
     in.rewind();
     int32_t kind = 0;
     float density = 0, p1 = 0, p2 = 0;
-    if (in.findWord(textTag(RenderTag::Fog)) && in.readInt(kind) && in.readFloat(density) && in.readFloat(p1) &&
-        in.readFloat(p2)) {
+    if (in.findWord(textTag(RenderTag::Fog)) && in.readInt(kind) && in.readFloat(density) &&
+        in.readFloat(p1) && in.readFloat(p2)) {
         fogKind = kind;
         fogDensity = density;
         fogParameter1 = p1;

@@ -93,7 +93,8 @@ int32_t lightKind(std::string_view word) {
 
 int ZLightList::readLightsText(TextStream& in) {
     clear();
-    return readCountedList(in, textTag(RenderTag::Light), [this](TextStream& s) { return readLight(s, *this); });
+    return readCountedList(in, textTag(RenderTag::Light),
+                           [this](TextStream& s) { return readLight(s, *this); });
 }
 
 int ZLightList::readLightsBinary(BinaryReader& in) {

@@ -80,8 +80,8 @@ const std::string& heavyRoomBinaryFile() {
     static const std::string path = [] {
         const std::string& folder = room(true).folder;
         const std::string file = folder + "/heavy.qzb";
-        roomscene::Room::writeFile(file,
-                                   roomscene::binaryWithPictures(roomscene::heavyRoomScene(folder)));
+        roomscene::Room::writeFile(
+            file, roomscene::binaryWithPictures(roomscene::heavyRoomScene(folder)));
         return file;
     }();
     return path;
