@@ -162,22 +162,21 @@ TEST(RenderFileBinary, ArchivedPicturesAreUnpackedIntoTheProcessFolder) {
     ASSERT_FALSE(folder.empty());
     qvtest::writeText(folder + "/stale.bmp", "left over");
     const std::vector<uint8_t> lzh = lhatest::archive({{"wood.bmp", "picture"}});
-    const Bytes b =
-        Bytes()
-            .counted("wood.bmp")
+    // One archived picture under the given name.
+    auto entry = [&](std::string_view name) {
+        return Bytes()
+            .counted(name)
             .i32(int32_t(lzh.size()))
             .raw(std::string_view(reinterpret_cast<const char*>(lzh.data()), lzh.size()));
+    };
+    const Bytes b = entry("wood.bmp");
     BinaryReader in(b.data);
     ASSERT_TRUE(qvrender::readArchives(in, 1, true));
     EXPECT_TRUE(in.atEnd());
     EXPECT_FALSE(std::filesystem::exists(folder + "/stale.bmp"));
     EXPECT_EQ(qvtest::readText(folder + "/wood.bmp"), "picture");
     // An archive that does not hold the picture it is named for.
-    const Bytes other =
-        Bytes()
-            .counted("other.bmp")
-            .i32(int32_t(lzh.size()))
-            .raw(std::string_view(reinterpret_cast<const char*>(lzh.data()), lzh.size()));
+    const Bytes other = entry("other.bmp");
     BinaryReader wrong(other.data);
     EXPECT_FALSE(qvrender::readArchives(wrong, 1, true));
     qvrender::clearUnpackFolder();
