@@ -126,34 +126,6 @@ bool BinaryReader::bytes(std::size_t n, std::string_view& out) {
     return true;
 }
 
-bool BinaryReader::readByte(uint8_t& b) {
-    if (failed_ || pos_ >= data_.size()) {
-        failed_ = true;
-        return false;
-    }
-    b = static_cast<uint8_t>(data_[pos_++]);
-    return true;
-}
-
-bool BinaryReader::readInt(int32_t& v) {
-    if (failed_ || data_.size() - pos_ < 4) {
-        failed_ = true;
-        return false;
-    }
-    const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
-    v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-    pos_ += 4;
-    return true;
-}
-
-bool BinaryReader::readFloat(float& v) {
-    int32_t bits;
-    if (!readInt(bits))
-        return false;
-    std::memcpy(&v, &bits, sizeof v);
-    return true;
-}
-
 bool BinaryReader::readFloats(float* v, int n) {
     if (failed_ || n < 0 || data_.size() - pos_ < std::size_t(n) * 4) {
         failed_ = true;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -87,14 +88,38 @@ public:
     bool skip(uint64_t n);
     // n bytes as they stand in the file.
     bool bytes(std::size_t n, std::string_view& out);
-    bool readByte(uint8_t& b);
-    bool readInt(int32_t& v);
-    bool readFloat(float& v);
+    // The values of a large file's meshes: inline, so that they are read without a call each.
+    bool readByte(uint8_t& b) {
+        if (failed_ || pos_ >= data_.size())
+            return failWith(false);
+        b = static_cast<uint8_t>(data_[pos_++]);
+        return true;
+    }
+    bool readInt(int32_t& v) {
+        if (failed_ || data_.size() - pos_ < 4)
+            return failWith(false);
+        const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+        v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                    uint32_t(p[3]) << 24);
+        pos_ += 4;
+        return true;
+    }
+    bool readFloat(float& v) {
+        int32_t bits;
+        if (!readInt(bits))
+            return false;
+        std::memcpy(&v, &bits, sizeof v);
+        return true;
+    }
     bool readFloats(float* v, int n);
     // An int32 length and that many bytes; fails for a negative length or one above maxLength.
     bool readCounted(std::string& out, std::size_t maxLength);
 
 private:
+    bool failWith(bool result) {
+        failed_ = true;
+        return result;
+    }
     std::string_view data_;
     std::size_t pos_ = 0;
     bool failed_ = false;
