@@ -1,9 +1,11 @@
 // The binary form (.qzb): a header with the archived pictures, then records, each '#', a counted
-// tag and its values. Every count and length is checked against what the file still holds; a
-// damaged record stops the reading with the file error, and the records read before it stay.
+// tag and its values, framed by the renderers' common reader (common/renderfile.h). Every count
+// and length is checked against what the file still holds; a damaged record stops the reading
+// with the file error, and the records read before it stay.
 #include "sceneread.h"
 
 #include "lha/lha.h"
+#include "renderfile.h"
 #include "unpackfolder.h"
 
 #include <cstring>
@@ -12,8 +14,6 @@
 namespace lustrel {
 
 namespace {
-
-constexpr int32_t kMaxName = 255; // names, kind words and tags that fit the fixed fields
 
 // A name from the file that is joined to the unpack folder: a plain base name only.
 bool isUnpackName(std::string_view name) {
@@ -25,84 +25,69 @@ public:
     BinarySceneReader(RayState& s, std::string_view data) : s_(s), r_(data), src_{r_} {}
 
     void run() {
-        std::string_view magic;
-        int32_t format, views, archives;
-        if (!r_.bytes(4, magic) || magic != "#RAY" || !r_.int32(format) || !r_.int32(views) ||
-            !r_.int32(archives) || !countFits(src_, archives, 2))
+        qvrender::BinaryHeader header;
+        if (!qvrender::readBinaryHeader(r_, header))
             return damaged();
-        if (!unpack(archives))
-            return;
-        for (;;) {
-            uint8_t mark;
-            if (!r_.byte(mark) || mark != '#')
-                return;
-            std::string tag;
-            if (!r_.counted(tag, kMaxName))
-                return damaged();
-            bool ok = true;
-            if (tag == "VIEW")
-                ok = view();
-            else if (tag == "BACKCOLOR")
-                ok = backColour();
-            else if (tag == "BACKIMAGE")
-                ok = backImage();
-            else if (tag == "FOG")
-                ok = fog();
-            else if (tag == "IMAGE")
-                ok = images();
-            else if (tag == "TEXSHADE")
-                ok = texShade();
-            else if (tag == "MATERIAL")
-                ok = materials();
-            else if (tag == "LIGHT")
-                ok = lights();
-            else if (tag == "POLYGON")
-                ok = polygons();
-            else if (tag == "POLYGON-END")
-                return;
-            if (!ok)
-                return damaged();
-            if (stop_)
-                return;
-        }
+        // The pictures archived in the header land in this process's private unpack folder.
+        const bool unpacked = qvrender::readArchives(r_, header.archives, true);
+        s_.unpackFolder = qvrender::unpackFolder();
+        if (!unpacked)
+            return damaged();
+        const qvrender::RecordsEnd end =
+            qvrender::readBinaryRecords(r_, [this](RenderTag tag, qvrender::BinaryReader&) {
+                bool ok = true;
+                switch (tag) {
+                case RenderTag::View:
+                    ok = view();
+                    break;
+                case RenderTag::BackColour:
+                    ok = backColour();
+                    break;
+                case RenderTag::BackImage:
+                    ok = backImage();
+                    break;
+                case RenderTag::Fog:
+                    ok = fog();
+                    break;
+                case RenderTag::Image:
+                    ok = images();
+                    break;
+                case RenderTag::TexShade:
+                    ok = texShade();
+                    break;
+                case RenderTag::Material:
+                    ok = materials();
+                    break;
+                case RenderTag::Light:
+                    ok = lights();
+                    break;
+                case RenderTag::Polygon:
+                    ok = polygons();
+                    break;
+                case RenderTag::PolygonEnd:
+                    return false;
+                default:
+                    break;
+                }
+                if (!ok) {
+                    damaged();
+                    return false;
+                }
+                return !stop_;
+            });
+        if (end == qvrender::RecordsEnd::Damaged)
+            damaged();
     }
 
 private:
     void damaged() { s_.fail(LUSTREL_ERR_FILE); }
 
-    // The pictures archived in the header land in this process's private unpack folder.
-    bool unpack(int32_t archives) {
-        const std::string folder = qvrender::clearUnpackFolder();
-        if (folder.empty()) {
-            damaged();
-            return false;
-        }
-        s_.unpackFolder = folder;
-        for (int32_t i = 0; i < archives; ++i) {
-            std::string name;
-            int32_t size;
-            std::string_view bytes;
-            if (!r_.counted(name, kMaxName) || !r_.int32(size) || size < 0 ||
-                !r_.bytes(size_t(size), bytes)) {
-                damaged();
-                return false;
-            }
-            // The archive's own name is the picture's with ".lzh": a name without '.' has none.
-            if (name.find('.') == std::string::npos || !isUnpackName(name) ||
-                qvrender::unpackArchivedFile(name, bytes.data(), bytes.size()).empty()) {
-                damaged();
-                return false;
-            }
-        }
-        return true;
-    }
-
     bool view() {
         std::string name;
         float values[12];
         ViewPos v{};
-        if (!r_.counted(name, kMaxName) || !r_.floats(values, 12) || !r_.int32(v.width) ||
-            !r_.int32(v.height))
+        if (!r_.readCounted(name, qvrender::kMaxBinaryName) || !r_.readFloats(values, 12) ||
+            !r_.readInt(v.width) || !r_.readInt(v.height))
             return false;
         if (s_.views.size() >= s_.viewSlots)
             return false; // more views than the header announced
@@ -120,7 +105,7 @@ private:
 
     bool backColour() {
         float c[3];
-        if (!r_.floats(c, 3))
+        if (!r_.readFloats(c, 3))
             return false;
         s_.background = {c[0], c[1], c[2]};
         return true;
@@ -128,7 +113,7 @@ private:
 
     bool backImage() {
         std::string name;
-        if (!r_.counted(name, kMaxName) || !isUnpackName(name))
+        if (!r_.readCounted(name, qvrender::kMaxBinaryName) || !isUnpackName(name))
             return false;
         s_.backgroundPath = qvrender::unpackedPath(name);
         return !s_.backgroundPath->empty();
@@ -136,7 +121,7 @@ private:
 
     bool fog() {
         float f[3];
-        if (!r_.int32(s_.fogKind) || !r_.float32(s_.fogDensity) || !r_.floats(f, 2))
+        if (!r_.readInt(s_.fogKind) || !r_.readFloat(s_.fogDensity) || !r_.readFloats(f, 2))
             return false;
         return true;
     }
@@ -144,7 +129,7 @@ private:
     bool images() {
         s_.imageRecord = int64_t(r_.position());
         int32_t n;
-        if (!r_.int32(n) || !countFits(src_, n, 4))
+        if (!r_.readInt(n) || !countFits(src_, n, 4))
             return false;
         s_.textureFiles.clear();
         s_.textureCount = 0;
@@ -160,22 +145,22 @@ private:
 
     bool texShade() {
         int32_t k, v;
-        if (!r_.int32(k) || !countFits(src_, k, 1))
+        if (!r_.readInt(k) || !countFits(src_, k, 1))
             return false;
         for (int32_t i = 0; i < k; ++i)
-            r_.int32(v);
+            r_.readInt(v);
         return true;
     }
 
     bool materials() {
         int32_t n;
-        if (!r_.int32(n) || !countFits(src_, n, 14))
+        if (!r_.readInt(n) || !countFits(src_, n, 14))
             return false;
         s_.scene.materials.clear();
         for (int32_t i = 0; i < n; ++i) {
             std::string kind;
             RayMaterial m;
-            if (!r_.counted(kind, kMaxName))
+            if (!r_.readCounted(kind, qvrender::kMaxBinaryName))
                 return false;
             m.kind = materialKindOf(kind);
             if (!readMaterialBody(src_, m))
@@ -187,12 +172,12 @@ private:
 
     bool lights() {
         int32_t n;
-        if (!r_.int32(n) || !countFits(src_, n, 7))
+        if (!r_.readInt(n) || !countFits(src_, n, 7))
             return false;
         s_.scene.lights.clear();
         for (int32_t i = 0; i < n; ++i) {
             std::string kind;
-            if (!r_.counted(kind, kMaxName))
+            if (!r_.readCounted(kind, qvrender::kMaxBinaryName))
                 return false;
             RayLight L;
             L.kind = lightKindOf(kind);
@@ -210,13 +195,13 @@ private:
     bool polygons() {
         for (;;) {
             uint8_t c;
-            if (!r_.byte(c)) { // the file ends without its end tag: reading ends there
+            if (!r_.readByte(c)) { // the file ends without its end tag: reading ends there
                 stop_ = true;
                 return true;
             }
             if (c == '#') {
                 std::string tag;
-                return r_.counted(tag, kMaxName);
+                return r_.readCounted(tag, qvrender::kMaxBinaryName);
             }
             if (c != 'M' && c != 'S')
                 return true;
@@ -226,7 +211,7 @@ private:
     }
 
     RayState& s_;
-    ByteReader r_;
+    qvrender::BinaryReader r_;
     BinarySource src_;
     bool stop_ = false;
 };
@@ -234,10 +219,12 @@ private:
 } // namespace
 
 bool readBinaryViewCount(std::string_view data, int32_t& views) {
-    ByteReader r(data);
-    std::string_view magic;
-    int32_t format;
-    return r.bytes(4, magic) && magic == "#RAY" && r.int32(format) && r.int32(views);
+    qvrender::BinaryReader r(data);
+    qvrender::BinaryHeader header;
+    if (!qvrender::readBinaryHeader(r, header))
+        return false;
+    views = header.views;
+    return true;
 }
 
 void readBinaryScene(RayState& s, std::string_view data) {
@@ -248,26 +235,27 @@ void readBinaryScene(RayState& s, std::string_view data) {
     }
 }
 
-bool readTextureEntryBinary(ByteReader& r, TextureEntry& e) {
+bool readTextureEntryBinary(qvrender::BinaryReader& r, TextureEntry& e) {
     std::string format;
     uint8_t b;
-    if (!r.counted(e.path, kMaxName) || !r.counted(format, kMaxName) || !r.byte(b))
+    if (!r.readCounted(e.path, qvrender::kMaxBinaryName) ||
+        !r.readCounted(format, qvrender::kMaxBinaryName) || !r.readByte(b))
         return false;
     e.type = char(b);
-    if (e.type == 'B' && !r.float32(e.bump))
+    if (e.type == 'B' && !r.readFloat(e.bump))
         return false;
-    if (!r.byte(b))
+    if (!r.readByte(b))
         return false;
     e.wrap = char(b);
-    if (!r.byte(b))
+    if (!r.readByte(b))
         return false;
     e.code = char(b);
-    if (!r.byte(b))
+    if (!r.readByte(b))
         return false;
     e.alpha = char(b);
     if (e.alpha == 'S')
         for (int32_t& v : e.numbers)
-            if (!r.int32(v))
+            if (!r.readInt(v))
                 return false;
     return true;
 }

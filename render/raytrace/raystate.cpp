@@ -124,7 +124,7 @@ int32_t initOne(RayState& s, const char* path) {
     else if (!readBinaryViewCount(data, count))
         count = 0;
     // A binary view record takes at least 66 bytes; a larger count is not this file's.
-    if (count <= 0 || (binary && uint64_t(count) * 66 > data.size())) {
+    if (count <= 0 || (binary && uint64_t(count) * qvrender::kMinBinaryViewBytes > data.size())) {
         s.fail(LUSTREL_ERR_FILE);
         return LUSTREL_ERR_FILE;
     }

@@ -1,7 +1,10 @@
-// Reading helpers of the render-file readers: a whole file in memory, blank-separated words of
-// the text form, little-endian values of the binary form. Every read is bounded by the buffer;
-// a read that does not fit fails and leaves the position where it was.
+// Reading helpers of the render-file readers: a whole file in memory and blank-separated words of
+// the text form (the binary form is read with the renderers' common reader, common/renderfile.h).
+// Every read is bounded by the buffer; a read that does not fit fails and leaves the position
+// where it was.
 #pragma once
+
+#include "renderfile.h"
 
 #include <cstdint>
 #include <string>
@@ -49,28 +52,6 @@ public:
 private:
     void skipBlanks();
     bool plainWord(PlainNumber& n);
-    std::string_view data_;
-    size_t pos_ = 0;
-};
-
-class ByteReader {
-public:
-    explicit ByteReader(std::string_view data) : data_(data) {}
-
-    bool atEnd() const { return pos_ >= data_.size(); }
-    bool byte(uint8_t& v);
-    bool int32(int32_t& v);
-    bool float32(float& v);
-    bool floats(float* v, int n);
-    // int32 length and that many bytes; lengths outside 0..maxLength fail.
-    bool counted(std::string& text, int32_t maxLength);
-    bool bytes(size_t n, std::string_view& out);
-
-    size_t position() const { return pos_; }
-    void setPosition(size_t p) { pos_ = p <= data_.size() ? p : data_.size(); }
-    size_t remaining() const { return data_.size() - pos_; }
-
-private:
     std::string_view data_;
     size_t pos_ = 0;
 };

@@ -15,6 +15,8 @@
 
 namespace lustrel {
 
+using qvrender::RenderTag;
+
 // ---- The two forms --------------------------------------------------------------------------
 
 // The number of words of a text file that begin with "#VIEW".
@@ -51,11 +53,11 @@ struct TextSource {
 };
 
 struct BinarySource {
-    ByteReader& r;
+    qvrender::BinaryReader& r;
     static constexpr size_t kBytesPerNumber = 4;
-    bool real(float& v) { return r.float32(v) && std::isfinite(v); }
-    bool integer(int32_t& v) { return r.int32(v); }
-    size_t remaining() const { return r.remaining(); }
+    bool real(float& v) { return r.readFloat(v) && std::isfinite(v); }
+    bool integer(int32_t& v) { return r.readInt(v); }
+    size_t remaining() const { return size_t(r.remaining()); }
 };
 
 template <typename Src> bool readVec(Src& src, V3& v) {
@@ -232,7 +234,7 @@ struct TextureEntry {
 };
 
 bool readTextureEntryText(WordReader& r, TextureEntry& e);
-bool readTextureEntryBinary(ByteReader& r, TextureEntry& e);
+bool readTextureEntryBinary(qvrender::BinaryReader& r, TextureEntry& e);
 
 // A TextureFile record for a path: refused (empty, exists 0) when it does not fit the record.
 TextureFile makeTextureFile(const std::string& path);

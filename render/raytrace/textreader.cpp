@@ -13,8 +13,8 @@ namespace lustrel {
 
 namespace {
 
-bool startsWith(std::string_view w, std::string_view tag) {
-    return w.size() >= tag.size() && w.compare(0, tag.size(), tag) == 0;
+bool isPolygonEnd(std::string_view w) {
+    return qvrender::textTagOf(w) == RenderTag::PolygonEnd;
 }
 
 // The name source of a view: the rest of the "#VIEW" line, at most 254 bytes. With quotes the
@@ -47,32 +47,50 @@ public:
     void run() {
         std::string_view w;
         while (r_.word(w)) {
-            if (startsWith(w, "#ANTI-LEVEL"))
+            switch (qvrender::textTagOf(w)) {
+            case RenderTag::AntiLevel:
                 antiLevel();
-            else if (startsWith(w, "#RAY-CAST"))
+                break;
+            case RenderTag::RayCast:
                 rayCast();
-            else if (startsWith(w, "#VOXEL"))
+                break;
+            case RenderTag::Voxel:
                 voxel();
-            else if (startsWith(w, "#VIEW"))
+                break;
+            case RenderTag::View:
                 view();
-            else if (startsWith(w, "#MATERIAL"))
+                break;
+            case RenderTag::Material:
                 materials();
-            else if (startsWith(w, "#LIGHT"))
+                break;
+            case RenderTag::Light:
                 lights();
-            else if (startsWith(w, "#GAIN"))
+                break;
+            case RenderTag::Gain:
                 gain();
-            else if (startsWith(w, "#POLYGON"))
+                break;
+            case RenderTag::Polygon:
+            case RenderTag::PolygonEnd: // a word that begins with "#POLYGON" starts the section
                 polygons();
-            else if (startsWith(w, "#IMAGE"))
+                break;
+            case RenderTag::Image:
                 images();
-            else if (startsWith(w, "#BACKCOLOR"))
+                break;
+            case RenderTag::BackColour:
                 backColour();
-            else if (startsWith(w, "#TEXSHADE"))
+                break;
+            case RenderTag::TexShade:
                 texShade();
-            else if (startsWith(w, "#FOG"))
+                break;
+            case RenderTag::Fog:
                 fog();
-            else if (startsWith(w, "#BACKIMAGE"))
+                break;
+            case RenderTag::BackImage:
                 backImage();
+                break;
+            case RenderTag::Unknown:
+                break;
+            }
         }
     }
 
@@ -185,14 +203,14 @@ private:
     void polygons() {
         std::string_view w;
         while (r_.word(w)) {
-            if (startsWith(w, "#POLYGON-END"))
+            if (isPolygonEnd(w))
                 return;
             if (w[0] != 'M' && w[0] != 'S')
                 continue;
             if (!readPolygonObject(src_, w[0] == 'M', s_.scene)) {
                 // A count or vertex number the file cannot mean: the section ends here.
                 while (r_.word(w))
-                    if (startsWith(w, "#POLYGON-END"))
+                    if (isPolygonEnd(w))
                         return;
                 return;
             }
@@ -270,6 +288,7 @@ private:
 // start is looked for backwards, no farther than the last '#', whose run start is known.
 int32_t countTextViews(std::string_view data) {
     constexpr size_t kMaxWord = WordReader::kMaxWord;
+    const std::string_view kViewTag = qvrender::textTag(RenderTag::View);
     const char* d = data.data();
     const size_t size = data.size();
     int32_t n = 0;
@@ -288,7 +307,8 @@ int32_t countTextViews(std::string_view data) {
             }
             --runStart;
         }
-        if ((h - runStart) % kMaxWord == 0 && data.substr(h, 5) == "#VIEW" && n < INT32_MAX)
+        if ((h - runStart) % kMaxWord == 0 && data.substr(h, kViewTag.size()) == kViewTag &&
+            n < INT32_MAX)
             ++n;
         seen = true;
         lastHash = h;

@@ -144,10 +144,10 @@ int32_t loadTextureFiles(RayState& s, const char* path) {
             }
             if (!s.imageRecord || uint64_t(*s.imageRecord) > data.size())
                 return s.errorWord;
-            ByteReader r(data);
-            r.setPosition(size_t(*s.imageRecord));
+            qvrender::BinaryReader r(data);
+            r.seek(size_t(*s.imageRecord));
             int32_t n;
-            if (!r.int32(n) || n < 0 || uint64_t(n) * 16 > r.remaining())
+            if (!r.readInt(n) || n < 0 || uint64_t(n) * 16 > r.remaining())
                 return s.errorWord;
             for (int32_t i = 0; i < n; ++i) {
                 TextureEntry e;
@@ -162,7 +162,7 @@ int32_t loadTextureFiles(RayState& s, const char* path) {
             std::string_view w;
             bool found = false;
             while (!found && r.word(w))
-                found = w.substr(0, 6) == "#IMAGE";
+                found = qvrender::textTagOf(w) == RenderTag::Image;
             int32_t n;
             if (!found || !r.integer(n) || n < 0 || uint64_t(n) * 12 > r.remaining() + 1)
                 return s.errorWord;

@@ -17,17 +17,18 @@ int ZBackdrop::readBackdropText(TextStream& in) {
     if (!in.good())
         return 0;
     ZVector c;
-    if (in.findWord("#BACKCOLOR") && in.readFloat(c.x) && in.readFloat(c.y) && in.readFloat(c.z))
+    if (in.findWord(textTag(RenderTag::BackColour)) && in.readFloat(c.x) && in.readFloat(c.y) &&
+        in.readFloat(c.z))
         colour = c;
     in.rewind();
     std::string name;
-    if (in.findWord("#BACKIMAGE") && in.readWord(name, 262))
+    if (in.findWord(textTag(RenderTag::BackImage)) && in.readWord(name, 262))
         pictureName = name;
     in.rewind();
     int32_t kind = 0;
     float density = 0, p1 = 0, p2 = 0;
-    if (in.findWord("#FOG") && in.readInt(kind) && in.readFloat(density) && in.readFloat(p1) &&
-        in.readFloat(p2)) {
+    if (in.findWord(textTag(RenderTag::Fog)) && in.readInt(kind) && in.readFloat(density) &&
+        in.readFloat(p1) && in.readFloat(p2)) {
         fogKind = kind;
         fogDensity = density;
         fogParameter1 = p1;
@@ -36,7 +37,7 @@ int ZBackdrop::readBackdropText(TextStream& in) {
     return 1;
 }
 
-bool ZBackdrop::readBackColourBinary(BinaryStream& in) {
+bool ZBackdrop::readBackColourBinary(BinaryReader& in) {
     ZVector c;
     if (!(in.readFloat(c.x) && in.readFloat(c.y) && in.readFloat(c.z)))
         return false;
@@ -44,7 +45,7 @@ bool ZBackdrop::readBackColourBinary(BinaryStream& in) {
     return true;
 }
 
-bool ZBackdrop::readBackImageBinary(BinaryStream& in) {
+bool ZBackdrop::readBackImageBinary(BinaryReader& in) {
     std::string name;
     if (!in.readCounted(name, 255))
         return false;
@@ -53,7 +54,7 @@ bool ZBackdrop::readBackImageBinary(BinaryStream& in) {
     return true;
 }
 
-bool ZBackdrop::readFogBinary(BinaryStream& in) {
+bool ZBackdrop::readFogBinary(BinaryReader& in) {
     int32_t kind = 0;
     float density = 0, p1 = 0, p2 = 0;
     if (!(in.readInt(kind) && in.readFloat(density) && in.readFloat(p1) && in.readFloat(p2)))

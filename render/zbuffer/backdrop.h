@@ -23,9 +23,9 @@ public:
 
     void reset();
     int readBackdropText(TextStream& in);
-    bool readBackColourBinary(BinaryStream& in);
-    bool readBackImageBinary(BinaryStream& in);
-    bool readFogBinary(BinaryStream& in);
+    bool readBackColourBinary(BinaryReader& in);
+    bool readBackImageBinary(BinaryReader& in);
+    bool readFogBinary(BinaryReader& in);
 
     // The render call's colour (integers 0..255) and picture (null or empty: none).
     void setColour(int32_t r, int32_t g, int32_t b);

@@ -42,7 +42,7 @@ float powerOf(float s, int32_t h) {
 bool readSpotTerms(TextStream& in, ZLight& l) {
     return in.readInt(l.spotExponent) && in.readInt(l.spotAngle);
 }
-bool readSpotTerms(BinaryStream& in, ZLight& l) {
+bool readSpotTerms(BinaryReader& in, ZLight& l) {
     float exponent = 0, angle = 0;
     const bool ok = in.readFloat(exponent) && in.readFloat(angle);
     l.spotExponent = truncatedInt(exponent);
@@ -94,12 +94,13 @@ int32_t lightKind(std::string_view word) {
 
 int ZLightList::readLightsText(TextStream& in) {
     clear();
-    return readCountedList(in, "#LIGHT", [this](TextStream& s) { return readLight(s, *this); });
+    return readCountedList(in, textTag(RenderTag::Light),
+                           [this](TextStream& s) { return readLight(s, *this); });
 }
 
-int ZLightList::readLightsBinary(BinaryStream& in) {
+int ZLightList::readLightsBinary(BinaryReader& in) {
     clear();
-    return readCountedList(in, [this](BinaryStream& s) { return readLight(s, *this); });
+    return readCountedList(in, [this](BinaryReader& s) { return readLight(s, *this); });
 }
 
 void ZLightList::transformLights(const ZMatrix& m) {

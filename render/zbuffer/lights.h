@@ -37,7 +37,7 @@ public:
     void append(const ZLight& l) { lights_.push_back(l); }
 
     int readLightsText(TextStream& in);
-    int readLightsBinary(BinaryStream& in);
+    int readLightsBinary(BinaryReader& in);
 
     void transformLights(const ZMatrix& viewMatrix);
     // The material a triangle of this material and texture is lit with; null for a texture drawn

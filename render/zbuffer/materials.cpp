@@ -71,13 +71,13 @@ const ZMaterial& ZMaterialList::material(int32_t m) const {
 
 int ZMaterialList::readMaterialsText(TextStream& in) {
     clear();
-    return readCountedList(in, "#MATERIAL",
+    return readCountedList(in, textTag(RenderTag::Material),
                            [this](TextStream& s) { return readMaterial(s, *this); });
 }
 
-int ZMaterialList::readMaterialsBinary(BinaryStream& in) {
+int ZMaterialList::readMaterialsBinary(BinaryReader& in) {
     clear();
-    return readCountedList(in, [this](BinaryStream& s) { return readMaterial(s, *this); });
+    return readCountedList(in, [this](BinaryReader& s) { return readMaterial(s, *this); });
 }
 
 } // namespace zbuf

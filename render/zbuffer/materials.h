@@ -35,7 +35,7 @@ public:
     const ZMaterial& material(int32_t m) const;
 
     int readMaterialsText(TextStream& in);
-    int readMaterialsBinary(BinaryStream& in);
+    int readMaterialsBinary(BinaryReader& in);
 
 private:
     std::vector<ZMaterial> materials_;

@@ -62,9 +62,9 @@ public:
     int32_t readText(std::string_view path);
     int32_t readBinary(std::string_view path);
     void readViewsText(TextStream& in);
-    bool readViewBinary(BinaryStream& in, int32_t announcedViews);
+    bool readViewBinary(BinaryReader& in, int32_t announcedViews);
     void readTrianglesText(TextStream& in);
-    void readTrianglesBinary(BinaryStream& in);
+    void readTrianglesBinary(BinaryReader& in);
 
     // Draws one view into the image (no BMP written).
     void renderView(RenderView& view);

@@ -1,7 +1,5 @@
 // Reading a render file into the renderer's scene: the text form section by section, each found by
 // its tag, and the binary form record by record after its archived pictures.
-#include "common/unpackfolder.h"
-#include "lha/lha.h"
 #include "common/renderfilecut.h"
 #include "renderer.h"
 
@@ -172,7 +170,7 @@ int32_t ZRenderer::readText(std::string_view path) {
 
 void ZRenderer::readViewsText(TextStream& in) {
     views.clear();
-    while (in.findWord("#VIEW")) {
+    while (in.findWord(textTag(RenderTag::View))) {
         RenderView v;
         in.skipSpace();
         if (in.peek() == '"') {
@@ -197,7 +195,7 @@ void ZRenderer::readTrianglesText(TextStream& in) {
     std::string line;
     bool found = false;
     while (!found && in.readLine(line))
-        found = line.find("#POLYGON") != std::string::npos;
+        found = line.find(textTag(RenderTag::Polygon)) != std::string::npos;
     if (!found)
         return;
     for (;;) {
@@ -228,39 +226,19 @@ void ZRenderer::readTrianglesText(TextStream& in) {
 // ---- Binary form ---------------------------------------------------------------------------
 
 int32_t ZRenderer::readBinary(std::string_view path) {
-    BinaryStream in;
-    if (!in.open(path))
+    qvrender::MappedFile file;
+    if (!file.open(path))
         return kRenderUnreadable;
-    char magic[4];
-    if (!in.read(magic, 4) || std::memcmp(magic, "#RAY", 4) != 0)
-        return kRenderUnreadable;
-    int32_t format = 0, viewCount = 0, archiveCount = 0;
-    if (!(in.readInt(format) && in.readInt(viewCount) && in.readInt(archiveCount)) ||
-        viewCount < 0 || archiveCount < 0)
+    BinaryReader in(file.bytes());
+    qvrender::BinaryHeader header;
+    if (!qvrender::readBinaryHeader(in, header))
         return kRenderUnreadable;
 
     // The archived pictures: each one unpacked into this process's own folder, which is emptied
-    // first; a name that is not a plain base name, or an archive that does not hold that one
-    // file intact, makes the file unreadable.
-    const bool unpack = unpacking();
-    if (unpack && qvrender::clearUnpackFolder().empty())
+    // first (with unpacking off they are passed over); a name that is not a plain base name, or
+    // an archive that does not hold that one file intact, makes the file unreadable.
+    if (!qvrender::readArchives(in, header.archives, unpacking()))
         return kRenderUnreadable;
-    for (int32_t i = 0; i < archiveCount; ++i) {
-        std::string name;
-        int32_t size = 0;
-        if (!in.readCounted(name, 263) || !qvlha::isPlainBaseName(name) || !in.readInt(size) ||
-            size < 0 || uint64_t(size) > in.remaining())
-            return kRenderUnreadable;
-        if (!unpack) {
-            if (!in.skip(uint64_t(size)))
-                return kRenderUnreadable;
-            continue;
-        }
-        std::vector<uint8_t> archive(static_cast<std::size_t>(size));
-        if (!in.read(archive.data(), archive.size()) ||
-            qvrender::unpackArchivedFile(name, archive.data(), archive.size()).empty())
-            return kRenderUnreadable;
-    }
 
     // Every list starts empty, so that nothing of an earlier file is drawn with this one.
     views.clear();
@@ -270,37 +248,45 @@ int32_t ZRenderer::readBinary(std::string_view path) {
     lights.clear();
     materials.clear();
 
-    for (;;) {
-        uint8_t mark = 0;
-        if (!in.readByte(mark) || mark != '#')
+    qvrender::readBinaryRecords(in, [&](RenderTag tag, BinaryReader& r) {
+        switch (tag) {
+        case RenderTag::View:
+            readViewBinary(r, header.views);
             break;
-        std::string tag;
-        if (!in.readCounted(tag, 251))
+        case RenderTag::BackColour:
+            backdrop.readBackColourBinary(r);
             break;
-        if (tag == "VIEW")
-            readViewBinary(in, viewCount);
-        else if (tag == "BACKCOLOR")
-            backdrop.readBackColourBinary(in);
-        else if (tag == "BACKIMAGE")
-            backdrop.readBackImageBinary(in);
-        else if (tag == "FOG")
-            backdrop.readFogBinary(in);
-        else if (tag == "IMAGE")
-            textures.readTexturesBinary(in);
-        else if (tag == "TEXSHADE")
-            textures.readTexShadeBinary(in);
-        else if (tag == "MATERIAL")
-            materials.readMaterialsBinary(in);
-        else if (tag == "LIGHT")
-            lights.readLightsBinary(in);
-        else if (tag == "POLYGON")
-            readTrianglesBinary(in);
-    }
+        case RenderTag::BackImage:
+            backdrop.readBackImageBinary(r);
+            break;
+        case RenderTag::Fog:
+            backdrop.readFogBinary(r);
+            break;
+        case RenderTag::Image:
+            textures.readTexturesBinary(r);
+            break;
+        case RenderTag::TexShade:
+            textures.readTexShadeBinary(r);
+            break;
+        case RenderTag::Material:
+            materials.readMaterialsBinary(r);
+            break;
+        case RenderTag::Light:
+            lights.readLightsBinary(r);
+            break;
+        case RenderTag::Polygon:
+            readTrianglesBinary(r);
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
     return 0;
 }
 
 // A view beyond the count the header announced is read past and not kept.
-bool ZRenderer::readViewBinary(BinaryStream& in, int32_t announcedViews) {
+bool ZRenderer::readViewBinary(BinaryReader& in, int32_t announcedViews) {
     RenderView v;
     const bool ok = in.readCounted(v.name, 511) && readVector(in, v.eye) &&
                     readVector(in, v.direction) && readVector(in, v.up) &&
@@ -315,7 +301,7 @@ bool ZRenderer::readViewBinary(BinaryStream& in, int32_t announcedViews) {
     return true;
 }
 
-void ZRenderer::readTrianglesBinary(BinaryStream& in) {
+void ZRenderer::readTrianglesBinary(BinaryReader& in) {
     triangles.clear();
     for (;;) {
         uint8_t kind = 0;
@@ -323,7 +309,7 @@ void ZRenderer::readTrianglesBinary(BinaryStream& in) {
             return;
         if (kind == '#') {
             std::string tag;
-            in.readCounted(tag, 255);
+            in.readCounted(tag, qvrender::kMaxBinaryName);
             return;
         }
         int32_t material = 0, texture = 0, unused = 0;

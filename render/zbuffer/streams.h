@@ -1,19 +1,24 @@
-// The two input streams of the render-file readers. The text stream holds the whole file and reads
-// it as the section readers expect of a C++ stream (blank-separated words of a bounded length,
-// numbers, characters, lines), with a failed state that sticks until the stream is rewound. The
-// binary stream reads little-endian values and knows how many bytes are left, so that every count
-// and length is checked against the file before anything is allocated.
+// The text stream of the render-file readers: it holds the whole file and reads it as the section
+// readers expect of a C++ stream (blank-separated words of a bounded length, numbers, characters,
+// lines), with a failed state that sticks until the stream is rewound. The binary form is read
+// with the renderers' common reader (common/renderfile.h), which knows how many bytes are left, so
+// that every count and length is checked against the file before anything is allocated.
 #pragma once
+
+#include "common/renderfile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zbuf {
+
+using qvrender::BinaryReader;
+using qvrender::RenderTag;
+using qvrender::textTag;
 
 class TextStream {
 public:
@@ -109,34 +114,6 @@ private:
     bool hashesFound_ = false;
 };
 
-class BinaryStream {
-public:
-    BinaryStream() = default;
-    ~BinaryStream();
-    BinaryStream(const BinaryStream&) = delete;
-    BinaryStream& operator=(const BinaryStream&) = delete;
-
-    bool open(std::string_view cp932Path);
-    bool good() const { return !failed_; }
-    uint64_t remaining() const { return failed_ ? 0 : size_ - pos_; }
-    bool atEnd() const { return pos_ >= size_; }
-    void fail() { failed_ = true; }
-
-    bool read(void* out, std::size_t n);
-    bool skip(uint64_t n);
-    bool readByte(uint8_t& b);
-    bool readInt(int32_t& v);
-    bool readFloat(float& v);
-    // An int32 length and that many bytes; fails for a negative length or one above maxLength.
-    bool readCounted(std::string& out, std::size_t maxLength);
-
-private:
-    FILE* file_ = nullptr;
-    uint64_t size_ = 0;
-    uint64_t pos_ = 0;
-    bool failed_ = false;
-};
-
 // ---- What the sections read alike ------------------------------------------------------------
 
 // Three floats into a vector's x, y and z.
@@ -148,8 +125,8 @@ template <class Stream, class Vector> bool readVector(Stream& in, Vector& v) {
 inline bool readKindWord(TextStream& in, std::string& word) {
     return in.readWord(word);
 }
-inline bool readKindWord(BinaryStream& in, std::string& word) {
-    return in.readCounted(word, 255);
+inline bool readKindWord(BinaryReader& in, std::string& word) {
+    return in.readCounted(word, qvrender::kMaxBinaryName);
 }
 
 // A section's counted list: a count, then that many entries, each read by `readEntry` (false for
@@ -171,7 +148,7 @@ int readCountedList(TextStream& in, std::string_view tag, ReadEntry readEntry) {
 }
 
 // In binary a negative count fails the stream, so that no later record is read from a damaged file.
-template <class ReadEntry> int readCountedList(BinaryStream& in, ReadEntry readEntry) {
+template <class ReadEntry> int readCountedList(BinaryReader& in, ReadEntry readEntry) {
     int32_t n = 0;
     if (!in.readInt(n))
         return 0;

@@ -205,7 +205,7 @@ bool ZTextureTable::markShaded(int32_t number) {
 
 int ZTextureTable::readTexturesText(TextStream& in) {
     clear();
-    if (!in.findWord("#IMAGE")) {
+    if (!in.findWord(textTag(RenderTag::Image))) {
         namesStale_ = true;
         return 1;
     }
@@ -255,7 +255,7 @@ int ZTextureTable::readTexturesText(TextStream& in) {
 }
 
 int ZTextureTable::readTexShadeText(TextStream& in) {
-    if (!in.findWord("#TEXSHADE"))
+    if (!in.findWord(textTag(RenderTag::TexShade)))
         return 1;
     int32_t k = 0;
     if (!in.readInt(k) || k < 0)
@@ -268,7 +268,7 @@ int ZTextureTable::readTexShadeText(TextStream& in) {
     return 1;
 }
 
-int ZTextureTable::readTexturesBinary(BinaryStream& in) {
+int ZTextureTable::readTexturesBinary(BinaryReader& in) {
     int32_t n = 0;
     bool ok = in.readInt(n) && n >= 0;
     for (int32_t i = 0; ok && i < n; ++i) {
@@ -304,7 +304,7 @@ int ZTextureTable::readTexturesBinary(BinaryStream& in) {
 
 // Every number of the record is taken, also behind one out of range, so that the records after
 // it are still read; marking stops at the first bad number.
-int ZTextureTable::readTexShadeBinary(BinaryStream& in) {
+int ZTextureTable::readTexShadeBinary(BinaryReader& in) {
     int32_t k = 0;
     bool ok = in.readInt(k) && k >= 0 && uint64_t(k) * 4 <= in.remaining();
     if (!ok) {

@@ -55,8 +55,8 @@ class ZTextureTable {
 public:
     // Reads the #IMAGE and #TEXSHADE sections; 1 on success, 0 on a damaged section.
     int readTexturesText(TextStream& in);
-    int readTexturesBinary(BinaryStream& in);
-    int readTexShadeBinary(BinaryStream& in);
+    int readTexturesBinary(BinaryReader& in);
+    int readTexShadeBinary(BinaryReader& in);
 
     // What zChangeTextureFileName does.
     void changeTextureName(uint32_t index, std::string name);

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -72,6 +73,42 @@ void BM_RoomScene1024x768(benchmark::State& state) {
 void BM_HeavyRoom1024x768(benchmark::State& state) {
     render(state, true);
 }
+
+// Reading alone (InitOne): the heavy room's text file, and the same scene in the binary form
+// with its pictures archived.
+const std::string& heavyRoomBinaryFile() {
+    static const std::string path = [] {
+        const std::string& folder = room(true).folder;
+        const std::string file = folder + "/heavy.qzb";
+        roomscene::Room::writeFile(
+            file, roomscene::binaryWithPictures(roomscene::heavyRoomScene(folder)));
+        return file;
+    }();
+    return path;
+}
+
+void readHeavyRoom(benchmark::State& state, const std::string& path) {
+    size_t triangles = 0;
+    for (auto _ : state) {
+        lustrel::RayState s;
+        lustrel::formatAll(s);
+        if (lustrel::initOne(s, path.c_str()) != 0)
+            state.SkipWithError("reading failed");
+        triangles = s.scene.triangles.size();
+        benchmark::DoNotOptimize(triangles);
+    }
+    state.counters["triangles"] = double(triangles);
+    state.counters["bytes/s"] = benchmark::Counter(double(std::filesystem::file_size(path)),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+void BM_ReadHeavyRoomText(benchmark::State& state) {
+    readHeavyRoom(state, room(true).path);
+}
+void BM_ReadHeavyRoomBinary(benchmark::State& state) {
+    readHeavyRoom(state, heavyRoomBinaryFile());
+}
+BENCHMARK(BM_ReadHeavyRoomText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadHeavyRoomBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_RoomScene1024x768)
     ->ArgNames({"nx", "ny", "nz", "threads"})

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -182,6 +184,21 @@ inline Scene heavyRoomScene(const std::string& folder) {
     }
     s.views[0].name = "heavy";
     return s;
+}
+
+// The scene in the binary form, its pictures (which must be written already) archived under
+// their base names, as the engine packs them.
+inline std::vector<uint8_t> binaryWithPictures(Scene s) {
+    std::vector<Scene::Archive> archives;
+    for (Texture& t : s.textures) {
+        const std::string base = std::filesystem::path(t.path).filename().string();
+        std::ifstream in(t.path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+        archives.push_back({base, storedLzh(base, bytes)});
+        t.path = base;
+    }
+    return s.binary(archives);
 }
 
 enum class RoomKind { Plain, Heavy };

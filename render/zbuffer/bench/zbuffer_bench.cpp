@@ -407,6 +407,44 @@ void BM_RenderHeavyRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderHeavyRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Reading alone, as zMain reads: the heavy room's text file, and the same scene in the binary
+// form with its pictures archived, into a fresh renderer each time.
+const std::string& heavyRoomBinaryFile() {
+    static const std::string path = [] {
+        const std::string folder =
+            std::filesystem::path(heavyRoomFile()).parent_path().string(); // and its pictures
+        const std::string file = folder + "/heavy.qzb";
+        const std::vector<uint8_t> bytes =
+            roomscene::binaryWithPictures(heavyroom::heavyRoomScene(folder));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return file;
+    }();
+    return path;
+}
+
+void readHeavyRoom(benchmark::State& state, const std::string& scene, bool binary) {
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        zbuf::ZRenderer renderer;
+        if ((binary ? renderer.readBinary(scene) : renderer.readText(scene)) != 0)
+            state.SkipWithError("reading failed");
+        triangles = renderer.triangles.size();
+        benchmark::DoNotOptimize(triangles);
+    }
+    state.counters["triangles"] = double(triangles);
+    state.counters["bytes/s"] = benchmark::Counter(double(std::filesystem::file_size(scene)),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+void BM_ReadHeavyRoomText(benchmark::State& state) {
+    readHeavyRoom(state, heavyRoomFile(), false);
+}
+void BM_ReadHeavyRoomBinary(benchmark::State& state) {
+    readHeavyRoom(state, heavyRoomBinaryFile(), true);
+}
+BENCHMARK(BM_ReadHeavyRoomText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadHeavyRoomBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A child process's wall time and largest resident size (MiB), as /usr/bin/time reports them:
 // the resident size a process reports of its own child includes what the parent had resident
 // when it started the child, so the child must be started by a small process.

@@ -141,8 +141,9 @@ TEST(ZBufferLights, BinaryLightsTruncateTheSpotNumbersAndRejectLongWords) {
     f.i32(300).raw(std::string(300, 'S'));
     qvtest::TempDir dir;
     f.save(dir.file("l.bin"));
-    BinaryStream in;
-    ASSERT_TRUE(in.open(dir.file("l.bin")));
+    qvrender::MappedFile file;
+    ASSERT_TRUE(file.open(dir.file("l.bin")));
+    qvrender::BinaryReader in(file.bytes());
     ZLightList lights;
     EXPECT_EQ(lights.readLightsBinary(in), 0);
     ASSERT_EQ(lights.size(), 1u);
