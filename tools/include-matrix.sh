@@ -32,8 +32,8 @@ mode=${1:-tree}
 # The layers from the bottom up, with their levels; the layers of one level may not include each
 # other where the level says so ("sideways").
 layers="platform engine render controls suite modeller wizards utilities"
-levels='platform=0 engine=1 render=2 controls=3 suite=3 modeller=4 wizards=5 utilities=5'
-sideways='wizards:utilities utilities:wizards'
+levels='platform=0 engine=1 render=1 controls=3 suite=3 modeller=4 wizards=5 utilities=5'
+sideways='engine:render render:engine wizards:utilities utilities:wizards'
 
 # The awk functions both tree and roots judge with: the level of a path's layer (-1 outside the
 # layers) and what is wrong with a file of layer `from` seeing the path `to` (empty when nothing).

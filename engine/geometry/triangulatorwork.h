@@ -20,10 +20,11 @@
 
 namespace triwork {
 
-constexpr double kTriPi = 3.141592653;
-constexpr double kTriTwoPi = 6.283185306;
+// The triangulator's angles are the stored scenes' pi: the pieces it cuts were made with it.
+constexpr double kTriPi = qvangle::kScenePi;
+constexpr double kTriTwoPi = 2 * qvangle::kScenePi;
 constexpr double kOutsideSum = 0.31415926530000005;
-constexpr double kDegrees = 57.29577952383886;
+constexpr double kDegrees = qvangle::kSceneDegreesPerRadian;
 constexpr float kLineTolerance = 0.001f;
 constexpr float kShortEdge = 0.0001f;
 

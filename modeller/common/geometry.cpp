@@ -43,10 +43,6 @@ double Qvb_ArcSinDeg(float x) {
     return Qvb_ArcSin(x) * 180 / kPi;
 }
 
-double Qvb_ArcCosDeg(float x) {
-    return Qvb_ArcCos(x) * 180 / kPi;
-}
-
 double Qvb_ArcTan2Deg(float y, float x) {
     return Qvb_ArcTan2(y, x) * 180 / kPi;
 }

@@ -19,7 +19,6 @@ double Qvb_ArcCos(float x);
 // atan(y / x), plus π when x < 0; for x = 0, π/2 when y > 0, else -π/2: -π/2 to 3π/2.
 double Qvb_ArcTan2(float y, float x);
 double Qvb_ArcSinDeg(float x);
-double Qvb_ArcCosDeg(float x);
 double Qvb_ArcTan2Deg(float y, float x);
 bool Qvb_IsPowerOfTwo(int32_t n);
 

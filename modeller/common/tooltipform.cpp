@@ -84,10 +84,6 @@ void ToolTipForm::setShowFlag(int16_t flag) {
     moveOffScreen();
 }
 
-void ToolTipForm::SetWindowTopMost() {
-    Qvb_SetTopMost(this, true);
-}
-
 // The pointer on the tip itself takes it away.
 void ToolTipForm::mouseMoveEvent(QMouseEvent* event) {
     QLabel::mouseMoveEvent(event);

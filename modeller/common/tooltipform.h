@@ -21,7 +21,6 @@ public:
     void setShowFlag(int16_t flag);
 
     // Shows the tooltip window above all windows, neither moved nor sized.
-    void SetWindowTopMost();
 
     QTimer& displayTimer() { return displayTimer_; }
     QString pendingText() const { return pending_; }

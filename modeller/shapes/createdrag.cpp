@@ -19,7 +19,6 @@
 namespace {
 
 constexpr float kHotSpot = 10;
-constexpr double kTwoPi = 6.283185307179586;
 
 bool snapping() {
     return (Qvi_GetGridMode() & GRID_SNAP) != 0;
@@ -256,9 +255,9 @@ std::vector<WindowPoint> persOutline(const Vector3& a, const Vector3& b, bool at
         const float ru = std::fabs(bu - au) / 2, rw = std::fabs(bw - aw) / 2;
         const int count = std::max<int>(c.roundPoints, 3);
         for (int i = 0; i < count; ++i) {
-            double angle = kTwoPi * i / count;
+            double angle = qvangle::kTwoPi * i / count;
             if (PerspectiveAxis == 2)
-                angle += kTwoPi / 4;
+                angle += qvangle::kTwoPi / 4;
             corner(float(cu + std::cos(angle) * ru), float(cw + std::sin(angle) * rw));
         }
         break;

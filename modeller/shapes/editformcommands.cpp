@@ -16,12 +16,6 @@
 
 using namespace editwork;
 
-namespace {
-
-constexpr double kTwoPi = 2 * kPi;
-
-} // namespace
-
 // ---- Points -------------------------------------------------------------------------------
 
 ProfileEdit Mdl_EditForm::profileEdit() {
@@ -225,11 +219,11 @@ void Mdl_EditForm::handleMove(PointD p) {
         return;
     const double alpha = Qvb_ArcCos(float(dx / d));
     handleAngle_ = alpha;
-    double theta = dy < 0 ? kTwoPi - alpha : alpha;
+    double theta = dy < 0 ? qvangle::kShortTwoPi - alpha : alpha;
     if (dx < 0)
         theta += kPi;
-    if (theta > kTwoPi)
-        theta -= kTwoPi;
+    if (theta > qvangle::kShortTwoPi)
+        theta -= qvangle::kShortTwoPi;
     status(QStringLiteral("角度") + generalNumber(float(theta * 180 / kPi)) +
            QStringLiteral(" : ") + generalNumber(float(chordAngle_ * 180 / kPi)));
     eraseHandle();

@@ -492,30 +492,6 @@ void Viw_RecForm::applySlider() {
 
 // ---- Recording helpers ------------------------------------------------------------------------
 
-void Viw_RecForm::addControlPoint(double time) {
-    const int32_t index = Qvi_CreateView(RecordingLead);
-    if (index < 0)
-        return;
-    const double at = time - clockOrigin;
-    if (index > 0) {
-        // The stretch that ends here belongs to the previous point.
-        SavedView p;
-        double unused = 0;
-        Qvi_GetViewWithTime(RecordingLead, index - 1, &p.eye, &p.direction, &p.fieldOfView, &p.bank,
-                            &p.distance, &unused);
-        Qvi_SetViewWithTime(RecordingLead, index - 1, &p.eye, &p.direction, &p.fieldOfView, &p.bank,
-                            &p.distance, at - lastPointTime);
-    }
-    const SavedView& v = viewBuffer;
-    Qvi_SetViewWithTime(RecordingLead, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank,
-                        &v.distance, 0.0);
-    lastPointTime = at;
-}
-
-void Viw_RecForm::TrimLeadPoint() {
-    Viw_TrimLeadPoint(RecordingLead);
-}
-
 void Viw_RecForm::setPanElevation() {
     const SavedView v = currentCamera();
     panElevation = float(-Qvb_ArcSin(v.direction.z) * qvangle::kDegreesPerRadian);

@@ -28,14 +28,12 @@ public:
     Viw_RecForm(CommonHost* main, WalkHost* walk);
     ~Viw_RecForm() override;
 
-    void addControlPoint(double time);
     void drawRoute(int view, QPainter& painter);
     void redrawPanning();
     // One playback step; moved -1 when the camera was moved (or playback has just ended).
     void PlayView(int16_t& moved);
     void StartRecordingOrPlaying();
     void stopPlaying();
-    void TrimLeadPoint();
     void setPanElevation();
 
     void CueCmd_MouseDown();
@@ -76,7 +74,6 @@ public:
     std::vector<double> leadPointTimes;
     float panElevation = 0, panDirection = 0;
     SavedView viewBuffer;
-    double lastPointTime = 0;
     // The last steps-per-second text shown at the end of a run ("ShowFPS").
     QString shownRate;
 

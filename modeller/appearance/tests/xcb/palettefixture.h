@@ -60,7 +60,10 @@ public:
         CurrentLayerPart = 0;
         PerspectiveAxis = 0;
         SelectionState = {};
+        // The list and its count go together: a count left by an earlier test over an empty
+        // list made the colour picker read names that are not there.
         ColorList.clear();
+        ColorCount = 0;
         ASSERT_TRUE(root_.isValid());
         window_ = std::make_unique<MainWindow>();
         window_->show();
@@ -79,6 +82,7 @@ public:
         window_.reset();
         InteractionMode = UiMode::Viewing;
         ColorList.clear();
+        ColorCount = 0;
     }
 
     PaletteStrip* strip() const { return window_->paletteStrip(); }
