@@ -12,6 +12,7 @@
 // LP_NUM_THREADS=0 (Mesa rasterizing on the calling thread) for the whole work of a frame:
 //   LP_NUM_THREADS=0 draw_bench --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true (one command line)
+#include "base/glbackend.h"
 #include "benchscene.h"
 #include "geometry/mesh.h"
 #include "geometry/shapedef.h"
@@ -19,7 +20,6 @@
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/shape.h"
-#include "base/glbackend.h"
 
 #include "vendra.h"
 

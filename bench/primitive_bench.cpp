@@ -1,11 +1,11 @@
 // Building the meshes and outlines of primitives, as a shape does after every parameter change:
 // the box of default parameters (the modeller's most frequent shape; goal under 50 µs for
 // meshes and outlines together) and polygons of 2,000 points (a DXF face or terrain patch).
+#include "angles/angles.h"
 #include "geometry/cube.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
-#include "angles/angles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // parameters and at their largest divisions (the ring 40 x 80 with every cut closed; the solid
 // 80 segments of a 51-point profile, the most the segment budget allows, and profiles of 512,
 // 4,096 and 5,000 points with triangulated sections: 8 segments at 512, one beyond).
+#include "angles/angles.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/revolve.h"
 #include "geometry/ring.h"
-#include "angles/angles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Profile triangulation as its callers use it (init, vertices, triangulate, read back, release):
 // concave outlines of 2,000 and 10,000 points, cut by repeated diagonal search, and a 100 x 100
 // vertex grid.
-#include "geometry/triangulator.h"
 #include "angles/angles.h"
+#include "geometry/triangulator.h"
 
 #include <benchmark/benchmark.h>
 

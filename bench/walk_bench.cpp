@@ -9,8 +9,8 @@
 #include "modellertest.h"
 
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "common/redraw.h"
+#include "mainwindow/mainwindow.h"
 #include "walk/walkform.h"
 #include "walk/walkstate.h"
 
@@ -37,21 +37,21 @@ void box(int32_t model, Vector3 at, Vector3 size) {
 void furnishedRoom() {
     const int32_t part = Qvi_CreateChildParts(0);
     const int32_t model = Qvi_CreateModel();
-    box(model, {0, 0, -50}, {6000, 5000, 100});       // floor
-    box(model, {3050, 0, 1300}, {100, 5000, 2600});   // walls
+    box(model, {0, 0, -50}, {6000, 5000, 100});     // floor
+    box(model, {3050, 0, 1300}, {100, 5000, 2600}); // walls
     box(model, {-3050, 0, 1300}, {100, 5000, 2600});
     box(model, {0, 2550, 1300}, {6000, 100, 2600});
     box(model, {0, -2550, 1300}, {6000, 100, 2600});
-    box(model, {0, 0, 2650}, {6000, 5000, 100});      // ceiling
-    box(model, {800, 900, 720}, {1600, 900, 40});     // table top and legs
+    box(model, {0, 0, 2650}, {6000, 5000, 100});  // ceiling
+    box(model, {800, 900, 720}, {1600, 900, 40}); // table top and legs
     for (float x : {100.0f, 1500.0f})
         for (float y : {550.0f, 1250.0f})
             box(model, {x, y, 350}, {60, 60, 700});
-    for (int shelf = 0; shelf < 5; ++shelf)            // shelves against a wall
+    for (int shelf = 0; shelf < 5; ++shelf) // shelves against a wall
         box(model, {-2700, -1500, 200.0f + shelf * 400}, {500, 1200, 30});
     box(model, {-1000, 1900, 250}, {2000, 800, 500}); // sofa seat and back
     box(model, {-1000, 2250, 650}, {2000, 150, 500});
-    for (int i = 0; i < 6; ++i)                        // boxes on the floor
+    for (int i = 0; i < 6; ++i) // boxes on the floor
         box(model, {1800.0f + (i % 3) * 350, -1800.0f + (i / 3) * 400, 150}, {300, 300, 300});
     Qvi_AddModel(part, model);
     Qvi_CheckProfile(0, 1);
@@ -72,7 +72,7 @@ void BM_WalkTickForwardHeld(benchmark::State& state) {
     modellertest::waitUntil([] { return false; }, 300);
     startAt();
     window->menuClick(QStringLiteral("WalkThrough"));
-    window->mainTimer().stop(); // the benchmark ticks itself
+    window->mainTimer().stop();           // the benchmark ticks itself
     walkHooks.clock = [] { return 1e9; }; // the start animation ends at once
     window->MainTimer_Timer();
     walkHooks.clock = {};

@@ -99,9 +99,7 @@ QV_API int32_t Qvi_GetFileFromURL(QvBasicString* url, QvBasicString* path) try {
     return 0;
 } QV_GUARD
 
-QV_API int32_t Qvi_CheckExistURL(QvBasicString*) try {
-    return 0;
-} QV_GUARD
+QV_API int32_t Qvi_CheckExistURL(QvBasicString*) try { return 0; } QV_GUARD
 
 // ---- Anchors and inlines ------------------------------------------------------------------------
 

@@ -35,9 +35,7 @@ int32_t giveColour(int32_t n, QvBasicString* name) {
 
 extern "C" {
 
-QV_API int32_t Qvi_GetMaxColorNum(void) try {
-    return done(colorTable().capacity());
-} QV_GUARD
+QV_API int32_t Qvi_GetMaxColorNum(void) try { return done(colorTable().capacity()); } QV_GUARD
 
 QV_API int32_t Qvi_GetTopColorIndex(QvBasicString* name) try {
     const int32_t n = usedColourFrom(0);

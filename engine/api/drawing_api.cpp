@@ -46,9 +46,7 @@ QV_API int32_t Qvi_InitDraw(int32_t window, int32_t view) try {
 
 // The drawing areas here are the host's windows or off-screen surfaces, which follow their own
 // size; there is no window to hide and show again.
-QV_API int32_t Qvi_JustifyWindow(void) try {
-    return done();
-} QV_GUARD
+QV_API int32_t Qvi_JustifyWindow(void) try { return done(); } QV_GUARD
 
 QV_API int32_t Qvi_Draw(int32_t view) try {
     if (drawInfo().drawEnabled == 0)
@@ -91,9 +89,7 @@ QV_API int32_t Qvi_SetFogMode(int32_t mode) try {
 } QV_GUARD
 
 // The last error stays as it was.
-QV_API int32_t Qvi_GetFogMode(void) try {
-    return drawInfo().fogMode;
-} QV_GUARD
+QV_API int32_t Qvi_GetFogMode(void) try { return drawInfo().fogMode; } QV_GUARD
 
 QV_API int32_t Qvi_SetFogDensity(float density) try {
     drawInfo().fogDensity = density;
@@ -165,9 +161,7 @@ QV_API int32_t Qvi_SetPartsDispMode(int32_t mode) try {
     return done();
 } QV_GUARD
 
-QV_API int32_t Qvi_GetPartsDispMode(void) try {
-    return done(drawInfo().partsDisplayMode);
-} QV_GUARD
+QV_API int32_t Qvi_GetPartsDispMode(void) try { return done(drawInfo().partsDisplayMode); } QV_GUARD
 
 QV_API int32_t Qvi_SetGridColor(int32_t colour) try {
     return storeColour(drawInfo().gridColor, colour);

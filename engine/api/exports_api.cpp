@@ -14,9 +14,7 @@ QV_API int32_t Qvi_RaytraceFileOut(int32_t parts, QvBasicString* fileName, int32
     return writeRenderFile(parts, basicText(fileName), width, height);
 } QV_GUARD
 
-QV_API int32_t Qvi_IsRenderRunning(void) try {
-    return renderProgramRunning();
-} QV_GUARD
+QV_API int32_t Qvi_IsRenderRunning(void) try { return renderProgramRunning(); } QV_GUARD
 
 QV_API int32_t Qvi_XFileOut(int32_t parts, QvBasicString* fileName) try {
     return exportXFile(parts, basicText(fileName));

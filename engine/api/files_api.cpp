@@ -49,9 +49,7 @@ QV_API int32_t Qvi_DeleteSearchPath(int32_t list, int16_t position) try {
     return done(removeSearchPath(list, position16(position)));
 } QV_GUARD
 
-QV_API int32_t Qvi_GetSearchPathNum(int32_t list) try {
-    return done(searchPathCount(list));
-} QV_GUARD
+QV_API int32_t Qvi_GetSearchPathNum(int32_t list) try { return done(searchPathCount(list)); } QV_GUARD
 
 QV_API int32_t Qvi_GetSearchPath(int32_t list, int16_t position, QvBasicString* text) try {
     const char* entry = getSearchPath(list, position16(position));

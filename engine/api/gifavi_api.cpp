@@ -29,8 +29,6 @@ QV_API int32_t Qvi_WriteAVIFrame(int32_t window, int32_t frameNumber) try {
     return reported(writeAviFrame(frameNumber));
 } QV_GUARD
 
-QV_API int32_t Qvi_TerminateAVIRecording(void) try {
-    return reported(finishAviRecording());
-} QV_GUARD
+QV_API int32_t Qvi_TerminateAVIRecording(void) try { return reported(finishAviRecording()); } QV_GUARD
 
 } // extern "C"

@@ -5,8 +5,8 @@
 #include "model/engine.h"
 #include "model/light.h"
 
-#include "base/mathutil.h"
 #include "base/glbackend.h"
+#include "base/mathutil.h"
 
 #include "vendra.h"
 
@@ -40,9 +40,7 @@ int32_t answerIteration(int32_t n, QvBasicString* name) {
 
 extern "C" {
 
-QV_API int32_t Qvi_GetMaxLightNum(void) try {
-    return done(lightIndex().capacity());
-} QV_GUARD
+QV_API int32_t Qvi_GetMaxLightNum(void) try { return done(lightIndex().capacity()); } QV_GUARD
 
 QV_API int32_t Qvi_GetTopLightIndex(QvBasicString* name) try {
     lightIndex().setCurrentLight(0);
@@ -181,9 +179,7 @@ QV_API int32_t Qvi_SetCurrentLight(int32_t n) try {
     return done();
 } QV_GUARD
 
-QV_API int32_t Qvi_GetCurrentLight(void) try {
-    return done(lightIndex().currentLight());
-} QV_GUARD
+QV_API int32_t Qvi_GetCurrentLight(void) try { return done(lightIndex().currentLight()); } QV_GUARD
 
 QV_API int32_t Qvi_GetLightView(int32_t n, Vector3* eye, Vector3* direction, float* fieldOfView,
                                 float* bank, float* distance) try {

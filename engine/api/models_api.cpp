@@ -212,9 +212,7 @@ QV_API int32_t Qvi_PasteShapeFromBuffer(int32_t model) try {
     return done(n);
 } QV_GUARD
 
-QV_API int32_t Qvi_CheckShapeBuffer(void) try {
-    return done(hasBufferedShape());
-} QV_GUARD
+QV_API int32_t Qvi_CheckShapeBuffer(void) try { return done(hasBufferedShape()); } QV_GUARD
 
 QV_API int32_t Qvi_GetModelName(int32_t model, QvBasicString* name) try {
     const Qvc_Model* record = getModel(model);

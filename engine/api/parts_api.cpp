@@ -205,9 +205,7 @@ QV_API int32_t Qvi_SetPartsDisp(int32_t parts, int32_t value) try {
 
 // ---- Tree ---------------------------------------------------------------------------------------
 
-QV_API int32_t Qvi_CreateChildParts(int32_t parent) try {
-    return passOn(createChildParts(parent));
-} QV_GUARD
+QV_API int32_t Qvi_CreateChildParts(int32_t parent) try { return passOn(createChildParts(parent)); } QV_GUARD
 
 QV_API int32_t Qvi_AddChildParts(int32_t parent, int32_t child) try {
     return passOn(attachParts(parent, child));
@@ -360,9 +358,7 @@ QV_API int32_t Qvi_RestorePartsFromBuffer(int32_t parent) try {
     return done(root);
 } QV_GUARD
 
-QV_API int32_t Qvi_CheckPartsBuffer(void) try {
-    return done(isPartsIndex(bufferRoot()) ? 1 : 0);
-} QV_GUARD
+QV_API int32_t Qvi_CheckPartsBuffer(void) try { return done(isPartsIndex(bufferRoot()) ? 1 : 0); } QV_GUARD
 
 QV_API int32_t Qvi_HideParts(int32_t parts) try {
     if (const int32_t error = checkNotRoot(parts).error)
@@ -474,9 +470,7 @@ QV_API int32_t Qvi_GetNextPartsIndex(void) try {
     return done(-1);
 } QV_GUARD
 
-QV_API int32_t Qvi_GetLastPartsIndex(void) try {
-    return done(getLastPartsIndex());
-} QV_GUARD
+QV_API int32_t Qvi_GetLastPartsIndex(void) try { return done(getLastPartsIndex()); } QV_GUARD
 
 QV_API int32_t Qvi_CheckPartsIndex(int32_t parts) try {
     if (!isPartsIndex(parts))

@@ -37,9 +37,7 @@ const char* keyNameOf(QvBasicString* name) {
 
 extern "C" {
 
-QV_API int32_t Qvi_RegSetProductCode(int32_t code) try {
-    return done(regSetProductCode(code));
-} QV_GUARD
+QV_API int32_t Qvi_RegSetProductCode(int32_t code) try { return done(regSetProductCode(code)); } QV_GUARD
 
 QV_API int32_t Qvi_RegSetDefaultRoot(int32_t root) try {
     regSetDefaultRoot(root);
@@ -54,9 +52,7 @@ QV_API int32_t Qvi_RegCheckKey(QvBasicString* keyName) try {
     return done(regCheckKey(keyNameOf(keyName)));
 } QV_GUARD
 
-QV_API int32_t Qvi_RegCloseKey(int32_t key) try {
-    return done(regCloseKey(keyOf(key)));
-} QV_GUARD
+QV_API int32_t Qvi_RegCloseKey(int32_t key) try { return done(regCloseKey(keyOf(key))); } QV_GUARD
 
 QV_API int32_t Qvi_RegDeleteKey(QvBasicString* keyName) try {
     return done(regDeleteKey(keyNameOf(keyName)));
@@ -114,9 +110,7 @@ QV_API int32_t Qvi_RegGetSubKey(QvBasicString* subKey) try {
     return done(0);
 } QV_GUARD
 
-QV_API int32_t Qvi_RegGetKey(void) try {
-    return done(int32_t(qvreg::HKEY_CURRENT_USER));
-} QV_GUARD
+QV_API int32_t Qvi_RegGetKey(void) try { return done(int32_t(qvreg::HKEY_CURRENT_USER)); } QV_GUARD
 
 QV_API int32_t Qvi_RegSetDefaultToolbar(void) try {
     return done(regSetDefaultToolbar("Toolbar", kDefaultMainToolbar, 32));
@@ -153,8 +147,8 @@ QV_API int32_t Qvi_RegSetValueBinary(int32_t key, QvBasicString* name, const voi
                                      int32_t length) try {
     if (length < 0 || (length > 0 && !bytes))
         return done(1);
-    return done(qvreg::setValue(keyOf(key), basicText(name), qvreg::REG_BINARY, bytes,
-                                uint32_t(length)));
+    return done(
+        qvreg::setValue(keyOf(key), basicText(name), qvreg::REG_BINARY, bytes, uint32_t(length)));
 } QV_GUARD
 
 } // extern "C"

@@ -4,10 +4,12 @@
 // had built goes with it, records completed before stay.
 #include "api/scriptreader.h"
 
-#include "io/scenefile.h"
 #include "base/apiguard.h"
 #include "base/cnumber.h"
+#include "io/scenefile.h"
 
+#include "base/filestream.h"
+#include "base/units.h"
 #include "geometry/mesh.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
@@ -15,7 +17,6 @@
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/guidelist.h"
 #include "model/image.h"
 #include "model/light.h"
@@ -26,11 +27,10 @@
 #include "model/shape.h"
 #include "model/texture.h"
 #include "model/view.h"
-#include "view/viewtable.h"
-#include "base/units.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"
 #include "text/cp932.h"
+#include "view/viewtable.h"
 
 #include "vendra.h"
 

@@ -126,9 +126,7 @@ QV_API int32_t Qvi_SelectWithoutShape(int32_t model, int32_t shape, const Vector
                   {outParts, outModel, outShape, outMesh, outFace, outCorner, outDistance});
 } QV_GUARD
 
-QV_API int32_t Qvi_SelectNum(void) try {
-    return done(selectionList().count());
-} QV_GUARD
+QV_API int32_t Qvi_SelectNum(void) try { return done(selectionList().count()); } QV_GUARD
 
 QV_API int32_t Qvi_NextSelection(int32_t* outParts, int32_t* outModel, int32_t* outShape,
                                  int32_t* outMesh, int32_t* outFace, int32_t* outCorner,

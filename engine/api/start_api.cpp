@@ -95,9 +95,7 @@ QV_API int32_t qvPutFrameRgba(int32_t width, int32_t height, const uint8_t* rgba
     return putFrameRgba(width, height, rgba);
 } QV_GUARD
 
-QV_API void qvClearFrame(void) try {
-    clearFrame();
-} QV_GUARD_VOID
+QV_API void qvClearFrame(void) try { clearFrame(); } QV_GUARD_VOID
 
 QV_API void qvSetCompressionHook(QvCompressionHook hook, void* user) try {
     setCompressionHook(hook, user);

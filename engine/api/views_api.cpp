@@ -64,7 +64,6 @@ bool checkLead(int32_t row) {
     return false;
 }
 
-
 Qvc_View* camera() {
     return viewIndex().currentCamera();
 }
@@ -229,9 +228,7 @@ QV_API int32_t Qvi_DeleteLead(int32_t row) try {
     return done();
 } QV_GUARD
 
-QV_API int32_t Qvi_GetPathNum(void) try {
-    return done(viewIndex().countLeads());
-} QV_GUARD
+QV_API int32_t Qvi_GetPathNum(void) try { return done(viewIndex().countLeads()); } QV_GUARD
 
 QV_API int32_t Qvi_GetLeadPointNum(int32_t row) try {
     if (!checkLead(row))

@@ -217,9 +217,7 @@ QV_API int32_t Qvi_SetClippingMode(int32_t mode) try {
     return done();
 } QV_GUARD
 
-QV_API int32_t Qvi_GetClippingMode(void) try {
-    return done(drawInfo().clippingMode);
-} QV_GUARD
+QV_API int32_t Qvi_GetClippingMode(void) try { return done(drawInfo().clippingMode); } QV_GUARD
 
 // ---- Eye and step height --------------------------------------------------------------------
 
@@ -354,9 +352,7 @@ QV_API int32_t Qvi_SetDragMode(int32_t mode) try {
     return done();
 } QV_GUARD
 
-QV_API int32_t Qvi_GetDragMode(void) try {
-    return done(drawInfo().dragMode);
-} QV_GUARD
+QV_API int32_t Qvi_GetDragMode(void) try { return done(drawInfo().dragMode); } QV_GUARD
 
 QV_API int32_t Qvi_SetWalkThroughMode(int32_t collision, int32_t walkMode) try {
     Qvc_DrawInfo& info = drawInfo();

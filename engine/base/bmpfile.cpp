@@ -1,7 +1,7 @@
 #include "base/bmpfile.h"
 
-#include "bmp/bmp.h"
 #include "base/error.h"
+#include "bmp/bmp.h"
 
 #include <cstring>
 #include <new>

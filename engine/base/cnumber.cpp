@@ -34,8 +34,8 @@ public:
     // One conversion through snprintf, written in place.
     template <typename T> void print(const char* directive, T value) {
         const bool room = length_ < size_;
-        const int n =
-            std::snprintf(room ? out_ + length_ : nullptr, room ? size_ - length_ : 0, directive, value);
+        const int n = std::snprintf(room ? out_ + length_ : nullptr, room ? size_ - length_ : 0,
+                                    directive, value);
         if (n > 0)
             length_ += std::size_t(n);
     }
@@ -169,8 +169,10 @@ int vformat(char* buffer, std::size_t size, const char* format, va_list args) {
         if (width >= 0)
             at += std::snprintf(directive + at, sizeof directive - std::size_t(at), "%d", width);
         if (precision >= 0)
-            at += std::snprintf(directive + at, sizeof directive - std::size_t(at), ".%d", precision);
-        std::snprintf(directive + at, sizeof directive - std::size_t(at), "%s%c", length, conversion);
+            at +=
+                std::snprintf(directive + at, sizeof directive - std::size_t(at), ".%d", precision);
+        std::snprintf(directive + at, sizeof directive - std::size_t(at), "%s%c", length,
+                      conversion);
         const bool isSigned = conversion == 'd' || conversion == 'i';
         const std::string_view mark(length);
         if (isSigned || (conversion && std::strchr("uoxX", conversion))) {

@@ -216,4 +216,3 @@ int32_t setBasicString(QvBasicString* target, const char* text) {
 const char* basicText(const QvBasicString* s) {
     return s && *s ? *s : "";
 }
-

@@ -7,8 +7,8 @@
 #include "base/drawstate.h"
 #include "base/placement.h"
 
-#include "gl/surface.h"
 #include "angles/angles.h"
+#include "gl/surface.h"
 
 #include <GL/gl.h>
 
@@ -27,7 +27,6 @@ std::vector<RetiredName>& retiredNames() {
     static std::vector<RetiredName> names;
     return names;
 }
-
 
 constexpr int32_t kPerspectiveView = 3;
 constexpr int32_t kDefaultMaterialSlot = 14; // list 15

@@ -280,7 +280,6 @@ void setFogDepthLookup(GlFogDepthLookup lookup) {
     gFogDepth = lookup;
 }
 
-
 void setFogColor(uint32_t colour) {
     fogColour[0] = channel(colour, 0);
     fogColour[1] = channel(colour, 8);

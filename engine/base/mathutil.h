@@ -14,8 +14,8 @@
 // - Out arguments may be the same object as an input unless a routine says otherwise.
 #pragma once
 
-#include "vendra.h"
 #include "angles/angles.h"
+#include "vendra.h"
 
 #include <cstdint>
 

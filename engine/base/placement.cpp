@@ -1,9 +1,9 @@
 #include "base/placement.h"
 #include "base/cnumber.h"
 
+#include "base/filestream.h"
 #include "base/mathutil.h"
 #include "base/vrmlstream.h"
-#include "base/filestream.h"
 
 #include <GL/gl.h>
 #include <cstdio>

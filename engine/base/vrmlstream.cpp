@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <cstdio>

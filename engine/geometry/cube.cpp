@@ -1,17 +1,17 @@
 #include "geometry/cube.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/renderstream.h"
+#include "base/table.h"
+#include "base/xfilestream.h"
+#include "geometry/exportcontext.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
 #include "geometry/xfilelines.h"
-#include "base/renderstream.h"
-#include "geometry/exportcontext.h"
-#include "base/xfilestream.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include <string>

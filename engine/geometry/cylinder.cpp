@@ -1,14 +1,14 @@
 #include "geometry/cylinder.h"
 #include "geometry/primitivebuild.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/sphere.h"
 #include "geometry/stripmesh.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -54,13 +54,12 @@ bool buildSide(Qvc_IndexedMesh& mesh, const Columns& columns, float r, const Pla
     // The slope's upward angle: 0 for a cylinder, the angle whose tangent is 0.5 for a cone.
     const float slope = radiansToDegrees(float(std::atan2(1.0, 0.5 * double(r) - 0.5))) - 90.0f;
     const Angle phi = angle(slope);
-    return primbuild::addRows(mesh, 2, columns.d,
-                              place, [&](int32_t k, int32_t j, Vector3& point, Vector3& normal) {
-                                  const Angle& a = columns.a[j];
-                                  point = rimPoint(0.5f * (k == 0 ? r : 1.0f), a,
-                                                   k == 0 ? 0.5f : -0.5f);
-                                  normal = {phi.c * a.c, phi.c * a.s, phi.s};
-                              });
+    return primbuild::addRows(
+        mesh, 2, columns.d, place, [&](int32_t k, int32_t j, Vector3& point, Vector3& normal) {
+            const Angle& a = columns.a[j];
+            point = rimPoint(0.5f * (k == 0 ? r : 1.0f), a, k == 0 ? 0.5f : -0.5f);
+            normal = {phi.c * a.c, phi.c * a.s, phi.s};
+        });
 }
 
 // A cap: a fan of triangles round the axis point, counter-clockwise seen from outside (the top
@@ -162,8 +161,8 @@ void Qvc_Cylinder::buildMeshes(uint16_t& count, Qvc_Mesh**& meshes, Qvc_Offset p
     primbuild::buildSolidMeshes(
         layout, count, meshes,
         [&](primbuild::MeshList& list) {
-            auto* side = list.keep(newMesh<Qvc_IndexedMesh>(
-                sideName(), room16(2 * int64_t(d) + 2), int32_t(5 * d + 2)));
+            auto* side = list.keep(newMesh<Qvc_IndexedMesh>(sideName(), room16(2 * int64_t(d) + 2),
+                                                            int32_t(5 * d + 2)));
             return side && buildSide(*side, columns, topRatio, place);
         },
         [&](primbuild::MeshList& list, bool top) { return buildCap(list, *this, d, place, top); },

@@ -1,11 +1,11 @@
 #include "geometry/indexedmesh.h"
 
-#include "base/mathutil.h"
-#include "geometry/meshalloc.h"
-#include "geometry/meshfaces.h"
 #include "base/drawstate.h"
 #include "base/error.h"
 #include "base/glbackend.h"
+#include "base/mathutil.h"
+#include "geometry/meshalloc.h"
+#include "geometry/meshfaces.h"
 
 #include <algorithm>
 #include <limits>
@@ -231,8 +231,8 @@ void Qvc_IndexedMesh::fixTexSeam(float period) {
 const std::vector<uint16_t>* Qvc_IndexedMesh::drawTriangles() const {
     return qvmesh::keptTriangles(triangles_, trianglesMade_, trianglesVertexCount_, vertexCount_,
                                  [&](std::vector<uint16_t>& list) {
-                                     return appendFaceTriangles(faceCount_, faceList_,
-                                                                vertexCount_, list);
+                                     return appendFaceTriangles(faceCount_, faceList_, vertexCount_,
+                                                                list);
                                  });
 }
 

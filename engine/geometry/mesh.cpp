@@ -1,15 +1,15 @@
 #include "geometry/mesh.h"
 
-#include "base/mathutil.h"
-#include "geometry/meshalloc.h"
-#include "geometry/meshrun.h"
-#include "geometry/pointscale.h"
 #include "base/drawstate.h"
 #include "base/error.h"
 #include "base/filestream.h"
-#include "geometry/meshtexture.h"
-#include "text/cp932.h"
 #include "base/glbackend.h"
+#include "base/mathutil.h"
+#include "geometry/meshalloc.h"
+#include "geometry/meshrun.h"
+#include "geometry/meshtexture.h"
+#include "geometry/pointscale.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <atomic>
@@ -461,8 +461,8 @@ float square(float x) {
 }
 
 // (u, v) of one vertex; axes beyond 0 to 2 and method 6 project nothing and give (0, 0).
-void mapVertex(const Qvc_TextureMapping& t, const MapBox& b, const Vector3& p, const Vector3& n, float& u,
-               float& v) {
+void mapVertex(const Qvc_TextureMapping& t, const MapBox& b, const Vector3& p, const Vector3& n,
+               float& u, float& v) {
     const float x = p.x, y = p.y, z = p.z;
     const float x0 = b.lo.x, y0 = b.lo.y, z0 = b.lo.z;
     const float x1 = b.hi.x, y1 = b.hi.y, z1 = b.hi.z;
@@ -755,8 +755,7 @@ void Qvc_Mesh::normalizeTexCoords() {
 void Qvc_Mesh::scaleVertices(const Vector3& centre, float factor) {
     markChanged();
     if (vertices_)
-        qvmesh::scalePointsAbout(reinterpret_cast<float*>(vertices_), vertexCount_, centre,
-                                 factor);
+        qvmesh::scalePointsAbout(reinterpret_cast<float*>(vertices_), vertexCount_, centre, factor);
 }
 
 // ---- Texture coordinates in scene files -----------------------------------------------------

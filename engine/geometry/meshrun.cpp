@@ -32,8 +32,8 @@ RunKey keyOf(const Qvc_Mesh& mesh, int32_t shapeTexture) {
 }
 
 bool copyable(const Qvc_Mesh& mesh) {
-    return mesh.vertexCount() > 0 && mesh.vertexCount() <= kMostCopiedVertices &&
-           mesh.vertices() && mesh.normals() && mesh.drawTriangles();
+    return mesh.vertexCount() > 0 && mesh.vertexCount() <= kMostCopiedVertices && mesh.vertices() &&
+           mesh.normals() && mesh.drawTriangles();
 }
 
 bool current(const Qvc_MeshRun& run, Qvc_Mesh* const* meshes, uint16_t count, bool texCoords) {
@@ -131,15 +131,15 @@ void drawMeshRuns(uint16_t count, Qvc_Mesh* const* meshes, int32_t shapeTexture,
             meshes[k]->drawRun().reset(); // no longer the first of a run
 
         const uint16_t length = uint16_t(end - i);
-        const Qvc_MeshRun* run =
-            length > 1 ? combined(meshes + i, length, key.texCoords) : nullptr;
+        const Qvc_MeshRun* run = length > 1 ? combined(meshes + i, length, key.texCoords) : nullptr;
         if (run) {
             if (bindShapeTexture)
                 applyMeshTexture(shapeTexture);
             head->applyTexture(0, shapeTexture);
             drawIndexedTriangles(
                 uint32_t(run->triangles.size()), run->triangles.data(),
-                uint16_t(run->vertices.size()), reinterpret_cast<const float*>(run->vertices.data()),
+                uint16_t(run->vertices.size()),
+                reinterpret_cast<const float*>(run->vertices.data()),
                 reinterpret_cast<const float*>(run->normals.data()),
                 key.texCoords ? reinterpret_cast<const float*>(run->texCoords.data()) : nullptr,
                 nullptr);

@@ -1,9 +1,9 @@
 #include "geometry/outline.h"
 
 #include "base/error.h"
-#include "geometry/pointscale.h"
-#include "base/table.h"
 #include "base/glbackend.h"
+#include "base/table.h"
+#include "geometry/pointscale.h"
 
 #include <algorithm>
 #include <cstdlib>

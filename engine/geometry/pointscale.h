@@ -16,9 +16,8 @@ inline void scalePointsAbout(float* values, std::size_t count, const Vector3& ce
                              float factor) {
     using Floats = float __attribute__((vector_size(16)));
     const float c[3] = {centre.x, centre.y, centre.z};
-    const Floats lanes[3] = {{c[0], c[1], c[2], c[0]},
-                             {c[1], c[2], c[0], c[1]},
-                             {c[2], c[0], c[1], c[2]}};
+    const Floats lanes[3] = {
+        {c[0], c[1], c[2], c[0]}, {c[1], c[2], c[0], c[1]}, {c[2], c[0], c[1], c[2]}};
     const std::size_t n = count * 3;
     std::size_t k = 0;
     for (; k + 12 <= n; k += 12) {

@@ -1,12 +1,12 @@
 #include "geometry/polygon.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/primitivebuild.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
 #include "geometry/polygonex.h"
 
-#include "geometry/primitivebuild.h"
 #include "base/error.h"
 #include "base/filestream.h"
 #include "base/table.h"
+#include "geometry/primitivebuild.h"
 #include "paths/paths.h"
 #include "text/cp932.h"
 

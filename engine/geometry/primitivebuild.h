@@ -5,16 +5,16 @@
 // vertex already in a mesh; the rows of a side, the fan of a cap and the normal of a cut.
 #pragma once
 
-#include "geometry/indexedmesh.h"
+#include "base/error.h"
+#include "base/filestream.h"
 #include "base/mathutil.h"
+#include "base/table.h"
+#include "geometry/indexedmesh.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
 #include "geometry/stripmesh.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -288,8 +288,8 @@ struct Placer {
                 z = z / p.size.z;
             Floats length;
             for (int i = 0; i < 4; ++i) // as vectorLength
-                length[i] = float(std::sqrt(double(x[i]) * x[i] + double(y[i]) * y[i] +
-                                            double(z[i]) * z[i]));
+                length[i] = float(
+                    std::sqrt(double(x[i]) * x[i] + double(y[i]) * y[i] + double(z[i]) * z[i]));
             // As normalizeVector: a length not above 1e-7 (or NaN) gives the zero vector.
             const Mask keep = length > 1e-7f;
             const Floats ux = Floats(Mask(x / length) & keep);
@@ -447,8 +447,7 @@ inline bool addPlacedPoint(Qvc_StripOutline* outline, const Placer& place, const
 // The lines of a grid of m + 1 rows and n + 1 columns, each a strip: the rows from the first on,
 // each from the first column to the last, then the columns from the last back, each from the
 // first row on. add(i, j) adds the point of row i, column j (false when it does not fit).
-template <class Add>
-bool addGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n, Add add) {
+template <class Add> bool addGridLines(Qvc_StripOutline* outline, int32_t m, int32_t n, Add add) {
     bool built = true;
     for (int32_t i = 0; i <= m && built; ++i) {
         built = outline->beginStrip() != 0;
@@ -591,7 +590,7 @@ private:
         }
         return true;
     }
-    std::vector<Entry> entries_; // in the order remembered
+    std::vector<Entry> entries_;  // in the order remembered
     std::vector<uint32_t> slots_; // an entry's number + 1, 0 for an empty slot
 };
 
@@ -659,8 +658,7 @@ bool addRows(Qvc_IndexedMesh& mesh, int32_t rows, int32_t n, const Placer& place
         }
         if (k > 0) {
             for (int32_t j = 0; j < n; ++j) {
-                const uint16_t quad[4] = {previous[j], current[j], current[j + 1],
-                                          previous[j + 1]};
+                const uint16_t quad[4] = {previous[j], current[j], current[j + 1], previous[j + 1]};
                 if (mesh.addFace(quad, 4) < 0)
                     return false;
             }

@@ -1,5 +1,8 @@
 #include "geometry/revolve.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
@@ -7,9 +10,6 @@
 #include "geometry/primitivebuild.h"
 #include "geometry/sphere.h"
 #include "geometry/triangulator.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>

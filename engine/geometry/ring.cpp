@@ -1,14 +1,14 @@
 #include "geometry/ring.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/sphere.h"
 #include "geometry/stripmesh.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>

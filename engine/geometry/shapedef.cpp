@@ -1,17 +1,17 @@
 #include "geometry/shapedef.h"
 
-#include "geometry/mesh.h"
-#include "geometry/meshrun.h"
-#include "geometry/outline.h"
-#include "geometry/xfilelines.h"
-#include "base/renderstream.h"
-#include "geometry/exportcontext.h"
-#include "base/vrmlstream.h"
-#include "base/xfilestream.h"
 #include "base/drawstate.h"
 #include "base/error.h"
 #include "base/filestream.h"
 #include "base/glbackend.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
+#include "geometry/exportcontext.h"
+#include "geometry/mesh.h"
+#include "geometry/meshrun.h"
+#include "geometry/outline.h"
+#include "geometry/xfilelines.h"
 
 #include <algorithm>
 #include <bit>

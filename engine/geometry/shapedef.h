@@ -9,9 +9,9 @@
 // the writers that put a list of meshes into the text and binary render files and the X file.
 #pragma once
 
-#include "geometry/base.h"
 #include "base/mathutil.h"
 #include "base/placement.h"
+#include "geometry/base.h"
 #include "vendra.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "geometry/shapefactory.h"
 
+#include "base/error.h"
+#include "base/table.h"
 #include "geometry/cube.h"
 #include "geometry/cylinder.h"
 #include "geometry/pole.h"
@@ -12,8 +14,6 @@
 #include "geometry/sphere.h"
 #include "geometry/sweep.h"
 #include "geometry/wall.h"
-#include "base/error.h"
-#include "base/table.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "geometry/sphere.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/stripmesh.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ Vector3 sphereNormal(const Angle& t, const Angle& g) {
 // was stored in the fields directly. The angles live in the grid itself (the limits are small),
 // as every build of a mesh or an outline makes one.
 struct SphereGrid {
-    int32_t m = 0, n = 0; // latitude and longitude divisions
+    int32_t m = 0, n = 0;                                        // latitude and longitude divisions
     std::array<Angle, Qvc_Sphere::kMaxLatitudeDivisions + 1> t;  // row 0 the top
     std::array<Angle, Qvc_Sphere::kMaxLongitudeDivisions + 1> g; // from the start longitude
 

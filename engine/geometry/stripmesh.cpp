@@ -1,10 +1,10 @@
 #include "geometry/stripmesh.h"
 
-#include "geometry/meshalloc.h"
-#include "geometry/meshfaces.h"
 #include "base/drawstate.h"
 #include "base/error.h"
 #include "base/glbackend.h"
+#include "geometry/meshalloc.h"
+#include "geometry/meshfaces.h"
 
 #include <algorithm>
 #include <limits>
@@ -156,23 +156,23 @@ void Qvc_StripMesh::fixTexSeam(float period) {
 }
 
 const std::vector<uint16_t>* Qvc_StripMesh::drawTriangles() const {
-    return qvmesh::keptTriangles(
-        triangles_, trianglesMade_, trianglesVertexCount_, vertexCount_,
-        [&](std::vector<uint16_t>& list) {
-            try {
-                // The fan of appendFaceTriangles, each triangle ending on the run's first corner.
-                forEachRun([&](int32_t, const qvmesh::FaceView& run) {
-                    for (uint16_t k = 1; k + 1 < run.count; ++k) {
-                        list.push_back(uint16_t(run.first + k));
-                        list.push_back(uint16_t(run.first + k + 1));
-                        list.push_back(run.first);
-                    }
-                });
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-            return true;
-        });
+    return qvmesh::keptTriangles(triangles_, trianglesMade_, trianglesVertexCount_, vertexCount_,
+                                 [&](std::vector<uint16_t>& list) {
+                                     try {
+                                         // The fan of appendFaceTriangles, each triangle ending on
+                                         // the run's first corner.
+                                         forEachRun([&](int32_t, const qvmesh::FaceView& run) {
+                                             for (uint16_t k = 1; k + 1 < run.count; ++k) {
+                                                 list.push_back(uint16_t(run.first + k));
+                                                 list.push_back(uint16_t(run.first + k + 1));
+                                                 list.push_back(run.first);
+                                             }
+                                         });
+                                     } catch (const std::bad_alloc&) {
+                                         return false;
+                                     }
+                                     return true;
+                                 });
 }
 
 void Qvc_StripMesh::drawWith(const float* colours) {

@@ -1,12 +1,12 @@
 #include "geometry/sweep.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/primitivebuild.h"
 #include "geometry/triangulator.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 
 #include <algorithm>
 #include <memory>

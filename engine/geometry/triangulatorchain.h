@@ -529,19 +529,19 @@ struct TriChain {
         const double* const cv = cellV.data();
         // The walk's own values held in the closure, not read again after every store.
         eachInRings(c, r, k, k, outside,
-                    [&, cu, cv, au = double(a.u), av = double(a.v), own = k == 0 ? v : -1](
-                        int32_t j, int32_t, int32_t e) {
-            if (j == own) {
-                return;
-            }
-            const double du = cu[e] - au, dv = cv[e] - av;
-            const double d2 = du * du + dv * dv;
-            // The search tries a candidate only once it keeps both corners inside, as
-            // leavesOutside tells; most of the others leave v's corner outside.
-            if (side == CellSide::kInside || !clearlyLeavesOutside(w, du, dv, d2)) {
-                ringNear.push_back(Near{d2, j});
-            }
-        });
+                    [&, cu, cv, au = double(a.u), av = double(a.v),
+                     own = k == 0 ? v : -1](int32_t j, int32_t, int32_t e) {
+                        if (j == own) {
+                            return;
+                        }
+                        const double du = cu[e] - au, dv = cv[e] - av;
+                        const double d2 = du * du + dv * dv;
+                        // The search tries a candidate only once it keeps both corners inside, as
+                        // leavesOutside tells; most of the others leave v's corner outside.
+                        if (side == CellSide::kInside || !clearlyLeavesOutside(w, du, dv, d2)) {
+                            ringNear.push_back(Near{d2, j});
+                        }
+                    });
         mergeNear(v);
         rings[v] = k + 1;
         widestRing = std::max(widestRing, k + 1);

@@ -1,13 +1,13 @@
 #include "geometry/wall.h"
 
+#include "base/error.h"
+#include "base/filestream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/meshalloc.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/primitivebuild.h"
-#include "base/error.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include <algorithm>

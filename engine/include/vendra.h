@@ -72,8 +72,7 @@ QV_API int32_t Qvi_GetGraphicLibrary(void);
  * printer or its paper list cannot be had. */
 QV_API int32_t Qvi_GetPaperSizeNum(QvBasicString* device, QvBasicString* port);
 /* The paper code at that position of the printer's list; -1 for a position outside the list. */
-QV_API int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* port,
-                                     int32_t position);
+QV_API int32_t Qvi_GetPaperSizeIndex(QvBasicString* device, QvBasicString* port, int32_t position);
 
 /* ---- 1100 attributes ------------------------------------------------------------------ */
 
@@ -275,8 +274,7 @@ QV_API int32_t Qvi_GetShapeColor(int32_t model, int32_t shape);
 QV_API int32_t Qvi_SetShapeColor(int32_t model, int32_t shape, int32_t colour);
 /* Corner 0 the placed minimum, 1 the placed maximum, 2 and 3 the same in the unit frame; -3
  * for another corner. */
-QV_API int32_t Qvi_GetShapeBoundary(int32_t model, int32_t shape, int32_t corner,
-                                    Vector3* point);
+QV_API int32_t Qvi_GetShapeBoundary(int32_t model, int32_t shape, int32_t corner, Vector3* point);
 /* The number of the shape's meshes. */
 QV_API int32_t Qvi_GetPrimitiveListNum(int32_t model, int32_t shape);
 /* The name of mesh n; -3 when n names no mesh. */
@@ -304,8 +302,8 @@ QV_API int32_t Qvi_SetPolygonParameter(int32_t model, int32_t shape, int32_t smo
                                        int32_t backFace);
 /* Sphere: latitude and longitude divisions, top, bottom, start, end (degrees), sectType. */
 QV_API int32_t Qvi_GetSphereParameter(int32_t model, int32_t shape, int32_t* latitudes,
-                                      int32_t* longitudes, float* top, float* bottom,
-                                      float* start, float* end, int32_t* sectType);
+                                      int32_t* longitudes, float* top, float* bottom, float* start,
+                                      float* end, int32_t* sectType);
 QV_API int32_t Qvi_SetSphereParameter(int32_t model, int32_t shape, int32_t latitudes,
                                       int32_t longitudes, float* top, float* bottom, float* start,
                                       float* end, int32_t sectType);
@@ -317,8 +315,8 @@ QV_API int32_t Qvi_SetCylinderParameter(int32_t model, int32_t shape, float* top
                                         int32_t segments, float* start, float* end,
                                         int32_t sectType);
 /* Pole: top ratio, sides, sectType. */
-QV_API int32_t Qvi_GetPoleParameter(int32_t model, int32_t shape, float* topRatio,
-                                    int32_t* sides, int32_t* sectType);
+QV_API int32_t Qvi_GetPoleParameter(int32_t model, int32_t shape, float* topRatio, int32_t* sides,
+                                    int32_t* sectType);
 QV_API int32_t Qvi_SetPoleParameter(int32_t model, int32_t shape, float* topRatio, int32_t sides,
                                     int32_t sectType);
 /* Ring: inner diameter ratio, tube and revolution divisions, tube start and end, revolution
@@ -337,16 +335,15 @@ QV_API int32_t Qvi_GetRevolveParameter(int32_t model, int32_t shape, int32_t* se
                                        float* start, float* end, int32_t* smoothing,
                                        int32_t* sectType, int32_t count, QvSafeArray* points,
                                        QvSafeArray* flags);
-QV_API int32_t Qvi_SetRevolveParameter(int32_t model, int32_t shape, int32_t segments,
-                                       float* start, float* end, int32_t smoothing,
-                                       int32_t sectType, int32_t count, QvSafeArray* points,
-                                       QvSafeArray* flags);
+QV_API int32_t Qvi_SetRevolveParameter(int32_t model, int32_t shape, int32_t segments, float* start,
+                                       float* end, int32_t smoothing, int32_t sectType,
+                                       int32_t count, QvSafeArray* points, QvSafeArray* flags);
 /* Extrusion: sectType, then the profile. */
 QV_API int32_t Qvi_GetPullPointNum(int32_t model, int32_t shape, int32_t* count);
-QV_API int32_t Qvi_GetPullParameter(int32_t model, int32_t shape, int32_t* sectType,
-                                    int32_t count, QvSafeArray* points, QvSafeArray* flags);
-QV_API int32_t Qvi_SetPullParameter(int32_t model, int32_t shape, int32_t sectType,
-                                    int32_t count, QvSafeArray* points, QvSafeArray* flags);
+QV_API int32_t Qvi_GetPullParameter(int32_t model, int32_t shape, int32_t* sectType, int32_t count,
+                                    QvSafeArray* points, QvSafeArray* flags);
+QV_API int32_t Qvi_SetPullParameter(int32_t model, int32_t shape, int32_t sectType, int32_t count,
+                                    QvSafeArray* points, QvSafeArray* flags);
 /* Sweep: sectType, the path (Vector3 points in the model's frame), then the profile. */
 QV_API int32_t Qvi_GetSweepPointNum(int32_t model, int32_t shape, int32_t* pathCount,
                                     int32_t* profileCount);
@@ -358,18 +355,18 @@ QV_API int32_t Qvi_SetSweepParameter(int32_t model, int32_t shape, int32_t sectT
                                      int32_t pathCount, QvSafeArray* pathPoints,
                                      QvSafeArray* pathFlags, int32_t profileCount,
                                      QvSafeArray* profilePoints, QvSafeArray* profileFlags);
-QV_API int32_t Qvi_GetSweepPoint(int32_t model, int32_t shape, int32_t count,
-                                 QvSafeArray* points, QvSafeArray* flags);
-QV_API int32_t Qvi_SetSweepPoint(int32_t model, int32_t shape, int32_t count,
-                                 QvSafeArray* points, QvSafeArray* flags);
+QV_API int32_t Qvi_GetSweepPoint(int32_t model, int32_t shape, int32_t count, QvSafeArray* points,
+                                 QvSafeArray* flags);
+QV_API int32_t Qvi_SetSweepPoint(int32_t model, int32_t shape, int32_t count, QvSafeArray* points,
+                                 QvSafeArray* flags);
 /* Wall: opening type (0 none, 1 door, 2 window), W, H, L, D (ratios of the wall's length and
  * height), section flag, inner-wall offset flag. The setter marks the wall changed. */
 QV_API int32_t Qvi_GetWallParameter(int32_t model, int32_t shape, int32_t* openingType,
                                     float* width, float* height, float* left, float* sill,
                                     int32_t* section, int32_t* innerOffset);
-QV_API int32_t Qvi_SetWallParameter(int32_t model, int32_t shape, int32_t openingType,
-                                    float* width, float* height, float* left, float* sill,
-                                    int32_t section, int32_t innerOffset);
+QV_API int32_t Qvi_SetWallParameter(int32_t model, int32_t shape, int32_t openingType, float* width,
+                                    float* height, float* left, float* sill, int32_t section,
+                                    int32_t innerOffset);
 /* Roof: type (0 hip, other gable), W, H, thickness, direction; stored without limits. */
 QV_API int32_t Qvi_GetRoofParameter(int32_t model, int32_t shape, int32_t* type, float* width,
                                     float* height, float* thickness, int32_t* direction);
@@ -454,10 +451,10 @@ QV_API int32_t Qvi_NeglectActionOffset(int32_t parts);
 /* Sensors: kind 0 none, 1 starts the target's action, 2 shows it inside, 3 hides it inside;
  * target -1 the sensor's own parts. */
 QV_API int32_t Qvi_GetSensorNum(int32_t parts);
-QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name,
-                             Vector3* centre, Vector3* size, int32_t kind, int32_t target);
-QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name,
-                                 Vector3* centre, Vector3* size, int32_t kind, int32_t target);
+QV_API int32_t Qvi_AddSensor(int32_t parts, int32_t position, QvBasicString* name, Vector3* centre,
+                             Vector3* size, int32_t kind, int32_t target);
+QV_API int32_t Qvi_AddSensorForC(int32_t parts, int32_t position, const char* name, Vector3* centre,
+                                 Vector3* size, int32_t kind, int32_t target);
 QV_API int32_t Qvi_SetSensor(int32_t parts, int32_t n, QvBasicString* name, Vector3* centre,
                              Vector3* size, int32_t kind, int32_t target);
 /* -3 when n is outside 0..count-1. */
@@ -769,9 +766,9 @@ QV_API int32_t Qvi_SetBaseSize(const float* size);
 QV_API int32_t Qvi_GetBaseSize(float* size); /* the grid interval while the size is not above 0 */
 QV_API int32_t Qvi_SetBaseSizeMode(int32_t mode);
 QV_API int32_t Qvi_GetBaseSizeMode(int32_t* mode);
-QV_API int32_t Qvi_SetCameraMode(int32_t mode); /* 0 or 1, else -1807 */
-QV_API int32_t Qvi_SetDragMode(int32_t mode);   /* 0 or 1, else -1808 */
-QV_API int32_t Qvi_GetDragMode(void);           /* the mode as the result */
+QV_API int32_t Qvi_SetCameraMode(int32_t mode);            /* 0 or 1, else -1807 */
+QV_API int32_t Qvi_SetDragMode(int32_t mode);              /* 0 or 1, else -1808 */
+QV_API int32_t Qvi_GetDragMode(void);                      /* the mode as the result */
 QV_API int32_t Qvi_SetGridInterval(const float* interval); /* negative: -1809 (0 accepted) */
 QV_API int32_t Qvi_GetGridInterval(float* interval);
 QV_API int32_t Qvi_SetGridMode(int32_t mode); /* 0 to 15, else -1810 */
@@ -813,7 +810,7 @@ typedef struct LightRecord {
     float elevation; /* degrees */
     float azimuth;   /* degrees */
     float spotExponent;
-    float spotAngle; /* degrees, cut-off half-angle */
+    float spotAngle;      /* degrees, cut-off half-angle */
     float attenuation[3]; /* constant, linear, quadratic */
     int32_t kind;
 } LightRecord;
@@ -848,8 +845,8 @@ QV_API int32_t Qvi_DrawCurrentLight(void);
 QV_API int32_t Qvi_SetCurrentLight(int32_t light);
 QV_API int32_t Qvi_GetCurrentLight(void);
 /* A camera looking from the light: field of view 60 degrees, bank 0. */
-QV_API int32_t Qvi_GetLightView(int32_t light, Vector3* eye, Vector3* direction,
-                                float* fieldOfView, float* bank, float* distance);
+QV_API int32_t Qvi_GetLightView(int32_t light, Vector3* eye, Vector3* direction, float* fieldOfView,
+                                float* bank, float* distance);
 
 /* ---- 2000 textures -------------------------------------------------------------------- */
 
@@ -869,8 +866,7 @@ QV_API int32_t Qvi_DeleteTexture(int32_t texture);
 /* Checked in this order: -2 bad texture, -2002 method, -2003 axis, then -2006 (method 4) or
  * -2004 for a size that is negative or not finite; nothing changes on an error. */
 QV_API int32_t Qvi_SetTextureInfo(int32_t texture, int32_t method, int32_t axis, float sizeU,
-                                  float sizeV, int32_t switches, int32_t reverse,
-                                  float rotation);
+                                  float sizeV, int32_t switches, int32_t reverse, float rotation);
 /* Null outs are skipped. */
 QV_API int32_t Qvi_GetTextureInfo(int32_t texture, int32_t* method, int32_t* axis, float* sizeU,
                                   float* sizeV, int32_t* switches, int32_t* reverse,
@@ -912,8 +908,7 @@ QV_API int32_t Qvi_ClearUnloadedTexture(int32_t parts);
 QV_API int32_t Qvi_BackupPartsTexture(int32_t parts);
 QV_API int32_t Qvi_RestorePartsTexture(int32_t parts, int32_t flag);
 
-QV_API int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh,
-                                       int32_t texture);
+QV_API int32_t Qvi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh, int32_t texture);
 /* The mesh's own texture index, -1 for none. */
 QV_API int32_t Qvi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh);
 QV_API int32_t Qvi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t mesh);
@@ -946,10 +941,9 @@ QV_API int32_t Qvi_SelectWithout(int32_t parts, const Vector3* origin, const Vec
                                  int32_t* outCorner, float* outDistance);
 /* The current part's tree with shape `shape` of model `model` left out of its own model. */
 QV_API int32_t Qvi_SelectWithoutShape(int32_t model, int32_t shape, const Vector3* origin,
-                                      const Vector3* direction, int32_t flags,
-                                      int32_t* outParts, int32_t* outModel, int32_t* outShape,
-                                      int32_t* outMesh, int32_t* outFace, int32_t* outCorner,
-                                      float* outDistance);
+                                      const Vector3* direction, int32_t flags, int32_t* outParts,
+                                      int32_t* outModel, int32_t* outShape, int32_t* outMesh,
+                                      int32_t* outFace, int32_t* outCorner, float* outDistance);
 /* The number of hits in the selection list. */
 QV_API int32_t Qvi_SelectNum(void);
 /* The hit after (before) the one last handed out, wrapping around; -1 (reported) for an empty
@@ -962,8 +956,7 @@ QV_API int32_t Qvi_PrevSelection(int32_t* outParts, int32_t* outModel, int32_t* 
                                  float* outDistance);
 /* The sensor boxes of the current part: 0 with the nearest sensor's number, or -1 (also in the
  * output). The list holds every sensor hit, the sensor number in the part field. */
-QV_API int32_t Qvi_SelectSensor(const Vector3* origin, const Vector3* direction,
-                                int32_t* sensor);
+QV_API int32_t Qvi_SelectSensor(const Vector3* origin, const Vector3* direction, int32_t* sensor);
 /* The handles set up last (kinds: 1 move, 2 rotate, 4 size, 0 all; the box always): 0 with the
  * handle's kind and number, or -1. Leaves the selection list alone. */
 QV_API int32_t Qvi_SelectHandle(const Vector3* origin, const Vector3* direction, int32_t kinds,
@@ -1011,8 +1004,8 @@ QV_API int32_t Qvi_GetShortPathName(QvBasicString* path, QvBasicString* text);
  * the file holds: the size of the last piece written, -11 not opened, -14 offset not reached,
  * -13 a write failed. Loading reads the block at the offset (header and format not checked): the
  * name length, -11, -14, or -12 for a short read or a name length beyond the file. */
-QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset,
-                                 const ColorRecord* record, QvBasicString* name);
+QV_API int32_t Qvi_SaveColorFile(QvBasicString* fileName, int32_t offset, const ColorRecord* record,
+                                 QvBasicString* name);
 QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorRecord* record,
                                  QvBasicString* name);
 
@@ -1022,8 +1015,8 @@ QV_API int32_t Qvi_LoadColorFile(QvBasicString* fileName, int32_t offset, ColorR
  * shape per run of one kind and layer, named after the layer, a new one past 1000 triangles.
  * The child's index; -2 a bad parent; -2400 the file cannot be read or its ENTITIES section
  * ends early; -2401 no entity of the chosen kinds. Nothing is added on failure. */
-QV_API int32_t Qvi_DXFRead(QvBasicString* fileName, int32_t faces, int32_t polygons,
-                           int32_t meshes, int32_t fileUnit, int32_t parent);
+QV_API int32_t Qvi_DXFRead(QvBasicString* fileName, int32_t faces, int32_t polygons, int32_t meshes,
+                           int32_t fileUnit, int32_t parent);
 
 /* Scene files: the caller's thumbnail (offset bytes), a 64-byte product header, the comment, the
  * format number (10, or 8 with flag 0x10), the flags word, the embedded image and sound lists
@@ -1135,8 +1128,8 @@ QV_API int32_t Qvi_CheckGIFFormat(QvBasicString* fileName);
  * kept when there is none; anything else keeps the file's transparent colour. 0; -2200 the
  * source is not a readable GIF image; -11 a file cannot be opened or written. The destination
  * is replaced only when it has been written whole. */
-QV_API int32_t Qvi_ConvertGIFFormat(QvBasicString* source, QvBasicString* destination,
-                                    int32_t mode, int32_t blackKey);
+QV_API int32_t Qvi_ConvertGIFFormat(QvBasicString* source, QvBasicString* destination, int32_t mode,
+                                    int32_t blackKey);
 
 /* A film of uncompressed frames (RIFF AVI 1.0) from the frames put with qvPutFrame; the window
  * handles are not needed and not used. Start with the frame already put, which fixes the size
@@ -1225,9 +1218,9 @@ QV_API int32_t Qvi_GetJoystickPos(float* x, float* y, float* throttle, int32_t* 
 /* Settings under "SoftWare\<company>\<product>" of the product row, below the default root
  * (0 the machine root, read only; 1 the user root). Key handles and registry results (0 success)
  * pass through unchanged; no routine reports an engine error. */
-QV_API int32_t Qvi_RegSetProductCode(int32_t code); /* 0, or 1 for an unknown code (row 0) */
-QV_API int32_t Qvi_RegSetDefaultRoot(int32_t root); /* clamped to 0 or 1; 0 */
-QV_API int32_t Qvi_RegOpenKey(QvBasicString* keyName); /* created or opened; 0 on failure */
+QV_API int32_t Qvi_RegSetProductCode(int32_t code);     /* 0, or 1 for an unknown code (row 0) */
+QV_API int32_t Qvi_RegSetDefaultRoot(int32_t root);     /* clamped to 0 or 1; 0 */
+QV_API int32_t Qvi_RegOpenKey(QvBasicString* keyName);  /* created or opened; 0 on failure */
 QV_API int32_t Qvi_RegCheckKey(QvBasicString* keyName); /* 1 missing, 0 present */
 QV_API int32_t Qvi_RegCloseKey(int32_t key);
 QV_API int32_t Qvi_RegDeleteKey(QvBasicString* keyName); /* 1 failure, 0 success */
@@ -1286,10 +1279,10 @@ QV_API int32_t Qvi_AdjustToGrid(const Vector3* point, float step, Vector3* out);
  * number of steps when the step is not 0 (0.0001 when that rounds to nothing). outSize is in and
  * out: only the component of the side's axis is set (the given size's times the factor). A box
  * without extent along the axis (below 1e-6) is left as it is. */
-QV_API int32_t Qvi_RelocateBySize(const Vector3* location, const Vector3* size,
-                                  const Vector3* axis, const Vector3* low, const Vector3* high,
-                                  int32_t side, const Vector3* target, float step,
-                                  Vector3* outLocation, Vector3* outSize);
+QV_API int32_t Qvi_RelocateBySize(const Vector3* location, const Vector3* size, const Vector3* axis,
+                                  const Vector3* low, const Vector3* high, int32_t side,
+                                  const Vector3* target, float step, Vector3* outLocation,
+                                  Vector3* outSize);
 /* The placement angles after a turn by angle (rounded to the step when it is not 0) about the
  * object's own axis 0 x, 1 y, 2 z (others as z); the axes are the rows of the present rotation.
  * About x the x angle only grows, kept within -360 … 360; otherwise the angles are taken anew
@@ -1328,8 +1321,7 @@ QV_API int32_t Qvi_SetPartsInline(int32_t parts, QvBasicString* url, int32_t fla
 /* -1 with the flag 0 (last error 0) when there is no inline. */
 QV_API int32_t Qvi_GetPartsInline(int32_t parts, QvBasicString* url, int32_t* flag);
 QV_API int32_t Qvi_SetShapeInline(int32_t model, int32_t shape, QvBasicString* url, int32_t flag);
-QV_API int32_t Qvi_GetShapeInline(int32_t model, int32_t shape, QvBasicString* url,
-                                  int32_t* flag);
+QV_API int32_t Qvi_GetShapeInline(int32_t model, int32_t shape, QvBasicString* url, int32_t* flag);
 QV_API int32_t Qvi_DeletePartsAnchor(int32_t parts);
 QV_API int32_t Qvi_DeletePartsInline(int32_t parts);
 QV_API int32_t Qvi_DeleteShapeAnchor(int32_t model, int32_t shape);

@@ -4,11 +4,11 @@
 // under a temporary name and put in place only when complete.
 #include "io/bmpexport.h"
 
-#include "bmp/bmp.h"
 #include "base/bmpfile.h"
+#include "base/filestream.h"
+#include "bmp/bmp.h"
 #include "io/renderfile.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "paths/paths.h"
 
 #include "vendra.h"

@@ -2,9 +2,9 @@
 // that any picture viewer shows the colour and the engine reads it back from behind the picture.
 #include "io/colorfile.h"
 
+#include "base/filestream.h"
 #include "io/fileheader.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 
 #include "vendra.h"
 

@@ -4,6 +4,7 @@
 #include "io/dxfreader.h"
 #include "base/cnumber.h"
 
+#include "base/units.h"
 #include "geometry/polygon.h"
 #include "geometry/triangulator.h"
 #include "model/engine.h"
@@ -11,7 +12,6 @@
 #include "model/parts.h"
 #include "model/partstable.h"
 #include "model/shape.h"
-#include "base/units.h"
 #include "paths/paths.h"
 
 #include "vendra.h"
@@ -31,7 +31,6 @@ constexpr int32_t kErrDxfNothing = -2401;
 // A shape is finished once it holds more than this many triangles, so that no polygon nears
 // its 16-bit limits.
 constexpr uint32_t kTrianglesPerShape = 1000;
-
 
 // ---- Pairs ---------------------------------------------------------------------------------
 

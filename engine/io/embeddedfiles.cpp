@@ -1,8 +1,8 @@
 #include "io/embeddedfiles.h"
 
+#include "base/filestream.h"
 #include "lha/lha.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"

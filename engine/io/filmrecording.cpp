@@ -53,9 +53,8 @@ int32_t startAviRecording(const char* path, int32_t rate) {
     // nothing, and the routines answer as for a started film until it is terminated.
     QvVideoCompression chosen{QV_VIDEO_UNCOMPRESSED, 75};
     const CompressionHook& choice = compressionHook();
-    if (choice.hook &&
-        choice.hook(frame->width, frame->height, int32_t(frame->bitCount), &chosen, choice.user) ==
-            0) {
+    if (choice.hook && choice.hook(frame->width, frame->height, int32_t(frame->bitCount), &chosen,
+                                   choice.user) == 0) {
         r.cancelled = true;
         return 1;
     }

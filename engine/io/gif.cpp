@@ -4,8 +4,8 @@
 // failure never leaves a partial file (and source and destination may be the same file).
 #include "io/gif.h"
 
-#include "model/engine.h"
 #include "base/filestream.h"
+#include "model/engine.h"
 #include "paths/paths.h"
 
 #include "vendra.h"

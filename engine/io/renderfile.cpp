@@ -72,7 +72,8 @@ bool copyImageInto(const std::string& imagePath, const std::string& folder) {
     if (base.empty())
         return false;
     const std::string target = qvpath::join(folder, base);
-    return qvpath::copyFileAtomically(qvpath::toFileSystem(imagePath), qvpath::toFileSystem(target));
+    return qvpath::copyFileAtomically(qvpath::toFileSystem(imagePath),
+                                      qvpath::toFileSystem(target));
 }
 
 OutputFile::OutputFile(const std::string& target) : file(qvpath::toFileSystem(target)) {

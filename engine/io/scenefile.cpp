@@ -12,28 +12,28 @@
 #include "io/usedfiles.h"
 
 #include "base/blockstream.h"
+#include "base/filestream.h"
+#include "base/units.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/image.h"
 #include "model/light.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "base/units.h"
 #include "paths/paths.h"
 #include "runtime/runtime.h"
 #include "view/viewtable.h"
 
 #include "vendra.h"
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>

@@ -6,13 +6,13 @@
 
 #include "base/vrmlstream.h"
 
+#include "base/filestream.h"
 #include "io/renderfile.h"
 #include "io/usedfiles.h"
 #include "model/anchor.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/image.h"
 #include "model/parts.h"
 #include "model/partstable.h"
@@ -45,7 +45,6 @@ std::string folderArgument(int32_t flags, int32_t bit, const char* folder) {
 }
 
 } // namespace
-
 
 // ---- The driver -------------------------------------------------------------------------------
 

@@ -3,9 +3,9 @@
 // copied into a folder named after the file; the file is put in place only when complete.
 #include "io/xfilewriter.h"
 
+#include "base/xfilestream.h"
 #include "io/renderfile.h"
 #include "io/texmaptable.h"
-#include "base/xfilestream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/parts.h"

@@ -1,11 +1,11 @@
 #include "model/action.h"
 #include "base/cnumber.h"
 
+#include "base/filestream.h"
 #include "base/vrmlstream.h"
 #include "model/anchor.h"
 #include "model/clock.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "sound/sound.h"
 

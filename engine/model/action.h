@@ -6,8 +6,8 @@
 // Time is the engine's display time (clock.h), which the modeller sets before each frame.
 #pragma once
 
-#include "geometry/base.h"
 #include "base/placement.h"
+#include "geometry/base.h"
 
 #include "vendra.h"
 

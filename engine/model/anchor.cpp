@@ -1,8 +1,8 @@
 #include "model/anchor.h"
 
+#include "base/filestream.h"
 #include "base/vrmlstream.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "paths/paths.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "model/attribute.h"
 
-#include "model/engine.h"
 #include "base/filestream.h"
+#include "model/engine.h"
 #include "model/model.h"
 #include "model/partstable.h"
 #include "model/searchpath.h"

@@ -1,13 +1,13 @@
 #include "model/colour.h"
 #include "base/cnumber.h"
 
+#include "base/filestream.h"
+#include "base/glbackend.h"
 #include "base/renderstream.h"
 #include "base/vrmlstream.h"
 #include "base/xfilestream.h"
-#include "model/engine.h"
-#include "base/filestream.h"
-#include "base/glbackend.h"
 #include "geometry/exportcontext.h"
+#include "model/engine.h"
 
 #include "text/cp932.h"
 

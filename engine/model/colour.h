@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/glbackend.h"
-#include "geometry/base.h"
 #include "base/table.h"
+#include "geometry/base.h"
 
 #include "vendra.h"
 

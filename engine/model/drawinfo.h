@@ -20,7 +20,6 @@ class Qvc_VrmlStream;
 class Qvc_RenderTextStream;
 class Qvc_RenderBinaryStream;
 
-
 // Near and far clip distances of the perspective view.
 struct ClipDistances {
     float nearDistance = 0.0f;
@@ -96,7 +95,7 @@ public:
     // Views 0 to 2: depth radius of the orthographic view; entry 3: the fixed clip distance.
     float viewNear[4] = {0.0f, 0.0f, 0.0f, 0.085f};
     float viewFar[4] = {0.0f, 0.0f, 0.0f, 42.5f};
-    Vector3 centre = {0.0f, 0.0f, 0.0f}; // centre of the orthographic views
+    Vector3 centre = {0.0f, 0.0f, 0.0f};   // centre of the orthographic views
     int32_t windowWidth[4] = {0, 0, 0, 0}; // drawing areas in pixels
     int32_t windowHeight[4] = {0, 0, 0, 0};
     float unitLength = 2.0f;  // kept doubled

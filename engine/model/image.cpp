@@ -1,7 +1,7 @@
 #include "image.h"
 
-#include "drawinfo.h"
 #include "base/filestream.h"
+#include "drawinfo.h"
 #include "searchpath.h"
 
 #include "base/bmpimage.h"
@@ -26,7 +26,6 @@ int32_t gImagesWritten = 0;
 int32_t readFailed() {
     return engineLastError() == kErrRead ? kErrRead : setEngineError(kErrRead);
 }
-
 
 // The file as a picture: true colour when the drawing settings force it, else with 1-, 4- and
 // 8-bit pixels kept as palette indexes. Null when the file cannot be read as a BMP image.
@@ -345,4 +344,3 @@ int32_t imagesWrittenCounter() {
 void setImagesWrittenCounter(int32_t count) {
     gImagesWritten = count;
 }
-

@@ -105,4 +105,3 @@ int32_t getImageIndexMap(int32_t n);
 // Image records written or read by the current save or load.
 int32_t imagesWrittenCounter();
 void setImagesWrittenCounter(int32_t count);
-

@@ -1,16 +1,16 @@
 #include "light.h"
 #include "base/cnumber.h"
 
-#include "drawinfo.h"
-#include "engine.h"
 #include "base/filestream.h"
 #include "base/placement.h"
+#include "drawinfo.h"
+#include "engine.h"
 #include "text/cp932.h"
 
+#include "base/glbackend.h"
 #include "base/mathutil.h"
 #include "base/renderstream.h"
 #include "base/vrmlstream.h"
-#include "base/glbackend.h"
 
 #include <cmath>
 #include <cstdio>

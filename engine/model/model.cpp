@@ -4,14 +4,14 @@
 #include "anchor.h"
 #include "attribute.h"
 #include "base/blockstream.h"
-#include "engine.h"
 #include "base/filestream.h"
+#include "engine.h"
 #include "parts.h"
 #include "partstable.h"
 #include "text/cp932.h"
 
-#include "geometry/handles.h"
 #include "base/vrmlstream.h"
+#include "geometry/handles.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "base/placement.h"
-#include "model/shape.h"
 #include "base/table.h"
+#include "model/shape.h"
 
 #include "vendra.h"
 

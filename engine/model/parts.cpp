@@ -1,13 +1,13 @@
 #include "parts.h"
 
 #include "action.h"
-#include "engine.h"
 #include "base/filestream.h"
+#include "base/table.h"
+#include "engine.h"
 #include "model.h"
 #include "partstable.h"
 #include "paths/paths.h"
 #include "sensor.h"
-#include "base/table.h"
 #include "text/cp932.h"
 #include "view.h"
 

@@ -4,8 +4,8 @@
 // it. The tree operations that keep the parent array in step live in partstable.h.
 #pragma once
 
-#include "model/guidelist.h"
 #include "base/placement.h"
+#include "model/guidelist.h"
 
 #include "vendra.h"
 

@@ -2,14 +2,14 @@
 // layout of format 8, and one reader for both. Each record holds its subtree; route and sensor
 // targets travel as file indexes of the parts index map and are turned back into table indexes
 // once the whole tree has been read.
-#include "engine.h"
 #include "base/filestream.h"
+#include "base/table.h"
+#include "engine.h"
 #include "model.h"
 #include "model/modeldeletion.h"
 #include "parts.h"
 #include "partstable.h"
 #include "sensor.h"
-#include "base/table.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,13 +2,13 @@
 // start on along its action routes, and its sensors start actions and show or hide parts when
 // the walking eye crosses their boxes.
 #include "action.h"
+#include "base/table.h"
 #include "clock.h"
 #include "engine.h"
 #include "model.h"
 #include "parts.h"
 #include "partstable.h"
 #include "sensor.h"
-#include "base/table.h"
 
 #include "base/mathutil.h"
 

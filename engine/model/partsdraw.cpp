@@ -9,8 +9,8 @@
 #include "partstable.h"
 #include "sensor.h"
 
-#include "geometry/handles.h"
 #include "base/glbackend.h"
+#include "geometry/handles.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
 // What a parts subtree writes into the export formats: its nodes in a VRML world (three passes
 // over the same subtree: geometry, scripts, routes), its shapes in the text and binary render
 // files, and its frames in an X file.
-#include "model/parts.h"
 #include "base/cnumber.h"
+#include "model/parts.h"
 
 #include "model/action.h"
 #include "model/anchor.h"

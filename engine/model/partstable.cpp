@@ -1,6 +1,5 @@
 #include "partstable.h"
 
-
 #include "drawinfo.h"
 #include "engine.h"
 #include "sensor.h"

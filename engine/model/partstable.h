@@ -3,8 +3,8 @@
 // detached, with parent -1.
 #pragma once
 
-#include "parts.h"
 #include "base/table.h"
+#include "parts.h"
 
 #include <cstdint>
 

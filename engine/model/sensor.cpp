@@ -1,15 +1,15 @@
 #include "model/sensor.h"
 #include "base/cnumber.h"
 
-#include "geometry/handles.h"
+#include "base/filestream.h"
+#include "base/glbackend.h"
 #include "base/vrmlstream.h"
+#include "geometry/handles.h"
 #include "model/anchor.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/partstable.h"
 #include "text/cp932.h"
-#include "base/glbackend.h"
 
 #include <cmath>
 #include <cstdio>

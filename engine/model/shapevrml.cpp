@@ -5,16 +5,16 @@
 // of its own.
 #include "model/shape.h"
 
+#include "base/table.h"
 #include "model/anchor.h"
 #include "model/colour.h"
 #include "model/image.h"
-#include "base/table.h"
 #include "model/texture.h"
 
+#include "base/vrmlstream.h"
 #include "geometry/cylinder.h"
 #include "geometry/mesh.h"
 #include "geometry/shapefactory.h"
-#include "base/vrmlstream.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "texture.h"
 
-#include "drawinfo.h"
 #include "base/filestream.h"
+#include "drawinfo.h"
 #include "image.h"
 
 #include "base/glbackend.h"

@@ -14,7 +14,7 @@ class Qvc_FileStream;
 class Qvc_Texture : public Qvc_TextureMapping {
 public:
     int32_t index = -1;
-    int32_t image = -1; // image index
+    int32_t image = -1;            // image index
     int32_t mixSwitch = 0;         // bit 0: the picture mixed with the lit colour
     int32_t transparentSwitch = 0; // bit 1: black pixels transparent
     int32_t decalSwitch = 0;       // bit 2: decal

@@ -1,13 +1,13 @@
 #include "model/view.h"
 #include "base/cnumber.h"
 
+#include "base/filestream.h"
 #include "base/mathutil.h"
 #include "base/renderstream.h"
+#include "base/table.h"
 #include "base/vrmlstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
-#include "base/table.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // timers and interpolators to them. The script logic lives outside the engine, in compiled
 // classes (JAVA option) or in prototype files below the program folder that are copied into
 // each file that needs them.
-#include "base/vrmlstream.h"
 #include "base/cnumber.h"
 #include "base/error.h"
+#include "base/vrmlstream.h"
 
 #include "model/action.h"
 #include "model/anchor.h"

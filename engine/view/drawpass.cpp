@@ -8,12 +8,12 @@
 #include "viewtable.h"
 
 #include "base/mathutil.h"
+#include "base/placement.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/light.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "base/placement.h"
 
 #include "vendra.h"
 

@@ -3,12 +3,12 @@
 #include "model/pickhits.h"
 
 #include "base/mathutil.h"
+#include "base/placement.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "base/placement.h"
 #include "model/sensor.h"
 
 #include <cfenv>

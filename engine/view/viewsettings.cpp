@@ -6,13 +6,12 @@
 #include "view/viewsettings.h"
 
 #include "base/mathutil.h"
+#include "base/units.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/light.h"
 #include "model/partstable.h"
-#include "base/units.h"
 #include "view/viewtable.h"
-
 
 #include <algorithm>
 #include <cmath>

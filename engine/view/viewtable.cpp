@@ -4,11 +4,11 @@
 #include "model/partstable.h"
 #include "model/view.h"
 
+#include "base/filestream.h"
 #include "base/mathutil.h"
 #include "base/renderstream.h"
-#include "model/engine.h"
-#include "base/filestream.h"
 #include "base/table.h"
+#include "model/engine.h"
 #include "text/cp932.h"
 
 #include <new>
@@ -1109,8 +1109,8 @@ void dropPathActions(int32_t parts) {
     viewIndex().dropPathActionsOf(parts);
 }
 
-const bool kViewTableInstalled = (setCurrentCameraLookup(&tableCamera),
-                                  setHandleCameraLookup(&handleCamera),
-                                  setPartsReleasedHook(&dropPathActions), true);
+const bool kViewTableInstalled =
+    (setCurrentCameraLookup(&tableCamera), setHandleCameraLookup(&handleCamera),
+     setPartsReleasedHook(&dropPathActions), true);
 
 } // namespace

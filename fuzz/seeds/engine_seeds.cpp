@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
         const char* name;
         int32_t flags;
     };
-    for (const Save& save : {Save{"plain", 0}, Save{"old", 0x10}, Save{"images", 1},
-                             Save{"packed", 5}}) {
+    for (const Save& save :
+         {Save{"plain", 0}, Save{"old", 0x10}, Save{"images", 1}, Save{"packed", 5}}) {
         for (int whole = 0; whole < 2; ++whole) {
             const std::string file = (work / "out.qzm").string();
             Basic name(file), comment("seed");
@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
 
     // GIF: the plainest 1 x 1 pictures of both versions (header, screen, palette, image).
     for (const char* version : {"87a", "89a"}) {
-        std::vector<uint8_t> gif = {'G', 'I', 'F', uint8_t(version[0]), uint8_t(version[1]),
-                                    uint8_t(version[2])};
+        std::vector<uint8_t> gif = {
+            'G', 'I', 'F', uint8_t(version[0]), uint8_t(version[1]), uint8_t(version[2])};
         for (uint8_t b : {1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255})
             gif.push_back(b);
         if (version[1] == '9')

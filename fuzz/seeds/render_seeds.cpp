@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
 
     // Every material and light kind, fog, a background colour and the tracer's own sections.
     Scene lit = plainQuad();
-    lit.views.push_back(View{"second", {3, -8, 2}, {-0.3f, 1, -0.2f}, {0, 0, 1}, 0.5f, 50, 45, 8, 6});
+    lit.views.push_back(
+        View{"second", {3, -8, 2}, {-0.3f, 1, -0.2f}, {0, 0, 1}, 0.5f, 50, 45, 8, 6});
     lit.background = {0.2f, 0.3f, 0.4f};
     lit.fogKind = 1;
     lit.fogDensity = 0.05f;
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     textured.shaded = {1};
     textured.backImage = "back.bmp";
     const std::vector<uint8_t> picture = bmp24(2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9});
-    both(root, "textured", textured,
-         {{"tex.bmp", storedLzh("tex.bmp", picture)}, {"back.bmp", storedLzh("back.bmp", picture)}});
+    both(
+        root, "textured", textured,
+        {{"tex.bmp", storedLzh("tex.bmp", picture)}, {"back.bmp", storedLzh("back.bmp", picture)}});
     return 0;
 }

@@ -15,7 +15,8 @@ void write(const fs::path& folder, const std::vector<std::vector<uint8_t>>& seed
     fs::create_directories(folder);
     for (size_t k = 0; k < seeds.size(); ++k)
         std::ofstream(folder / ("seed-" + std::to_string(k) + ".bin"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(seeds[k].data()), std::streamsize(seeds[k].size()));
+            .write(reinterpret_cast<const char*>(seeds[k].data()),
+                   std::streamsize(seeds[k].size()));
 }
 
 } // namespace

@@ -53,8 +53,8 @@ int32_t quietBox(const char*, const char*, int32_t, void*) {
     return QV_IDOK;
 }
 
-const char* const kNames[] = {"", "in.qzm", "in.qzm", "in.qzs", "in.qzs", "in.qzc",
-                              "in.dxf", "in.bmp", "in.gif", "in.lzh"};
+const char* const kNames[] = {"",       "in.qzm", "in.qzm", "in.qzs", "in.qzs",
+                              "in.qzc", "in.dxf", "in.bmp", "in.gif", "in.lzh"};
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "appearanceforms.h"
 
 #include "colormakeform.h"
-#include "envmainform.h"
 #include "common/commonhost.h"
+#include "envmainform.h"
 #include "parts/levwindowform.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include "colormodule.h"
 #include "colorsample.h"
 
-#include "settings/enginetext.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "files/folderdialogs.h"
-#include "common/mainstate.h"
-#include "common/menustate.h"
 #include "parts/levwindowform.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include <QApplication>
@@ -46,15 +46,14 @@ bool shapeSelected() {
     return SelectionState.model >= 0 && SelectionState.shape >= 0;
 }
 
-const char* const kValueLabels[11] = {"赤",         "緑",         "青",
-                                      "環境光　　：", "反射の強さ：", "ハイライト：",
-                                      "発　光　　：", "不透明度 ：",  "反射率   ：",
-                                      "屈折率   ：",  "不透明度 ："};
+const char* const kValueLabels[11] = {
+    "赤",           "緑",          "青",          "環境光　　：", "反射の強さ：", "ハイライト：",
+    "発　光　　：", "不透明度 ：", "反射率   ：", "屈折率   ：",  "不透明度 ："};
 
 bool askUpdate() {
     return showMessageBox(QStringLiteral("表示中の色は編集されています。更新しますか？"),
-                          QStringLiteral("色の設定"), kYesNo | kExclamation | kDefaultButton2) ==
-           QV_IDYES;
+                          QStringLiteral("色の設定"),
+                          kYesNo | kExclamation | kDefaultButton2) == QV_IDYES;
 }
 
 } // namespace
@@ -121,7 +120,8 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     valueText[9]->setReadOnly(true);
 
     typeOption[0] = new QRadioButton(QStringLiteral("通常"), this);
-    typeOption[1] = new QRadioButton(QStringLiteral("鏡面体(レイトレース時のみ有効となります)"), this);
+    typeOption[1] =
+        new QRadioButton(QStringLiteral("鏡面体(レイトレース時のみ有効となります)"), this);
     for (int i = 0; i < 2; ++i) {
         typeOption[i]->setObjectName(QStringLiteral("TypeOption(%1)").arg(i));
         connect(typeOption[i], &QRadioButton::clicked, this, [this, i] {
@@ -315,8 +315,10 @@ void Col_MainForm::Col_FillEditor() {
         setSlider(i, int(std::lround(c.object[i] * 255)));
     }
     const double values[] = {Col_MaxComponent(c.ambient) * 100.0,
-                             Col_MaxComponent(c.specular) * 100.0, c.highlight * 100.0,
-                             Col_MaxComponent(c.emission) * 100.0, c.opacity * 100.0,
+                             Col_MaxComponent(c.specular) * 100.0,
+                             c.highlight * 100.0,
+                             Col_MaxComponent(c.emission) * 100.0,
+                             c.opacity * 100.0,
                              c.reflectance * 100.0};
     const int boxes[] = {3, 4, 5, 6, 7, 8};
     for (int k = 0; k < 6; ++k) {
@@ -355,8 +357,7 @@ void Col_MainForm::TypeOption_Click(int index) {
 }
 
 void Col_MainForm::recomputeDerived() {
-    Col_ScaleObjectColor(WorkColor.object, valueText[3]->text().toFloat() / 100,
-                         WorkColor.ambient);
+    Col_ScaleObjectColor(WorkColor.object, valueText[3]->text().toFloat() / 100, WorkColor.ambient);
     Col_ScaleObjectColor(WorkColor.object, valueText[4]->text().toFloat() / 100,
                          WorkColor.specular);
     Col_ScaleObjectColor(WorkColor.object, valueText[6]->text().toFloat() / 100,
@@ -372,15 +373,30 @@ void Col_MainForm::apply(int n, double value) {
         c.object[n] = float(value / 255);
         recomputeDerived();
         break;
-    case 3: Col_ScaleObjectColor(c.object, float(value / 100), c.ambient); break;
-    case 4: Col_ScaleObjectColor(c.object, float(value / 100), c.specular); break;
-    case 5: c.highlight = float(value / 100); break;
-    case 6: Col_ScaleObjectColor(c.object, float(value / 100), c.emission); break;
+    case 3:
+        Col_ScaleObjectColor(c.object, float(value / 100), c.ambient);
+        break;
+    case 4:
+        Col_ScaleObjectColor(c.object, float(value / 100), c.specular);
+        break;
+    case 5:
+        c.highlight = float(value / 100);
+        break;
+    case 6:
+        Col_ScaleObjectColor(c.object, float(value / 100), c.emission);
+        break;
     case 7:
-    case 10: c.opacity = float(value / 100); break;
-    case 8: c.reflectance = float(value / 100); break;
-    case 9: c.refractiveIndex = float(value); break;
-    default: break;
+    case 10:
+        c.opacity = float(value / 100);
+        break;
+    case 8:
+        c.reflectance = float(value / 100);
+        break;
+    case 9:
+        c.refractiveIndex = float(value);
+        break;
+    default:
+        break;
     }
     Col_SetSampleColor();
     Col_DrawSample();
@@ -551,8 +567,8 @@ void Col_MainForm::deleteColor() {
     if (!hasEntry())
         return;
     if (showMessageBox(QStringLiteral("この色を削除します。よろしいですか。"),
-                       QStringLiteral("色の削除"), kYesNo | kExclamation | kDefaultButton2) !=
-        QV_IDYES)
+                       QStringLiteral("色の削除"),
+                       kYesNo | kExclamation | kDefaultButton2) != QV_IDYES)
         return;
     if (Qvi_GetColorUsedNum(entryIndex()) > 0) {
         showMessageBox(QStringLiteral("この色は使用中なので削除できません。"),
@@ -784,8 +800,7 @@ bool OpenUsingPalette(int32_t openType, int32_t targetColorListIndex) {
     return form.okFlag;
 }
 
-bool OpenFilePalette(int32_t openType, const QString& colorFilePath,
-                     const QString& colorFileName) {
+bool OpenFilePalette(int32_t openType, const QString& colorFilePath, const QString& colorFileName) {
     Col_MainForm form(dialogParent());
     prepare(form);
     form.previewCmd->hide();

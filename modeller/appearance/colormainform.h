@@ -3,9 +3,9 @@
 // rename and OK; the four openings below run it modally.
 #pragma once
 
+#include "appearancedialogs.h"
 #include "colorsample.h"
 #include "formparts.h"
-#include "appearancedialogs.h"
 #include "vendra.h"
 
 #include <QDialog>

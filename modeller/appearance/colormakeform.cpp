@@ -4,16 +4,16 @@
 #include "colorsample.h"
 #include "formparts.h"
 
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
-#include "common/messagebox.h"
-#include "settings/qvregistclass.h"
-#include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "appearance/palettestrip.h"
 #include "common/commonhost.h"
-#include "parts/partshost.h"
 #include "common/menustate.h"
+#include "common/messagebox.h"
+#include "common/redraw.h"
+#include "files/etcfileform.h"
+#include "parts/partshost.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 #include "shapes/selection.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ QString twoDecimals(double v) {
     return QString::number(v, 'f', 2);
 }
 
-const char* const kLabels[8] = {"赤",         "緑",         "青",         "環境光　　：",
+const char* const kLabels[8] = {"赤",           "緑",           "青",           "環境光　　：",
                                 "反射の強さ：", "ハイライト：", "発　光　　：", "透明度　　："};
 
 } // namespace
@@ -226,13 +226,26 @@ void Col_MakeForm::boxAction(int n, float v) {
     switch (n) {
     case 0:
     case 1:
-    case 2: c.object[n] = v; break;
-    case 3: c.ambient[0] = c.ambient[1] = c.ambient[2] = v; break;
-    case 4: c.specular[0] = c.specular[1] = c.specular[2] = v; break;
-    case 5: c.highlight = v; break;
-    case 6: c.emission[0] = c.emission[1] = c.emission[2] = v; break;
-    case 7: c.opacity = v; break;
-    default: break;
+    case 2:
+        c.object[n] = v;
+        break;
+    case 3:
+        c.ambient[0] = c.ambient[1] = c.ambient[2] = v;
+        break;
+    case 4:
+        c.specular[0] = c.specular[1] = c.specular[2] = v;
+        break;
+    case 5:
+        c.highlight = v;
+        break;
+    case 6:
+        c.emission[0] = c.emission[1] = c.emission[2] = v;
+        break;
+    case 7:
+        c.opacity = v;
+        break;
+    default:
+        break;
     }
 }
 
@@ -250,12 +263,23 @@ void Col_MakeForm::slid(int n, int value) {
         c.object[n] = v;
         recomputeDerived();
         break;
-    case 3: Col_ScaleObjectColor(c.object, v, c.ambient); break;
-    case 4: Col_ScaleObjectColor(c.object, v, c.specular); break;
-    case 5: c.highlight = v; break;
-    case 6: Col_ScaleObjectColor(c.object, v, c.emission); break;
-    case 7: c.opacity = v; break;
-    default: break;
+    case 3:
+        Col_ScaleObjectColor(c.object, v, c.ambient);
+        break;
+    case 4:
+        Col_ScaleObjectColor(c.object, v, c.specular);
+        break;
+    case 5:
+        c.highlight = v;
+        break;
+    case 6:
+        Col_ScaleObjectColor(c.object, v, c.emission);
+        break;
+    case 7:
+        c.opacity = v;
+        break;
+    default:
+        break;
     }
     Col_SetSampleColor();
     Col_DrawSample();
@@ -290,8 +314,8 @@ void Col_MakeForm::saveAs() {
             return;
         if (QFileInfo::exists(path) &&
             showMessageBox(QStringLiteral("同名ファイルが存在します。上書きしますか？"),
-                           QStringLiteral("確認"), kYesNo | kExclamation | kDefaultButton2) !=
-                QV_IDYES)
+                           QStringLiteral("確認"),
+                           kYesNo | kExclamation | kDefaultButton2) != QV_IDYES)
             continue;
         writeTo(path);
         return;
@@ -325,8 +349,8 @@ void Col_MakeForm::newFile() {
     // this dialog's to change.
     if (updateCmd->isEnabled() &&
         showMessageBox(QStringLiteral("表示中の色は編集されています。更新しますか？"),
-                       QStringLiteral("色の設定"), kYesNo | kExclamation | kDefaultButton2) ==
-            QV_IDYES)
+                       QStringLiteral("色の設定"),
+                       kYesNo | kExclamation | kDefaultButton2) == QV_IDYES)
         writeTo(colFileName->text());
     updateCmd->setEnabled(false);
     ColorEdited = false;

@@ -3,11 +3,11 @@
 #include "colormainform.h"
 #include "colorsample.h"
 
-#include "settings/enginetext.h"
-#include "common/messagebox.h"
-#include "common/redraw.h"
 #include "common/filecopies.h"
 #include "common/mainstate.h"
+#include "common/messagebox.h"
+#include "common/redraw.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include <QFile>
@@ -130,8 +130,8 @@ int32_t Col_DeleteSceneColor(int32_t position) {
     if (position < 0 || position >= ColorCount)
         return 0;
     if (showMessageBox(QStringLiteral("この色を削除します。よろしいですか？"),
-                       QStringLiteral("色削除"), kYesNo | kExclamation | kDefaultButton2) !=
-        QV_IDYES)
+                       QStringLiteral("色削除"),
+                       kYesNo | kExclamation | kDefaultButton2) != QV_IDYES)
         return 0;
     const int32_t index = ColorList[position].index;
     if (Qvi_GetColorUsedNum(index) >= 1) {
@@ -149,8 +149,8 @@ int32_t Col_DeleteSceneColor(int32_t position) {
 
 bool Qvb_DeleteFIleColor(const QString& path) {
     if (showMessageBox(QStringLiteral("この色ファイルを削除します。よろしいですか？"),
-                       QStringLiteral("色削除"), kYesNo | kExclamation | kDefaultButton2) !=
-        QV_IDYES)
+                       QStringLiteral("色削除"),
+                       kYesNo | kExclamation | kDefaultButton2) != QV_IDYES)
         return false;
     std::error_code error;
     if (std::filesystem::remove(std::filesystem::path(path.toStdString()), error))

@@ -3,10 +3,10 @@
 #include "colormodule.h"
 #include "colorsample.h"
 
-#include "common/redraw.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/redraw.h"
 #include "common/windowplacement.h"
 #include "shapes/selection.h"
 
@@ -51,8 +51,7 @@ Col_SelForm::Col_SelForm(QWidget* parent)
     layout->addWidget(resetCmd, 1, 1);
     layout->addWidget(closeCmd, 2, 1);
     layout->addWidget(colorName, 3, 0, 1, 2);
-    connect(askYesNoCheck, &QCheckBox::toggled, this,
-            [](bool on) { AskBeforeApply = on ? 1 : 0; });
+    connect(askYesNoCheck, &QCheckBox::toggled, this, [](bool on) { AskBeforeApply = on ? 1 : 0; });
     connect(resetCmd, &QPushButton::clicked, this, &Col_SelForm::undoLast);
     connect(closeCmd, &QPushButton::clicked, this, &QWidget::close);
     connect(colorName, &QListWidget::currentRowChanged, this, &Col_SelForm::chooseColor);

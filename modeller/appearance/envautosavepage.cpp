@@ -43,8 +43,8 @@ void EnvMainForm::buildAutoSavePage(QWidget* page) {
         autoSaveNote_[i]->setObjectName(QStringLiteral("AutoSaveNote%1").arg(i + 1));
         grid->addWidget(autoSaveNote_[i], 5 + i, 0, 1, 3);
     }
-    auto* note = new QLabel(
-        QStringLiteral("ｳｫｰｸｽﾙｰ時、再生時、ｳｨｻﾞｰﾄﾞ起動時は保存実行されません。"), page);
+    auto* note =
+        new QLabel(QStringLiteral("ｳｫｰｸｽﾙｰ時、再生時、ｳｨｻﾞｰﾄﾞ起動時は保存実行されません。"), page);
     note->setObjectName(QStringLiteral("Label12"));
     note->setStyleSheet(QStringLiteral("color: red"));
     grid->addWidget(note, 7, 0, 1, 3);

@@ -3,9 +3,9 @@
 #include "envmainform.h"
 #include "envpages.h"
 
+#include "common/commonhost.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
-#include "common/commonhost.h"
 #include "files/filedialogs.h"
 
 #include "splitctrl.h"
@@ -79,7 +79,8 @@ void EnvMainForm::buildBackPage(QWidget* page) {
     fitToBitmapCheck_ = new QCheckBox(QStringLiteral("画像サイズに合わせて自動調整"), sizeFrame);
     fitToBitmapCheck_->setObjectName(QStringLiteral("FitToBitmapCheck"));
     sizeLayout->addWidget(fitToBitmapCheck_);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("（自動調整は三面図の時のみ有効）"), sizeFrame));
+    sizeLayout->addWidget(
+        new QLabel(QStringLiteral("（自動調整は三面図の時のみ有効）"), sizeFrame));
     grid->addWidget(sizeFrame, 1, 0);
     // The preview is placed by hand inside its square holder, as its geometry is computed.
     auto* holder = new QWidget(page);

@@ -3,12 +3,12 @@
 #include "envmainform.h"
 #include "envpages.h"
 
-#include "common/edition.h"
-#include "common/numberformat.h"
-#include "common/regnumbers.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/edition.h"
+#include "common/mainstate.h"
+#include "common/numberformat.h"
 #include "common/redraw.h"
+#include "common/regnumbers.h"
 #include "common/statuspanels.h"
 #include "common/unitclass.h"
 #include "shapes/createsettings.h"
@@ -114,8 +114,9 @@ void EnvMainForm::showUnitNames() {
 
 void EnvMainForm::reformatLengths() {
     const std::pair<QLineEdit*, float> boxes[] = {
-        {baseSizeText_, baseSize_}, {farText_, far_},   {nearText_, near_}, {intervalText_, interval_},
-        {lowerText_, lower_},       {tallText_, tall_}, {threshText_, thresh_}};
+        {baseSizeText_, baseSize_}, {farText_, far_},     {nearText_, near_},
+        {intervalText_, interval_}, {lowerText_, lower_}, {tallText_, tall_},
+        {threshText_, thresh_}};
     for (const auto& [box, value] : boxes)
         box->setText(formatNumber(value, format_));
 }
@@ -143,7 +144,8 @@ void EnvMainForm::UnitOption_Click(int unit) {
 }
 
 void EnvMainForm::Env_UpdateGrid() {
-    const int32_t mode = (Qvi_GetGridMode() & GRID_GUIDE) + (alignCheck_->isChecked() ? GRID_SNAP : 0) +
+    const int32_t mode = (Qvi_GetGridMode() & GRID_GUIDE) +
+                         (alignCheck_->isChecked() ? GRID_SNAP : 0) +
                          (visibleCheck_->isChecked() ? GRID_SHOW : 0) +
                          (constGridCheck_->isChecked() ? GRID_AUTO_INTERVAL : 0);
     if (main_) {

@@ -19,9 +19,11 @@ namespace {
 const QString kIdleText = QStringLiteral("  ジョイスティックを操作してください。\n"
                                          "  ジョイスティックの調整、スイッチの設定を行う場合は、"
                                          "左の[調整]ボタンを押してください。");
-const QString kCentreText = QStringLiteral("  ジョイスティックの中心を決定します。ジョイスティックから"
-                                           "手を放して、左の[次>>]ボタンを押してください。");
-const QString kSwitchTail = QStringLiteral("\n設定しない場合は、左の[次>>]ボタンを押してください。");
+const QString kCentreText =
+    QStringLiteral("  ジョイスティックの中心を決定します。ジョイスティックから"
+                   "手を放して、左の[次>>]ボタンを押してください。");
+const QString kSwitchTail =
+    QStringLiteral("\n設定しない場合は、左の[次>>]ボタンを押してください。");
 const char* const kSwitchText[6] = {
     "  視線方向を上に向けるスイッチの設定をします。設定したいスイッチを押してください。",
     "  視線方向を下に向けるスイッチの設定をします。設定したいスイッチを押してください。",
@@ -216,10 +218,10 @@ void EnvMainForm::CalibrateButton_Click() {
     } else if (step == 4) {
         c.centre.x = roundHalfEven((firstCentre_.x + double(secondCentre_.x)) / 2);
         c.centre.y = roundHalfEven((firstCentre_.y + double(secondCentre_.y)) / 2);
-        c.deadZone.x = uint32_t(
-            roundHalfEven(std::abs(firstCentre_.x - double(secondCentre_.x)) / 2 * 1.2));
-        c.deadZone.y = uint32_t(
-            roundHalfEven(std::abs(firstCentre_.y - double(secondCentre_.y)) / 2 * 1.2));
+        c.deadZone.x =
+            uint32_t(roundHalfEven(std::abs(firstCentre_.x - double(secondCentre_.x)) / 2 * 1.2));
+        c.deadZone.y =
+            uint32_t(roundHalfEven(std::abs(firstCentre_.y - double(secondCentre_.y)) / 2 * 1.2));
         text = QString::fromUtf8(kSwitchText[0]) + kSwitchTail;
     } else if (step >= 5 && step <= 9) {
         JoystickSwitchTable[kStepSlot[step - 5]] = captured_;
@@ -238,7 +240,8 @@ void EnvMainForm::CalibrateButton_Click() {
     joyCaption_->setText(text);
     ++calibrationStep_;
     HatSwitch = JoystickSwitchTable[2] + JoystickSwitchTable[3] + JoystickSwitchTable[4] +
-                            JoystickSwitchTable[5] >= 1
+                            JoystickSwitchTable[5] >=
+                        1
                     ? 1
                     : 0;
     captured_ = -1;
@@ -267,7 +270,7 @@ void EnvMainForm::Env_UpdateJoystick() {
     writeLong(key, "ThresholdZ", int32_t(c.deadZone.z));
     writeLong(key, "Throttle", c.throttle);
     writeLong(key, "HatSwitch", HatSwitch);
-    const char* const names[6] = {"Button1",  "Button2",    "ButtonUp",
+    const char* const names[6] = {"Button1",    "Button2",    "ButtonUp",
                                   "ButtonDown", "ButtonLeft", "ButtonRight"};
     for (int i = 0; i < 6; ++i)
         writeLong(key, names[i], JoystickSwitchTable[i]);

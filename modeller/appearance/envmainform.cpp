@@ -2,16 +2,16 @@
 // the opening that reads every page and OK and Cancel.
 #include "envmainform.h"
 
-#include "common/edition.h"
-#include "palettefolders.h"
 #include "appearance/palettestrip.h"
+#include "common/commonhost.h"
+#include "common/edition.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
 #include "common/unitclass.h"
+#include "palettefolders.h"
 #include "walk/joystick.h"
 #include "walk/walkstate.h"
 
@@ -44,12 +44,16 @@ EnvMainForm::EnvMainForm(CommonHost* main)
     auto* layout = new QVBoxLayout(this);
     tab_ = new QTabBar(this);
     tab_->setObjectName(QStringLiteral("Env_Tab"));
-    const char* const tabs[10][2] = {
-        {"背  景", "背景色/イメージの設定"},         {"フォグ", "フォグ効果の設定"},
-        {"視  界", "クリッピング設定"},              {"ｸﾞﾘｯﾄﾞ・単位", "グリッド設定"},
-        {"ｳｫｰｸｽﾙｰ", "ｳｫｰｸｽﾙｰ設定"},                  {"ｼｪｲﾃﾞｨﾝｸﾞ", "ドラッグ時のモデルの見え方"},
-        {"ｼﾞｮｲｽﾃｨｯｸ", "ジョイスティックの設定、調整"}, {"パス", "ファイル検索パスの設定"},
-        {"自動保存", "自動保存の環境設定"},          {"パレット", "パレット設定"}};
+    const char* const tabs[10][2] = {{"背  景", "背景色/イメージの設定"},
+                                     {"フォグ", "フォグ効果の設定"},
+                                     {"視  界", "クリッピング設定"},
+                                     {"ｸﾞﾘｯﾄﾞ・単位", "グリッド設定"},
+                                     {"ｳｫｰｸｽﾙｰ", "ｳｫｰｸｽﾙｰ設定"},
+                                     {"ｼｪｲﾃﾞｨﾝｸﾞ", "ドラッグ時のモデルの見え方"},
+                                     {"ｼﾞｮｲｽﾃｨｯｸ", "ジョイスティックの設定、調整"},
+                                     {"パス", "ファイル検索パスの設定"},
+                                     {"自動保存", "自動保存の環境設定"},
+                                     {"パレット", "パレット設定"}};
     for (int i = 0; i < 10; ++i) {
         tab_->addTab(QString::fromUtf8(tabs[i][0]));
         tab_->setTabToolTip(i, QString::fromUtf8(tabs[i][1]));

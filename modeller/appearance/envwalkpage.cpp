@@ -3,10 +3,10 @@
 #include "envmainform.h"
 #include "envpages.h"
 
+#include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/regnumbers.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
 
 #include <QCheckBox>
 #include <QComboBox>

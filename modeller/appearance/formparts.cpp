@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 NewNameForm::NewNameForm(QWidget* parent, const char* formName, const QString& label,
-                         const char* boxName, const QString& initial,
-                         const QString& emptyMessage, std::function<void(const QString&)> create)
+                         const char* boxName, const QString& initial, const QString& emptyMessage,
+                         std::function<void(const QString&)> create)
     : QDialog(parent), emptyMessage_(emptyMessage), create_(std::move(create)) {
     setObjectName(QString::fromLatin1(formName));
     setWindowTitle(QStringLiteral("新規作成"));

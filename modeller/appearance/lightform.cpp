@@ -1,20 +1,20 @@
 #include "lightform.h"
 
-#include "common/windowplacement.h"
+#include "angles/angles.h"
+#include "common/commonhost.h"
 #include "common/dialogkeys.h"
-#include "settings/enginetext.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
+#include "common/windowplacement.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
+#include "settings/enginetext.h"
 #include "shapes/createsettings.h"
-#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -191,8 +191,8 @@ Lit_MainForm::Lit_MainForm(QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("光源の種類"), this), 1, 0);
     lightType = new QComboBox(this);
     lightType->setObjectName(QStringLiteral("LightType"));
-    lightType->addItems({QStringLiteral("平行光源"), QStringLiteral("点光源"),
-                         QStringLiteral("ｽﾎﾟｯﾄﾗｲﾄ")});
+    lightType->addItems(
+        {QStringLiteral("平行光源"), QStringLiteral("点光源"), QStringLiteral("ｽﾎﾟｯﾄﾗｲﾄ")});
     grid->addWidget(lightType, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("光の色"), this), 2, 0);
     refCmd = new QPushButton(QStringLiteral("ﾊﾟﾚｯﾄ"), this);
@@ -439,10 +439,10 @@ void Lit_MainForm::kindChosen(int kind) {
     e.record.kind = kind;
     e.changed = 1;
     const bool point = kind == 1, spot = kind == 2;
-    for (QWidget* w : {static_cast<QWidget*>(elevationLabel), static_cast<QWidget*>(directionLabel),
-                       static_cast<QWidget*>(elevationValue), static_cast<QWidget*>(directionValue),
-                       static_cast<QWidget*>(elevationPicture),
-                       static_cast<QWidget*>(directionPicture)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(elevationLabel), static_cast<QWidget*>(directionLabel),
+          static_cast<QWidget*>(elevationValue), static_cast<QWidget*>(directionValue),
+          static_cast<QWidget*>(elevationPicture), static_cast<QWidget*>(directionPicture)})
         w->setEnabled(!point);
     if (point) {
         elevationPicture->clearDial();
@@ -663,8 +663,8 @@ void Lit_MainForm::deleteLight() {
     if (CurrentLightEntry <= 0 || CurrentLightEntry >= LightCount)
         return;
     if (showMessageBox(QStringLiteral("この光源を削除します。よろしいですか。"),
-                       QStringLiteral("光源の削除"), kYesNo | kExclamation | kDefaultButton2) !=
-        QV_IDYES)
+                       QStringLiteral("光源の削除"),
+                       kYesNo | kExclamation | kDefaultButton2) != QV_IDYES)
         return;
     const int at = CurrentLightEntry;
     Qvi_DelLight(LightList[at].index);
@@ -746,10 +746,9 @@ void Lit_LoadLightList(int32_t parts) {
     LightList.assign(std::max(1, LightCapacity), {});
     LightBackup.assign(std::max(1, LightCapacity), {});
     if (editor)
-        for (QWidget* w : {static_cast<QWidget*>(editor->deleteCmd),
-                           static_cast<QWidget*>(editor->newCmd),
-                           static_cast<QWidget*>(editor->restoreCmd),
-                           static_cast<QWidget*>(editor->lightType)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(editor->deleteCmd), static_cast<QWidget*>(editor->newCmd),
+              static_cast<QWidget*>(editor->restoreCmd), static_cast<QWidget*>(editor->lightType)})
             w->setEnabled(root);
     Lit_EnsureLights();
     if (editor)

@@ -4,8 +4,8 @@
 // a drag in a drawing area moves the current light.
 #pragma once
 
-#include "formparts.h"
 #include "appearancedialogs.h"
+#include "formparts.h"
 #include "vendra.h"
 
 #include <QDialog>

@@ -12,20 +12,20 @@
 #include "appearance/colormodule.h"
 #include "appearance/palettemdlform.h"
 #include "appearance/palettetexform.h"
-#include "settings/enginetext.h"
+#include "common/commonhost.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "parts/partshost.h"
-#include "common/menustate.h"
 #include "common/viewrecords.h"
 #include "files/scenecommands.h"
 #include "files/texqueryform.h"
 #include "parts/layerlist.h"
+#include "parts/partshost.h"
 #include "parts/parttree.h"
+#include "settings/enginetext.h"
 #include "shapes/createsettings.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
@@ -90,8 +90,8 @@ bool PaletteStrip::acceptsDrag(const QMimeData* data) const {
     if (!data || !data->hasFormat(QString::fromLatin1(kPaletteMimeType)) || TreeDragActive)
         return false;
     // Only the drag of the entry still selected, of the kind still shown.
-    const QStringList fields =
-        QString::fromUtf8(data->data(QString::fromLatin1(kPaletteMimeType))).split(QLatin1Char('\n'));
+    const QStringList fields = QString::fromUtf8(data->data(QString::fromLatin1(kPaletteMimeType)))
+                                   .split(QLatin1Char('\n'));
     return fields.size() >= 2 && fields[0].toInt() == PaletteKind &&
            fields[1].toInt() == PaletteSelectedIndex && PaletteSelectedIndex >= 0;
 }
@@ -313,7 +313,8 @@ void PaletteStrip::dropPart(int view, const QString& folder, const PaletteEntry&
     window_->updateTitle();
 }
 
-// ---- Textures ------------------------------------------------------------------------------------
+// ---- Textures
+// ------------------------------------------------------------------------------------
 
 void PaletteStrip::RemovePrimitiveTexture() {
     const SelectionStateRecord& s = SelectionState;
@@ -381,8 +382,8 @@ bool PaletteStrip::Mai_ReplacePartsTextures(int32_t parts, const QString& image)
 }
 
 // target 1 part, 2 shape, 3 face; true when done (also with no target).
-bool PaletteStrip::Mai_ApplyPaletteTexture(int target, int32_t parts, int32_t model,
-                                           int32_t shape, int32_t mesh, const QString& image) {
+bool PaletteStrip::Mai_ApplyPaletteTexture(int target, int32_t parts, int32_t model, int32_t shape,
+                                           int32_t mesh, const QString& image) {
     const bool keep = Pal_UseDefalut == 1;
     if (target == 1) {
         Qvi_BackupParts(parts);
@@ -475,7 +476,8 @@ void PaletteStrip::dropTexture(int view, const QString& path, float px, float py
     finishDrop();
 }
 
-// ---- Colours ---------------------------------------------------------------------------------------
+// ---- Colours
+// ---------------------------------------------------------------------------------------
 
 void PaletteStrip::dropColour(int view, const PaletteEntry& entry, const QString& path, float px,
                               float py) {
@@ -555,7 +557,8 @@ void PaletteStrip::finishDrop() {
     window_->updateTitle();
 }
 
-// ---- A scene colour dropped on a colour folder tab -----------------------------------------------
+// ---- A scene colour dropped on a colour folder tab
+// -----------------------------------------------
 
 void PaletteStrip::TabStrip2_DragDrop(const QMimeData* data, int x) {
     if (!acceptsDrag(data) || PaletteKind != 1 || currentFolderTab() != 1)

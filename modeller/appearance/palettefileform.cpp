@@ -2,9 +2,9 @@
 
 #include "palettefolders.h"
 
-#include "files/getdir.h"
-#include "common/messagebox.h"
 #include "appearance/palettestrip.h"
+#include "common/messagebox.h"
+#include "files/getdir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,7 +23,8 @@ Pal_FileForm::Pal_FileForm(QWidget* parent) : QDialog(parent) {
     grid->addWidget(new QLabel(QStringLiteral("種別："), this), 0, 0);
     combo_ = new QComboBox(this);
     combo_->setObjectName(QStringLiteral("Combo1"));
-    combo_->addItems({QStringLiteral("色"), QStringLiteral("テクスチャ"), QStringLiteral("パーツ")});
+    combo_->addItems(
+        {QStringLiteral("色"), QStringLiteral("テクスチャ"), QStringLiteral("パーツ")});
     grid->addWidget(combo_, 0, 1);
     stack_ = new QStackedWidget(this);
     for (int k = 0; k < 3; ++k) {

@@ -1,8 +1,8 @@
 #include "palettefolders.h"
 
-#include "settings/enginetext.h"
-#include "files/getdir.h"
 #include "common/messagebox.h"
+#include "files/getdir.h"
+#include "settings/enginetext.h"
 #include "settings/regsettings.h"
 
 #include "vendra.h"
@@ -220,7 +220,8 @@ PalettePathPage::PalettePathPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(new QLabel(QStringLiteral("パレットのパス："), this), 0, 0);
     combo_ = new QComboBox(this);
     combo_->setObjectName(QStringLiteral("PalCombo"));
-    combo_->addItems({QStringLiteral("色"), QStringLiteral("テクスチャ"), QStringLiteral("パーツ")});
+    combo_->addItems(
+        {QStringLiteral("色"), QStringLiteral("テクスチャ"), QStringLiteral("パーツ")});
     grid->addWidget(combo_, 0, 1);
     stack_ = new QStackedWidget(this);
     for (int k = 0; k < 3; ++k) {

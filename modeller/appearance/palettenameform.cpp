@@ -1,8 +1,8 @@
 #include "palettenameform.h"
 
-#include "settings/enginetext.h"
 #include "common/fileutil.h"
 #include "common/messagebox.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 
@@ -142,7 +142,8 @@ Pal_NameForm::Pal_NameForm(QWidget* parent) : QDialog(parent) {
     connect(dirView_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         setFolder(item->text() == QLatin1String("..")
                       ? QFileInfo(folder_).absolutePath()
-                      : folder_ + (folder_.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                      : folder_ +
+                            (folder_.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
                             item->text());
     });
     connect(drive_, &QComboBox::activated, this,
@@ -204,7 +205,8 @@ int16_t Pal_NameForm::Execute(int16_t execType, const QString& pathName) {
         tabName_->setText(QStringLiteral("新規タブ"));
         dirName_->setText(SetNewDirName(parent));
     } else {
-        setWindowTitle(execType == 2 ? QStringLiteral("名前の変更") : QStringLiteral("ﾌｫﾙﾀﾞの削除"));
+        setWindowTitle(execType == 2 ? QStringLiteral("名前の変更")
+                                     : QStringLiteral("ﾌｫﾙﾀﾞの削除"));
         tabName_->setEnabled(execType == 2);
         dirName_->setEnabled(false);
         dirName_->setText(dirName);
@@ -224,9 +226,9 @@ int16_t Pal_NameForm::Execute(int16_t execType, const QString& pathName) {
         if (execType == 1) {
             if (dirName_->text().isEmpty())
                 break;
-            const QString folder = folder_ +
-                                   (folder_.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-                                   dirName_->text();
+            const QString folder =
+                folder_ + (folder_.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                dirName_->text();
             if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()) {
                 showMessageBox(QStringLiteral("入力されたﾌｫﾙﾀﾞ名は既に存在しています"),
                                QStringLiteral("確認"), 0x30);

@@ -17,20 +17,20 @@
 #include "appearance/palettenameform.h"
 #include "appearance/palettetexform.h"
 #include "common/autosave.h"
-#include "common/commandhelp.h"
-#include "common/tooltipform.h"
 #include "common/baricons.h"
-#include "settings/enginetext.h"
-#include "common/messagebox.h"
-#include "settings/qvregistclass.h"
-#include "common/recentfiles.h"
-#include "settings/regsettings.h"
-#include "common/statuspanels.h"
-#include "common/mainstate.h"
+#include "common/commandhelp.h"
 #include "common/commonhost.h"
-#include "files/fileshost.h"
-#include "common/palettedefaults.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/messagebox.h"
+#include "common/palettedefaults.h"
+#include "common/recentfiles.h"
+#include "common/statuspanels.h"
+#include "common/tooltipform.h"
+#include "files/fileshost.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -138,15 +138,15 @@ QString paletteThumbnailCachePath(const QString& tempFolder, const QString& file
     if (folder == QStringLiteral("/"))
         folder.clear();
     const QString name = info.fileName();
-    return tempFolder + folder + QLatin1Char('/') + name.left(std::max<qsizetype>(0, name.size() - 4)) +
-           QStringLiteral(".BMP");
+    return tempFolder + folder + QLatin1Char('/') +
+           name.left(std::max<qsizetype>(0, name.size() - 4)) + QStringLiteral(".BMP");
 }
 
 QString safeColorFileStem(const QString& colourName) {
     QString stem;
     for (const QChar c : colourName)
-        stem += (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control ||
-                 c.unicode() < 0x20)
+        stem += (c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+                 c.category() == QChar::Other_Control || c.unicode() < 0x20)
                     ? QLatin1Char('_')
                     : c;
     if (stem.trimmed().isEmpty() || stem == QStringLiteral(".") || stem == QStringLiteral(".."))
@@ -202,8 +202,9 @@ bool paletteSubFolders(const QString& root, QStringList& folders) {
         return false;
     const bool ok = collectFolders(std::filesystem::path(base.toStdString()), folders);
     // Code-unit order of the full paths, as the inserting sort keeps them.
-    std::sort(folders.begin(), folders.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseSensitive) < 0;
+    });
     return ok;
 }
 
@@ -239,7 +240,8 @@ PaletteStrip::PaletteStrip(CommonHost* window, AppearanceHost* host, QTabBar* ki
     TabStrip1->setIconSize(QSize(20, 20));
     TabStrip1->setExpanding(false);
     TabStrip1->setUsesScrollButtons(false);
-    TabStrip1->setStyleSheet(QStringLiteral("QTabBar::tab { width: 28px; height: 26px; padding: 0px; }"));
+    TabStrip1->setStyleSheet(
+        QStringLiteral("QTabBar::tab { width: 28px; height: 26px; padding: 0px; }"));
     TabStrip1->setMouseTracking(true);
     for (int view = 0; view < 4; ++view)
         if (QObject* surface = host_->viewSurface(view))
@@ -253,7 +255,8 @@ PaletteStrip::PaletteStrip(CommonHost* window, AppearanceHost* host, QTabBar* ki
     selectionFrame = new QWidget(Picture1);
     selectionFrame->setObjectName(QStringLiteral("SelectionFrame"));
     selectionFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
-    selectionFrame->setStyleSheet(QStringLiteral("border: 2px solid red; background: transparent;"));
+    selectionFrame->setStyleSheet(
+        QStringLiteral("border: 2px solid red; background: transparent;"));
     selectionFrame->hide();
     for (int k = 0; k < kCells; ++k) {
         Img[k] = new QLabel(Picture1);
@@ -293,10 +296,11 @@ PaletteStrip::PaletteStrip(CommonHost* window, AppearanceHost* host, QTabBar* ki
     });
     connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) { VScroll1_Change(v); });
     window_->setMenuHandler(QStringLiteral("PalettePosTypeMenu"),
-                               [this](int index) { PalettePosTypeMenu_Click(index); });
-    window_->setMenuHandler(QStringLiteral("ColorEditMenu"), [this](int) { ColorEditMenu_Click(); });
+                            [this](int index) { PalettePosTypeMenu_Click(index); });
+    window_->setMenuHandler(QStringLiteral("ColorEditMenu"),
+                            [this](int) { ColorEditMenu_Click(); });
     window_->setMenuHandler(QStringLiteral("SaveUsingColorsMenu"),
-                               [this](int) { Mai_SaveUsingColors(); });
+                            [this](int) { Mai_SaveUsingColors(); });
 }
 
 PaletteStrip::~PaletteStrip() {
@@ -329,17 +333,19 @@ void PaletteStrip::buildPanels() {
 
     QVBoxLayout* textures = column(Pic_SEL[1]);
     CmbObjectLv = makeCombo(Pic_SEL[1], "CmbObjectLv", {"全体", "要素", "形状", "面"});
-    CmbMethod = makeCombo(Pic_SEL[1], "CmbMethod", {"平行投影", "円筒", "球", "直方体", "入れ替え"});
+    CmbMethod =
+        makeCombo(Pic_SEL[1], "CmbMethod", {"平行投影", "円筒", "球", "直方体", "入れ替え"});
     CmbDirection = makeCombo(Pic_SEL[1], "CmbDirection", {"Ｚ軸", "Ｙ軸", "Ｘ軸"});
     CmdPathSet = makeButton(Pic_SEL[1], "CmdPathSet", QStringLiteral("その他設定"), 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{CmbObjectLv, CmbMethod, CmbDirection, CmdPathSet})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CmbObjectLv, CmbMethod, CmbDirection, CmdPathSet})
         textures->addWidget(w);
     textures->addStretch();
 
     QVBoxLayout* parts = column(Pic_SEL[2]);
-    CmbFileType = makeCombo(Pic_SEL[2], "CmbFileType",
-                            {"All(*.HSD,*.QZM,*DXF)", "Marlowen(*.HSD)", "Tolvane(*.QZM)",
-                             "3次元 DXF(*.DXF)"});
+    CmbFileType = makeCombo(
+        Pic_SEL[2], "CmbFileType",
+        {"All(*.HSD,*.QZM,*DXF)", "Marlowen(*.HSD)", "Tolvane(*.QZM)", "3次元 DXF(*.DXF)"});
     CommentViewCmd = makeButton(Pic_SEL[2], "CommentViewCmd", QStringLiteral("コメント表示"), -1);
     Set_MdlCmd = makeButton(Pic_SEL[2], "Set_MdlCmd", QStringLiteral("その他設定"), -1);
     for (QWidget* w : std::initializer_list<QWidget*>{CmbFileType, CommentViewCmd, Set_MdlCmd})
@@ -421,7 +427,8 @@ void PaletteStrip::Mai_ShowPaletteOptions() {
     TabStrip1->stackUnder(panel);
 }
 
-// ---- Folder tabs ---------------------------------------------------------------------------------
+// ---- Folder tabs
+// ---------------------------------------------------------------------------------
 
 void PaletteStrip::addFolderTab(const QString& folder, const QString& caption) {
     PaletteFolders << folder;
@@ -489,7 +496,7 @@ void PaletteStrip::TabStrip1_Click() {
 
 void PaletteStrip::setSaveColorsEnabled() {
     window_->setItemEnabled("SaveUsingColorsMenu", -1,
-                           PaletteKind == 1 && currentFolderTab() == 1 && strip());
+                            PaletteKind == 1 && currentFolderTab() == 1 && strip());
 }
 
 void PaletteStrip::reloadShownTab() {
@@ -536,7 +543,8 @@ void PaletteStrip::TabStrip2_Click() {
     host_->paletteStartValues().position[PaletteKind - 1] = currentFolderTab();
 }
 
-// ---- Listing ---------------------------------------------------------------------------------------
+// ---- Listing
+// ---------------------------------------------------------------------------------------
 
 void PaletteStrip::SearchFile() {
     entries.clear();
@@ -601,7 +609,8 @@ void PaletteStrip::Mai_SetSceneColorCells() {
     PaletteSelectedIndex = -1;
 }
 
-// ---- Pages -------------------------------------------------------------------------------------------
+// ---- Pages
+// -------------------------------------------------------------------------------------------
 
 PaletteFit PaletteStrip::fitOf(int e) const {
     const PaletteEntry& entry = entries[std::size_t(e)];
@@ -640,7 +649,10 @@ QImage PaletteStrip::sampleOfColor(int32_t index, QString* name) {
     WorkColor = record;
     Col_SetSampleColor();
     Qvi_DrawColorSample();
-    return ColPicture->grab().toImage().convertToFormat(QImage::Format_RGB888).copy(0, 0, kCell, kCell);
+    return ColPicture->grab()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB888)
+        .copy(0, 0, kCell, kCell);
 }
 
 void PaletteStrip::DispImage() {
@@ -754,14 +766,14 @@ void PaletteStrip::DispSelect(int k) {
     Qvb_SetStatusMessage(text);
 }
 
-// ---- Scrolling ---------------------------------------------------------------------------------------
+// ---- Scrolling
+// ---------------------------------------------------------------------------------------
 
 void PaletteStrip::ScrollSet() {
     const int columns = std::max(1, PaletteColumns);
     const int rows = (int(entries.size()) + columns - 1) / columns;
-    const int large = filesHost()->palettePosition() == 1 || PaletteRowsPerPage <= 0
-                          ? 1
-                          : PaletteRowsPerPage;
+    const int large =
+        filesHost()->palettePosition() == 1 || PaletteRowsPerPage <= 0 ? 1 : PaletteRowsPerPage;
     const QSignalBlocker block(VScroll1);
     VScroll1->setMinimum(0);
     VScroll1->setMaximum(std::max(0, rows - 1));
@@ -780,7 +792,8 @@ void PaletteStrip::VScroll1_Change(int value) {
         DispImage();
 }
 
-// ---- Position, options, commands ---------------------------------------------------------------------
+// ---- Position, options, commands
+// ---------------------------------------------------------------------
 
 void PaletteStrip::PalettePosTypeMenu_Click(int index) {
     if (index < 0 || index > 3)
@@ -875,7 +888,8 @@ void PaletteStrip::ColorEditMenu_Click() {
         TabStrip2_Click();
 }
 
-// ---- Colour files of the scene colours -----------------------------------------------------------
+// ---- Colour files of the scene colours
+// -----------------------------------------------------------
 
 void PaletteStrip::Mai_SaveUsingColors() {
     const QString base = productSettings().userDataDir();
@@ -902,20 +916,24 @@ void PaletteStrip::Mai_SaveUsingColors() {
     }
     endSamples();
     if (!refused.isEmpty())
-        showMessageBox(QStringLiteral("次の色は名前をファイル名にできないため保存しませんでした。\n") +
-                           refused.join(QStringLiteral("\n")),
-                       productTitle(), QV_MB_OK | QV_MB_ICONWARNING);
+        showMessageBox(
+            QStringLiteral("次の色は名前をファイル名にできないため保存しませんでした。\n") +
+                refused.join(QStringLiteral("\n")),
+            productTitle(), QV_MB_OK | QV_MB_ICONWARNING);
 }
 
 bool PaletteStrip::Mai_SaveUsingEachColor(const QString& file, const QString& colourName) {
     Col_SetSampleColor();
     Qvi_DrawColorSample();
-    const QImage sample =
-        ColPicture->grab().toImage().convertToFormat(QImage::Format_RGB888).copy(0, 0, kCell, kCell);
+    const QImage sample = ColPicture->grab()
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB888)
+                              .copy(0, 0, kCell, kCell);
     return Col_WriteColorFile(file, sample, WorkColor, colourName);
 }
 
-// ---- Events ------------------------------------------------------------------------------------------
+// ---- Events
+// ------------------------------------------------------------------------------------------
 
 bool PaletteStrip::eventFilter(QObject* watched, QEvent* event) {
     if (!window_)

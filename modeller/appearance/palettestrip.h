@@ -30,11 +30,11 @@ class QWidget;
 
 // One listed item.
 struct PaletteEntry {
-    QString name;                     // file name without folder; a scene colour's name
-    int32_t width = 0, height = 0;    // leading bitmap's size; 64 x 64 for DXF and scene colours
-    int32_t bitCount = 0;             // 0 for DXF files
-    int32_t size = 0;                 // bfSize; 0 for DXF; minus the engine index of a scene colour
-    int16_t kind = 0;                 // -2 .qzc, -1 .dxf, 0 .hsd, 1 .qzm, 2 .bmp; 0 scene colour
+    QString name;                  // file name without folder; a scene colour's name
+    int32_t width = 0, height = 0; // leading bitmap's size; 64 x 64 for DXF and scene colours
+    int32_t bitCount = 0;          // 0 for DXF files
+    int32_t size = 0;              // bfSize; 0 for DXF; minus the engine index of a scene colour
+    int16_t kind = 0;              // -2 .qzc, -1 .dxf, 0 .hsd, 1 .qzm, 2 .bmp; 0 scene colour
 };
 
 // A picture fitted into the 64 x 64 cell.
@@ -144,7 +144,7 @@ public:
     int lastLabelHeight = 14;
 
     int cellsPerPage() const;
-    int folderTabCount() const; // tab numbers 1 .. count
+    int folderTabCount() const;   // tab numbers 1 .. count
     int currentFolderTab() const; // 1 based, 0 none
     bool strip() const;           // shown (PalettePosition 1 to 3)
     // The cell's fitted picture within the cell area.

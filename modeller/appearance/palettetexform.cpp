@@ -1,13 +1,13 @@
 #include "palettetexform.h"
 #include "common/messagebox.h"
 
-#include "settings/enginetext.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
+#include "settings/enginetext.h"
 #include "settings/regsettings.h"
-#include "common/mainstate.h"
 
 #include "vendra.h"
 
@@ -239,10 +239,11 @@ Pal_TexForm::Pal_TexForm(QWidget* parent) : QDialog(parent) {
 
 void Pal_TexForm::sizeModeChanged() {
     const bool sizes = sizeMode_[1]->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{hDiv_, vDiv_, repeatLabels_[0], repeatLabels_[1]})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{hDiv_, vDiv_, repeatLabels_[0], repeatLabels_[1]})
         w->setEnabled(!sizes);
-    for (QWidget* w : std::initializer_list<QWidget*>{width_, height_, sizeLabels_[0], sizeLabels_[1],
-                                                      unitLabel_[0], unitLabel_[1]})
+    for (QWidget* w : std::initializer_list<QWidget*>{width_, height_, sizeLabels_[0],
+                                                      sizeLabels_[1], unitLabel_[0], unitLabel_[1]})
         w->setEnabled(sizes);
 }
 
@@ -259,10 +260,10 @@ void Pal_TexForm::OKCmd_Click() {
     Pal_modulation = 2 * transparencyCheck_->isChecked() + 4 * sealCheck_->isChecked() +
                      modulationCheck_->isChecked();
     Pal_reverse = 2 * verticalCheck_->isChecked() + horizontalCheck_->isChecked();
-    Pal_rotate = !rotateCheck_->isChecked()     ? 0
-                 : rotation_[0]->isChecked()     ? 90
-                 : rotation_[1]->isChecked()     ? 180
-                                                 : 270;
+    Pal_rotate = !rotateCheck_->isChecked()  ? 0
+                 : rotation_[0]->isChecked() ? 90
+                 : rotation_[1]->isChecked() ? 180
+                                             : 270;
     Pal_UseDefalut = defaultChk_->isChecked() ? 1 : 0;
     PaletteRegSet();
     accept();

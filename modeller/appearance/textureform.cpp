@@ -4,15 +4,15 @@
 
 #include "formparts.h"
 
-#include "settings/enginetext.h"
-#include "files/filedialogs.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
-#include "common/menustate.h"
-#include "primitivetextures.h"
+#include "files/filedialogs.h"
 #include "parts/levwindowform.h"
+#include "primitivetextures.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -168,9 +168,8 @@ Tex_MainForm::Tex_MainForm(QWidget* parent) : QDialog(parent) {
         connect(box, &QLineEdit::editingFinished, this,
                 [box] { Qvb_CheckLongText(box, 1, 1, 30); });
     for (QLineEdit* box : {widthText, heightText})
-        connect(box, &QLineEdit::editingFinished, this, [box] {
-            Qvb_CheckSingleText(box, 1, LengthStep, 1e10f, LengthFormat);
-        });
+        connect(box, &QLineEdit::editingFinished, this,
+                [box] { Qvb_CheckSingleText(box, 1, LengthStep, 1e10f, LengthFormat); });
     keepEnterInBoxes(this, {hDivText, vDivText, widthText, heightText});
     connect(primitiveCheck, &QCheckBox::clicked, this, &Tex_MainForm::meshChoice);
     connect(primitiveCombo, &QComboBox::activated, this, [this] { meshChoice(); });
@@ -260,7 +259,10 @@ void Tex_MainForm::showTexture(int32_t texture) {
         heightText->setText(formatNumber(sizeV, LengthFormat));
     }
     reverseCombo->setCurrentIndex(std::clamp(reverse, 0, 3));
-    rotateCombo->setCurrentIndex(rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0);
+    rotateCombo->setCurrentIndex(rotation == 90    ? 1
+                                 : rotation == 180 ? 2
+                                 : rotation == 270 ? 3
+                                                   : 0);
     const int listed = method >= 4 ? method - 4 : method;
     methodCombo->setCurrentIndex(std::clamp(listed, 0, 3));
     methodRule(methodCombo->currentIndex());

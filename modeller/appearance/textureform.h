@@ -68,4 +68,3 @@ private:
     QRect previewBox_;
     bool closed_ = false;
 };
-

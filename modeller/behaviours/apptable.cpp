@@ -3,10 +3,10 @@
 #include "behaviourdialogs.h"
 #include "dialogparts.h"
 
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/gothicfont.h"
+#include "files/etcfileform.h"
 #include "parts/levwindowform.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 
@@ -78,8 +78,11 @@ QString unescapeValue(const QString& raw) {
             continue;
         }
         const QChar e = raw[++i];
-        out += e == u's' ? QChar(u' ') : e == u'n' ? QChar(u'\n') : e == u't' ? QChar(u'\t')
-             : e == u'r' ? QChar(u'\r') : e;
+        out += e == u's'   ? QChar(u' ')
+               : e == u'n' ? QChar(u'\n')
+               : e == u't' ? QChar(u'\t')
+               : e == u'r' ? QChar(u'\r')
+                           : e;
     }
     return out;
 }
@@ -250,14 +253,15 @@ std::vector<std::pair<QString, QString>> DesktopAssociations::extensions() const
         if (seen.contains(shown))
             continue;
         seen.insert(shown);
-        const QMimeType type =
-            database.mimeTypeForFile(QStringLiteral("file") + extension, QMimeDatabase::MatchExtension);
+        const QMimeType type = database.mimeTypeForFile(QStringLiteral("file") + extension,
+                                                        QMimeDatabase::MatchExtension);
         out.emplace_back(extension, type.name());
     }
     return out;
 }
 
-// ---- Rows ------------------------------------------------------------------------------------------
+// ---- Rows
+// ------------------------------------------------------------------------------------------
 
 QString appTableRow(const QString& extension, const QString& program) {
     return extension.left(4).leftJustified(4) + QString(10, u' ') + program;
@@ -279,7 +283,8 @@ QString appTableExtension(const QString& text) {
     return extension.left(4);
 }
 
-// ---- The table -------------------------------------------------------------------------------------
+// ---- The table
+// -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -298,7 +303,8 @@ void writeRunObject(const QString& extension, const QString& program) {
 
 } // namespace
 
-Run_EnvSetFormDialog::Run_EnvSetFormDialog(QWidget* parent) : QDialog(parent, kBehaviourDialogFlags) {
+Run_EnvSetFormDialog::Run_EnvSetFormDialog(QWidget* parent)
+    : QDialog(parent, kBehaviourDialogFlags) {
     setObjectName(QStringLiteral("Run_EnvSetForm"));
     setWindowTitle(QStringLiteral("ファイルの関連付け"));
     auto* layout = new QVBoxLayout(this);
@@ -427,7 +433,8 @@ void Run_EnvSetFormDialog::writeChangedRows() {
         }
 }
 
-// ---- The application of one extension ----------------------------------------------------------------
+// ---- The application of one extension
+// ----------------------------------------------------------------
 
 Run_ApliRelSetFormDialog::Run_ApliRelSetFormDialog(Run_EnvSetFormDialog* table)
     : QDialog(table, kBehaviourDialogFlags), table_(table) {

@@ -42,12 +42,13 @@ public:
 private:
     const DesktopApplication* byId(const QString& id) const;
     std::vector<DesktopApplication> applications_;
-    std::vector<std::pair<QString, QStringList>> defaults_;     // type, ids (mimeapps.list)
-    std::vector<std::pair<QString, QStringList>> typeEntries_;  // type, ids (MimeType=)
+    std::vector<std::pair<QString, QStringList>> defaults_;    // type, ids (mimeapps.list)
+    std::vector<std::pair<QString, QStringList>> typeEntries_; // type, ids (MimeType=)
 };
 
-// ---- The table rows --------------------------------------------------------------------------------
-// A row: the extension left-aligned in four characters (cut to four), ten blanks, the program.
+// ---- The table rows
+// -------------------------------------------------------------------------------- A row: the
+// extension left-aligned in four characters (cut to four), ten blanks, the program.
 QString appTableRow(const QString& extension, const QString& program);
 // The extension of a row as rows are compared: the text before its first three blanks, trimmed.
 QString appTableRowExtension(const QString& row);

@@ -4,13 +4,13 @@
 #include "dialogparts.h"
 
 #include "common/edition.h"
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/fileutil.h"
 #include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "common/runprogram.h"
+#include "files/etcfileform.h"
 #include "parts/levwindowform.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -21,8 +21,7 @@
 #include <QVBoxLayout>
 
 Run_ObjectRelSetFormDialog::Run_ObjectRelSetFormDialog(int32_t part, QWidget* parent)
-    : QDialog(parent, kBehaviourDialogFlags),
-      part_(part) {
+    : QDialog(parent, kBehaviourDialogFlags), part_(part) {
     setObjectName(QStringLiteral("Run_ObjectRelSetForm"));
     setWindowTitle(QStringLiteral("リンクファイルの設定"));
     auto* layout = new QVBoxLayout(this);

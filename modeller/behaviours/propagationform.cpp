@@ -3,11 +3,11 @@
 #include "behaviourdialogs.h"
 #include "dialogparts.h"
 
-#include "settings/enginetext.h"
-#include "common/messagebox.h"
 #include "common/mainstate.h"
+#include "common/messagebox.h"
 #include "parts/levwindowform.h"
 #include "parts/partpicker.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -36,8 +36,7 @@ QString routeLine(int32_t part, const QString& name) {
 }
 
 RouteDialog::RouteDialog(int32_t part, QWidget* parent)
-    : QDialog(parent, kBehaviourDialogFlags),
-      part_(part) {
+    : QDialog(parent, kBehaviourDialogFlags), part_(part) {
     setObjectName(QStringLiteral("RouteForm"));
     setWindowTitle(QStringLiteral("動作伝播ルートの設定"));
     auto* layout = new QHBoxLayout(this);

@@ -6,13 +6,13 @@
 #include "scheduletimeline.h"
 #include "soundform.h"
 
-#include "settings/enginetext.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/windowplacement.h"
-#include "common/mainstate.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include <QAction>
@@ -24,8 +24,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,7 +99,8 @@ void ScheduleForm::buildActionPage(QWidget* page) {
         label->setObjectName(QStringLiteral("CaptionLabel%1").arg(i));
         auto* box = new QLineEdit(page);
         box->setAlignment(Qt::AlignRight);
-        box->setObjectName(QStringLiteral("%1%2").arg(QString::fromLatin1(names[i / 3])).arg(i % 3));
+        box->setObjectName(
+            QStringLiteral("%1%2").arg(QString::fromLatin1(names[i / 3])).arg(i % 3));
         box->installEventFilter(filter);
         columns[i / 3][i % 3] = box;
         grid->addWidget(label, i % 3, (i / 3) * 2);
@@ -113,8 +114,8 @@ void ScheduleForm::buildActionPage(QWidget* page) {
                                QStringLiteral("動作終了後、停止")});
     LoopCombo = new QComboBox(page);
     LoopCombo->setObjectName(QStringLiteral("LoopCombo"));
-    LoopCombo->addItems({QStringLiteral("１回"), QStringLiteral("回数指定"),
-                         QStringLiteral("再ｸﾘｯｸまで動作続行")});
+    LoopCombo->addItems(
+        {QStringLiteral("１回"), QStringLiteral("回数指定"), QStringLiteral("再ｸﾘｯｸまで動作続行")});
     LoopLabel = new QLabel(QStringLiteral("繰返し回数"), page);
     LoopLabel->setObjectName(QStringLiteral("LoopLabel"));
     LoopNumText = new QLineEdit(page);
@@ -239,13 +240,12 @@ void ScheduleForm::Sch_ReadKeyBoxes() {
         return;
     ActionKey& k = Keys[size_t(std::clamp<int32_t>(CurrentKey, 0, int32_t(Keys.size()) - 1))];
     for (int i = 0; i < 3; ++i) {
-        component(k.location, i) =
-            Qvb_CheckSingleText(LocateText[i], component(k.location, i), -1e10f, 1e10f,
-                                LengthFormat);
+        component(k.location, i) = Qvb_CheckSingleText(LocateText[i], component(k.location, i),
+                                                       -1e10f, 1e10f, LengthFormat);
         component(k.rotation, i) = Qvb_CheckSingleText(RotateText[i], component(k.rotation, i),
                                                        -1e10f, 1e10f, kAngleFormat);
-        component(k.size, i) = Qvb_CheckSingleText(SizeText[i], component(k.size, i), LengthStep,
-                                                   1e10f, LengthFormat);
+        component(k.size, i) =
+            Qvb_CheckSingleText(SizeText[i], component(k.size, i), LengthStep, 1e10f, LengthFormat);
     }
     if (LoopCount > 1)
         LoopCount = Qvb_CheckLongText(LoopNumText, LoopCount, 2, 32767);
@@ -254,8 +254,8 @@ void ScheduleForm::Sch_ReadKeyBoxes() {
 
 void ScheduleForm::Sch_ShowKey(bool enabled) {
     if (!Keys.empty()) {
-        const ActionKey& k = Keys[size_t(std::clamp<int32_t>(CurrentKey, 0,
-                                                             int32_t(Keys.size()) - 1))];
+        const ActionKey& k =
+            Keys[size_t(std::clamp<int32_t>(CurrentKey, 0, int32_t(Keys.size()) - 1))];
         Vector3 l = k.location, r = k.rotation, s = k.size;
         for (int i = 0; i < 3; ++i) {
             LocateText[i]->setText(formatNumber(component(l, i), LengthFormat));
@@ -364,8 +364,7 @@ bool ScheduleForm::Sch_IsChildOfCurrentPart(int32_t part) const {
 
 void ScheduleForm::readBaseOffset() {
     if (EditedPart >= 0)
-        Qvi_GetPartsOffset(EditedPart, &PartBaseOffset[0], &PartBaseOffset[1],
-                           &PartBaseOffset[2]);
+        Qvi_GetPartsOffset(EditedPart, &PartBaseOffset[0], &PartBaseOffset[1], &PartBaseOffset[2]);
 }
 
 void ScheduleForm::showPartAtCursor() {
@@ -421,8 +420,8 @@ void ScheduleForm::drawActionLine() {
 }
 
 void ScheduleForm::actionPress(QMouseEvent* event) {
-    const int32_t x = ActionScroll * CellWidth +
-                      int32_t(event->position().x()) / CellWidth * CellWidth;
+    const int32_t x =
+        ActionScroll * CellWidth + int32_t(event->position().x()) / CellWidth * CellWidth;
     if (ShiftPending) {
         DragArmed = false;
         actionShiftTarget(x);
@@ -486,11 +485,12 @@ void ScheduleForm::actionMove(QMouseEvent* event) {
         // A block: the selected keys (with Shift every key from the first on) move together.
         int32_t move = x - ActionCursorX;
         const int32_t first = SelectedItems.front(), last = SelectedItems.back();
-        const int32_t lowest = keyCell(Keys[first - 1].time) + CellWidth - keyCell(Keys[first].time);
+        const int32_t lowest =
+            keyCell(Keys[first - 1].time) + CellWidth - keyCell(Keys[first].time);
         move = std::max(move, lowest);
         if (last + 1 < int32_t(Keys.size()))
-            move = std::min(move, keyCell(Keys[last + 1].time) - CellWidth -
-                                      keyCell(Keys[last].time));
+            move =
+                std::min(move, keyCell(Keys[last + 1].time) - CellWidth - keyCell(Keys[last].time));
         if (move == 0)
             return;
         const int32_t end = shift ? int32_t(Keys.size()) - 1 : last;
@@ -603,8 +603,7 @@ void ScheduleForm::SoundSetMenu_Click() {
     stopPreviewIfRunning();
     if (EditedPart < 0 || EditedModel < 0)
         return;
-    hideWhileAsking(this,
-                    [this] { SoundForm::SoundSet(EditedModel, int32_t(Keys.size()), this); });
+    hideWhileAsking(this, [this] { SoundForm::SoundSet(EditedModel, int32_t(Keys.size()), this); });
     WalkModified = true; // the dialog writes its slots at once
 }
 

@@ -5,10 +5,10 @@
 
 #include "scheduletimeline.h"
 
-#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/windowplacement.h"
 #include "parts/partpicker.h"
+#include "settings/enginetext.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -68,9 +68,8 @@ int32_t ScheduleForm::Sch_CollectRangeItems() {
                     t < e - 1e-6)
                     SelectedItems.push_back(int32_t(i));
             }
-            std::sort(SelectedItems.begin(), SelectedItems.end(), [this](int32_t a, int32_t b) {
-                return Entries[a].Time < Entries[b].Time;
-            });
+            std::sort(SelectedItems.begin(), SelectedItems.end(),
+                      [this](int32_t a, int32_t b) { return Entries[a].Time < Entries[b].Time; });
         }
     }
     return int32_t(SelectedItems.size());
@@ -371,8 +370,7 @@ void ScheduleForm::CopyMenu_Click() {
     } else if (CursorPicture == 0 && EditedWalk >= 0) {
         auto point = [this](int32_t k, double time) {
             ClipPoint p{time, {}, {}, 0, 0, 0};
-            Qvi_GetView(EditedWalk, k, &p.eye, &p.direction, &p.fov, &p.bank, &p.distance,
-                        nullptr);
+            Qvi_GetView(EditedWalk, k, &p.eye, &p.direction, &p.fov, &p.bank, &p.distance, nullptr);
             return p;
         };
         if (RangeEnd < 0) {
@@ -402,8 +400,8 @@ void ScheduleForm::CopyMenu_Click() {
             const double cursor = double(CursorX) / CellWidth / rate;
             EntryClipboard.clear();
             for (int32_t i : SelectedItems)
-                EntryClipboard.push_back({double(Entries[i].Time) / CellWidth - cursor,
-                                          Entries[i].Part});
+                EntryClipboard.push_back(
+                    {double(Entries[i].Time) / CellWidth - cursor, Entries[i].Part});
             ClipEntryCount = int32_t(EntryClipboard.size());
         }
     }

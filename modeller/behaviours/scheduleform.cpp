@@ -4,16 +4,16 @@
 
 #include "scheduletimeline.h"
 
+#include "common/commonhost.h"
 #include "common/dialogkeys.h"
-#include "settings/enginetext.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
+#include "settings/enginetext.h"
 #include "shapes/dragselection.h"
 #include "shapes/selection.h"
 
@@ -254,24 +254,22 @@ void ScheduleForm::buildMenus() {
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    ViewEditMenu = item(edit, "ViewEditMenu", QStringLiteral("編集"),
-                        &ScheduleForm::ViewEditMenu_Click);
+    ViewEditMenu =
+        item(edit, "ViewEditMenu", QStringLiteral("編集"), &ScheduleForm::ViewEditMenu_Click);
     AddMenu = item(edit, "AddMenu", QStringLiteral("追加"), &ScheduleForm::AddMenu_Click);
     CutMenu = item(edit, "CutMenu", QStringLiteral("切り取り"), &ScheduleForm::CutMenu_Click);
     CutMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     CopyMenu = item(edit, "CopyMenu", QStringLiteral("ｺﾋﾟｰ"), &ScheduleForm::CopyMenu_Click);
     CopyMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    PasteMenu = item(edit, "PasteMenu", QStringLiteral("貼り付け"),
-                     &ScheduleForm::PasteMenu_Click);
+    PasteMenu = item(edit, "PasteMenu", QStringLiteral("貼り付け"), &ScheduleForm::PasteMenu_Click);
     PasteMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     DeleteMenu = item(edit, "DeleteMenu", QStringLiteral("削除"), &ScheduleForm::DeleteMenu_Click);
     ShiftMenu = item(edit, "ShiftMenu", QStringLiteral("ｼﾌﾄ"), &ScheduleForm::ShiftMenu_Click);
     edit->addSeparator();
-    DeleteAll = item(edit, "DeleteAll", QStringLiteral("導線削除"),
-                     &ScheduleForm::DeleteAll_Click);
+    DeleteAll = item(edit, "DeleteAll", QStringLiteral("導線削除"), &ScheduleForm::DeleteAll_Click);
     edit->addSeparator();
-    ClosePanel = item(edit, "ClosePanel", QStringLiteral("設定終了"),
-                      &ScheduleForm::ClosePanel_Click);
+    ClosePanel =
+        item(edit, "ClosePanel", QStringLiteral("設定終了"), &ScheduleForm::ClosePanel_Click);
     QMenu* settings = menuBar()->addMenu(QStringLiteral("設定(&S)"));
     QMenu* frames = settings->addMenu(QStringLiteral("ﾌﾚｰﾑ"));
     frames->menuAction()->setObjectName(QStringLiteral("FrameMenu"));
@@ -289,10 +287,10 @@ void ScheduleForm::buildMenus() {
     SyncMenu = item(settings, "SyncMenu", QStringLiteral("編集中に画面を更新"),
                     &ScheduleForm::SyncMenu_Click);
     SyncMenu->setCheckable(true);
-    UpdatePers = item(settings, "UpdatePers", QStringLiteral("画面を更新"),
-                      &ScheduleForm::UpdatePers_Click);
-    SoundMenu = item(settings, "SoundMenu", QStringLiteral("効果音あり"),
-                     &ScheduleForm::SoundMenu_Click);
+    UpdatePers =
+        item(settings, "UpdatePers", QStringLiteral("画面を更新"), &ScheduleForm::UpdatePers_Click);
+    SoundMenu =
+        item(settings, "SoundMenu", QStringLiteral("効果音あり"), &ScheduleForm::SoundMenu_Click);
     SoundMenu->setCheckable(true);
     SoundSetMenu = item(settings, "SoundSetMenu", QStringLiteral("効果音設定..."),
                         &ScheduleForm::SoundSetMenu_Click);
@@ -547,8 +545,9 @@ void ScheduleForm::Sch_RemoveOverlappingKeys() {
         if (!overlap)
             return;
     }
-    if (showMessageBox(QStringLiteral("キーが重なって表示されています。重なったキーを削除しますか？"),
-                       QStringLiteral("削除確認"), QV_MB_YESNO | QV_MB_ICONQUESTION) != QV_IDYES)
+    if (showMessageBox(
+            QStringLiteral("キーが重なって表示されています。重なったキーを削除しますか？"),
+            QStringLiteral("削除確認"), QV_MB_YESNO | QV_MB_ICONQUESTION) != QV_IDYES)
         return;
     if (CurrentTab == 1) {
         std::vector<ActionKey> kept;
@@ -584,8 +583,8 @@ void ScheduleForm::Sch_DrawRuler() {
     const int32_t s = CurrentTab == 1 ? ActionScroll : RouteScroll;
     int32_t n = s / FramesPerSecond;
     const int32_t r = s % FramesPerSecond;
-    const int base = line->mapTo(window(), QPoint(0, 0)).x() -
-                     ruler->mapTo(window(), QPoint(0, 0)).x() + 4;
+    const int base =
+        line->mapTo(window(), QPoint(0, 0)).x() - ruler->mapTo(window(), QPoint(0, 0)).x() + 4;
     int p = 0;
     if (r != 0) {
         ++n;
@@ -593,8 +592,7 @@ void ScheduleForm::Sch_DrawRuler() {
     }
     for (; p <= line->width() - 2 * CellWidth; p += CellWidth * FramesPerSecond, ++n)
         ruler->text(base + p - 4, 2, QString::number(n));
-    ruler->text(std::min(base + line->width() - 4, ruler->width() - 14), 2,
-                QStringLiteral("秒"));
+    ruler->text(std::min(base + line->width() - 4, ruler->width() - 14), 2, QStringLiteral("秒"));
 }
 
 bool ScheduleForm::Sch_HitTest(int32_t x, int32_t& index) {
@@ -762,8 +760,8 @@ void ScheduleForm::ClosePanel_Click() {
 void ScheduleForm::DeleteAll_Click() {
     stopPreviewIfRunning();
     auto ask = [](const QString& text) {
-        return showMessageBox(text, QStringLiteral("削除確認"),
-                              QV_MB_YESNO | QV_MB_ICONQUESTION) == QV_IDYES;
+        return showMessageBox(text, QStringLiteral("削除確認"), QV_MB_YESNO | QV_MB_ICONQUESTION) ==
+               QV_IDYES;
     };
     auto deleteAction = [this] {
         Qvi_DeleteAction(EditedModel);
@@ -822,8 +820,7 @@ void ScheduleForm::closeEvent(QCloseEvent* event) {
     ScheduleEditorOpen = false;
     PartDialogKind = 0;
     if (CurrentTab == 1 && EditedPart >= 0) {
-        Qvi_SetPartsOffset(EditedPart, &PartBaseOffset[0], &PartBaseOffset[1],
-                           &PartBaseOffset[2]);
+        Qvi_SetPartsOffset(EditedPart, &PartBaseOffset[0], &PartBaseOffset[1], &PartBaseOffset[2]);
         if (!Sch_IsChildOfCurrentPart(EditedPart))
             Mdl_DeselectAll();
     }

@@ -163,10 +163,9 @@ public:
     QLabel* LoopLabel = nullptr;
     QLineEdit* LoopNumText = nullptr;
     QAction *ViewEditMenu = nullptr, *AddMenu = nullptr, *CutMenu = nullptr, *CopyMenu = nullptr,
-            *PasteMenu = nullptr, *DeleteMenu = nullptr, *ShiftMenu = nullptr,
-            *DeleteAll = nullptr, *ClosePanel = nullptr, *RouteDisplayMenu = nullptr,
-            *SyncMenu = nullptr, *UpdatePers = nullptr, *SoundMenu = nullptr,
-            *SoundSetMenu = nullptr;
+            *PasteMenu = nullptr, *DeleteMenu = nullptr, *ShiftMenu = nullptr, *DeleteAll = nullptr,
+            *ClosePanel = nullptr, *RouteDisplayMenu = nullptr, *SyncMenu = nullptr,
+            *UpdatePers = nullptr, *SoundMenu = nullptr, *SoundSetMenu = nullptr;
     QAction* FPSMenu[3]{};
     QTimer PlayTimer;
 
@@ -218,7 +217,7 @@ public:
     void Sch_UpdatePasteMenu();
     void setEditMenus(bool add, bool edit, bool copy, bool cutDelete);
     int32_t addEntry(int32_t part, double seconds, int32_t rowY); // the new entry's index
-    int32_t newPartRow(int32_t part);                              // its RowY
+    int32_t newPartRow(int32_t part);                             // its RowY
     void showActionTabWhenNeeded();
     void removeActionTabWhenEmpty();
     // Closing

@@ -23,4 +23,3 @@ void ActionSet(int32_t parts) {
         return;
     ScheduleForm::load()->openAction(parts);
 }
-

@@ -5,9 +5,9 @@
 
 #include "scheduletimeline.h"
 
-#include "settings/enginetext.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
+#include "settings/enginetext.h"
 #include "walk/walkstate.h"
 
 #include <QAction>
@@ -74,7 +74,8 @@ void ScheduleForm::PreviewCmd_Click() {
     ActionCursorX = ActionRangeEnd = -RowHeight;
     const double last = Keys.back().time;
     if (ActionType == 3 && Qvi_GetActionStatus(EditedPart) == 2)
-        ActionScroll = std::max(0, int(last * FramesPerSecond) - ActionPicture->width() / CellWidth);
+        ActionScroll =
+            std::max(0, int(last * FramesPerSecond) - ActionPicture->width() / CellWidth);
     else
         ActionScroll = 0;
     Sch_DrawRuler();
@@ -236,8 +237,8 @@ void ScheduleForm::stopActionPreviewAt() {
     drawActionLine();
     Qvi_NeglectActionOffset(EditedPart);
     Vector3 l{}, r{}, s{1, 1, 1};
-    Qvi_GetActionOffsetByTime(EditedModel, double(ActionCursorX) / CellWidth / FramesPerSecond,
-                              &l, &r, &s);
+    Qvi_GetActionOffsetByTime(EditedModel, double(ActionCursorX) / CellWidth / FramesPerSecond, &l,
+                              &r, &s);
     Sch_ApplyBaseOffset(l, r, s);
     Qvi_SetPartsOffset(EditedPart, &l, &r, &s);
     Qvb_RedrawViewGroup(5);

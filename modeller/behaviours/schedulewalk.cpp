@@ -3,16 +3,15 @@
 // the mouse and keys on the timelines, and the walk as a curve in the plan views.
 #include "scheduleform.h"
 
-
 #include "scheduletimeline.h"
 
-#include "settings/enginetext.h"
+#include "common/commonhost.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 #include "walk/viweasyform.h"
 
@@ -411,8 +410,8 @@ void ScheduleForm::walkPress(int index, QMouseEvent* event) {
         return;
     }
     rebuildPointTimes();
-    const bool inRange = RangeEnd >= 0 && index == CursorPicture && f == CursorY &&
-                         d >= RangeStart && d <= RangeEnd;
+    const bool inRange =
+        RangeEnd >= 0 && index == CursorPicture && f == CursorY && d >= RangeStart && d <= RangeEnd;
     if (inRange) {
         // A press inside the range drags its items; point 0 never moves.
         if (SelectedCount <= 0) {
@@ -467,8 +466,8 @@ void ScheduleForm::walkPress(int index, QMouseEvent* event) {
 void ScheduleForm::walkMove(int index, QMouseEvent* event) {
     if (!DragArmed || index != CursorPicture)
         return;
-    const int32_t x = std::max(0, int32_t(event->position().x()) / CellWidth + RouteScroll) *
-                      CellWidth;
+    const int32_t x =
+        std::max(0, int32_t(event->position().x()) / CellWidth + RouteScroll) * CellWidth;
     if (x == CursorX)
         return;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -536,8 +535,8 @@ void ScheduleForm::rangeMove(int index, int32_t cells, bool shift) {
     const int32_t first = SelectedItems.front(), last = SelectedItems.back();
     if (index == 0) {
         const int32_t n = int32_t(PointTimes.size());
-        cells = std::max(cells, cellOf(PointTimes[first - 1], rate) + 1 -
-                                    cellOf(PointTimes[first], rate));
+        cells = std::max(cells,
+                         cellOf(PointTimes[first - 1], rate) + 1 - cellOf(PointTimes[first], rate));
         if (last + 1 < n && !shift)
             cells = std::min(cells, cellOf(PointTimes[last + 1], rate) - 1 -
                                         cellOf(PointTimes[last], rate));
@@ -550,8 +549,8 @@ void ScheduleForm::rangeMove(int index, int32_t cells, bool shift) {
             return int32_t(std::floor(Entries[j].Time * rate / CellWidth + 1e-6)) * CellWidth;
         };
         const int32_t prev = Sch_NextEntryOfPart(first, -1), next = Sch_NextEntryOfPart(last, 1);
-        cells = std::max(cells, ((prev >= 0 ? cellX(prev) + CellWidth : 0) - cellX(first)) /
-                                    CellWidth);
+        cells =
+            std::max(cells, ((prev >= 0 ? cellX(prev) + CellWidth : 0) - cellX(first)) / CellWidth);
         if (next >= 0 && !shift)
             cells = std::min(cells, (cellX(next) - CellWidth - cellX(last)) / CellWidth);
         if (cells == 0)
@@ -670,9 +669,9 @@ void ScheduleForm::walkShiftTarget(int index, int32_t d) {
         const int32_t first = range ? SelectedItems.front() : ItemAtCursor;
         if (first < 1)
             return;
-        const double shiftTo = range ? g + (PointTimes[first] - double(RangeStart) / CellWidth /
-                                                                    FramesPerSecond)
-                                     : g + offset;
+        const double shiftTo =
+            range ? g + (PointTimes[first] - double(RangeStart) / CellWidth / FramesPerSecond)
+                  : g + offset;
         if (shiftTo < PointTimes[first - 1] + frame - 1e-9) {
             refuse();
             return;
@@ -696,8 +695,8 @@ void ScheduleForm::walkShiftTarget(int index, int32_t d) {
         for (int32_t j = first; j >= 0; j = Sch_NextEntryOfPart(j, 1)) {
             Entries[j].Time += moved;
             if (Entries[j].Slot >= 0)
-                Qvi_SetPathAction(EditedWalk, Entries[j].Slot,
-                                  double(Entries[j].Time) / CellWidth, Entries[j].Part);
+                Qvi_SetPathAction(EditedWalk, Entries[j].Slot, double(Entries[j].Time) / CellWidth,
+                                  Entries[j].Part);
         }
     } else {
         refuse();

@@ -3,18 +3,18 @@
 #include "behaviourdialogs.h"
 #include "dialogparts.h"
 
+#include "common/commonhost.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
 #include "parts/levwindowform.h"
 #include "parts/partpicker.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include <QCloseEvent>
@@ -58,8 +58,8 @@ QString partName(int32_t part) {
 } // namespace
 
 QString sensorIndexMessage(int32_t index) {
-    const QString number = index < 0 ? QString::number(index)
-                                     : QLatin1Char(' ') + QString::number(index);
+    const QString number =
+        index < 0 ? QString::number(index) : QLatin1Char(' ') + QString::number(index);
     return QStringLiteral("インデックス番号") + number +
            QStringLiteral("に該当するパーツはありません");
 }
@@ -89,7 +89,7 @@ SensorEditor* SensorEditor::openEditor() {
 
 SensorEditor::SensorEditor(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("SensorDefineForm"));
     setWindowTitle(QStringLiteral("センサーの設定"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -303,9 +303,9 @@ void SensorEditor::Sen_SelectList(int32_t sel) {
     const bool on = sel != -1;
     for (QGroupBox* frame : frames_)
         frame->setEnabled(on);
-    for (QWidget* w : std::initializer_list<QWidget*>{nameText_, partsIndexText_, partsCommand_,
-                                                      delCommand_, swapCommand_[0],
-                                                      swapCommand_[1]})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{nameText_, partsIndexText_, partsCommand_, delCommand_,
+                                         swapCommand_[0], swapCommand_[1]})
         w->setEnabled(on);
     if (!on) {
         nameText_->clear();
@@ -377,8 +377,7 @@ void SensorEditor::checkIndexBox() {
     if (partsIndexText_->text().trimmed().isEmpty())
         return;
     const int32_t previous = work_.target;
-    const int32_t target =
-        Qvb_CheckLongText(partsIndexText_, previous, 0, Qvi_GetLastPartsIndex());
+    const int32_t target = Qvb_CheckLongText(partsIndexText_, previous, 0, Qvi_GetLastPartsIndex());
     if (Qvi_CheckPartsIndex(target) != 0) {
         // The box is put back before the message takes the focus from it, so that its leaving
         // finds nothing more to say.
@@ -421,7 +420,8 @@ bool SensorEditor::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-// ---- The buttons ---------------------------------------------------------------------------------
+// ---- The buttons
+// ---------------------------------------------------------------------------------
 
 void SensorEditor::AddCommand_Click() {
     int32_t place = liveCount_;
@@ -502,7 +502,8 @@ void SensorEditor::PartsCommand_Click() {
     checkIndexBox();
 }
 
-// ---- The drawing areas ---------------------------------------------------------------------------
+// ---- The drawing areas
+// ---------------------------------------------------------------------------
 
 int32_t SensorEditor::Sen_SelectSensor(int view, float x, float y, int withKey) {
     Vector3 point{}, direction{}, origin{};
@@ -547,12 +548,11 @@ int32_t SensorEditor::Sen_GetSensorOffset() {
 void SensorEditor::Sen_ReadHandleFrame() {
     handleLow_ = handleHigh_ = {};
     handleAxes_ = {};
-    Qvi_GetHandleInfo(&handleLow_, &handleHigh_, &handleAxes_[0], &handleAxes_[1],
-                      &handleAxes_[2]);
+    Qvi_GetHandleInfo(&handleLow_, &handleHigh_, &handleAxes_[0], &handleAxes_[1], &handleAxes_[2]);
 }
 
-void SensorEditor::Sen_MoveSensor(int view, int, float x, float y, float, float,
-                                  float xBeforeDrag, float yBeforeDrag) {
+void SensorEditor::Sen_MoveSensor(int view, int, float x, float y, float, float, float xBeforeDrag,
+                                  float yBeforeDrag) {
     if (SelSensor == -1)
         return;
     spaceArmed_ = false;
@@ -577,8 +577,7 @@ void SensorEditor::Sen_MoveSensor(int view, int, float x, float y, float, float,
         if (Qvi_LinePlaneIntersect(&originP, &directionP, &through, normal, &a) != 0 ||
             Qvi_LinePlaneIntersect(&originC, &directionC, &through, normal, &b) != 0)
             return;
-        centre = {dragCentre_.x + b.x - a.x, dragCentre_.y + b.y - a.y,
-                  dragCentre_.z + b.z - a.z};
+        centre = {dragCentre_.x + b.x - a.x, dragCentre_.y + b.y - a.y, dragCentre_.z + b.z - a.z};
         component(centre, normal) = component(dragCentre_, normal);
         if (snap)
             Qvb_SnapToGrid(2, int16_t(normal), centre);
@@ -593,8 +592,8 @@ void SensorEditor::Sen_MoveSensor(int view, int, float x, float y, float, float,
         if (Qvi_LineLineIntersect(&originC, &directionC, &dragCentre_,
                                   &handleAxes_[std::size_t(axis)], &q) != 0)
             return;
-        Qvi_RelocateBySize(&dragCentre_, &dragSize_, &handleAxes_[std::size_t(axis)],
-                           &handleLow_, &handleHigh_, handleNumber_, &q, step, &centre, &size);
+        Qvi_RelocateBySize(&dragCentre_, &dragSize_, &handleAxes_[std::size_t(axis)], &handleLow_,
+                           &handleHigh_, handleNumber_, &q, step, &centre, &size);
     } else {
         return;
     }
@@ -632,7 +631,8 @@ void SensorEditor::Sen_StepToNextHit() {
     Qvb_RedrawViews();
 }
 
-// ---- The opener -----------------------------------------------------------------------------------
+// ---- The opener
+// -----------------------------------------------------------------------------------
 
 void SensorDefineForm() {
     SensorEditor::openEditor();

@@ -1,8 +1,8 @@
 #include "soundform.h"
 
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/tooltipform.h"
+#include "files/etcfileform.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 
@@ -30,9 +30,8 @@ SoundForm::SoundForm(int32_t model, int32_t actionNum, QWidget* parent)
         grid->addWidget(label, slot * 2, 0, 1, 2);
         grid->addWidget(FileNameText[slot], slot * 2 + 1, 0);
         grid->addWidget(RefButton[slot], slot * 2 + 1, 1);
-        connect(RefButton[slot], &QPushButton::clicked, this, [this, slot] {
-            RefButton_Click(slot);
-        });
+        connect(RefButton[slot], &QPushButton::clicked, this,
+                [this, slot] { RefButton_Click(slot); });
         EngineString name;
         Qvi_GetSound(model_, slot, &readOn_[slot], name.ref());
         readName_[slot] = name.text();

@@ -3,12 +3,12 @@
 #include "behaviourdialogs.h"
 #include "dialogparts.h"
 
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/fileutil.h"
 #include "common/mainstate.h"
 #include "common/messagebox.h"
+#include "files/etcfileform.h"
 #include "parts/levwindowform.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -72,7 +72,8 @@ QString GetUrl(const QString& path) {
     return path;
 }
 
-// ---- Common ------------------------------------------------------------------------------------------
+// ---- Common
+// ------------------------------------------------------------------------------------------
 
 VrmlDialogBase::VrmlDialogBase(const char* formName, const QString& caption, QWidget* parent)
     : QDialog(parent, kBehaviourDialogFlags) {
@@ -118,7 +119,8 @@ bool VrmlDialogBase::confirmDelete(const QString& text, const QString& title) co
            QV_IDYES;
 }
 
-// ---- Anchor ----------------------------------------------------------------------------------------
+// ---- Anchor
+// ----------------------------------------------------------------------------------------
 
 Vrm_AnchorFormDialog::Vrm_AnchorFormDialog(QWidget* parent)
     : VrmlDialogBase("Vrm_AnchorForm", QStringLiteral("VRMLアンカー設定"), parent) {
@@ -193,7 +195,8 @@ void Vrm_AnchorFormDialog::DeleteCmd_Click() {
     LoadData();
 }
 
-// ---- Inline ----------------------------------------------------------------------------------------
+// ---- Inline
+// ----------------------------------------------------------------------------------------
 
 Vrm_InlineFormDialog::Vrm_InlineFormDialog(QWidget* parent)
     : VrmlDialogBase("Vrm_InlineForm", QStringLiteral("VRMLインライン設定"), parent) {
@@ -244,9 +247,8 @@ void Vrm_InlineFormDialog::SaveData() {
 int32_t Vrm_InlineFormDialog::CheckUrl() {
     int32_t result = 0;
     const QString url = urlText_->text();
-    if (urlCheck_->isChecked() &&
-        (url.contains(QLatin1String("http:"), Qt::CaseInsensitive) ||
-         url.contains(u'\\') || url.contains(u'/'))) {
+    if (urlCheck_->isChecked() && (url.contains(QLatin1String("http:"), Qt::CaseInsensitive) ||
+                                   url.contains(u'\\') || url.contains(u'/'))) {
         warn(QStringLiteral("「外部ファイルに出力する」場合は、\n"
                             "パス付きのファイル名を指定することは\n"
                             "できません。ファイル名のみを指定してください。"));
@@ -285,7 +287,8 @@ void Vrm_InlineFormDialog::DeleteCmd_Click() {
     LoadData();
 }
 
-// ---- The openers -----------------------------------------------------------------------------------
+// ---- The openers
+// -----------------------------------------------------------------------------------
 
 void Vrm_AnchorForm() {
     execBehaviourDialog<Vrm_AnchorFormDialog>();

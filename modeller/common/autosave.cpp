@@ -1,11 +1,11 @@
 #include "autosave.h"
 
+#include "messagebox.h"
+#include "recentfiles.h"
+#include "runrecords.h"
 #include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
-#include "recentfiles.h"
 #include "settings/regsettings.h"
-#include "runrecords.h"
-#include "messagebox.h"
 #include "statuspanels.h"
 
 #include "mainstate.h"

@@ -1,15 +1,15 @@
 #include "dialogkeys.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindowStateChangeEvent>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -50,7 +50,8 @@ private:
 // key) and the key reaches neither the window's default button nor the dialog.
 class BoxEnterKeys : public QObject {
 public:
-    BoxEnterKeys(QWidget* window, const QList<QLineEdit*>& boxes) : QObject(window), window_(window) {
+    BoxEnterKeys(QWidget* window, const QList<QLineEdit*>& boxes)
+        : QObject(window), window_(window) {
         for (QLineEdit* box : boxes)
             boxes_.append(box);
     }

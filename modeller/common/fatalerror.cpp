@@ -115,11 +115,11 @@ FatalErrorInfo fatalErrorOf(std::exception_ptr error) {
 int32_t Qvb_ReportFatalError(int16_t number, const QString& description, const QString& procedure) {
     if (number == 0)
         return 0;
-    const QString numberText = (number >= 0 ? QStringLiteral(" ") : QString()) +
-                               QString::number(number);
+    const QString numberText =
+        (number >= 0 ? QStringLiteral(" ") : QString()) + QString::number(number);
     const QString text = QStringLiteral("エラー番号 ") + numberText +
-                         QStringLiteral(" でエラーが発生しました。 ") + u'\r' + description +
-                         u'[' + procedure + u']' + u'\r' + u'\r' +
+                         QStringLiteral(" でエラーが発生しました。 ") + u'\r' + description + u'[' +
+                         procedure + u']' + u'\r' + u'\r' +
                          QStringLiteral("現在作業中のファイルを保存後、強制終了します。") + u'\r' +
                          QStringLiteral("(致命的なエラーの場合は保存できない場合があります)");
     return showMessageBox(text, QStringLiteral("エラー"), QV_MB_OK | QV_MB_ICONWARNING);

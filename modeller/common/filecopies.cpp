@@ -1,7 +1,7 @@
 #include "filecopies.h"
 
-#include "settings/enginetext.h"
 #include "messagebox.h"
+#include "settings/enginetext.h"
 
 #include "loader/loader.h"
 #include "paths/paths.h"
@@ -183,8 +183,7 @@ bool replaceUserFileWith(const QString& path, const QString& work) {
     if (file.isOpen() && file.adopt(source))
         return file.commit();
     file.abandon();
-    const bool replaced =
-        qvpath::copyFileAtomically(source, QFile::encodeName(path).toStdString());
+    const bool replaced = qvpath::copyFileAtomically(source, QFile::encodeName(path).toStdString());
     if (replaced)
         QFile::remove(work);
     return replaced;

@@ -1,8 +1,8 @@
 #include "geometry.h"
 
-#include "settings/enginetext.h"
 #include "mainstate.h"
 #include "redraw.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 

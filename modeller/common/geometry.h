@@ -2,8 +2,8 @@
 // input and the profile editor's formulas rely. Radians unless the name says degrees.
 #pragma once
 
-#include "vendra.h"
 #include "angles/angles.h"
+#include "vendra.h"
 
 #include <cstdint>
 

@@ -3,8 +3,7 @@
 // window is loaded. Each interface's header names its own pair of functions over it.
 #pragma once
 
-template <class Host>
-class InstalledHost {
+template <class Host> class InstalledHost {
 public:
     static Host* get() { return host_; }
     static void set(Host* host) { host_ = host; }

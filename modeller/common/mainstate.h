@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-inline QString ScenePath;              // the scene file loaded or last saved; empty for a new scene
+inline QString ScenePath; // the scene file loaded or last saved; empty for a new scene
 // 1 after a change not yet saved. The title shows it, and follows each change of it at once:
 // also a command that marks the scene after its last application of the mode shows （変更）.
 class SceneModifiedFlag {
@@ -27,7 +27,7 @@ private:
     int16_t value_ = 0;
 };
 inline SceneModifiedFlag SceneModified;
-inline int16_t RunOption = 0;          // 0 normal, 1 walk-through only, 2 start walking
+inline int16_t RunOption = 0;                     // 0 normal, 1 walk-through only, 2 start walking
 inline int16_t InteractionMode = UiMode::Viewing; // the mode word (uimode.h)
 inline bool EngineEnded = false;       // the shut-down ended the engine: nothing may ask it
 inline int16_t ScreenBitsPerPixel = 0; // colour depth measured at start; saving needs 16 or more
@@ -37,15 +37,15 @@ inline QString StartSwitch;
 inline QString StartFilePath;
 
 // ---- Scene and selection ------------------------------------------------------------------
-inline QString CurrentFileComment;   // comment of the scene file
-inline int32_t CurrentFileFlags = 0; // 1 images inside, 2 sounds inside, 16 old format
-inline int32_t SaveFormat = 10;      // scene format for saving
-inline int32_t CurrentLayerPart = 0; // the working part; 0 the root
-inline int16_t ClipboardKind = 0;    // 1 shape, 2 part subtree
+inline QString CurrentFileComment;            // comment of the scene file
+inline int32_t CurrentFileFlags = 0;          // 1 images inside, 2 sounds inside, 16 old format
+inline int32_t SaveFormat = 10;               // scene format for saving
+inline int32_t CurrentLayerPart = 0;          // the working part; 0 the root
+inline int16_t ClipboardKind = 0;             // 1 shape, 2 part subtree
 inline int16_t UndoKind = UndoEdit::None;     // the undoable edit just made (undokind.h)
 inline int16_t LastUndoKind = UndoEdit::None; // the edit the Undo command acts on
-inline int16_t ArmedShapeEntry = -1; // create index armed for drag creation
-inline int16_t OpenShapeDialog = -1; // shape type code of the open shape dialog
+inline int16_t ArmedShapeEntry = -1;          // create index armed for drag creation
+inline int16_t OpenShapeDialog = -1;          // shape type code of the open shape dialog
 // The shape type code of a floor or ceiling, beside the engine's codes (SHAPE_, vendra.h) in drag
 // creation and OpenShapeDialog: the engine makes it a box (SHAPE_CUBE) named "床／天井", and the
 // box dialog edits it.
@@ -55,8 +55,8 @@ inline int32_t RecordingLead = -1;   // view-table row of the walk recorded last
 inline int16_t RecPanelShown = 0;    // -1 while the playback panel is loaded
 inline int16_t joystickMode = 0;     // 0 off, 1 walking, 2 looking around, 3 cursor
 inline bool GravityOn = false;
-inline int16_t SizeDragEnabled = 0; // the mouse may change a part's size and tilt
-inline int16_t LightPanelShown = 0; // -1 while the light editor is open
+inline int16_t SizeDragEnabled = 0;   // the mouse may change a part's size and tilt
+inline int16_t LightPanelShown = 0;   // -1 while the light editor is open
 inline bool SensorEditorOpen = false; // the sensor editor is loaded; the part tree edits nothing
 inline bool PartTreeShown = false;    // the part hierarchy window is loaded
 

@@ -1,8 +1,8 @@
 #include "messagebox.h"
 
 #include "edition.h"
-#include "windowplacement.h"
 #include "settings/enginetext.h"
+#include "windowplacement.h"
 
 #include "vendra.h"
 
@@ -108,7 +108,8 @@ int32_t engineBox(const char* text, const char* title, int32_t style, void*) {
 
 int32_t showMessageBox(const QString& text, const QString& title, int32_t style) {
     // A box given no title is titled with the product, never with the program's file name.
-    const QString shown = title.isEmpty() ? QString::fromUtf8(currentEdition().productTitle) : title;
+    const QString shown =
+        title.isEmpty() ? QString::fromUtf8(currentEdition().productTitle) : title;
     if (hook())
         return hook()(text, shown, style);
     return showRealBox(text, shown, style);

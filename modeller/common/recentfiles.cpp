@@ -1,8 +1,8 @@
 #include "recentfiles.h"
 
+#include "runrecords.h"
 #include "settings/enginetext.h"
 #include "settings/regsettings.h"
-#include "runrecords.h"
 
 #include "commonhost.h"
 #include "mainstate.h"

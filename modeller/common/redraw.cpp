@@ -4,8 +4,8 @@
 
 #include "mainstate.h"
 
-#include "vendra.h"
 #include "angles/angles.h"
+#include "vendra.h"
 
 #include <QAction>
 #include <QFont>
@@ -404,7 +404,8 @@ CameraMark currentCameraMark(int view, bool& inside) {
 // True when the two marks cover the same pixels.
 bool samePixels(const CameraMark& a, const CameraMark& b) {
     const float first[8] = {a.eyeX, a.eyeY, a.tipX, a.tipY, a.barb1X, a.barb1Y, a.barb2X, a.barb2Y};
-    const float second[8] = {b.eyeX, b.eyeY, b.tipX, b.tipY, b.barb1X, b.barb1Y, b.barb2X, b.barb2Y};
+    const float second[8] = {b.eyeX,   b.eyeY,   b.tipX,   b.tipY,
+                             b.barb1X, b.barb1Y, b.barb2X, b.barb2Y};
     for (int i = 0; i < 8; ++i)
         if (std::lround(first[i]) != std::lround(second[i]))
             return false;

@@ -1,7 +1,7 @@
 #include "regnumbers.h"
 
-#include "settings/enginetext.h"
 #include "numberformat.h"
+#include "settings/enginetext.h"
 
 void writeRegNumber(int32_t key, const char* name, float value) {
     EngineString valueName{std::string_view(name)};

@@ -1,8 +1,8 @@
 #include "runprogram.h"
 
 #include "edition.h"
-#include "settings/enginetext.h"
 #include "messagebox.h"
+#include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
 #include "settings/regsettings.h"
 

@@ -47,7 +47,8 @@ bool lockNow(int fd, int how = LOCK_EX) {
 
 // The descriptor is the regular file that the name gives now.
 bool stillNamed(int fd, const std::string& name) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
            held.st_ino == named.st_ino && held.st_dev == named.st_dev && S_ISREG(held.st_mode);
 }
@@ -240,8 +241,8 @@ void ModellerRun::claimEndedRuns() {
          runs.entryList({QLatin1String(kNewPrefix) + u'*'}, QDir::Files | QDir::Hidden))
         removeIfAbandoned(nativeName(folder_ + name));
 
-    const QStringList names = runs.entryList(
-        {QStringLiteral("*") + QLatin1String(kRecordSuffix)}, QDir::Files, QDir::Time);
+    const QStringList names = runs.entryList({QStringLiteral("*") + QLatin1String(kRecordSuffix)},
+                                             QDir::Files, QDir::Time);
     for (const QString& name : names) {
         const QString path = folder_ + name;
         if (path == own_.path)
@@ -313,9 +314,8 @@ bool ModellerRun::end() {
         if (fd < 0)
             continue;
         // Read again under its lock: only a record this run still claims goes.
-        const RecordText now = ::flock(fd, LOCK_EX) == 0 && stillNamed(fd, native)
-                                   ? readRecord(fd)
-                                   : RecordText();
+        const RecordText now =
+            ::flock(fd, LOCK_EX) == 0 && stillNamed(fd, native) ? readRecord(fd) : RecordText();
         if (now.claimer == tag_) {
             for (const AutoSaveGeneration& g : now.generations)
                 if (isAutoSaveFile(g.file, data_))

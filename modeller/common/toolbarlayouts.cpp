@@ -6,7 +6,6 @@
 #include "commonhost.h"
 #include "mainstate.h"
 
-
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -69,9 +68,8 @@ std::optional<std::vector<int32_t>> parseToolbarLayout(const QByteArray& bytes) 
     QSet<int32_t> seen;
     for (qsizetype i = 0; i < bytes.size(); i += 4) {
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + i);
-        const int32_t entry =
-            int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                    uint32_t(p[3]) << 24);
+        const int32_t entry = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                      uint32_t(p[3]) << 24);
         if (entry != -1 && (entry < kFirstKey || entry > kLastKey || seen.contains(entry)))
             return std::nullopt;
         seen.insert(entry);
@@ -266,15 +264,15 @@ void Qvb_ShowEditingUi(bool show) {
         bool separator;
     };
     static const Entry kShownAndEnabled[] = {
-        {"EditMenu", -1, false},       {"LevelMenu", -1, false},
-        {"ToolMenu", -1, false},       {"InitMenu", -1, false},
-        {"ReadMenu", -1, false},       {"CopyClipboardMenu", -1, false},
-        {"WriteMenu", 0, false},       {"WriteMenu", 1, false},
-        {"WriteMenu", 2, false},       {"WriteVRMLMenu", -1, false},
-        {"ImageWriteMenu", -1, false}, {"AttrSumMenu", -1, false},
-        {"separator11", -1, true},     {"separator12", -1, true},
-        {"separator13", -1, true},     {"EnvMenu", -1, false},
-        {"ToolbarSetMenu", -1, false}, {"ObjectRelEnvMenu", -1, false},
+        {"EditMenu", -1, false},        {"LevelMenu", -1, false},
+        {"ToolMenu", -1, false},        {"InitMenu", -1, false},
+        {"ReadMenu", -1, false},        {"CopyClipboardMenu", -1, false},
+        {"WriteMenu", 0, false},        {"WriteMenu", 1, false},
+        {"WriteMenu", 2, false},        {"WriteVRMLMenu", -1, false},
+        {"ImageWriteMenu", -1, false},  {"AttrSumMenu", -1, false},
+        {"separator11", -1, true},      {"separator12", -1, true},
+        {"separator13", -1, true},      {"EnvMenu", -1, false},
+        {"ToolbarSetMenu", -1, false},  {"ObjectRelEnvMenu", -1, false},
         {"AlignToGridMenu", -1, false}, {"ModelCreateDefaultMenu", -1, false},
         {"AllocateBaseSet", -1, false}, {"PersAxisMenu", -1, false},
     };

@@ -100,7 +100,8 @@ void Qvb_SetTopMost(QWidget* window, bool on) {
                                      : window->windowFlags() & ~Qt::WindowStaysOnTopHint;
     // A window that exists keeps its native window: the platform window takes the new layer
     // where it stands (setWindowFlags would destroy it and build it again, hidden).
-    if (QWindow* native = window->windowHandle(); native && window->testAttribute(Qt::WA_WState_Created)) {
+    if (QWindow* native = window->windowHandle();
+        native && window->testAttribute(Qt::WA_WState_Created)) {
         window->overrideWindowFlags(flags);
         native->setFlags(flags);
         return;

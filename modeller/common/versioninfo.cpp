@@ -27,8 +27,8 @@ VersionInfo::VersionInfo(QWidget* parent) : QDialog(parent) {
         return label;
     };
     QLabel* name = make("NameLabel", QString::fromUtf8(edition.productName), this);
-    QLabel* version = make("VersionLabel",
-                           QStringLiteral("Version ") + QString::fromLatin1(kModellerVersion), this);
+    QLabel* version = make(
+        "VersionLabel", QStringLiteral("Version ") + QString::fromLatin1(kModellerVersion), this);
     QFont titleFont = name->font();
     titleFont.setBold(true);
     titleFont.setPointSize(edition.id == 2 ? 14 : 18);
@@ -43,16 +43,18 @@ VersionInfo::VersionInfo(QWidget* parent) : QDialog(parent) {
     auto* idFrame = new QGroupBox(this);
     idFrame->setObjectName(QStringLiteral("IDFrame"));
     auto* idLayout = new QVBoxLayout(idFrame);
-    idLayout->addWidget(make("UserName", QStringLiteral("利用者：") + settings.UserName(), idFrame));
+    idLayout->addWidget(
+        make("UserName", QStringLiteral("利用者：") + settings.UserName(), idFrame));
     idLayout->addWidget(
         make("CompanyName", QStringLiteral("会社名：") + settings.CompanyName(), idFrame));
     auto* libraryFrame = new QGroupBox(this);
     auto* libraryLayout = new QVBoxLayout(libraryFrame);
-    libraryLayout->addWidget(make("GraphicLibLabel",
-                                  Qvi_GetGraphicLibrary() == 1
-                                      ? QStringLiteral("ｸﾞﾗﾌｨｯｸﾗｲﾌﾞﾗﾘ： OpenGLモードで動作しています")
-                                      : QStringLiteral("ｸﾞﾗﾌｨｯｸﾗｲﾌﾞﾗﾘ： 3DRモードで動作しています"),
-                                  libraryFrame));
+    libraryLayout->addWidget(
+        make("GraphicLibLabel",
+             Qvi_GetGraphicLibrary() == 1
+                 ? QStringLiteral("ｸﾞﾗﾌｨｯｸﾗｲﾌﾞﾗﾘ： OpenGLモードで動作しています")
+                 : QStringLiteral("ｸﾞﾗﾌｨｯｸﾗｲﾌﾞﾗﾘ： 3DRモードで動作しています"),
+             libraryFrame));
     auto* ok = new QPushButton(QStringLiteral("O K"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,13 +1,12 @@
 #include "viewrecords.h"
 
-#include "settings/enginetext.h"
 #include "selectionstate.h"
+#include "settings/enginetext.h"
 
 SavedView Mai_ReadView(int32_t row, int32_t index) {
     SavedView v;
     EngineString name;
-    Qvi_GetView(row, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                name.ref());
+    Qvi_GetView(row, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
     return v;
 }
 

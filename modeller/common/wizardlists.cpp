@@ -100,8 +100,8 @@ bool Qvb_LoadWizardList() {
     if (WizardListLoaded)
         return true;
     std::vector<WizardEntry> entries;
-    const int32_t count = readRegisteredPrograms(
-        {"WIZARD", "WizardNum", "WizardID", "WizardName", "Icon"}, entries);
+    const int32_t count =
+        readRegisteredPrograms({"WIZARD", "WizardNum", "WizardID", "WizardName", "Icon"}, entries);
     if (count < 0)
         return false;
     WizardList = std::move(entries);

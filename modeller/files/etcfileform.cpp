@@ -2,15 +2,15 @@
 #include "folderdialogs.h"
 
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
-#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/windowplacement.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -940,9 +940,10 @@ int16_t Etc_FileForm::run() {
             start = ownFolders().value(key);
         // The suite's own samples and sounds are read from the program folder.
         if (start.isEmpty())
-            start = *info.firstDefault ? QDir::cleanPath(joinPath(
-                                             installFolder(), QString::fromLatin1(info.firstDefault)))
-                                       : userFolder(mode_);
+            start = *info.firstDefault
+                        ? QDir::cleanPath(
+                              joinPath(installFolder(), QString::fromLatin1(info.firstDefault)))
+                        : userFolder(mode_);
         if (!setFolder(start))
             setFolder(*info.firstDefault ? installFolder() : userFolder(mode_));
     }

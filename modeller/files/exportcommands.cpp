@@ -3,19 +3,19 @@
 #include "filehelpers.h"
 
 #include "common/commandhelp.h"
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
+#include "common/commonhost.h"
 #include "common/filecopies.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
-#include "settings/qvregistclass.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
+#include "files/etcfileform.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 #include "shapes/selection.h"
 
 #include "loader/loader.h"
@@ -86,9 +86,8 @@ void copyScripts(const QString& scriptFolder) {
     const bool java = (Mai_GetVRMLOption() & 1024) != 0;
     const QDir source(productSettings().ProgramDir() +
                       (java ? QStringLiteral("script/java/") : QStringLiteral("script/vs/")));
-    const QStringList files =
-        source.entryList({java ? QStringLiteral("*.class") : QStringLiteral("*PROTO*.wrl")},
-                         QDir::Files);
+    const QStringList files = source.entryList(
+        {java ? QStringLiteral("*.class") : QStringLiteral("*PROTO*.wrl")}, QDir::Files);
     for (const QString& name : files) {
         copyFileWhole(source.filePath(name), withSlash(scriptFolder) + name);
     }
@@ -146,8 +145,8 @@ bool Mai_CopyBackImage(const QString& texpath, int32_t AscOption) {
     bool ascii = true;
     for (QChar c : name)
         ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
-    const QString base = AscOption != 0 && !ascii ? QStringLiteral("qztex_bk")
-                                                  : name.left(name.size() - 4);
+    const QString base =
+        AscOption != 0 && !ascii ? QStringLiteral("qztex_bk") : name.left(name.size() - 4);
     const QString target =
         withSlash(texpath) + base + QLatin1String(kTextureExtensions[VrmlTextureFormat]);
     if (VrmlTextureFormat == 1) {
@@ -156,7 +155,8 @@ bool Mai_CopyBackImage(const QString& texpath, int32_t AscOption) {
         return !bytes.isEmpty() && replaceUserFile(target, bytes);
     }
     // The converters write the target themselves: they get a name of their own beside it.
-    const QString work = withSlash(texpath) + QStringLiteral(".~qzbk.") + QFileInfo(target).suffix();
+    const QString work =
+        withSlash(texpath) + QStringLiteral(".~qzbk.") + QFileInfo(target).suffix();
     QFile::remove(work);
     const bool converted = convertImageFile(VrmlTextureFormat, image, work);
     if (!converted || !QFileInfo(work).isFile() || QFileInfo(work).size() == 0) {
@@ -355,8 +355,7 @@ void RaytraceFileMenu_Click(QWidget& window) {
 
 void installExportCommands(CommonHost& window) {
     window.setMenuHandler(QStringLiteral("WriteVRMLMenu"), [](int) { WriteVRMLMenu_Click(); });
-    window.setMenuHandler(QStringLiteral("ImageWriteMenu"),
-                             [](int) { ImageWriteMenu_Click(); });
+    window.setMenuHandler(QStringLiteral("ImageWriteMenu"), [](int) { ImageWriteMenu_Click(); });
     window.setMenuHandler(QStringLiteral("RaytraceFileMenu"),
-                             [&window](int) { RaytraceFileMenu_Click(*window.hostWidget()); });
+                          [&window](int) { RaytraceFileMenu_Click(*window.hostWidget()); });
 }

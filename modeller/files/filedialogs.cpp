@@ -1,26 +1,26 @@
 #include "files/filedialogs.h"
 
+#include "common/commonhost.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
+#include "common/geometry.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
+#include "common/messagebox.h"
+#include "common/recentfiles.h"
+#include "common/tooltipform.h"
+#include "common/windowplacement.h"
 #include "files/etcfileform.h"
 #include "files/filehelpers.h"
 #include "files/scenecommands.h"
-#include "common/geometry.h"
-#include "common/messagebox.h"
+#include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
-#include "common/recentfiles.h"
 #include "settings/regsettings.h"
-#include "common/tooltipform.h"
-#include "common/windowplacement.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDrag>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -564,8 +564,7 @@ bool FileSelectForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QMimeData* FileSelectForm::dragData() const {
-    if (mode_ != 1 || dragF_ != 1 || selectedIndex_ < 0 ||
-        selectedIndex_ >= int(entries_.size()))
+    if (mode_ != 1 || dragF_ != 1 || selectedIndex_ < 0 || selectedIndex_ >= int(entries_.size()))
         return nullptr;
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kBrowserMimeType),
@@ -723,8 +722,7 @@ void FileSelectForm::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     // A browser left open while the user works in the main window lists again when it comes
     // back, so that files written meanwhile are shown.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !embedded_ &&
-        isVisible())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !embedded_ && isVisible())
         Initialize_form();
 }
 
@@ -822,8 +820,7 @@ int16_t FileSelectForm::ImgFileSelect(QWidget* parent, QString& fpath, int32_t& 
     return 1;
 }
 
-bool FileSelectForm::chooseBitmap(QWidget* parent, QString& path, int32_t& width,
-                                  int32_t& height) {
+bool FileSelectForm::chooseBitmap(QWidget* parent, QString& path, int32_t& width, int32_t& height) {
     int32_t length = 0;
     int16_t kind = 0;
     return ImgFileSelect(parent, path, width, height, length, kind, 0, 0, 0) == 1 && kind == 2;

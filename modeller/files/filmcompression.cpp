@@ -39,7 +39,8 @@ FilmCompressionForm::FilmCompressionForm(QWidget* parent, const QvVideoCompressi
     qualityLabel->setBuddy(quality_);
     qualityText_ = new QLabel(this);
     qualityText_->setObjectName(QStringLiteral("QualityText"));
-    qualityText_->setMinimumWidth(qualityText_->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    qualityText_->setMinimumWidth(
+        qualityText_->fontMetrics().horizontalAdvance(QStringLiteral("100")));
     grid->addWidget(compressorLabel, 0, 0);
     grid->addWidget(compressor_, 0, 1, 1, 2);
     grid->addWidget(qualityLabel, 1, 0);

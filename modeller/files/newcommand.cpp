@@ -5,14 +5,14 @@
 #include "files/wizardpanel.h"
 
 #include "common/commandhelp.h"
+#include "common/commonhost.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
+#include "common/redraw.h"
+#include "common/runprogram.h"
 #include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
-#include "common/redraw.h"
 #include "settings/regsettings.h"
-#include "common/runprogram.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,13 +3,13 @@
 #include "printsetform.h"
 
 #include "common/commandhelp.h"
-#include "settings/enginetext.h"
+#include "common/commonhost.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "files/filehelpers.h"
@@ -35,9 +35,9 @@ QString& filePrinter() {
 }
 
 // The sizes the file printer offers, as driver paper codes.
-const QPageSize::PageSizeId kFilePrinterSizes[] = {QPageSize::A3, QPageSize::A4, QPageSize::A5,
-                                                    QPageSize::B4, QPageSize::B5,
-                                                    QPageSize::Letter, QPageSize::Legal};
+const QPageSize::PageSizeId kFilePrinterSizes[] = {
+    QPageSize::A3, QPageSize::A4,     QPageSize::A5,   QPageSize::B4,
+    QPageSize::B5, QPageSize::Letter, QPageSize::Legal};
 
 // The colours of the top view while it is printed: white ground, black lines.
 struct PlanColours {

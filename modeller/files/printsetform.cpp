@@ -4,15 +4,15 @@
 #include "filehelpers.h"
 #include "printing.h"
 
-#include "settings/enginetext.h"
+#include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
-#include "common/mainstate.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 
 #include "vendra.h"
 
@@ -708,10 +708,9 @@ void PrintSetForm::SetOutputSize() {
 }
 
 void PrintSetForm::ShowPixelCount() {
-    imageSizeLabel_->setText(formatNumber(outW_.pixel(), QStringLiteral("0")) +
-                             QStringLiteral("× ") +
-                             formatNumber(outH_.pixel(), QStringLiteral("0")) +
-                             QStringLiteral(" pixel"));
+    imageSizeLabel_->setText(
+        formatNumber(outW_.pixel(), QStringLiteral("0")) + QStringLiteral("× ") +
+        formatNumber(outH_.pixel(), QStringLiteral("0")) + QStringLiteral(" pixel"));
 }
 
 void PrintSetForm::ppiChanged() {
@@ -764,8 +763,8 @@ void PrintSetForm::sizeTyped(int box) {
     }
     if (fixRatio_->isChecked()) {
         sizeTyped_ = false;
-        const double ratio = box == 0 ? viewH_.pixel() / viewW_.pixel()
-                                      : viewW_.pixel() / viewH_.pixel();
+        const double ratio =
+            box == 0 ? viewH_.pixel() / viewW_.pixel() : viewW_.pixel() / viewH_.pixel();
         other->setText(QString::number(evenRound(value * ratio)));
     }
     outW_.SetValue(unit, float(boxValue(widthText_)));
@@ -789,10 +788,10 @@ void PrintSetForm::marginTyped(int box) {
         const double extent = inUnit(box < 2 ? printableH_ : printableW_, unit);
         const double stored = inUnit(margin_[opposite[box]], unit);
         if (outputSizeCombo_->currentIndex() == 0 &&
-            (outW_.GetValue(unit) > inUnit(printableW_, unit) - boxValue(marginText_[2]) -
-                                        boxValue(marginText_[3]) ||
-             outH_.GetValue(unit) > inUnit(printableH_, unit) - boxValue(marginText_[0]) -
-                                        boxValue(marginText_[1]))) {
+            (outW_.GetValue(unit) >
+                 inUnit(printableW_, unit) - boxValue(marginText_[2]) - boxValue(marginText_[3]) ||
+             outH_.GetValue(unit) >
+                 inUnit(printableH_, unit) - boxValue(marginText_[0]) - boxValue(marginText_[1]))) {
             showMessageBox(QStringLiteral("余白の値が大きすぎます。設定し直してください。"),
                            QString(), QV_MB_OK);
             marginText_[box]->setText(
@@ -1017,7 +1016,8 @@ bool PrintSetForm::ExecutePrint() {
         removeQuietly(bitmap);
         EngineString name(renderFile);
         if (Qvi_RaytraceFileOut(CurrentLayerPart, name.ref(), w, h) == 0) {
-            Qvb_SetStatusMessage(QStringLiteral("印刷イメージを作成中．．．しばらくお待ちください"));
+            Qvb_SetStatusMessage(
+                QStringLiteral("印刷イメージを作成中．．．しばらくお待ちください"));
             QImage rendered;
             if (renderByZBuffer(renderFile, bitmap, w, h) == 0)
                 rendered.load(bitmap, "BMP");
@@ -1047,13 +1047,12 @@ bool PrintSetForm::ExecutePrint() {
             }
             // The painter draws in points: a point size would be resolved at the printer's
             // resolution and then scaled again, so the size is given in the painter's units.
-            font.setPixelSize(std::max(1, qRound(font.pointSizeF() > 0
-                                                     ? font.pointSizeF()
-                                                     : QFontInfo(font).pointSizeF())));
+            font.setPixelSize(std::max(
+                1,
+                qRound(font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF())));
             painter.setFont(font);
             painter.drawText(QRectF(titleOffset_[0], titleOffset_[1], printableW_, printableH_),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             titleText_->text());
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, titleText_->text());
         }
         done = painter.end();
     }

@@ -13,24 +13,24 @@
 #include "files/etcfileform.h"
 
 #include "common/commandhelp.h"
-#include "common/filecopies.h"
+#include "common/commonhost.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
+#include "common/filecopies.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/recentfiles.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/statuspanels.h"
 #include "files/texqueryform.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
 #include "parts/layerlist.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 #include "shapes/selection.h"
 
-#include "runtime/runtime.h"
 #include "angles/angles.h"
+#include "runtime/runtime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,13 +238,13 @@ bool LoadedViewCheck::keepUsableViews() const {
     Qvi_GetView(0, 0, &eye, &direction, &fieldOfView, &bank, &distance, name.ref());
     const float scene = sceneSize();
     const bool gridBad = !positive(gridInterval);
-    const bool planBad = !positive(unitFactor) ||
-                         planTooNarrow(gridBad ? gridInterval_ : gridInterval, scene);
+    const bool planBad =
+        !positive(unitFactor) || planTooNarrow(gridBad ? gridInterval_ : gridInterval, scene);
     const float sight = std::sqrt(direction.x * direction.x + direction.y * direction.y +
                                   direction.z * direction.z);
-    const bool cameraBad = !positive(fieldOfView) || !(fieldOfView < 180) ||
-                           !positive(distance) || !finite(eye) || !positive(sight) ||
-                           !std::isfinite(bank) || sightTooNarrow(fieldOfView, distance, scene);
+    const bool cameraBad = !positive(fieldOfView) || !(fieldOfView < 180) || !positive(distance) ||
+                           !finite(eye) || !positive(sight) || !std::isfinite(bank) ||
+                           sightTooNarrow(fieldOfView, distance, scene);
     if (!planBad && !gridBad && !cameraBad)
         return false;
     if (gridBad)

@@ -1,13 +1,13 @@
 #include "files/wizardpanel.h"
 
-#include "common/edition.h"
-#include "settings/enginetext.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
-#include "settings/regsettings.h"
+#include "common/edition.h"
+#include "common/mainstate.h"
 #include "common/windowplacement.h"
 #include "common/wizardlists.h"
 #include "files/filedialogs.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -70,8 +70,8 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* parent) : QDialog(parent) {
     showWizardCheck_ = new QCheckBox(QStringLiteral("次回からこのパネルを表示しない"), page0);
     showWizardCheck_->setObjectName(QStringLiteral("ShowWizardCheck"));
     page0Layout->addWidget(showWizardCheck_);
-    auto* hint = new QLabel(
-        QStringLiteral("（[環境設定]－[新規作成モード]メニューで変更できます）"), page0);
+    auto* hint =
+        new QLabel(QStringLiteral("（[環境設定]－[新規作成モード]メニューで変更できます）"), page0);
     hint->setObjectName(QStringLiteral("Label1"));
     page0Layout->addWidget(hint);
     auto* buttons = new QHBoxLayout;
@@ -95,8 +95,8 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* parent) : QDialog(parent) {
     auto leaveOpenTab = [this](int16_t chosen) {
         RegKeyHandle directories("Directories");
         const QString kept = userFolderOf(browser_->folder());
-        for (const auto& [name, text] : {std::pair{"LastQzmDrive", driveOfKept(kept)},
-                                         std::pair{"LastQzmPath", kept}}) {
+        for (const auto& [name, text] :
+             {std::pair{"LastQzmDrive", driveOfKept(kept)}, std::pair{"LastQzmPath", kept}}) {
             EngineString valueName{std::string_view(name)};
             EngineString value(text);
             Qvi_RegSetValueString(directories.handle(), valueName.ref(), value.ref());
@@ -144,8 +144,8 @@ QStringList wordsOf(const QString& name) {
         const bool newScript = script != previous && script != Script::Hiragana &&
                                script != Script::Blank && previous != Script::Blank;
         const bool afterBlank = previous == Script::Blank && script != Script::Blank;
-        const bool nextCompound = script == Script::Kanji && previous == Script::Kanji &&
-                                  kanjiRun % 2 == 0;
+        const bool nextCompound =
+            script == Script::Kanji && previous == Script::Kanji && kanjiRun % 2 == 0;
         if (!word.isEmpty() && (newScript || afterBlank || nextCompound)) {
             words << word;
             word.clear();
@@ -337,8 +337,7 @@ int16_t Wiz_OpenForm::Wiz_Select(QWidget* parent, WizardChoice& choice) {
         choice.fileName = form.browser_->selectedName();
         choice.thumbnailSize = form.browser_->selectedSize();
         choice.selflg = 2;
-    } else if (form.selectedIcon_ <= 0 ||
-               form.selectedIcon_ > int(WizardList.size())) {
+    } else if (form.selectedIcon_ <= 0 || form.selectedIcon_ > int(WizardList.size())) {
         choice.selflg = 0;
     } else {
         const WizardEntry& entry = WizardList[form.selectedIcon_ - 1];

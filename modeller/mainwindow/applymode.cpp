@@ -1,17 +1,17 @@
 #include "common/menustate.h"
 
 #include "common/mainstate.h"
-#include "shapes/selection.h"
 #include "mainwindow.h"
 #include "ribbon.h"
+#include "shapes/selection.h"
 
 #include "common/autosave.h"
 #include "common/baricons.h"
-#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/toolbarlayouts.h"
 #include "parts/levwindowform.h"
+#include "settings/enginetext.h"
 #include "walk/viewdialogs.h"
 #include "walk/walkform.h"
 

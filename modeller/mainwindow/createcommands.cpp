@@ -16,9 +16,9 @@
 
 #include "common/commandhelp.h"
 #include "common/cursors.h"
-#include "settings/enginetext.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 

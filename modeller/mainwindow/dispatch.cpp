@@ -17,11 +17,11 @@
 #include "files/printing.h"
 
 #include "common/commandhelp.h"
+#include "common/redraw.h"
+#include "common/tooltipform.h"
 #include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
-#include "common/redraw.h"
 #include "settings/regsettings.h"
-#include "common/tooltipform.h"
 
 #include "surfacewindow.h"
 #include "vendra.h"

@@ -4,8 +4,8 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "parts/parttree.h"
 #include "mouseinput.h"
+#include "parts/parttree.h"
 
 #include "common/redraw.h"
 #include "common/statuspanels.h"
@@ -14,7 +14,6 @@
 #include "splitctrl.h"
 #include "surfacewindow.h"
 
-#include <bit>
 #include <QAction>
 #include <QEvent>
 #include <QScrollBar>
@@ -22,6 +21,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -271,8 +271,8 @@ QImage& MainWindow::canvas(int view) {
             w * h * 4) {
             if (image.size() != frame.size || image.format() != QImage::Format_RGB32)
                 image = QImage(frame.size, QImage::Format_RGB32);
-            swapRowsAndRedBlue(frame.rgba.data(), w * 4, image.bits(), int(image.bytesPerLine()),
-                               w, h);
+            swapRowsAndRedBlue(frame.rgba.data(), w * 4, image.bits(), int(image.bytesPerLine()), w,
+                               h);
         } else {
             image = QImage(frame.size, QImage::Format_RGB32);
             image.fill(Qt::white);

@@ -1,7 +1,7 @@
 #include "handover.h"
 
-#include "settings/enginetext.h"
 #include "runtime/runtime.h"
+#include "settings/enginetext.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>

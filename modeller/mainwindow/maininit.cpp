@@ -4,16 +4,16 @@
 // placement and the scene named on the command line.
 #include "mainwindow.h"
 
+#include "appearance/palettestrip.h"
 #include "appearance/palettetexform.h"
 #include "files/filehelpers.h"
-#include "appearance/palettestrip.h"
 
 #include "common/mainstate.h"
-#include "common/selectionstate.h"
 #include "common/menustate.h"
+#include "common/selectionstate.h"
+#include "common/wizardlists.h"
 #include "mouseinput.h"
 #include "openningform.h"
-#include "common/wizardlists.h"
 
 #include "shapes/createsettings.h"
 #include "shapes/pasteoffset.h"
@@ -23,16 +23,16 @@
 #include "common/baricons.h"
 #include "common/commandline.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
-#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
-#include "common/toolbarlayouts.h"
-#include "common/windowplacement.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/runrecords.h"
 #include "common/statuspanels.h"
+#include "common/toolbarlayouts.h"
+#include "common/windowplacement.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 
 #include "paths/paths.h"
 #include "runtime/runtime.h"
@@ -351,10 +351,10 @@ void MainWindow::Mai_InitializeMainWindow(int16_t again) {
             // Later work writes scripts and parameter files here: say so instead of going on
             // silently without it.
             const std::string problem = qvruntime::programFolderProblem();
-            showMessageBox(
-                QStringLiteral("作業用の一時フォルダを作成できませんでした。\n") +
-                    (problem.empty() ? TempFolder : fromEngineText(problem)),
-                QString::fromUtf8(currentEdition().productTitle), QV_MB_OK | QV_MB_ICONWARNING);
+            showMessageBox(QStringLiteral("作業用の一時フォルダを作成できませんでした。\n") +
+                               (problem.empty() ? TempFolder : fromEngineText(problem)),
+                           QString::fromUtf8(currentEdition().productTitle),
+                           QV_MB_OK | QV_MB_ICONWARNING);
         }
         Opn_LoadStatus(70, QStringLiteral("内部変数を初期化しています"));
         Opn_LoadStatus(80, QStringLiteral("ツールバーを初期化しています"));
@@ -400,8 +400,8 @@ void MainWindow::Mai_LoadWindowSettings() {
     const int32_t storedAbend = readLong(key, "SystemAbend", 0);
     ModellerRun& run = modellerRun();
     SystemAbendAtStart = !run.begin(productSettings().userDataDir()) ? storedAbend
-                         : run.abandonedRuns().isEmpty()            ? 0
-                                                                    : 1;
+                         : run.abandonedRuns().isEmpty()             ? 0
+                                                                     : 1;
     AutoSaveMinutes = 0;
     AutoSavePending = 0;
     if (AutoSaveInterval != 0)
@@ -572,8 +572,9 @@ void MainWindow::Form_Load() {
 
 void MainWindow::loadStartFile(const QString& path, bool thumbnail) {
     const QString title = QStringLiteral("起動ファイル");
-    const int32_t bitmapSize =
-        !thumbnail ? 0 : isSceneFileName(path) ? leadingBitmapSize(path) : -1;
+    const int32_t bitmapSize = !thumbnail              ? 0
+                               : isSceneFileName(path) ? leadingBitmapSize(path)
+                                                       : -1;
     if (thumbnail && bitmapSize <= 0) {
         showMessageBox(QStringLiteral("不正なファイル名が渡されました ") + path, title,
                        QV_MB_OK | QV_MB_ICONINFORMATION);

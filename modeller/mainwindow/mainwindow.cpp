@@ -1,9 +1,9 @@
 #include "mainwindow.h"
 
+#include "appearance/palettestrip.h"
+#include "common/mainstate.h"
 #include "editcommands.h"
 #include "handover.h"
-#include "common/mainstate.h"
-#include "appearance/palettestrip.h"
 #include "mouseinput.h"
 #include "openningform.h"
 #include "parttreecommand.h"
@@ -13,22 +13,22 @@
 #include "common/commandhelp.h"
 #include "common/dialogkeys.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
-#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
-#include "settings/regsettings.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
 #include "parts/levwindowform.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 
 #include "programicon.h"
 #include "vendra.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QFile>
 #include <QFileInfo>
+#include <QSessionManager>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "mouseinput.h"
 
 #include "common/mainstate.h"
-#include "parts/parttree.h"
 #include "common/menustate.h"
+#include "parts/parttree.h"
 
 #include "appearance/colormodule.h"
 #include "appearance/colorselform.h"
@@ -10,19 +10,19 @@
 #include "behaviours/scheduleform.h"
 #include "behaviours/sensorform.h"
 #include "common/cursors.h"
-#include "settings/enginetext.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/tooltipform.h"
+#include "settings/enginetext.h"
 #include "shapes/createdrag.h"
 #include "shapes/createsettings.h"
 #include "shapes/dragselection.h"
 #include "shapes/pasteoffset.h"
-#include "shapes/wallfit.h"
 #include "shapes/selection.h"
 #include "shapes/sweepform.h"
+#include "shapes/wallfit.h"
 #include "walk/viewdialogs.h"
 #include "walk/viewdrag.h"
 #include "walk/walkstate.h"
@@ -241,9 +241,9 @@ void DrawAreaInput::showMeasurement(int view, float x, float y) {
 
 // ---- Picking and click selection ----------------------------------------------------------
 
-int32_t DrawAreaInput::Mai_SelectAtPoint(int view, float x, float y, int32_t& part,
-                                         int32_t& model, int32_t& shape, int handleMode,
-                                         int handleFlags, int32_t profileMask) {
+int32_t DrawAreaInput::Mai_SelectAtPoint(int view, float x, float y, int32_t& part, int32_t& model,
+                                         int32_t& shape, int handleMode, int handleFlags,
+                                         int32_t profileMask) {
     Vector3 point{}, direction{}, origin{};
     Qvb_GetPickLine(view, x, y, point, direction, origin);
     const SelectionStateRecord& s = SelectionState;
@@ -1016,9 +1016,8 @@ void DrawAreaInput::stepSelection() {
         float distance = 0;
         if (Qvi_NextSelection(&part, &model, &shape, &mesh, &face, &corner, &distance) != 0)
             return;
-        const bool same = part == CurrentLayerPart
-                              ? (model == s.model && shape == s.shape)
-                              : childOfCurrentLayer(part) == s.parts;
+        const bool same = part == CurrentLayerPart ? (model == s.model && shape == s.shape)
+                                                   : childOfCurrentLayer(part) == s.parts;
         if (same || (part != CurrentLayerPart && childOfCurrentLayer(part) < 0))
             continue;
         selectHit(part, model, shape, true);
@@ -1031,7 +1030,7 @@ void DrawAreaInput::KeyDown(int view, int key, int shift) {
     const int16_t mode = InteractionMode;
     if (key >= 37 && key <= 40) {
         if (isSteeredWalk(mode)) {
-            static const int16_t plain[4] = {5, 2, 4, 3};  // left, up, right, down
+            static const int16_t plain[4] = {5, 2, 4, 3}; // left, up, right, down
             static const int16_t shifted[4] = {8, 6, 9, 7};
             window_->keyWalkCode = (shift & 1 ? shifted : plain)[key - 37];
             return;

@@ -19,8 +19,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSet>
 #include <QMenu>
+#include <QSet>
 #include <QTabBar>
 
 namespace {

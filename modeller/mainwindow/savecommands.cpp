@@ -7,23 +7,23 @@
 #include "common/mainstate.h"
 #include "common/menustate.h"
 
-#include "settings/enginetext.h"
 #include "common/commandhelp.h"
 #include "common/filecopies.h"
 #include "common/messagebox.h"
-#include "common/redraw.h"
-#include "files/filehelpers.h"
-#include "shapes/selection.h"
-#include "files/etcfileform.h"
-#include "parts/layerlist.h"
-#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
+#include "common/redraw.h"
 #include "common/runrecords.h"
 #include "common/statuspanels.h"
-#include "settings/regsettings.h"
 #include "common/toolbarlayouts.h"
 #include "common/versioninfo.h"
 #include "common/viewcapture.h"
+#include "files/etcfileform.h"
+#include "files/filehelpers.h"
+#include "parts/layerlist.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
+#include "shapes/selection.h"
 
 #include "paths/paths.h"
 #include "runtime/runtime.h"
@@ -90,11 +90,10 @@ LinkAnswer askAboutLink(const QString& chosen, const QString& title) {
         return LinkAnswer::AsItsTarget;
     const QString target = QDir::toNativeSeparators(QFile::decodeName(end.path.c_str()));
     const QString question =
-        end.targetExists
-            ? QStringLiteral("「%1」は、ほかのユーザーが作った「%2」へのリンクです。\n"
-                             "リンク先のファイルに上書きしますか？")
-            : QStringLiteral("「%1」は、まだない「%2」へのリンクです。\n"
-                             "リンク先に新しく保存しますか？");
+        end.targetExists ? QStringLiteral("「%1」は、ほかのユーザーが作った「%2」へのリンクです。\n"
+                                          "リンク先のファイルに上書きしますか？")
+                         : QStringLiteral("「%1」は、まだない「%2」へのリンクです。\n"
+                                          "リンク先に新しく保存しますか？");
     return showMessageBox(question.arg(chosen, target), QStringLiteral("確認"),
                           QV_MB_YESNO | QV_MB_ICONWARNING | QV_MB_DEFBUTTON2) == QV_IDYES
                ? LinkAnswer::Confirmed
@@ -163,9 +162,10 @@ int16_t MainWindow::Mai_WriteQzFile(int16_t index) {
     const QString title = productTitle();
     if (index == 0 && !ScenePath.isEmpty() && QFileInfo(ScenePath).isFile() &&
         !QFileInfo(ScenePath).isWritable()) {
-        showMessageBox(QStringLiteral("「") + ScenePath +
-                           QStringLiteral("」は、\n読み取り専用ファイルのため、上書き保存ができません。"),
-                       title, QV_MB_OK | QV_MB_ICONWARNING);
+        showMessageBox(
+            QStringLiteral("「") + ScenePath +
+                QStringLiteral("」は、\n読み取り専用ファイルのため、上書き保存ができません。"),
+            title, QV_MB_OK | QV_MB_ICONWARNING);
         return -1;
     }
     if (ScreenBitsPerPixel != 0 && ScreenBitsPerPixel <= 15) {
@@ -238,9 +238,10 @@ int16_t MainWindow::saveBehindThumbnail(int16_t index, const SavedThumbnail& thu
             if (!chosen.exists())
                 break;
             if (!chosen.isWritable()) {
-                showMessageBox(QStringLiteral("「") + choices.path +
-                                   QStringLiteral("」は、\n読み取り専用ファイルのため保存ができません。"),
-                               title, QV_MB_OK | QV_MB_ICONWARNING);
+                showMessageBox(
+                    QStringLiteral("「") + choices.path +
+                        QStringLiteral("」は、\n読み取り専用ファイルのため保存ができません。"),
+                    title, QV_MB_OK | QV_MB_ICONWARNING);
                 continue;
             }
             if (link == LinkAnswer::Confirmed) // already asked with the file it replaces
@@ -317,8 +318,8 @@ bool MainWindow::copyUsedFiles(const SaveChoices& choices, const QString& fileFo
         const int16_t choice = kind == 0 ? choices.textures : choices.sounds;
         if (choice < 2)
             continue;
-        QString folder = choice == 2 ? fileFolder
-                                     : (kind == 0 ? choices.textureFolder : choices.soundFolder);
+        QString folder =
+            choice == 2 ? fileFolder : (kind == 0 ? choices.textureFolder : choices.soundFolder);
         if (folder.isEmpty())
             folder = fileFolder;
         QDir().mkpath(folder);

@@ -6,8 +6,8 @@
 #include "viewcommands.h"
 
 #include "appearance/colormodule.h"
-#include "files/scenecommands.h"
 #include "appearance/palettestrip.h"
+#include "files/scenecommands.h"
 
 #include "surfacewindow.h"
 

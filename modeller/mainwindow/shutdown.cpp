@@ -9,11 +9,11 @@
 
 #include "common/autosave.h"
 #include "common/commandhelp.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
-#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/runrecords.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "settings/regsettings.h"
 
 #include "runtime/runtime.h"
@@ -28,11 +28,11 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTabBar>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -276,8 +276,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::commitData(QSessionManager& manager) {
     const QAction* fileMenu = menu(QStringLiteral("FileMenu"))->menuAction();
-    const bool ended =
-        fileMenu->isEnabled() && manager.allowsInteraction() && QuitMenu_Click();
+    const bool ended = fileMenu->isEnabled() && manager.allowsInteraction() && QuitMenu_Click();
     if (!ended)
         manager.cancel();
     else

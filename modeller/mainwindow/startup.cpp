@@ -1,20 +1,20 @@
 #include "startup.h"
 
 #include "application.h"
-#include "handover.h"
 #include "common/mainstate.h"
+#include "handover.h"
 #include "mainwindow.h"
 #include "openningform.h"
 
 #include "common/autosave.h"
 #include "common/commandline.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
+#include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
 
-#include "vendra.h"
 #include "qtlanguage.h"
+#include "vendra.h"
 
 #include <QApplication>
 #include <QDate>

@@ -4,8 +4,8 @@
 #include "mainwindow.h"
 
 #include "common/mainstate.h"
-#include "common/selectionstate.h"
 #include "common/menustate.h"
+#include "common/selectionstate.h"
 #include "ribbon.h"
 
 #include "common/baricons.h"

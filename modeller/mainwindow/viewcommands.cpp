@@ -1,18 +1,18 @@
 #include "viewcommands.h"
 
 #include "common/mainstate.h"
-#include "parts/layerlist.h"
-#include "mainwindow.h"
 #include "common/menustate.h"
+#include "mainwindow.h"
 #include "mouseinput.h"
+#include "parts/layerlist.h"
 
 #include "common/baricons.h"
 #include "common/commandhelp.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "parts/levotherform.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
@@ -282,8 +282,8 @@ void viewSpinUp(MainWindow& w, int index) {
     if (combo->count() == 0)
         return;
     const int current = combo->currentIndex();
-    const int next = index == 0 ? (current <= 1 ? 0 : current - 1)
-                                : std::min(current + 1, combo->count() - 1);
+    const int next =
+        index == 0 ? (current <= 1 ? 0 : current - 1) : std::min(current + 1, combo->count() - 1);
     if (next == current)
         setViewSpinPictures(w);
     combo->setCurrentIndex(next);
@@ -409,8 +409,8 @@ void LayerSpinBtn_MouseUp(int index) {
     if (!combo || combo->count() == 0)
         return;
     const int current = combo->currentIndex();
-    const int next = index == 0 ? std::max(current - 1, 0)
-                                : std::min(current + 1, combo->count() - 1);
+    const int next =
+        index == 0 ? std::max(current - 1, 0) : std::min(current + 1, combo->count() - 1);
     combo->setCurrentIndex(next);
     layerListClick();
 }
@@ -472,8 +472,7 @@ void installViewCommands(MainWindow& w) {
         QObject::connect(views, &QComboBox::currentIndexChanged, &w,
                          [p](int entry) { viewNameClick(*p, entry); });
     auto* viewSpins = new SpinFilter(
-        &w, [p](int index) { viewSpinDown(*p, index); },
-        [p](int index) { viewSpinUp(*p, index); });
+        &w, [p](int index) { viewSpinDown(*p, index); }, [p](int index) { viewSpinUp(*p, index); });
     for (int i = 0; i < 2; ++i)
         if (QLabel* spin = w.viewSpinButton(i))
             spin->installEventFilter(viewSpins);

@@ -10,8 +10,8 @@
 #include "walk/walkform.h"
 #include "walk/walkstate.h"
 
-#include <QToolButton>
 #include "surfacewindow.h"
+#include <QToolButton>
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/toolbarlayouts.h"
 #include "common/viewmenus.h"
+#include "settings/regsettings.h"
 #include "shapes/selection.h"
 #include "walk/cameracontrol.h"
 #include "walk/joystick.h"
@@ -21,11 +21,11 @@
 #include "walk/walkstate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSlider>
-#include <QApplication>
 #include <QPointer>
+#include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -92,8 +92,8 @@ Viw_WalkForm* MainWindow::walkForm() const {
 
 void MainWindow::setWalkBarPictures() {
     for (const BarButton& b : kBarButtons)
-        if (auto* button = findChild<QToolButton*>(QStringLiteral("WalkBar") +
-                                                   QString::fromLatin1(b.name)))
+        if (auto* button =
+                findChild<QToolButton*>(QStringLiteral("WalkBar") + QString::fromLatin1(b.name)))
             setWalkPicture(button, QString::fromLatin1(b.picture));
     setWalkPicture(recCmd_, QString::fromLatin1(kRecPicture));
     setWalkPicture(walkExitCmd_, QString::fromLatin1(kExitPicture));
@@ -184,9 +184,8 @@ void MainWindow::installWalkHandlers() {
         if (walkForm())
             walkForm()->UndoCmd_Click();
     });
-    on("WalkThroughPanel", [this](int) {
-        WalkThroughPanel_Click(!(walkForm() && walkForm()->isVisible()));
-    });
+    on("WalkThroughPanel",
+       [this](int) { WalkThroughPanel_Click(!(walkForm() && walkForm()->isVisible())); });
     installRecordHandlers();
 }
 
@@ -358,7 +357,8 @@ void MainWindow::WalkThroughPanel_Click(bool show) {
         walkForm()->ShowWindow();
 }
 
-// ---- Walk menu ------------------------------------------------------------------------------------
+// ---- Walk menu
+// ------------------------------------------------------------------------------------
 
 void MainWindow::MethodCheck_Click(int index) {
     for (int i = 0; i < 3; ++i)
@@ -428,13 +428,15 @@ void MainWindow::WalkHomeMenu_Click() {
     Qvb_RedrawCameraMarks();
 }
 
-// ---- Warp ------------------------------------------------------------------------------------------
+// ---- Warp
+// ------------------------------------------------------------------------------------------
 
 void MainWindow::Mai_StartWarp(float x, float y) {
     startWarpAt(x, y);
 }
 
-// ---- The main timer -------------------------------------------------------------------------------
+// ---- The main timer
+// -------------------------------------------------------------------------------
 
 void MainWindow::MainTimer_Timer() {
     // A tick that arrives while an earlier one waits (a message box of its own) is skipped.

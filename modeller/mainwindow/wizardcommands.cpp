@@ -6,11 +6,11 @@
 
 #include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/wizardlists.h"
 #include "mouseinput.h"
+#include "parts/layerlist.h"
 #include "ribbon.h"
 #include "viewcommands.h"
-#include "parts/layerlist.h"
-#include "common/wizardlists.h"
 
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"
@@ -21,13 +21,13 @@
 #include "parts/parttree.h"
 
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
-#include "settings/regsettings.h"
 #include "common/runprogram.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 
 #include "vendra.h"
 

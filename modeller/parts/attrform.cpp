@@ -3,10 +3,10 @@
 #include "cp932field.h"
 #include "levwindowform.h"
 
-#include "settings/enginetext.h"
+#include "common/commonhost.h"
 #include "common/dialogbuttons.h"
 #include "common/mainstate.h"
-#include "common/commonhost.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 

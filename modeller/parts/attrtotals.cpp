@@ -3,17 +3,17 @@
 #include "cp932field.h"
 #include "partshost.h"
 
+#include "common/commonhost.h"
 #include "common/dialogbuttons.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
+#include "common/filecopies.h"
+#include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
+#include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
 #include "settings/regsettings.h"
-#include "common/filecopies.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -361,9 +361,8 @@ void ATR_TOTAL::RefaCmd_Click() {
 
 QString ATR_TOTAL::Qvb_GetExcelPath() {
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"),
-                 QString::fromLatin1(kWorkbookType)});
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QString::fromLatin1(kWorkbookType)});
     if (!query.waitForStarted(3000))
         return {};
     if (!query.waitForFinished(5000)) {
@@ -469,7 +468,8 @@ bool ATR_TOTAL::Qvb_ExelLink() {
         return false;
     }
     if (spreadsheetApp_.isEmpty()) {
-        showMessageBox(QStringLiteral("表計算ソフトが見つかりません。"), productNameText(), QV_MB_OK);
+        showMessageBox(QStringLiteral("表計算ソフトが見つかりません。"), productNameText(),
+                       QV_MB_OK);
         return false;
     }
     const QString workbook = workbookPath();

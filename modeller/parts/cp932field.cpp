@@ -1,8 +1,8 @@
 #include "cp932field.h"
 
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
+#include "settings/enginetext.h"
 
 #include "text/cp932.h"
 

@@ -26,8 +26,7 @@ void KeyedTree::loadImages(const QString& folder, int count) {
     images_ = std::move(images);
 }
 
-int KeyedTree::add(const QString& relative, const QString& key, const QString& text,
-                   int image) {
+int KeyedTree::add(const QString& relative, const QString& key, const QString& text, int image) {
     if (keys_.contains(key))
         return 0;
     // Changes made by code are not the user's: the current-node signal stays quiet.

@@ -3,12 +3,12 @@
 #include "partshost.h"
 #include "parttree.h"
 
-#include "settings/enginetext.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"

@@ -1,9 +1,9 @@
 #include "levitemform.h"
 
+#include "common/commonhost.h"
+#include "common/dialogbuttons.h"
 #include "settings/enginetext.h"
 #include "settings/regsettings.h"
-#include "common/dialogbuttons.h"
-#include "common/commonhost.h"
 
 #include "vendra.h"
 
@@ -17,8 +17,8 @@
 
 namespace {
 
-const char* const kKindTexts[] = {"配置位置", "ｾﾝｻｰ", "ﾙｰﾄ", "属性", "動作",
-                                  "ｱﾝｶｰ", "ｲﾝﾗｲﾝ", "ﾘﾝｸﾌｧｲﾙ", "ﾃｸｽﾁｬ", "色"};
+const char* const kKindTexts[] = {"配置位置", "ｾﾝｻｰ",  "ﾙｰﾄ",     "属性",  "動作",
+                                  "ｱﾝｶｰ",     "ｲﾝﾗｲﾝ", "ﾘﾝｸﾌｧｲﾙ", "ﾃｸｽﾁｬ", "色"};
 
 std::string valueName(int kind) {
     return "LevItemVisible" + std::to_string(kind);

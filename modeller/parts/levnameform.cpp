@@ -2,8 +2,8 @@
 
 #include "cp932field.h"
 
-#include "common/dialogbuttons.h"
 #include "common/commonhost.h"
+#include "common/dialogbuttons.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

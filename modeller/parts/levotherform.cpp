@@ -2,10 +2,10 @@
 
 #include "partshost.h"
 
-#include "common/dialogbuttons.h"
-#include "common/redraw.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/dialogbuttons.h"
+#include "common/mainstate.h"
+#include "common/redraw.h"
 #include "layerlist.h"
 
 #include <QComboBox>

@@ -4,15 +4,15 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "common/windowplacement.h"
-#include "settings/enginetext.h"
+#include "common/commonhost.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
-#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
+#include "common/windowplacement.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -349,8 +349,7 @@ QMenu* Lev_WindowForm::popupForSelection() const {
     if (key.startsWith(QLatin1Char('P')))
         return key == QStringLiteral("P0") ? nullptr : partsAttri2_;
     if (key.startsWith(QLatin1Char('M')))
-        return tv_.key(tv_.parent(tv_.selected())) == QStringLiteral("P0") ? nullptr
-                                                                          : partsAttri2_;
+        return tv_.key(tv_.parent(tv_.selected())) == QStringLiteral("P0") ? nullptr : partsAttri2_;
     if (key.startsWith(QLatin1Char('S')))
         return key.size() > 1 && key[1] == QLatin1Char('H') ? partsAttri2_ : nullptr;
     if (key.startsWith(QStringLiteral("LT")) && key.size() > 2)
@@ -360,8 +359,8 @@ QMenu* Lev_WindowForm::popupForSelection() const {
 
 bool Lev_WindowForm::eventFilter(QObject* watched, QEvent* event) {
     QTreeWidget* tv = tv_.widget();
-    if (watched == tv && (event->type() == QEvent::KeyPress ||
-                          event->type() == QEvent::KeyRelease)) {
+    if (watched == tv &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
         ShiftDown = key->modifiers() == Qt::ShiftModifier ? -1 : 0;
         if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Delete) {

@@ -3,15 +3,15 @@
 #include "cp932field.h"
 #include "parttree.h"
 
-#include "settings/enginetext.h"
-#include "common/dialogbuttons.h"
-#include "common/redraw.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/dialogbuttons.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/redraw.h"
 #include "common/selectionstate.h"
 #include "common/statuspanels.h"
 #include "layerlist.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 

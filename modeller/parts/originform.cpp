@@ -1,13 +1,13 @@
 #include "originform.h"
 
+#include "common/commonhost.h"
 #include "common/dialogbuttons.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "settings/enginetext.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
+#include "settings/regsettings.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"

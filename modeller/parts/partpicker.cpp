@@ -1,8 +1,8 @@
 #include "partpicker.h"
 
-#include "settings/enginetext.h"
-#include "common/dialogbuttons.h"
 #include "common/commonhost.h"
+#include "common/dialogbuttons.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 

@@ -3,12 +3,12 @@
 #include "levwindowform.h"
 #include "partshost.h"
 
-#include "settings/enginetext.h"
-#include "common/recentfiles.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/recentfiles.h"
+#include "common/redraw.h"
 #include "layerlist.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 #include "text/cp932.h"
 
@@ -160,8 +160,7 @@ bool textureFile(int32_t texture, QString& path) {
 }
 
 // The node of one shape under the model node keyed target, with its item nodes.
-void addShapeNode(KeyedTree& t, const QString& target, int32_t model, int32_t shape,
-                  bool marked) {
+void addShapeNode(KeyedTree& t, const QString& target, int32_t model, int32_t shape, bool marked) {
     const QString key = QStringLiteral("SH") + number(shape) + QStringLiteral("_") + target;
     EngineString name;
     Qvi_GetShapeName(model, shape, name.ref());
@@ -224,7 +223,7 @@ void addGroups(KeyedTree& t) {
         Qvi_GetLight(light, &record, name.ref());
         t.add(QStringLiteral("LT"), QStringLiteral("LT") + number(light),
               name.text() + (Qvi_GetLightSwitch(light) == 1 ? QStringLiteral("(ON)")
-                                                             : QStringLiteral("(OFF)")),
+                                                            : QStringLiteral("(OFF)")),
               49 + record.kind);
     }
 
@@ -374,8 +373,8 @@ void Qvb_ReadLevelFile() {
             break;
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        auto* entry = new QListWidgetItem(fromEngineText(std::string_view(line.data(),
-                                                                          std::size_t(line.size()))));
+        auto* entry = new QListWidgetItem(
+            fromEngineText(std::string_view(line.data(), std::size_t(line.size()))));
         entry->setData(Qt::UserRole, line);
         list->addItem(entry);
     }
@@ -621,8 +620,9 @@ void Qvb_TreeAddModelNode(int32_t part) {
         EngineString name;
         Qvi_GetModelName(model, name.ref());
         const QString parent = partKey(part);
-        t->add(parent, QStringLiteral("M") + number(model) + QStringLiteral("_") +
-                           number(ModelNodeCounter++),
+        t->add(parent,
+               QStringLiteral("M") + number(model) + QStringLiteral("_") +
+                   number(ModelNodeCounter++),
                name.text(), 4);
         if (part != 0)
             t->setImage(t->find(parent), 3);
@@ -927,9 +927,9 @@ int16_t Qvb_TreeUpdateMenus(int16_t shapeFlag) {
         if (!shapeNode)
             m.enable({"PartsAttri"}, noDialog);
         if (shapeNode) {
-            m.show({"SetColorMenu", "SetTextureMenu", "VrmlAnchorMenu", "VRMLInlineMenu",
-                    "LockMenu"},
-                   true);
+            m.show(
+                {"SetColorMenu", "SetTextureMenu", "VrmlAnchorMenu", "VRMLInlineMenu", "LockMenu"},
+                true);
             m.enable({"SetColorMenu", "SetTextureMenu"}, noDialog);
             m.show({"SetAttributeMenu", "SetObjectMenu", "ModelActionMenu", "SetDispMenu",
                     "SetPositionMenu", "RuteMenu", "SenserMenu", "AddPartsToListMenu"},

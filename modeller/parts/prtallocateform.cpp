@@ -5,16 +5,16 @@
 #include "partshost.h"
 #include "parttree.h"
 
+#include "common/commonhost.h"
 #include "common/dialogbuttons.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
 #include "common/statuspanels.h"
+#include "common/tooltipform.h"
 #include "layerlist.h"
 #include "shapes/dragselection.h"
 #include "shapes/selection.h"
@@ -168,8 +168,7 @@ void Prt_AllocateForm::Prt_SetData() {
     for (int i = 0; i < 3; ++i) {
         locate_[i]->setText(formatNumber(component(s.location, i), LengthFormat));
         rotate_[i]->setText(formatNumber(component(s.rotation, i), kRotationFormat));
-        size_[i]->setText(
-            formatNumber(component(s.size, i) * component(extent, i), LengthFormat));
+        size_[i]->setText(formatNumber(component(s.size, i) * component(extent, i), LengthFormat));
     }
 }
 
@@ -180,8 +179,8 @@ void Prt_AllocateForm::Prt_GetData() {
         component(s.location, i) =
             Qvb_CheckSingleText(locate_[i], component(s.location, i), -1e10f, 1e10f, LengthFormat);
     for (int i = 0; i < 3; ++i)
-        component(s.rotation, i) = Qvb_CheckSingleText(rotate_[i], component(s.rotation, i),
-                                                       -1e10f, 1e10f, kRotationFormat);
+        component(s.rotation, i) = Qvb_CheckSingleText(rotate_[i], component(s.rotation, i), -1e10f,
+                                                       1e10f, kRotationFormat);
     Vector3 extent = partExtent(s.parts);
     for (int i = 0; i < 3; ++i) {
         float& e = component(extent, i);

@@ -7,12 +7,12 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "settings/enginetext.h"
-#include "common/redraw.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/redraw.h"
 #include "layerlist.h"
+#include "settings/enginetext.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 
@@ -246,8 +246,8 @@ void Lev_WindowForm::Qvb_Paste() {
     } else if (key.startsWith(QLatin1Char('P'))) {
         const bool keep = TreeCutPending == 2;
         TreeCutPending = 0;
-        Lev_PastePartInto(*this, target,
-                          [target] { return Qvi_PastePartsFromBuffer(target); }, keep);
+        Lev_PastePartInto(
+            *this, target, [target] { return Qvi_PastePartsFromBuffer(target); }, keep);
     }
     Qvb_RedrawViews();
 }
@@ -408,8 +408,8 @@ void Lev_WindowForm::Lev_SetModelNodeText(int32_t part) {
     const int32_t model = keyNumber(QStringView(t.key(child)).mid(1));
     EngineString name;
     Qvi_GetModelName(model, name.ref());
-    t.setText(child, name.text() + QStringLiteral("[") + QString::number(model) +
-                         QStringLiteral("]"));
+    t.setText(child,
+              name.text() + QStringLiteral("[") + QString::number(model) + QStringLiteral("]"));
 }
 
 ShapeKeyIndexes shapeKeyIndexes(const QString& key) {

@@ -11,11 +11,11 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "settings/enginetext.h"
-#include "common/messagebox.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/messagebox.h"
+#include "common/redraw.h"
+#include "settings/enginetext.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 
@@ -187,8 +187,7 @@ void textureDrop(Lev_WindowForm& form, const QString& path) {
 // drag-over events and the drop.
 class TreeDragFilter : public QObject {
 public:
-    explicit TreeDragFilter(Lev_WindowForm& form)
-        : QObject(&form), f(form), tree_(form.TV()) {
+    explicit TreeDragFilter(Lev_WindowForm& form) : QObject(&form), f(form), tree_(form.TV()) {
         setObjectName(QStringLiteral("TreeDragFilter"));
     }
 
@@ -470,9 +469,10 @@ PaletteDropSettings paletteDropSettings() {
 }
 
 QPixmap paletteDragIcon(int16_t kind) {
-    const char* file = kind == 3 ? "DragQZM2.ico" : kind == 2 ? "DragBMP2.ico"
-                                                  : kind == 1 ? "DragCOL2.ico"
-                                                              : nullptr;
+    const char* file = kind == 3   ? "DragQZM2.ico"
+                       : kind == 2 ? "DragBMP2.ico"
+                       : kind == 1 ? "DragCOL2.ico"
+                                   : nullptr;
     return file ? QPixmap(ImageFolder + QString::fromLatin1(file)) : QPixmap();
 }
 

@@ -10,11 +10,11 @@
 #include "treecommands.h"
 
 #include "common/commandhelp.h"
-#include "settings/enginetext.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/redraw.h"
 #include "layerlist.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"

@@ -7,12 +7,12 @@
 #include "parttree.h"
 #include "treecommands.h"
 
-#include "settings/enginetext.h"
-#include "common/redraw.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/redraw.h"
 #include "layerlist.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "vendra.h"
@@ -69,8 +69,8 @@ void rename(Lev_WindowForm& form) {
     } else if (model) {
         EngineString text(name);
         Qvi_SetModelName(index, text.ref());
-        t.setText(selected, name + QStringLiteral("[") + QString::number(index) +
-                                QStringLiteral("]"));
+        t.setText(selected,
+                  name + QStringLiteral("[") + QString::number(index) + QStringLiteral("]"));
     } else {
         EngineString text(name);
         Qvi_SetShapeName(index, shapeIndex, text.ref());

@@ -124,10 +124,10 @@ std::vector<QLine> angleRangeLines(AngleKind kind, SectionLines lines, const Ang
     return out;
 }
 
-AnglePicture::AnglePicture(QWidget* parent, const QString& name, AngleKind kind,
-                           SectionLines lines, QLineEdit* startBox, QLineEdit* endBox,
-                           QLineEdit* countBox, int countMinimum, int countMaximum,
-                           AngleDrag* drag, std::function<bool()> sectionOn)
+AnglePicture::AnglePicture(QWidget* parent, const QString& name, AngleKind kind, SectionLines lines,
+                           QLineEdit* startBox, QLineEdit* endBox, QLineEdit* countBox,
+                           int countMinimum, int countMaximum, AngleDrag* drag,
+                           std::function<bool()> sectionOn)
     : QWidget(parent), kind_(kind), lines_(lines), startBox_(startBox), endBox_(endBox),
       countBox_(countBox), countMinimum_(countMinimum), countMaximum_(countMaximum), drag_(drag),
       sectionOn_(std::move(sectionOn)) {
@@ -154,8 +154,8 @@ void AnglePicture::normalize() {
 
 std::vector<QLine> AnglePicture::currentLines() const {
     // A count typed but not yet checked is drawn within its box's bounds.
-    const int n = std::clamp(int(std::nearbyint(angleBoxNumber(countBox_->text()))),
-                             countMinimum_, countMaximum_);
+    const int n = std::clamp(int(std::nearbyint(angleBoxNumber(countBox_->text()))), countMinimum_,
+                             countMaximum_);
     return angleRangeLines(kind_, lines_, geometry_, angleBoxNumber(startBox_->text()),
                            angleBoxNumber(endBox_->text()), n, sectionOn_ && sectionOn_());
 }

@@ -4,12 +4,12 @@
 #include "measure.h"
 #include "selection.h"
 
-#include "settings/enginetext.h"
 #include "common/geometry.h"
-#include "common/redraw.h"
-#include "common/statuspanels.h"
 #include "common/mainstate.h"
 #include "common/menustate.h"
+#include "common/redraw.h"
+#include "common/statuspanels.h"
+#include "settings/enginetext.h"
 
 #include <QSize>
 #include <algorithm>
@@ -121,8 +121,8 @@ bool makeShape(int m, bool negative, std::optional<float> topRatio) {
     float u0 = component(p0, base.u), w0 = component(p0, base.w);
     float u1 = component(p1, base.u), w1 = component(p1, base.w);
     float su = 0, sw = 0, sh = 0, angle = 0;
-    Mdl_ComputeCreateScale(u0, w0, u1, w1, high.x - low.x, high.y - low.y, high.z - low.z, su,
-                           sw, sh, angle);
+    Mdl_ComputeCreateScale(u0, w0, u1, w1, high.x - low.x, high.y - low.y, high.z - low.z, su, sw,
+                           sh, angle);
     const CreateLayout layout = createLayoutOf(m, angle, negative);
     Vector3 size{s0.x * su, s0.y * sw, s0.z * sh};
     Vector3 rotation = layout.rotation;
@@ -311,7 +311,7 @@ void Mdl_ComputeCreateScale(float& u0, float& w0, float& u1, float& w1, float eu
         sw = ratio(settings.wallDefaultThickness, ew);
         angle = float(Qvb_ArcTan2Deg(dw, du));
         height = perspective && settings.useDefaultOnPerse[0] != 1 ? c.measure[0]
-                                                                    : settings.wallDefaultHeight;
+                                                                   : settings.wallDefaultHeight;
     } else {
         angle = 0;
         if (u0 > u1)
@@ -428,9 +428,9 @@ void Mdl_ShowDragMeasurement(int view, float downX, float downY, float x, float 
         if (sceneWidth > 0)
             halfWidth = CreateSettings.wallDefaultThickness * float(area.width()) / sceneWidth / 2;
     }
-    const DragOutline o = orthoOutline(c.outlineKind, c.roundPoints, view,
-                                       windowOf(view, c.points[0]), windowOf(view, c.points[1]),
-                                       halfWidth);
+    const DragOutline o =
+        orthoOutline(c.outlineKind, c.roundPoints, view, windowOf(view, c.points[0]),
+                     windowOf(view, c.points[1]), halfWidth);
     c.drawnKind = o.kind;
     c.outline = o.points;
     if (o.kind == 2) {
@@ -470,8 +470,7 @@ bool Mdl_BeginPerspectiveCreate(float x, float y) {
     Vector3 origin{}, direction{}, hit{};
     sightLine(x, y, origin, direction);
     const Vector3 plane = CreateSettings.basePlane;
-    bool inFront =
-        Qvi_LinePlaneIntersect(&origin, &direction, &plane, normalAxis(), &hit) == 0;
+    bool inFront = Qvi_LinePlaneIntersect(&origin, &direction, &plane, normalAxis(), &hit) == 0;
     for (int axis = 0; axis < 3 && inFront; ++axis) {
         const float d = component(direction, axis);
         const float e = component(hit, axis) - component(origin, axis);

@@ -2,13 +2,13 @@
 
 #include "dragselection.h"
 
-#include "settings/enginetext.h"
 #include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/redraw.h"
 #include "common/regnumbers.h"
-#include "settings/regsettings.h"
 #include "common/windowplacement.h"
-#include "common/mainstate.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 
 #include <QLocale>
 #include <QString>

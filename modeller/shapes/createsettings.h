@@ -13,18 +13,18 @@
 class QWidget;
 
 struct CreateSettingsRecord {
-    int16_t createMethod = 1;          // always 1: the creation commands arm drag creation
-    int16_t defaultHeightMode = 4;     // plan-view drag height: 0 fixed, 1 wall height,
-                                       // 2 longer side, 3 shorter side, 4 mean of the sides
-    float modelDefaultHeight = 1.0f;   // the fixed height of mode 0
-    float wallDefaultHeight = 2.7f;    // height of a new wall
-    float wallDefaultThickness = 0.1f; // thickness of a new wall
+    int16_t createMethod = 1;              // always 1: the creation commands arm drag creation
+    int16_t defaultHeightMode = 4;         // plan-view drag height: 0 fixed, 1 wall height,
+                                           // 2 longer side, 3 shorter side, 4 mean of the sides
+    float modelDefaultHeight = 1.0f;       // the fixed height of mode 0
+    float wallDefaultHeight = 2.7f;        // height of a new wall
+    float wallDefaultThickness = 0.1f;     // thickness of a new wall
     int16_t useDefaultOnPerse[2] = {1, 1}; // check boxes: wall, floor defaults in perspective
-    float floorDefaultHeight = 0.1f;   // thickness of a new floor or ceiling
-    int16_t allocateType = 1;          // palette drop: 1 against the object below, 0 on the plane
-    Vector3 basePlane{0, 0, 0};        // x of the Y-Z plane, y of the X-Z plane, z of the X-Y
-                                       // plane; plain numbers, not converted with the unit
-    int16_t baseDir[3] = {1, -1, 1};   // the side of each reference plane new shapes lie on
+    float floorDefaultHeight = 0.1f;       // thickness of a new floor or ceiling
+    int16_t allocateType = 1;        // palette drop: 1 against the object below, 0 on the plane
+    Vector3 basePlane{0, 0, 0};      // x of the Y-Z plane, y of the X-Z plane, z of the X-Y
+                                     // plane; plain numbers, not converted with the unit
+    int16_t baseDir[3] = {1, -1, 1}; // the side of each reference plane new shapes lie on
 };
 inline CreateSettingsRecord CreateSettings;
 

@@ -2,15 +2,15 @@
 // thicknesses of dragged shapes, walls and floors) and "配置基準位置の設定" (the reference
 // planes and their sides). Both change the held settings while they are open, keep a copy that
 // Cancel and the close box put back, and write the registry only on OK.
-#include "createsettings.h"
 #include "common/dialogbuttons.h"
 #include "common/messagebox.h"
+#include "createsettings.h"
 #include "shapeforms.h"
 
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -179,14 +179,14 @@ private:
         const float tall = float(100 / f), thick = float(1 / f);
         s.createMethod = 1;
         s.defaultHeightMode = int16_t(std::max(heights_->checkedId(), 0));
-        s.modelDefaultHeight = Qvb_CheckSingleText(heightBox_, s.modelDefaultHeight, LengthStep,
-                                                   tall, LengthFormat);
-        s.wallDefaultHeight = Qvb_CheckSingleText(wallBoxes_[0], s.wallDefaultHeight, LengthStep,
-                                                  tall, LengthFormat);
+        s.modelDefaultHeight =
+            Qvb_CheckSingleText(heightBox_, s.modelDefaultHeight, LengthStep, tall, LengthFormat);
+        s.wallDefaultHeight =
+            Qvb_CheckSingleText(wallBoxes_[0], s.wallDefaultHeight, LengthStep, tall, LengthFormat);
         s.wallDefaultThickness = Qvb_CheckSingleText(wallBoxes_[1], s.wallDefaultThickness,
                                                      LengthStep, thick, LengthFormat);
-        s.floorDefaultHeight = Qvb_CheckSingleText(floorBox_, s.floorDefaultHeight, LengthStep,
-                                                   thick, LengthFormat);
+        s.floorDefaultHeight =
+            Qvb_CheckSingleText(floorBox_, s.floorDefaultHeight, LengthStep, thick, LengthFormat);
         s.useDefaultOnPerse[0] = perse_[0]->isChecked() ? 1 : 0;
         s.useDefaultOnPerse[1] = perse_[1]->isChecked() ? 1 : 0;
         Mdl_SaveCreateDefaults();
@@ -215,11 +215,13 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* allocate = new QButtonGroup(this);
         QRadioButton* onPlane = option(this, "AllocateOption", 0, "配置基準面上に配置");
-        QRadioButton* against = option(this, "AllocateOption", 1, "他のオブジェクトにくっつけて配置");
+        QRadioButton* against =
+            option(this, "AllocateOption", 1, "他のオブジェクトにくっつけて配置");
         allocate->addButton(onPlane, 0);
         allocate->addButton(against, 1);
         layout->addWidget(onPlane);
-        layout->addWidget(new QLabel(QStringLiteral("（形状の新規作成時の基準面としても利用）"), this));
+        layout->addWidget(
+            new QLabel(QStringLiteral("（形状の新規作成時の基準面としても利用）"), this));
         layout->addWidget(against);
         layout->addWidget(new QLabel(QStringLiteral("（他のオブジェクトが無い場合は、 "), this));
         layout->addWidget(new QLabel(QStringLiteral("  配置基準面に配置）"), this));

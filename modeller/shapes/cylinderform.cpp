@@ -2,10 +2,10 @@
 
 #include "selection.h"
 
+#include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
-#include "common/mainstate.h"
 
 #include "vendra.h"
 
@@ -24,10 +24,10 @@ Mdl_CylinderForm::Mdl_CylinderForm()
           {QStringLiteral("X直径"), QStringLiteral("Y直径"), QStringLiteral("高さ")}) {
     ratio = makeRatioControls(this, kindArea(), 0, QStringLiteral("上面半径比率"), 10);
     sectType = makeSectionOption(this);
-    range = makeAngleGroup(
-        this, QString(), QStringLiteral("DivText"), QStringLiteral("分割数"),
-        QStringLiteral("HRotText"), QStringLiteral("HRotPicture"), AngleKind::Horizontal,
-        SectionLines::Radii, 3, 80, &drag_, [this] { return sectType.option[1]->isChecked(); });
+    range = makeAngleGroup(this, QString(), QStringLiteral("DivText"), QStringLiteral("分割数"),
+                           QStringLiteral("HRotText"), QStringLiteral("HRotPicture"),
+                           AngleKind::Horizontal, SectionLines::Radii, 3, 80, &drag_,
+                           [this] { return sectType.option[1]->isChecked(); });
     kindArea()->addWidget(range.group, 1, 0);
     kindArea()->addWidget(sectType.group, 1, 1);
 

@@ -7,8 +7,8 @@
 #include "wallfit.h"
 
 #include "common/geometry.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
 #include "common/selectionstate.h"
 
 #include <QPainter>
@@ -119,9 +119,8 @@ void Mdl_DragSelection(int view, int, float x, float y, float, float, float& pre
         if (Qvi_LineLineIntersect(&origin, &direction, &start.location, &frame.axes[axis],
                                   &target) != 0)
             return;
-        Qvi_RelocateBySize(&start.location, &start.size, &frame.axes[axis], &frame.low,
-                           &frame.high, s.dragHandleAxis, &target, step, &next.location,
-                           &next.size);
+        Qvi_RelocateBySize(&start.location, &start.size, &frame.axes[axis], &frame.low, &frame.high,
+                           s.dragHandleAxis, &target, step, &next.location, &next.size);
         break;
     }
     case 2: {

@@ -5,9 +5,9 @@
 
 #include "common/messagebox.h"
 #include "common/redraw.h"
+#include "settings/enginetext.h"
 #include "settings/qvregistclass.h"
 #include "settings/regsettings.h"
-#include "settings/enginetext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -221,15 +221,15 @@ QAction* Mdl_EditForm::addMenuItem(QMenu* menu, const char* name, const QString&
     return item;
 }
 
-QAction* Mdl_EditForm::addButton(const char* key, const QString& tip,
-                                 std::function<void()> action, bool checkable) {
+QAction* Mdl_EditForm::addButton(const char* key, const QString& tip, std::function<void()> action,
+                                 bool checkable) {
     const QString name = QString::fromLatin1(key);
     // The button shows its picture, drawn at build time into the program folder under its key;
     // the key itself is no text for the user, so a button without a tool tip shows none.
-    QAction* b = toolbar_->addAction(
-        QIcon(productSettings().ProgramDir() + QStringLiteral("bitmap/edit/") + name +
-              QStringLiteral(".png")),
-        QString());
+    QAction* b =
+        toolbar_->addAction(QIcon(productSettings().ProgramDir() + QStringLiteral("bitmap/edit/") +
+                                  name + QStringLiteral(".png")),
+                            QString());
     b->setObjectName(name);
     b->setToolTip(tip);
     b->setCheckable(checkable);
@@ -241,12 +241,13 @@ QAction* Mdl_EditForm::addButton(const char* key, const QString& tip,
 void Mdl_EditForm::buildMenus() {
     QMenu* edit = menuBar_->addMenu(QStringLiteral("編集(&E)"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    addMenuItem(edit, "undoMenu", QStringLiteral("元に戻す"), [this] { undo(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    addMenuItem(edit, "AddModeMenu", QStringLiteral("追加モード"), [this] { setAddMode(true); },
-                true);
-    addMenuItem(edit, "SelModeMenu", QStringLiteral("選択モード"), [this] { setAddMode(false); },
-                true);
+    addMenuItem(edit, "undoMenu", QStringLiteral("元に戻す"), [this] {
+        undo();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addMenuItem(
+        edit, "AddModeMenu", QStringLiteral("追加モード"), [this] { setAddMode(true); }, true);
+    addMenuItem(
+        edit, "SelModeMenu", QStringLiteral("選択モード"), [this] { setAddMode(false); }, true);
     addMenuItem(edit, "SelectAllMenu", QStringLiteral("全て選択"), [this] { selectAll(true); });
     addMenuItem(edit, "UnSelectAllMenu", QStringLiteral("全て選択解除"),
                 [this] { selectAll(false); });
@@ -265,8 +266,9 @@ void Mdl_EditForm::buildMenus() {
     addMenuItem(edit, "DeleteMenu", QStringLiteral("削除"), [this] { deleteCommand(false); });
     addMenuItem(edit, "smoothMenu", QStringLiteral("スムーズ設定"), [this] { smooth(true); });
     addMenuItem(edit, "unSmoothMenu", QStringLiteral("スムーズ解除"), [this] { smooth(false); });
-    addMenuItem(edit, "snapGridMenu", QStringLiteral("グリッドに合わせる"),
-                [this] { toggleSnap(true); }, true);
+    addMenuItem(
+        edit, "snapGridMenu", QStringLiteral("グリッドに合わせる"), [this] { toggleSnap(true); },
+        true);
     // Part of the window but never shown.
     addMenuItem(edit, "MoveMenu", QStringLiteral("移動"), [] {})->setVisible(false);
 
@@ -289,18 +291,21 @@ void Mdl_EditForm::buildMenus() {
     addMenuItem(
         stand, "SepareteMenu", QStringLiteral("等間隔に分割"),
         [this] { sepChk_->setChecked(menuItem("SepareteMenu")->isChecked()); }, true);
-    addMenuItem(stand, "SeparateCountMenu", QStringLiteral("分割数設定"), [] {})
-        ->setVisible(false);
+    addMenuItem(stand, "SeparateCountMenu", QStringLiteral("分割数設定"), [] {})->setVisible(false);
     QMenu* arc = stand->addMenu(QStringLiteral("円弧設定"));
     arc->setObjectName(QStringLiteral("ArcSettingMenu"));
     auto syncOptions = [this] {
         option1_[0]->setChecked(menuItem("ArcSentorMenu")->isChecked());
         option1_[1]->setChecked(menuItem("ArcRadiusMenu")->isChecked());
     };
-    addMenuItem(arc, "ArcSentorMenu", QStringLiteral("中心点で指定"), [] {}, true);
-    addMenuItem(arc, "ArcRadiusMenu", QStringLiteral("半径で指定"), [] {}, true);
-    addMenuItem(arc, "R_RoundMenu", QStringLiteral("時計周り"), [] {}, true);
-    addMenuItem(arc, "L_RoundMenu", QStringLiteral("反時計周り"), [] {}, true);
+    addMenuItem(
+        arc, "ArcSentorMenu", QStringLiteral("中心点で指定"), [] {}, true);
+    addMenuItem(
+        arc, "ArcRadiusMenu", QStringLiteral("半径で指定"), [] {}, true);
+    addMenuItem(
+        arc, "R_RoundMenu", QStringLiteral("時計周り"), [] {}, true);
+    addMenuItem(
+        arc, "L_RoundMenu", QStringLiteral("反時計周り"), [] {}, true);
     // A checkable item has toggled itself before its handler runs; the handler sets the other.
     connect(menuItem("ArcSentorMenu"), &QAction::triggered, this, [this, syncOptions] {
         menuItem("ArcRadiusMenu")->setChecked(!menuItem("ArcSentorMenu")->isChecked());
@@ -310,12 +315,10 @@ void Mdl_EditForm::buildMenus() {
         menuItem("ArcSentorMenu")->setChecked(!menuItem("ArcRadiusMenu")->isChecked());
         syncOptions();
     });
-    connect(menuItem("R_RoundMenu"), &QAction::triggered, this, [this] {
-        menuItem("L_RoundMenu")->setChecked(!menuItem("R_RoundMenu")->isChecked());
-    });
-    connect(menuItem("L_RoundMenu"), &QAction::triggered, this, [this] {
-        menuItem("R_RoundMenu")->setChecked(!menuItem("L_RoundMenu")->isChecked());
-    });
+    connect(menuItem("R_RoundMenu"), &QAction::triggered, this,
+            [this] { menuItem("L_RoundMenu")->setChecked(!menuItem("R_RoundMenu")->isChecked()); });
+    connect(menuItem("L_RoundMenu"), &QAction::triggered, this,
+            [this] { menuItem("R_RoundMenu")->setChecked(!menuItem("L_RoundMenu")->isChecked()); });
 
     QMenu* option = menuBar_->addMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"));
     option->setObjectName(QStringLiteral("optionMenu"));
@@ -325,9 +328,10 @@ void Mdl_EditForm::buildMenus() {
 
 void Mdl_EditForm::buildToolbar() {
     addButton("Undo", QString(), [this] { undo(); });
-    addButton("AddMode", QStringLiteral("追加モード"), [this] { toolbarModeClicked(true); }, true);
-    addButton("SelMode", QStringLiteral("選択モード"), [this] { toolbarModeClicked(false); },
-              true);
+    addButton(
+        "AddMode", QStringLiteral("追加モード"), [this] { toolbarModeClicked(true); }, true);
+    addButton(
+        "SelMode", QStringLiteral("選択モード"), [this] { toolbarModeClicked(false); }, true);
     addButton("AllSelect", QStringLiteral("全て選択"), [this] { selectAll(true); });
     addButton("UnAllSelect", QStringLiteral("全て選択解除"), [this] { selectAll(false); });
     addButton("mirrorCopy", QStringLiteral("鏡面コピー"), [this] { mirrorCopy(); });
@@ -337,8 +341,8 @@ void Mdl_EditForm::buildToolbar() {
     addButton("Delete", QString(), [this] { deleteCommand(false); });
     addButton("SmoothOn", QStringLiteral("スムーズ設定"), [this] { smooth(true); });
     addButton("SmoothOff", QStringLiteral("スムーズ解除"), [this] { smooth(false); });
-    addButton("SnapGrid", QStringLiteral("グリッドに合わせる"), [this] { toggleSnap(false); },
-              true);
+    addButton(
+        "SnapGrid", QStringLiteral("グリッドに合わせる"), [this] { toggleSnap(false); }, true);
     addButton("Magni", QStringLiteral("拡大"), [this] {
         setZoomPick(1, QStringLiteral("拡大:ﾋﾟｯｸした点を中心に拡大／ﾄﾞﾗｯｸﾞした矩形内を表示"));
     });

@@ -196,8 +196,8 @@ bool Mdl_EditForm::Shp_PrepareChord() {
     }
     chordMid_ = {(double(chordStart_.x) + chordEnd_.x) / 2,
                  (double(chordStart_.y) + chordEnd_.y) / 2};
-    handleRadius_ = std::hypot(double(chordEnd_.x) - chordStart_.x,
-                               double(chordEnd_.y) - chordStart_.y) / 2;
+    handleRadius_ =
+        std::hypot(double(chordEnd_.x) - chordStart_.x, double(chordEnd_.y) - chordStart_.y) / 2;
     return true;
 }
 
@@ -362,8 +362,7 @@ void Mdl_GridForm::boxLeft() {
 bool Mdl_GridForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scaleValue_ && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            isVisible())
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
             boxLeft();
     }
     return QDialog::eventFilter(watched, event);
@@ -377,8 +376,8 @@ void Mdl_GridForm::okCommand() {
         if (number == 0)
             return;
         if (number < 0 || number > 360) {
-            showMessageBox(QStringLiteral("角度は０～３６０で指定してください。"),
-                           windowTitle(), QV_MB_OK | QV_MB_ICONWARNING);
+            showMessageBox(QStringLiteral("角度は０～３６０で指定してください。"), windowTitle(),
+                           QV_MB_OK | QV_MB_ICONWARNING);
             return;
         }
         accept();

@@ -3,9 +3,9 @@
 #include "editformwork.h"
 
 #include "common/cursors.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
-#include "common/mainstate.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -2,10 +2,10 @@
 
 #include "createsettings.h"
 
+#include "angles/angles.h"
 #include "common/geometry.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "angles/angles.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -28,8 +28,7 @@ void planeAxesOf(int view, int& first, int& second) {
 
 QString Mdl_StartText(const Vector3& start, const QString& format) {
     return QStringLiteral("始点位置（") + n(start.x, format) + QStringLiteral(" , ") +
-           n(start.y, format) + QStringLiteral(" , ") + n(start.z, format) +
-           QStringLiteral(")");
+           n(start.y, format) + QStringLiteral(" , ") + n(start.z, format) + QStringLiteral(")");
 }
 
 QString Mdl_BaseText(int view, const Vector3& end, float w1, float w2, int32_t unit,
@@ -43,8 +42,8 @@ QString Mdl_BaseText(int view, const Vector3& end, float w1, float w2, int32_t u
     const double diagonal = std::sqrt(double(w1) * w1 + double(w2) * w2);
     return QString::fromUtf8(labels[view < 0 || view > 2 ? 2 : view]) +
            n(component(end, a), format) + QStringLiteral(", ") + n(component(end, b), format) +
-           QStringLiteral(")：距離") + n(w1, format) + u + QStringLiteral("×") + n(w2, format) +
-           u + QStringLiteral("：面積") + n(area, format) + QStringLiteral("㎡(約") +
+           QStringLiteral(")：距離") + n(w1, format) + u + QStringLiteral("×") + n(w2, format) + u +
+           QStringLiteral("：面積") + n(area, format) + QStringLiteral("㎡(約") +
            n(area / kTsuboSquareMetres, format) + QStringLiteral("坪)：対角線約") +
            n(diagonal, format) + u;
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-bool readPlacement(int32_t part, int32_t model, int32_t shape, Vector3& location,
-                   Vector3& rotation, Vector3& size) {
+bool readPlacement(int32_t part, int32_t model, int32_t shape, Vector3& location, Vector3& rotation,
+                   Vector3& size) {
     if (part == -1)
         return Qvi_GetShapeOffset(model, shape, &location, &rotation, &size) == 0;
     return Qvi_GetPartsOffset(part, &location, &rotation, &size) == 0;

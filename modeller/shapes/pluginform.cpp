@@ -8,10 +8,10 @@
 #include "common/wizardlists.h"
 
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/messagebox.h"
 #include "common/redraw.h"
 #include "common/runprogram.h"
+#include "settings/enginetext.h"
 
 #include "vendra.h"
 

@@ -12,9 +12,9 @@ int32_t Shp_ApplyProfile(ProfileEditorCaller& caller, const std::vector<ProfileP
     int32_t result = -1401;
     switch (caller.shapeType()) {
     case SHAPE_REVOLVE:
-        result = Qvi_SetRevolveParameter(caller.model(), caller.shape(), k.segments, &k.start,
-                                         &k.end, k.smoothing, k.sectType, count, &pointArray,
-                                         &flagArray);
+        result =
+            Qvi_SetRevolveParameter(caller.model(), caller.shape(), k.segments, &k.start, &k.end,
+                                    k.smoothing, k.sectType, count, &pointArray, &flagArray);
         break;
     case SHAPE_PULL:
         result = Qvi_SetPullParameter(caller.model(), caller.shape(), k.sectType, count,
@@ -24,9 +24,9 @@ int32_t Shp_ApplyProfile(ProfileEditorCaller& caller, const std::vector<ProfileP
         const uint32_t pathCount = uint32_t(std::min(k.pathPoints.size(), k.pathFlags.size()));
         QvSafeArray pathArray{sizeof(Vector3), 0, pathCount, k.pathPoints.data()};
         QvSafeArray pathFlagArray{sizeof(int32_t), 0, pathCount, k.pathFlags.data()};
-        result = Qvi_SetSweepParameter(caller.model(), caller.shape(), k.sectType,
-                                       int32_t(pathCount), &pathArray, &pathFlagArray, count,
-                                       &pointArray, &flagArray);
+        result =
+            Qvi_SetSweepParameter(caller.model(), caller.shape(), k.sectType, int32_t(pathCount),
+                                  &pathArray, &pathFlagArray, count, &pointArray, &flagArray);
         break;
     }
     default:

@@ -1,7 +1,7 @@
 #include "profilegeometry.h"
 
-#include "common/geometry.h"
 #include "angles/angles.h"
+#include "common/geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,8 @@ double direction(double x, double y) {
 
 } // namespace
 
-void Shp_FootOnLine(double px, double py, double sx, double sy, double ex, double ey,
-                    double& fx, double& fy, double& d) {
+void Shp_FootOnLine(double px, double py, double sx, double sy, double ex, double ey, double& fx,
+                    double& fy, double& d) {
     double a = sy - ey, b = ex - sx, c = sx * ey - ex * sy;
     if (ex == sx) {
         a = 1;

@@ -13,8 +13,8 @@ struct PointD {
 };
 
 // The perpendicular from (px, py) to the line through the two points: foot and distance.
-void Shp_FootOnLine(double px, double py, double sx, double sy, double ex, double ey,
-                    double& fx, double& fy, double& d);
+void Shp_FootOnLine(double px, double py, double sx, double sy, double ex, double ey, double& fx,
+                    double& fy, double& d);
 // -1 when (cx, cy) lies strictly between the segment's ends in each coordinate in which the
 // ends differ; 0 when it lies on an end's coordinate; 1 otherwise.
 int16_t Shp_ChkPLin(float cx, float cy, float sx, float sy, float ex, float ey);

@@ -190,11 +190,10 @@ void Mdl_ReadSharedProfile(int32_t count,
     read(&points, &flags);
 }
 
-void Mdl_WriteSharedProfile(
-    const std::function<void(int32_t, QvSafeArray*, QvSafeArray*)>& write) {
-    const int32_t count = std::max<int32_t>(
-        0, std::min<int32_t>({ProfileCount, int32_t(ProfilePoints.size()),
-                              int32_t(ProfileFlags.size())}));
+void Mdl_WriteSharedProfile(const std::function<void(int32_t, QvSafeArray*, QvSafeArray*)>& write) {
+    const int32_t count =
+        std::max<int32_t>(0, std::min<int32_t>({ProfileCount, int32_t(ProfilePoints.size()),
+                                                int32_t(ProfileFlags.size())}));
     std::vector<ProfilePoint> p(ProfilePoints.begin(), ProfilePoints.begin() + count);
     std::vector<int32_t> f(ProfileFlags.begin(), ProfileFlags.begin() + count);
     QvSafeArray points{sizeof(ProfilePoint), 0, uint32_t(count), p.data()};

@@ -1,7 +1,7 @@
 #include "revolveform.h"
 
-#include "common/numericinput.h"
 #include "common/mainstate.h"
+#include "common/numericinput.h"
 #include "common/selectionstate.h"
 
 #include "vendra.h"
@@ -43,10 +43,10 @@ Mdl_RevolveForm::Mdl_RevolveForm()
           {QStringLiteral("X直径"), QStringLiteral("Y直径"), QStringLiteral("高さ")}) {
     addProfileControls(0, 0);
     sectType = makeSectionOption(this);
-    range = makeAngleGroup(
-        this, QString(), QStringLiteral("DivText"), QStringLiteral("分割数"),
-        QStringLiteral("HRotText"), QStringLiteral("HRotPicture"), AngleKind::Horizontal,
-        SectionLines::None, 2, 80, &drag_, [this] { return sectType.option[1]->isChecked(); });
+    range = makeAngleGroup(this, QString(), QStringLiteral("DivText"), QStringLiteral("分割数"),
+                           QStringLiteral("HRotText"), QStringLiteral("HRotPicture"),
+                           AngleKind::Horizontal, SectionLines::None, 2, 80, &drag_,
+                           [this] { return sectType.option[1]->isChecked(); });
 
     RevolveSmoothingFrame = new QGroupBox(QStringLiteral("回転方向"), this);
     RevolveSmoothingFrame->setObjectName(QStringLiteral("RevolveSmoothingFrame"));
@@ -78,7 +78,8 @@ Mdl_RevolveForm::Mdl_RevolveForm()
             range.picture->normalize();
             range.picture->update();
         });
-        alsoOnEnterOrLeave(box, [this] { Mdl_GetData(); }, false);
+        alsoOnEnterOrLeave(
+            box, [this] { Mdl_GetData(); }, false);
     }
     for (QRadioButton* option : sectType.option)
         connect(option, &QRadioButton::clicked, this, [this] { range.picture->update(); });
@@ -103,8 +104,8 @@ void Mdl_RevolveForm::getParameter() {
     int32_t count = 0;
     Qvi_GetRevolvePointNum(s.model, s.shape, &count);
     Mdl_ReadSharedProfile(count, [&](QvSafeArray* points, QvSafeArray* flags) {
-        Qvi_GetRevolveParameter(s.model, s.shape, &p_.divisions, &p_.start, &p_.end,
-                                &p_.smoothing, &p_.section, ProfileCount, points, flags);
+        Qvi_GetRevolveParameter(s.model, s.shape, &p_.divisions, &p_.start, &p_.end, &p_.smoothing,
+                                &p_.section, ProfileCount, points, flags);
     });
     backupParameter();
 }

@@ -3,10 +3,10 @@
 #include "selection.h"
 
 #include "common/gothicfont.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
 
 #include "vendra.h"
 
@@ -70,8 +70,9 @@ void dragRoofTop(RoofParameter& p, const std::array<int16_t, 4>& grab, float dx,
 // ---- The dialog -------------------------------------------------------------------------------
 
 Mdl_RoofForm::Mdl_RoofForm()
-    : DimensionedShapeDialog(SHAPE_ROOF, "Mdl_RoofForm", QStringLiteral("屋根パラメータ設定"),
-                             {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
+    : DimensionedShapeDialog(
+          SHAPE_ROOF, "Mdl_RoofForm", QStringLiteral("屋根パラメータ設定"),
+          {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     QGridLayout* left = makeParamColumn(
         this, TypeCombo, {QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("厚み")},
         ParamText.data(), ParamLabel.data(), [this] { Mdl_GetParam(); });
@@ -109,9 +110,9 @@ void Mdl_RoofForm::keyPressEvent(QKeyEvent* event) {
 
 void Mdl_RoofForm::computePictureGeometry() {
     const QFontMetricsF metrics(proportionalGothicFont(kPicturePoints * kTwips), RoofPicture);
-    layout = dimensionLayout(RoofPicture->width() * kTwips, RoofPicture->height() * kTwips,
-                             metrics.horizontalAdvance(QStringLiteral("123.000")),
-                             metrics.height());
+    layout =
+        dimensionLayout(RoofPicture->width() * kTwips, RoofPicture->height() * kTwips,
+                        metrics.horizontalAdvance(QStringLiteral("123.000")), metrics.height());
     {
         const QSignalBlocker quiet(TypeCombo);
         TypeCombo->clear();
@@ -142,8 +143,8 @@ void Mdl_RoofForm::Mdl_SetParam() {
     if (gable) {
         ParamText[0]->setEnabled(p_.direction != 0);
         ParamText[1]->setEnabled(p_.direction == 0);
-        ParamText[2]->setText(formatNumber(
-            p_.thicknessRatio * (p_.direction != 0 ? size.x : size.y), LengthFormat));
+        ParamText[2]->setText(
+            formatNumber(p_.thicknessRatio * (p_.direction != 0 ? size.x : size.y), LengthFormat));
         ParamText[2]->setEnabled(true);
         DirCheck->setEnabled(true);
     } else {
@@ -238,7 +239,7 @@ void Mdl_RoofForm::paintPicture(QPainter& painter) {
         dimensionTextBeside(painter, l.dimX1 + m / 2.0, ridgeBottom, r.bottom, run);
         if (p_.topDepthRatio > 0)
             dimensionTextBeside(painter, l.dimX1 + m / 2.0, ridgeTop, ridgeBottom,
-                       length(p_.topDepthRatio * size.y));
+                                length(p_.topDepthRatio * size.y));
     }
     painter.drawLine(r.left, l.dimY2, r.right, l.dimY2);
     painter.drawLine(r.left, l.dimY1 - m, r.left, l.dimY2 + m);
@@ -253,7 +254,7 @@ void Mdl_RoofForm::paintPicture(QPainter& painter) {
         dimensionTextBetween(painter, ridgeRight, r.right, l.dimY1, false, run);
         if (p_.topWidthRatio > 0)
             dimensionTextBetween(painter, ridgeLeft, ridgeRight, l.dimY1, true,
-                        length(p_.topWidthRatio * size.x));
+                                 length(p_.topWidthRatio * size.x));
     }
 }
 

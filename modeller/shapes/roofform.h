@@ -59,5 +59,4 @@ protected:
 private:
     void Mdl_GetParam();
     void Mdl_DrawRoof();
-
 };

@@ -4,9 +4,9 @@
 #include "shapeshost.h"
 
 #include "common/autosave.h"
-#include "settings/enginetext.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
+#include "settings/enginetext.h"
 
 void Mdl_DeselectAll() {
     SelectionStateRecord& selection = SelectionState;

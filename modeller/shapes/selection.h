@@ -20,17 +20,17 @@ struct WindowPoint {
 };
 
 struct CreateDragRecord {
-    int16_t shapeType = 0;    // type code of the shape being drag-created, or kFloorCeilingShape
-    int16_t outlineKind = 1;  // 0 line, 1 rectangle, 2 circle as a polygon, 3 regular polygon
-    int16_t roundPoints = 24; // corners of the outline of kinds 2 and 3
-    bool hasTopRatio = false; // the perspective creation also asks for the top ratio
-    int16_t step = 0;         // 0 idle, 1 base, 2-3 height, 4-5 top ratio (perspective)
-    int16_t view = -1;        // the area the drag started in; -1 refused
-    Vector3 points[4]{};      // base start and end; the matching top corners (perspective)
+    int16_t shapeType = 0;     // type code of the shape being drag-created, or kFloorCeilingShape
+    int16_t outlineKind = 1;   // 0 line, 1 rectangle, 2 circle as a polygon, 3 regular polygon
+    int16_t roundPoints = 24;  // corners of the outline of kinds 2 and 3
+    bool hasTopRatio = false;  // the perspective creation also asks for the top ratio
+    int16_t step = 0;          // 0 idle, 1 base, 2-3 height, 4-5 top ratio (perspective)
+    int16_t view = -1;         // the area the drag started in; -1 refused
+    Vector3 points[4]{};       // base start and end; the matching top corners (perspective)
     float measure[2] = {0, 1}; // height and top ratio; radius and aspect of an ellipse
-    float heightSign = 1;     // the side of the base the height was pulled to
-    int16_t drawnKind = -1;   // the outline on the canvas: -1 none, 0 line, 1 box, 2 ellipse,
-                              // 3 polygon
+    float heightSign = 1;      // the side of the base the height was pulled to
+    int16_t drawnKind = -1;    // the outline on the canvas: -1 none, 0 line, 1 box, 2 ellipse,
+                               // 3 polygon
     std::vector<WindowPoint> outline;     // the outline drawn now
     std::vector<WindowPoint> baseOutline; // the base kept during the perspective's later steps
 };

@@ -6,13 +6,13 @@
 #include "shapeshost.h"
 
 #include "common/gothicfont.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "common/menustate.h"
 
 #include "text/cp932.h"
 #include "vendra.h"
@@ -28,8 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <string>
 
 namespace {
@@ -148,10 +148,10 @@ ControlEventsOff::~ControlEventsOff() {
     ControlEventsOn = was_;
 }
 
-ShapeDialogFrame::ShapeDialogFrame(int16_t typeCode, const char* formName,
-                                   const QString& caption, const QStringList& sizeCaptions)
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint),
+ShapeDialogFrame::ShapeDialogFrame(int16_t typeCode, const char* formName, const QString& caption,
+                                   const QStringList& sizeCaptions)
+    : QDialog(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       typeCode_(typeCode) {
     setObjectName(QString::fromLatin1(formName));
     setWindowTitle(caption);
@@ -199,8 +199,8 @@ ShapeDialogFrame::ShapeDialogFrame(int16_t typeCode, const char* formName,
     CancelCmd->setObjectName(QStringLiteral("CancelCmd"));
     LockCheck = new QCheckBox(QStringLiteral("ロック"), this);
     LockCheck->setObjectName(QStringLiteral("LockCheck"));
-    for (QWidget* w : std::initializer_list<QWidget*>{OKCmd, PreviewCmd, RestoreCmd, CancelCmd,
-                                                      LockCheck})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{OKCmd, PreviewCmd, RestoreCmd, CancelCmd, LockCheck})
         buttons->addWidget(w);
     buttons->addStretch();
     for (QPushButton* button : {PreviewCmd, RestoreCmd, CancelCmd})
@@ -268,8 +268,8 @@ void ShapeDialogFrame::Mdl_GetData() {
     float* rotation[3] = {&p.rotation.x, &p.rotation.y, &p.rotation.z};
     float* size[3] = {&p.size.x, &p.size.y, &p.size.z};
     for (int i = 0; i < 3; ++i)
-        *location[i] = Qvb_CheckSingleText(LocateText[i], *location[i], -1e10f, 1e10f,
-                                           LengthFormat);
+        *location[i] =
+            Qvb_CheckSingleText(LocateText[i], *location[i], -1e10f, 1e10f, LengthFormat);
     for (int i = 0; i < 3; ++i)
         *rotation[i] = readAngleBox(RotateText[i], *rotation[i]);
     for (int i = 0; i < 3; ++i)

@@ -107,8 +107,7 @@ private:
 };
 
 // A kind's dialog with its working copy of the parameters and the backup taken at opening.
-template <typename Parameter>
-class ShapeParameterDialog : public ShapeDialogFrame {
+template <typename Parameter> class ShapeParameterDialog : public ShapeDialogFrame {
 public:
     using ShapeDialogFrame::ShapeDialogFrame;
     const Parameter& parameter() const { return p_; }

@@ -13,10 +13,10 @@
 #include "torusform.h"
 #include "wallform.h"
 
-#include "common/dialogkeys.h"
-#include "common/redraw.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/dialogkeys.h"
+#include "common/mainstate.h"
+#include "common/redraw.h"
 
 #include <QPointer>
 #include <QString>

@@ -59,8 +59,8 @@ void Mdl_SphereForm::computePictureGeometry() {
 
 void Mdl_SphereForm::getParameter() {
     const SelectionStateRecord& s = SelectionState;
-    Qvi_GetSphereParameter(s.model, s.shape, &p_.vDivisions, &p_.hDivisions, &p_.vStart,
-                           &p_.vEnd, &p_.hStart, &p_.hEnd, &p_.section);
+    Qvi_GetSphereParameter(s.model, s.shape, &p_.vDivisions, &p_.hDivisions, &p_.vStart, &p_.vEnd,
+                           &p_.hStart, &p_.hEnd, &p_.section);
     backupParameter();
 }
 

@@ -1,13 +1,13 @@
 #include "sweepform.h"
 
 #include "editform.h"
-#include "sweeppathform.h"
 #include "selection.h"
+#include "sweeppathform.h"
 
 #include "common/geometry.h"
+#include "common/mainstate.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
 
 #include "vendra.h"
 
@@ -118,11 +118,10 @@ void Mdl_SweepForm::getParameter() {
     ProfileFlags.assign(std::size_t(profileCount), 0);
     QvSafeArray path = arrayOf(RoutePoints.data(), sizeof(Vector3), RoutePoints.size());
     QvSafeArray pathFlags = arrayOf(RouteFlags.data(), sizeof(int32_t), RouteFlags.size());
-    QvSafeArray profile =
-        arrayOf(ProfilePoints.data(), sizeof(ProfilePoint), ProfilePoints.size());
+    QvSafeArray profile = arrayOf(ProfilePoints.data(), sizeof(ProfilePoint), ProfilePoints.size());
     QvSafeArray profileFlags = arrayOf(ProfileFlags.data(), sizeof(int32_t), ProfileFlags.size());
-    Qvi_GetSweepParameter(s.model, s.shape, &p_.section, pathCount, &path, &pathFlags,
-                          profileCount, &profile, &profileFlags);
+    Qvi_GetSweepParameter(s.model, s.shape, &p_.section, pathCount, &path, &pathFlags, profileCount,
+                          &profile, &profileFlags);
     RouteCount = pathCount;
     ProfileCount = profileCount;
     SelectedRoutePoint = -1;
@@ -137,11 +136,10 @@ void Mdl_SweepForm::setParameter() {
     ProfileFlags.resize(std::size_t(std::max(ProfileCount, 0)));
     QvSafeArray path = arrayOf(RoutePoints.data(), sizeof(Vector3), RoutePoints.size());
     QvSafeArray pathFlags = arrayOf(RouteFlags.data(), sizeof(int32_t), RouteFlags.size());
-    QvSafeArray profile =
-        arrayOf(ProfilePoints.data(), sizeof(ProfilePoint), ProfilePoints.size());
+    QvSafeArray profile = arrayOf(ProfilePoints.data(), sizeof(ProfilePoint), ProfilePoints.size());
     QvSafeArray profileFlags = arrayOf(ProfileFlags.data(), sizeof(int32_t), ProfileFlags.size());
-    Qvi_SetSweepParameter(s.model, s.shape, p_.section, RouteCount, &path, &pathFlags,
-                          ProfileCount, &profile, &profileFlags);
+    Qvi_SetSweepParameter(s.model, s.shape, p_.section, RouteCount, &path, &pathFlags, ProfileCount,
+                          &profile, &profileFlags);
 }
 
 void Mdl_SweepForm::backupParameter() {

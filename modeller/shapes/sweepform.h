@@ -6,8 +6,8 @@
 
 #include "kindcontrols.h"
 #include "profiledata.h"
-#include "shapedialogframe.h"
 #include "profileoutline.h"
+#include "shapedialogframe.h"
 #include "sweeppath.h"
 
 #include <QWidget>

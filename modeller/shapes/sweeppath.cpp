@@ -101,8 +101,7 @@ bool routePixel(int view, const Vector3& p, QPointF& pixel) {
     if (!planFrame(view, f))
         return false;
     pixel = {f.width / 2 + (routeH(view, p) - routeH(view, f.centre)) * f.width / f.sceneWidth,
-             f.height / 2 -
-                 (routeV(view, p) - routeV(view, f.centre)) * f.height / f.sceneHeight};
+             f.height / 2 - (routeV(view, p) - routeV(view, f.centre)) * f.height / f.sceneHeight};
     return true;
 }
 
@@ -137,9 +136,9 @@ int findRouteSegment(int view, float x, float y) {
         for (int j = 1; j <= pieces; ++j) {
             Vector3 current{};
             Qvb_InterpolatePathPoint(RoutePoints.data(), n, s, double(j) / pieces, current);
-            const float d = Shp_DistPLin(routeH(view, m), routeV(view, m), routeH(view, previous),
-                                         routeV(view, previous), routeH(view, current),
-                                         routeV(view, current));
+            const float d =
+                Shp_DistPLin(routeH(view, m), routeV(view, m), routeH(view, previous),
+                             routeV(view, previous), routeH(view, current), routeV(view, current));
             if (d <= tolerance)
                 return s + 1;
             previous = current;

@@ -3,14 +3,14 @@
 #include "selection.h"
 #include "sweepform.h"
 
+#include "common/commonhost.h"
 #include "common/geometry.h"
 #include "common/gothicfont.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
 
 #include "vendra.h"
 
@@ -31,8 +31,8 @@ QPointer<Mdl_RouteForm>& openRoute() {
 } // namespace
 
 Mdl_RouteForm::Mdl_RouteForm(Mdl_SweepForm* sweep)
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint),
+    : QDialog(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       sweep_(sweep) {
     setObjectName(QStringLiteral("Mdl_RouteForm"));
     setWindowTitle(QStringLiteral("経路編集"));
@@ -145,8 +145,8 @@ void Mdl_RouteForm::leaveBox(int index) {
         return;
     if (index == 0) {
         drawPath();
-        SelectedRoutePoint = int16_t(
-            Qvb_CheckLongText(PointText[0], SelectedRoutePoint + 1, 1, RouteCount) - 1);
+        SelectedRoutePoint =
+            int16_t(Qvb_CheckLongText(PointText[0], SelectedRoutePoint + 1, 1, RouteCount) - 1);
         drawPath();
         setData();
     } else if (index <= 3) {

@@ -2,8 +2,8 @@
 
 #include "selection.h"
 
-#include "common/numericinput.h"
 #include "common/mainstate.h"
+#include "common/numericinput.h"
 
 #include "vendra.h"
 
@@ -65,8 +65,8 @@ void Mdl_RingForm::getParameter() {
 
 void Mdl_RingForm::setParameter() {
     const SelectionStateRecord& s = SelectionState;
-    Qvi_SetRingParameter(s.model, s.shape, &p_.innerRatio, p_.sDivisions, p_.rDivisions,
-                         &p_.sStart, &p_.sEnd, &p_.rStart, &p_.rEnd, p_.section);
+    Qvi_SetRingParameter(s.model, s.shape, &p_.innerRatio, p_.sDivisions, p_.rDivisions, &p_.sStart,
+                         &p_.sEnd, &p_.rStart, &p_.rEnd, p_.section);
 }
 
 void Mdl_RingForm::setKindData() {
@@ -86,8 +86,8 @@ void Mdl_RingForm::getKindData() {
     p_.sDivisions = Qvb_CheckLongText(sectionRange.count, p_.sDivisions, 3, 40);
     p_.rDivisions = Qvb_CheckLongText(rotationRange.count, p_.rDivisions, 3, 80);
     float* angles[4] = {&p_.sStart, &p_.sEnd, &p_.rStart, &p_.rEnd};
-    QLineEdit* boxes[4] = {sectionRange.rotate[0], sectionRange.rotate[1],
-                           rotationRange.rotate[0], rotationRange.rotate[1]};
+    QLineEdit* boxes[4] = {sectionRange.rotate[0], sectionRange.rotate[1], rotationRange.rotate[0],
+                           rotationRange.rotate[1]};
     for (int i = 0; i < 4; ++i)
         *angles[i] = readAngleBox(boxes[i], *angles[i]);
     p_.section = sectType.value();

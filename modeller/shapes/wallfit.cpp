@@ -2,9 +2,9 @@
 
 #include "selection.h"
 
+#include "angles/angles.h"
 #include "common/mainstate.h"
 #include "common/selectionstate.h"
-#include "angles/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +22,8 @@ bool readWall(int32_t model, int32_t shape, WallParameterRecord& r) {
 }
 
 void writeWall(int32_t model, int32_t shape, WallParameterRecord r) {
-    Qvi_SetWallParameter(model, shape, r.openingType, &r.widthRatio, &r.heightRatio,
-                         &r.leftRatio, &r.sillRatio, r.section, r.innerOffset);
+    Qvi_SetWallParameter(model, shape, r.openingType, &r.widthRatio, &r.heightRatio, &r.leftRatio,
+                         &r.sillRatio, r.section, r.innerOffset);
 }
 
 // The walls of the current layer part's model, last first, with their placements.
@@ -41,8 +41,7 @@ template <typename Visit> void forEachWall(Visit visit) {
     }
 }
 
-bool crosses(const Vector3& c, const Vector3& r, const Vector3& w, const Vector3& p,
-             float factor) {
+bool crosses(const Vector3& c, const Vector3& r, const Vector3& w, const Vector3& p, float factor) {
     return Mdl_PartCrossesWall(r.z, c.z + w.z / 2, c.z - w.z / 2, {p.x - c.x, p.y - c.y, p.z}, w,
                                factor);
 }
@@ -107,8 +106,8 @@ WallFit computeWallFit(const Vector3& c, float theta, const Vector3& w, const Ve
         o.heightRatio = 1 - o.sillRatio;
     o.openingType = 2;
     auto inUnit = [](float v) { return v >= 0 && v <= 1; };
-    fit.ok = inUnit(o.widthRatio) && inUnit(o.heightRatio) && inUnit(o.leftRatio) &&
-             inUnit(o.sillRatio);
+    fit.ok =
+        inUnit(o.widthRatio) && inUnit(o.heightRatio) && inUnit(o.leftRatio) && inUnit(o.sillRatio);
     fit.unchanged = o.widthRatio == 1 && o.heightRatio == 1;
     return fit;
 }
@@ -119,55 +118,55 @@ bool Mdl_FitPartIntoWalls(Vector3& location, Vector3& rotation, Vector3& scale) 
         return false;
     const bool dragging = Qvi_GetDragMode() != 0;
     bool switched = false;
-    forEachWall([&](int32_t model, int32_t shape, const Vector3& c, const Vector3& r,
-                    const Vector3& w) {
-        if (!crosses(c, r, w, location, 0.99f))
-            return;
-        WallParameterRecord read;
-        if (!readWall(model, shape, read))
-            return;
-        Vector3 low{}, high{}, placedLow{}, placedHigh{};
-        Qvi_GetPartsBoundary(part, 2, &low);
-        Qvi_GetPartsBoundary(part, 3, &high);
-        Qvi_GetPartsBoundary(part, 0, &placedLow);
-        Qvi_GetPartsBoundary(part, 1, &placedHigh);
-        const Vector3 extent{(high.x - low.x) * scale.x, (high.y - low.y) * scale.y,
-                             (high.z - low.z) * scale.z};
-        const Vector3 centre{(placedLow.x + placedHigh.x) / 2, (placedLow.y + placedHigh.y) / 2,
-                             (placedLow.z + placedHigh.z) / 2};
-        WallFit fit = computeWallFit(c, r.z, w, extent, centre, rotation.z);
-        rotation.z = fit.rz;
-        if (dragging) {
-            const int32_t axis = fit.alongY ? 2 : 1;
-            if (PerspectiveAxis != axis) {
-                PerspectiveAxis = axis;
-                switched = true;
+    forEachWall(
+        [&](int32_t model, int32_t shape, const Vector3& c, const Vector3& r, const Vector3& w) {
+            if (!crosses(c, r, w, location, 0.99f))
+                return;
+            WallParameterRecord read;
+            if (!readWall(model, shape, read))
+                return;
+            Vector3 low{}, high{}, placedLow{}, placedHigh{};
+            Qvi_GetPartsBoundary(part, 2, &low);
+            Qvi_GetPartsBoundary(part, 3, &high);
+            Qvi_GetPartsBoundary(part, 0, &placedLow);
+            Qvi_GetPartsBoundary(part, 1, &placedHigh);
+            const Vector3 extent{(high.x - low.x) * scale.x, (high.y - low.y) * scale.y,
+                                 (high.z - low.z) * scale.z};
+            const Vector3 centre{(placedLow.x + placedHigh.x) / 2, (placedLow.y + placedHigh.y) / 2,
+                                 (placedLow.z + placedHigh.z) / 2};
+            WallFit fit = computeWallFit(c, r.z, w, extent, centre, rotation.z);
+            rotation.z = fit.rz;
+            if (dragging) {
+                const int32_t axis = fit.alongY ? 2 : 1;
+                if (PerspectiveAxis != axis) {
+                    PerspectiveAxis = axis;
+                    switched = true;
+                }
             }
-        }
-        // A part wholly beyond an end of the wall or below it would give a ratio outside 0
-        // to 1: the wall keeps its opening and is not saved.
-        if (!fit.ok || fit.unchanged)
-            return;
-        if (PartDialogKind != 1)
-            Mdl_SaveWallOpening(model, shape);
-        fit.opening.section = read.section;
-        fit.opening.innerOffset = read.innerOffset;
-        writeWall(model, shape, fit.opening);
-        Vector3 centreOfWall = c, turn = r, size = w;
-        turn.z = fit.theta;
-        Qvi_SetShapeOffset(model, shape, &centreOfWall, &turn, &size);
-    });
+            // A part wholly beyond an end of the wall or below it would give a ratio outside 0
+            // to 1: the wall keeps its opening and is not saved.
+            if (!fit.ok || fit.unchanged)
+                return;
+            if (PartDialogKind != 1)
+                Mdl_SaveWallOpening(model, shape);
+            fit.opening.section = read.section;
+            fit.opening.innerOffset = read.innerOffset;
+            writeWall(model, shape, fit.opening);
+            Vector3 centreOfWall = c, turn = r, size = w;
+            turn.z = fit.theta;
+            Qvi_SetShapeOffset(model, shape, &centreOfWall, &turn, &size);
+        });
     return switched;
 }
 
 void Mdl_BackupWallOpenings() {
     Mdl_ClearWallBackup();
     const Vector3 p = SelectionState.location;
-    forEachWall([&](int32_t model, int32_t shape, const Vector3& c, const Vector3& r,
-                    const Vector3& w) {
-        if (crosses(c, r, w, p, 1.0f))
-            Mdl_SaveWallOpening(model, shape);
-    });
+    forEachWall(
+        [&](int32_t model, int32_t shape, const Vector3& c, const Vector3& r, const Vector3& w) {
+            if (crosses(c, r, w, p, 1.0f))
+                Mdl_SaveWallOpening(model, shape);
+        });
 }
 
 void Mdl_SaveWallOpening(int32_t model, int32_t shape) {

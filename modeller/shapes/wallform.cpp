@@ -4,11 +4,11 @@
 
 #include "common/edition.h"
 #include "common/gothicfont.h"
+#include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
 
 #include "vendra.h"
 
@@ -256,8 +256,9 @@ void DimensionPicture::focusOutEvent(QFocusEvent* event) {
 // ---- The dialog -------------------------------------------------------------------------------
 
 Mdl_WallForm::Mdl_WallForm()
-    : DimensionedShapeDialog(SHAPE_WALL, "Mdl_WallForm", QStringLiteral("壁パラメータ設定"),
-                             {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
+    : DimensionedShapeDialog(
+          SHAPE_WALL, "Mdl_WallForm", QStringLiteral("壁パラメータ設定"),
+          {QStringLiteral("幅"), QStringLiteral("奥行"), QStringLiteral("高さ")}) {
     QGridLayout* left = makeParamColumn(
         this, TypeCombo,
         {QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("L"), QStringLiteral("D")},
@@ -281,22 +282,21 @@ Mdl_WallForm::Mdl_WallForm()
         chooseWallOpening(p_, t);
         Mdl_SetParam();
     });
-    connect(SectionCheck, &QCheckBox::toggled, this,
-            [this](bool on) { p_.section = on ? 1 : 0; });
+    connect(SectionCheck, &QCheckBox::toggled, this, [this](bool on) { p_.section = on ? 1 : 0; });
     connect(OffsetCheck, &QCheckBox::toggled, this,
             [this](bool on) { p_.innerOffset = on ? 1 : 0; });
 }
 
 void Mdl_WallForm::computePictureGeometry() {
     const QFontMetricsF metrics(pictureFont(), WallPicture);
-    layout = dimensionLayout(WallPicture->width() * kTwips, WallPicture->height() * kTwips,
-                             metrics.horizontalAdvance(QStringLiteral("123.000")),
-                             metrics.height());
+    layout =
+        dimensionLayout(WallPicture->width() * kTwips, WallPicture->height() * kTwips,
+                        metrics.horizontalAdvance(QStringLiteral("123.000")), metrics.height());
     {
         const QSignalBlocker quiet(TypeCombo);
         TypeCombo->clear();
-        TypeCombo->addItems({QStringLiteral("開口部なし"), QStringLiteral("ドア開口"),
-                             QStringLiteral("窓開口")});
+        TypeCombo->addItems(
+            {QStringLiteral("開口部なし"), QStringLiteral("ドア開口"), QStringLiteral("窓開口")});
     }
     dragging = 0;
 }
@@ -420,11 +420,11 @@ void Mdl_WallForm::paintPicture(QPainter& painter) {
             painter.drawLine(l.dimX1 - m, openTop, l.dimX1 + m, openTop);
         if (openTop < openBottom)
             dimensionTextBeside(painter, l.dimX1 + m / 2.0, openTop, openBottom,
-                       length(p_.heightRatio * size.z));
+                                length(p_.heightRatio * size.z));
         if (openBottom < w.bottom) {
             painter.drawLine(l.dimX1 - m, openBottom, l.dimX1 + m, openBottom);
             dimensionTextBeside(painter, l.dimX1 + m / 2.0, openBottom, w.bottom,
-                       length(p_.sillRatio * size.z));
+                                length(p_.sillRatio * size.z));
         }
     }
     painter.drawLine(w.left, l.dimY2, w.right, l.dimY2);
@@ -436,11 +436,11 @@ void Mdl_WallForm::paintPicture(QPainter& painter) {
         if (w.left < openLeft) {
             painter.drawLine(openLeft, l.dimY1 - m, openLeft, l.dimY1 + m);
             dimensionTextBetween(painter, w.left, openLeft, l.dimY1, false,
-                        length(p_.leftRatio * size.x));
+                                 length(p_.leftRatio * size.x));
         }
         if (openLeft < openRight)
             dimensionTextBetween(painter, openLeft, openRight, l.dimY1, true,
-                        length(p_.widthRatio * size.x));
+                                 length(p_.widthRatio * size.x));
         if (openRight < w.right)
             painter.drawLine(openRight, l.dimY1 - m, openRight, l.dimY1 + m);
     }

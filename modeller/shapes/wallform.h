@@ -168,5 +168,4 @@ private:
     void Mdl_DrawWall();
     void showLengths();
     bool holeRefused();
-
 };

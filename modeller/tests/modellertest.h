@@ -3,11 +3,11 @@
 #pragma once
 
 #include "common/edition.h"
-#include "settings/enginetext.h"
-#include "common/messagebox.h"
-#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
+#include "common/messagebox.h"
 #include "common/runrecords.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 
 #include "modalguard.h"
 #include "qvtest.h"
@@ -17,15 +17,14 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QEventLoop>
 #include <QDir>
-#include <QImage>
+#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
-#include <QWidget>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -34,10 +33,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <vector>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace modellertest {
 

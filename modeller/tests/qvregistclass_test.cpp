@@ -107,7 +107,7 @@ TEST_F(ProductSettings, EditionsDifferOnlyInTheirSettings) {
 
 TEST_F(ProductSettings, FoldersEndInASeparatorAndComeFromTheMachineRootFirst) {
     setOwnMachineRoot(machineKey("Directories") + value("ProgramDir", "/opt/tolvane") +
-                   value("HelpDir", "/opt/tolvane/help/"));
+                      value("HelpDir", "/opt/tolvane/help/"));
     writeUserString("Directories", "ProgramDir", QStringLiteral("/home/user/elsewhere"));
     writeUserString("Directories", "InstallDir", QStringLiteral("/home/user/data"));
     QvRegistClass settings;
@@ -260,7 +260,7 @@ TEST_F(ProductSettings, InstallationStampDecidesOverTheUsersFolders) {
 
 TEST_F(ProductSettings, AStampedInstallationDropsTheFoldersOnceOnly) {
     setOwnMachineRoot(machineKey("VersionInfo") + value("InstallDate", "2024/05/10") +
-                   value("InstallTime", "10:00:00"));
+                      value("InstallTime", "10:00:00"));
     writeUserString("Directories", "InstallDir", QStringLiteral("/home/user/old"));
     QvRegistClass().setProductCode(edition().productCode);
     EXPECT_FALSE(userKeyExists("Directories"));

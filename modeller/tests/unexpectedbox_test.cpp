@@ -19,8 +19,9 @@ namespace {
 // The failures a statement gives, kept from the running test.
 class Failures {
 public:
-    Failures() : reporter_(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-                           &results_) {}
+    Failures()
+        : reporter_(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                    &results_) {}
     std::vector<std::string> messages() const {
         std::vector<std::string> all;
         for (int i = 0; i < results_.size(); ++i)
@@ -195,7 +196,8 @@ TEST(UnexpectedBox, TheTestProgramGoesOnAfterATestThatMetOne) {
     ASSERT_TRUE(child.waitForFinished(300000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_NE(child.exitCode(), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("[  FAILED  ] GuardChild.MeetsADialogNobodyAnswers")))
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("[  FAILED  ] GuardChild.MeetsADialogNobodyAnswers")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("誰も答えない"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  FAILED  ] GuardChild.LeavesARunRecord")))

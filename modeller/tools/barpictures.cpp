@@ -6,8 +6,8 @@
 // form of a key ("<key>d") is its picture faded to grey, and "null" is empty. A key ending in
 // "ico" is the cursor form of a mode: its picture with a small pointer in the lower right
 // corner.
-#include "common/baricons.h"
 #include "angles/angles.h"
+#include "common/baricons.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +133,8 @@ void folder(QPainter& p) {
 }
 
 void disk(QPainter& p, qreal x = 1.5, qreal y = 1.5, qreal s = 12) {
-    poly(p, {{x, y}, {x + s - 2, y}, {x + s, y + 2}, {x + s, y + s}, {x, y + s}}, QColor(0x4a, 0x6f, 0xa5));
+    poly(p, {{x, y}, {x + s - 2, y}, {x + s, y + 2}, {x + s, y + s}, {x, y + s}},
+         QColor(0x4a, 0x6f, 0xa5));
     ink(p);
     p.setBrush(kPaper);
     p.drawRect(QRectF(x + 2.5, y, s - 6, s * 0.35));
@@ -150,8 +151,15 @@ void printer(QPainter& p) {
 }
 
 void camera(QPainter& p, qreal x = 1, qreal y = 4) {
-    poly(p, {{x, y + 2}, {x + 3, y + 2}, {x + 4, y}, {x + 7, y}, {x + 8, y + 2}, {x + 11, y + 2},
-             {x + 11, y + 9}, {x, y + 9}},
+    poly(p,
+         {{x, y + 2},
+          {x + 3, y + 2},
+          {x + 4, y},
+          {x + 7, y},
+          {x + 8, y + 2},
+          {x + 11, y + 2},
+          {x + 11, y + 9},
+          {x, y + 9}},
          QColor(0x50, 0x5a, 0x66));
     ink(p);
     p.setBrush(kShapeTop);
@@ -171,8 +179,14 @@ void eye(QPainter& p, QPointF c, qreal w) {
 }
 
 void pointer(QPainter& p, qreal x, qreal y, qreal s = 1.0) {
-    poly(p, {{x, y}, {x, y + 10 * s}, {x + 2.5 * s, y + 7.5 * s}, {x + 4.5 * s, y + 11 * s},
-             {x + 6 * s, y + 10 * s}, {x + 4 * s, y + 7 * s}, {x + 7 * s, y + 7 * s}},
+    poly(p,
+         {{x, y},
+          {x, y + 10 * s},
+          {x + 2.5 * s, y + 7.5 * s},
+          {x + 4.5 * s, y + 11 * s},
+          {x + 6 * s, y + 10 * s},
+          {x + 4 * s, y + 7 * s},
+          {x + 7 * s, y + 7 * s}},
          kPaper);
 }
 
@@ -281,7 +295,8 @@ void wall(QPainter& p, qreal x = 1, qreal y = 3, qreal w = 14, qreal h = 11) {
         p.drawLine(QPointF(x + 0.5, y + row * 3.0), QPointF(x + w - 0.5, y + row * 3.0));
     for (int row = 0; row * 3.0 < h; ++row)
         for (qreal c = x + (row % 2 ? 2.5 : 5.5); c < x + w - 1; c += 6)
-            p.drawLine(QPointF(c, y + row * 3.0 + 0.5), QPointF(c, std::min(y + h, y + row * 3.0 + 3) - 0.5));
+            p.drawLine(QPointF(c, y + row * 3.0 + 0.5),
+                       QPointF(c, std::min(y + h, y + row * 3.0 + 3) - 0.5));
 }
 
 // A gable roof seen from a front corner: its gable end, light, and the slope running back.
@@ -1323,7 +1338,8 @@ QHash<QString, Draw> drawings() {
     put({"prfline"}, [](QPainter& p) {
         p.setPen(QPen(kGreen, 1.5));
         p.drawLine(QPointF(1, 14), QPointF(15, 2));
-        for (QPointF at : {QPointF(3, 12.3), QPointF(6.3, 9.5), QPointF(9.7, 6.5), QPointF(13, 3.7)})
+        for (QPointF at :
+             {QPointF(3, 12.3), QPointF(6.3, 9.5), QPointF(9.7, 6.5), QPointF(13, 3.7)})
             profilePoint(p, at, true);
     });
     put({"prfarc"}, [](QPainter& p) {
@@ -1342,7 +1358,8 @@ QHash<QString, Draw> drawings() {
     } carried[] = {
         {"dragbmp", [](QPainter& p) { picture(p); }},
         {"dragcol", [](QPainter& p) { palette(p); }},
-        {"dragqzm", [](QPainter& p) {
+        {"dragqzm",
+         [](QPainter& p) {
              page(p, 2, 1, 10, 13);
              box(p, 4, 6, 4);
          }},
@@ -1424,8 +1441,8 @@ QImage draw(const QString& key) {
     const auto found = all.constFind(baseOf(key));
     if (found != all.constEnd())
         (*found)(p);
-    const bool cursor = lower.endsWith(QStringLiteral("ico")) &&
-                        !lower.startsWith(QStringLiteral("drag"));
+    const bool cursor =
+        lower.endsWith(QStringLiteral("ico")) && !lower.startsWith(QStringLiteral("drag"));
     const bool dragShape = lower.startsWith(QStringLiteral("drg"));
     // A picture of the same command the other way round is its stem's mirror image.
     const auto mirrored = kMirrored.constFind(lower);
@@ -1504,12 +1521,12 @@ bool writeList(const QString& folder, int list) {
 // commands (undo, delete, the zoom picks, snapping to the grid) looks the same.
 bool writeProfileEditorPictures(const QString& folder) {
     const std::pair<const char*, const char*> pictures[] = {
-        {"Undo", "undo"},           {"AddMode", "prfadd"},         {"SelMode", "prfsel"},
-        {"AllSelect", "prfselall"}, {"UnAllSelect", "prfunsel"},   {"mirrorCopy", "prfmirror"},
-        {"MultiMove", "prfmulti"},  {"rotate", "prfrotate"},       {"Reverse", "prfreverse"},
-        {"Delete", "delete"},       {"SmoothOn", "prfsmooth"},     {"SmoothOff", "prfcorner"},
-        {"SnapGrid", "adjgrid"},    {"Magni", "zoomin"},           {"Reduce", "zoomout"},
-        {"ViewAll", "prfviewall"},  {"ArrangeLine", "prfline"},    {"ArrangeArc", "prfarc"},
+        {"Undo", "undo"},           {"AddMode", "prfadd"},       {"SelMode", "prfsel"},
+        {"AllSelect", "prfselall"}, {"UnAllSelect", "prfunsel"}, {"mirrorCopy", "prfmirror"},
+        {"MultiMove", "prfmulti"},  {"rotate", "prfrotate"},     {"Reverse", "prfreverse"},
+        {"Delete", "delete"},       {"SmoothOn", "prfsmooth"},   {"SmoothOff", "prfcorner"},
+        {"SnapGrid", "adjgrid"},    {"Magni", "zoomin"},         {"Reduce", "zoomout"},
+        {"ViewAll", "prfviewall"},  {"ArrangeLine", "prfline"},  {"ArrangeArc", "prfarc"},
     };
     QList<std::pair<QString, QString>> list;
     for (const auto& [name, key] : pictures)
@@ -1542,11 +1559,11 @@ int main(int argc, char** argv) {
     }
     const char* target = argv[argc - 1];
     const QString folder = QString::fromLocal8Bit(target) + QStringLiteral("/");
-    const bool written = frontEnd ? writeFrontEndPictures(folder)
-                                  : writeList(folder + QStringLiteral("bitmap/"), 0) &&
-                                        writeList(folder + QStringLiteral("bitmap/ex/"), 1) &&
-                                        writeProfileEditorPictures(
-                                            folder + QStringLiteral("bitmap/edit/"));
+    const bool written =
+        frontEnd ? writeFrontEndPictures(folder)
+                 : writeList(folder + QStringLiteral("bitmap/"), 0) &&
+                       writeList(folder + QStringLiteral("bitmap/ex/"), 1) &&
+                       writeProfileEditorPictures(folder + QStringLiteral("bitmap/edit/"));
     if (!written) {
         std::fprintf(stderr, "barpictures: cannot write the pictures under %s\n", target);
         return 1;

@@ -1,8 +1,8 @@
 #include "walk/cameracontrol.h"
 
-#include "settings/enginetext.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
+#include "settings/enginetext.h"
 #include "walk/viewdialogs.h"
 #include "walk/viwrecform.h"
 #include "walk/walkform.h"
@@ -132,8 +132,8 @@ void Viw_MoveCameraTo(int view, float x, float y) {
             walk->walkForm()->RecordView();
 }
 
-void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY,
-                    float pressX, float pressY) {
+void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY, float pressX,
+                    float pressY) {
     (void)pressX;
     (void)pressY;
     if (view < 0 || view > 2)

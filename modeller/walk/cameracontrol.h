@@ -23,8 +23,8 @@ inline float KeptCameraDistance = 0;
 // One drag step of the camera symbol in a plan view while a viewpoint dialog is open: with Ctrl
 // (shift bit 2) the sight turns by the step's horizontal travel, otherwise the grabbed eye,
 // target or both follow the pointer; the open viewpoint dialog shows the new camera.
-void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY,
-                    float pressX, float pressY);
+void Viw_DragCamera(int view, int shift, float x, float y, float lastX, float lastY, float pressX,
+                    float pressY);
 
 // The play buttons of the play bar and of the playback panel both down (-1) or up (0).
 void Viw_SetPlayButtons(int16_t value);

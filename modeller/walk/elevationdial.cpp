@@ -1,7 +1,7 @@
 #include "walk/elevationdial.h"
 
-#include "common/tooltipform.h"
 #include "angles/angles.h"
+#include "common/tooltipform.h"
 
 #include <QMouseEvent>
 #include <QPainter>

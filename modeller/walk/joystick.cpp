@@ -1,9 +1,9 @@
 #include "walk/joystick.h"
 
-#include "settings/enginetext.h"
-#include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 #include "walk/walkstate.h"
 
 #include <QPainter>
@@ -61,9 +61,8 @@ void loadJoystickSettings() {
             deadZone.z = uint32_t(readJoystickLong(k, "ThresholdZ", 0));
             const int32_t throttle = readJoystickLong(k, "Throttle", 0);
             HatSwitch = readJoystickLong(k, "HatSwitch", HatSwitch);
-            static const char* const kSwitchNames[6] = {"Button1",    "Button2",
-                                                        "ButtonUp",   "ButtonDown",
-                                                        "ButtonLeft", "ButtonRight"};
+            static const char* const kSwitchNames[6] = {"Button1",    "Button2",    "ButtonUp",
+                                                        "ButtonDown", "ButtonLeft", "ButtonRight"};
             for (int i = 0; i < 6; ++i)
                 JoystickSwitchTable[i] =
                     readJoystickLong(k, kSwitchNames[i], JoystickSwitchTable[i]);

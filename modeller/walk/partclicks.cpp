@@ -2,9 +2,9 @@
 // parts that carry behaviour (a key-frame action, propagation routes or linked files).
 #include "walk/partclicks.h"
 
-#include "settings/enginetext.h"
 #include "common/mainstate.h"
 #include "common/runprogram.h"
+#include "settings/enginetext.h"
 #include "walk/walkform.h"
 #include "walk/walkhost.h"
 #include "walk/walkstate.h"

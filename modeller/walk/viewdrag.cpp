@@ -1,7 +1,7 @@
 #include "viewdrag.h"
 
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
 #include "walk/viewdialogs.h"
 #include "walk/walkstate.h"
 

@@ -1,7 +1,7 @@
 #include "viewnames.h"
 
-#include "settings/enginetext.h"
 #include "common/mainstate.h"
+#include "settings/enginetext.h"
 #include "walk/walkform.h"
 #include "walk/walkhost.h"
 
@@ -12,8 +12,8 @@
 void Viw_FillViewNameCombo(QComboBox* combo) {
     if (!combo)
         return;
-    static const char* const kFixed[7] = {"保存時の視点", "真上から",        "正面から20°",
-                                          "左側から20°",  "右側から20°",     "斜め 左から 45°",
+    static const char* const kFixed[7] = {"保存時の視点",   "真上から",    "正面から20°",
+                                          "左側から20°",    "右側から20°", "斜め 左から 45°",
                                           "斜め 右から 45°"};
     const bool wasOn = ControlEventsOn;
     ControlEventsOn = false;

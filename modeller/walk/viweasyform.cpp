@@ -1,19 +1,19 @@
 #include "walk/viweasyform.h"
 
+#include "angles/angles.h"
+#include "common/commonhost.h"
 #include "common/dialogkeys.h"
-#include "settings/enginetext.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "common/commonhost.h"
-#include "common/menustate.h"
+#include "settings/enginetext.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"
 #include "walk/walkstate.h"
-#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -106,7 +106,7 @@ Viw_EasyForm* Viw_ShowEasyForm(CommonHost* main) {
 
 Viw_EasyForm::Viw_EasyForm(CommonHost* main)
     : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint),
+                                      Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {
     setObjectName(QStringLiteral("Viw_EasyForm"));
     setWindowTitle(QStringLiteral("視点簡易設定"));

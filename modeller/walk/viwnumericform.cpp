@@ -1,14 +1,14 @@
 #include "walk/viwnumericform.h"
 
-#include "common/dialogkeys.h"
 #include "common/commonhost.h"
-#include "settings/enginetext.h"
+#include "common/dialogkeys.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "common/menustate.h"
+#include "settings/enginetext.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"
 #include "walk/walkstate.h"
@@ -55,7 +55,7 @@ Viw_NumericForm* Viw_ShowNumericForm(CommonHost* main) {
 
 Viw_NumericForm::Viw_NumericForm(CommonHost* main)
     : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint),
+                                      Qt::MSWindowsFixedSizeDialogHint),
       main_(main) {
     setObjectName(QStringLiteral("Viw_NumericForm"));
     setWindowTitle(QStringLiteral("視点数値設定"));

@@ -1,20 +1,20 @@
 #include "walk/viwrecform.h"
 
+#include "angles/angles.h"
 #include "common/commonhost.h"
-#include "parts/partshost.h"
 #include "common/edition.h"
-#include "settings/enginetext.h"
 #include "common/geometry.h"
+#include "common/mainstate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
+#include "parts/partshost.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 #include "walk/cameracontrol.h"
 #include "walk/walkhost.h"
 #include "walk/walkstate.h"
-#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -105,7 +105,7 @@ void Viw_TrimLeadPoint(int32_t row) {
 
 Viw_RecForm::Viw_RecForm(CommonHost* main, WalkHost* walk)
     : QWidget(main->hostWidget(), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint),
+                                      Qt::MSWindowsFixedSizeDialogHint),
       main_(main), walk_(walk) {
     setObjectName(QStringLiteral("Viw_RecForm"));
     setWindowTitle(QStringLiteral("再生"));

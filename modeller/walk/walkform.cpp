@@ -1,21 +1,21 @@
 #include "walk/walkform.h"
 
+#include "angles/angles.h"
 #include "common/baricons.h"
-#include "settings/enginetext.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
 #include "common/numericinput.h"
 #include "common/redraw.h"
-#include "settings/regsettings.h"
 #include "common/viewmenus.h"
 #include "common/windowplacement.h"
+#include "settings/enginetext.h"
+#include "settings/regsettings.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
 #include "walk/viewnames.h"
 #include "walk/walkhost.h"
 #include "walk/walkstate.h"
-#include "angles/angles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,12 +23,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -153,8 +153,8 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     };
     dial_->released = [this] {
         main_->item(QStringLiteral("FovyMenu"))
-            ->setText(QStringLiteral("画角(%1°) (&F)")
-                          .arg(generalNumber(fovyText_->text().toDouble())));
+            ->setText(
+                QStringLiteral("画角(%1°) (&F)").arg(generalNumber(fovyText_->text().toDouble())));
     };
 
     // The fifteen buttons in a block of their own, its three columns as close as its rows
@@ -171,15 +171,15 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
         pad->addWidget(button, b.row, b.column);
         if (b.code != 0) {
             const int16_t code = b.code;
-            connect(button, &QToolButton::pressed, this, [this, code] { enterMouseDownMode(code); });
+            connect(button, &QToolButton::pressed, this,
+                    [this, code] { enterMouseDownMode(code); });
             connect(button, &QToolButton::released, this, &Viw_WalkForm::exitMouseDownMode);
         }
     }
     for (const char* toggle : {"DoubleCmd", "WarpCmd", "RecCmd"})
         button(toggle)->setCheckable(true);
     connect(button("UndoCmd"), &QToolButton::clicked, this, &Viw_WalkForm::UndoCmd_Click);
-    connect(button("TurnBackCmd"), &QToolButton::clicked, this,
-            &Viw_WalkForm::TurnBackCmd_Click);
+    connect(button("TurnBackCmd"), &QToolButton::clicked, this, &Viw_WalkForm::TurnBackCmd_Click);
     connect(button("DoubleCmd"), &QToolButton::clicked, this, &Viw_WalkForm::DoubleCmd_Click);
 
     speedSlider_ = new QSlider(Qt::Vertical, this);
@@ -234,8 +234,8 @@ Viw_WalkForm::Viw_WalkForm(CommonHost* main, WalkHost* walk)
     details->addWidget(new QLabel(QStringLiteral("方法"), detail_), 2, 0);
     methodCombo_ = new QComboBox(detail_);
     methodCombo_->setObjectName(QStringLiteral("MethodCombo"));
-    methodCombo_->addItems({QStringLiteral("ｳｫｰｸｽﾙｰ"), QStringLiteral("ﾌﾗｲｽﾙｰ"),
-                            QStringLiteral("ﾊﾞｰﾄﾞﾋﾞｭｰ")});
+    methodCombo_->addItems(
+        {QStringLiteral("ｳｫｰｸｽﾙｰ"), QStringLiteral("ﾌﾗｲｽﾙｰ"), QStringLiteral("ﾊﾞｰﾄﾞﾋﾞｭｰ")});
     connect(methodCombo_, &QComboBox::activated, this,
             [this](int index) { walk_->MethodCheck_Click(index); });
     details->addWidget(methodCombo_, 2, 1, 1, 2);
@@ -302,9 +302,8 @@ void Viw_WalkForm::exitMouseDownMode() {
 
 void Viw_WalkForm::setUndoEnabled(bool on) {
     const QString picture = on ? QStringLiteral("walkundo") : QStringLiteral("wlkundod");
-    for (QToolButton* undo :
-         {button("UndoCmd"),
-          main_->hostWidget()->findChild<QToolButton*>(QStringLiteral("WalkBarUndoCmd"))}) {
+    for (QToolButton* undo : {button("UndoCmd"), main_->hostWidget()->findChild<QToolButton*>(
+                                                     QStringLiteral("WalkBarUndoCmd"))}) {
         if (!undo)
             continue;
         undo->setEnabled(on);
@@ -314,11 +313,10 @@ void Viw_WalkForm::setUndoEnabled(bool on) {
 
 void Viw_WalkForm::UndoCmd_Click() {
     const SavedView now = currentCamera();
-    const bool moved = now.eye.x != WalkUndoView.eye.x || now.eye.y != WalkUndoView.eye.y ||
-                       now.eye.z != WalkUndoView.eye.z ||
-                       now.direction.x != WalkUndoView.direction.x ||
-                       now.direction.y != WalkUndoView.direction.y ||
-                       now.direction.z != WalkUndoView.direction.z;
+    const bool moved =
+        now.eye.x != WalkUndoView.eye.x || now.eye.y != WalkUndoView.eye.y ||
+        now.eye.z != WalkUndoView.eye.z || now.direction.x != WalkUndoView.direction.x ||
+        now.direction.y != WalkUndoView.direction.y || now.direction.z != WalkUndoView.direction.z;
     if (moved)
         setCurrentCamera(WalkUndoView);
     Qvb_RedrawViewGroup(3);
@@ -345,9 +343,9 @@ void Viw_WalkForm::DoubleCmd_Click() {
 
 void Viw_WalkForm::setPanElevation() {
     const SavedView v = currentCamera();
-    const double len = std::sqrt(double(v.direction.x) * v.direction.x +
-                                 double(v.direction.y) * v.direction.y +
-                                 double(v.direction.z) * v.direction.z);
+    const double len =
+        std::sqrt(double(v.direction.x) * v.direction.x + double(v.direction.y) * v.direction.y +
+                  double(v.direction.z) * v.direction.z);
     const double elevation = len > 0 ? std::asin(std::clamp(v.direction.z / len, -1.0, 1.0)) : 0;
     elevationText_->setText(
         formatNumber(elevation * qvangle::kDegreesPerRadian, QStringLiteral("##0.00")));
@@ -369,9 +367,9 @@ void Viw_WalkForm::ResizeCmd_Click() {
 
 void Viw_WalkForm::setPanning() {
     SavedView v = currentCamera();
-    const double len = std::sqrt(double(v.direction.x) * v.direction.x +
-                                 double(v.direction.y) * v.direction.y +
-                                 double(v.direction.z) * v.direction.z);
+    const double len =
+        std::sqrt(double(v.direction.x) * v.direction.x + double(v.direction.y) * v.direction.y +
+                  double(v.direction.z) * v.direction.z);
     const float held = len > 0 ? float(std::asin(std::clamp(v.direction.z / len, -1.0, 1.0)) *
                                        qvangle::kDegreesPerRadian)
                                : 0.0f;
@@ -475,10 +473,10 @@ void Viw_WalkForm::RecordView() {
     if (lastPointIndex >= 0) {
         SavedView p;
         double unused = 0;
-        Qvi_GetViewWithTime(RecordingLead, lastPointIndex, &p.eye, &p.direction,
-                            &p.fieldOfView, &p.bank, &p.distance, &unused);
-        Qvi_SetViewWithTime(RecordingLead, lastPointIndex, &p.eye, &p.direction,
-                            &p.fieldOfView, &p.bank, &p.distance, elapsed - lastPointTime);
+        Qvi_GetViewWithTime(RecordingLead, lastPointIndex, &p.eye, &p.direction, &p.fieldOfView,
+                            &p.bank, &p.distance, &unused);
+        Qvi_SetViewWithTime(RecordingLead, lastPointIndex, &p.eye, &p.direction, &p.fieldOfView,
+                            &p.bank, &p.distance, elapsed - lastPointTime);
     }
     Qvi_SetViewWithTime(RecordingLead, index, &v.eye, &v.direction, &v.fieldOfView, &v.bank,
                         &v.distance, 0.0);

@@ -3,19 +3,19 @@
 // clock and the sounds.
 #include "walk/walkloop.h"
 
+#include "angles/angles.h"
 #include "common/baricons.h"
-#include "settings/enginetext.h"
-#include "common/mainstate.h"
 #include "common/commonhost.h"
+#include "common/mainstate.h"
 #include "common/numberformat.h"
-#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/unitclass.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "settings/regsettings.h"
 #include "walk/walkform.h"
 #include "walk/walkhost.h"
 #include "walk/walkstate.h"
-#include "angles/angles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -167,8 +167,7 @@ void prepareWalkStart() {
             float elevation = 0, azimuth = 0, fovy = 0, bank = 0, distance = 0;
             Vector3 target{};
             EngineString name;
-            Qvi_GetView2(0, 0, &elevation, &azimuth, &target, &fovy, &bank, &distance,
-                         name.ref());
+            Qvi_GetView2(0, 0, &elevation, &azimuth, &target, &fovy, &bank, &distance, name.ref());
             const double a = azimuth * qvangle::kPi / 180.0;
             dir = {float(std::cos(a)), float(std::sin(a)), 0};
         }
@@ -181,7 +180,8 @@ void prepareWalkStart() {
     walkAnimation.endDir = dir;
 }
 
-// ---- Warp ------------------------------------------------------------------------------------------
+// ---- Warp
+// ------------------------------------------------------------------------------------------
 
 void startWarpAt(float x, float y) {
     const SavedView v = currentCamera();
@@ -214,8 +214,7 @@ void startWarpAt(float x, float y) {
 void stepFovyReturn() {
     SavedView v = currentCamera();
     const float t = float(std::min(1.0, walkClock() - walkAnimation.startTime));
-    v.fieldOfView =
-        walkAnimation.startFovy + (walkAnimation.endFovy - walkAnimation.startFovy) * t;
+    v.fieldOfView = walkAnimation.startFovy + (walkAnimation.endFovy - walkAnimation.startFovy) * t;
     Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
     Qvb_RedrawViewGroup(3);
     if (t >= 1) {
@@ -229,8 +228,7 @@ void stepWalkAnimation() {
     const float t = float(std::clamp(walkClock() - walkAnimation.startTime, 0.0, 1.0));
     v.eye = lerp(walkAnimation.startEye, walkAnimation.endEye, t);
     v.direction = lerp(walkAnimation.startDir, walkAnimation.endDir, t);
-    v.fieldOfView =
-        walkAnimation.startFovy + (walkAnimation.endFovy - walkAnimation.startFovy) * t;
+    v.fieldOfView = walkAnimation.startFovy + (walkAnimation.endFovy - walkAnimation.startFovy) * t;
     Qvi_SetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, nullptr);
     Qvb_RedrawViewGroup(3);
     Qvb_UpdateCameraMarks();
@@ -255,10 +253,21 @@ void stepKeyWalk(int16_t keyWalkCode) {
     int32_t mode = WALK_FORWARD;
     float turn = 0, advance = 0;
     switch (keyWalkCode) {
-    case 1: case 2: advance = v3; break;
-    case 3: advance = -v3; break;
-    case 4: turn = 2 * v3; advance = v3; break;
-    case 5: turn = -2 * v3; advance = v3; break;
+    case 1:
+    case 2:
+        advance = v3;
+        break;
+    case 3:
+        advance = -v3;
+        break;
+    case 4:
+        turn = 2 * v3;
+        advance = v3;
+        break;
+    case 5:
+        turn = -2 * v3;
+        advance = v3;
+        break;
     case 6:
         mode = WALK_RISE;
         advance = riseInput(-v3, ticks);
@@ -267,8 +276,14 @@ void stepKeyWalk(int16_t keyWalkCode) {
         mode = WALK_RISE;
         advance = riseInput(v3, ticks);
         break;
-    case 8: mode = WALK_SIDE_STEP; advance = -v3; break;
-    case 9: mode = WALK_SIDE_STEP; advance = v3; break;
+    case 8:
+        mode = WALK_SIDE_STEP;
+        advance = -v3;
+        break;
+    case 9:
+        mode = WALK_SIDE_STEP;
+        advance = v3;
+        break;
     case 12:
         mode = WALK_SIDE_STEP;
         Qvi_TurnAround(-v3 / 100 * ticks);
@@ -277,9 +292,16 @@ void stepKeyWalk(int16_t keyWalkCode) {
         mode = WALK_SIDE_STEP;
         Qvi_TurnAround(v3 / 100 * ticks);
         break;
-    case 14: turn = -2 * v3; advance = -v3; break;
-    case 15: turn = 2 * v3; advance = -v3; break;
-    default: break;
+    case 14:
+        turn = -2 * v3;
+        advance = -v3;
+        break;
+    case 15:
+        turn = 2 * v3;
+        advance = -v3;
+        break;
+    default:
+        break;
     }
     walkStep(mode, currentCamera(), turn, advance);
     Qvb_RedrawViewGroup(3);
@@ -303,8 +325,8 @@ void stepWalkButtons(bool joystickMoved) {
     int32_t mode = WALK_FORWARD;
     float turn = 0, advance = 0;
     const float ticks = ticksSinceLastStep(heldButton, WalkThroughType);
-    const bool doubled =
-        walkForm() && walkForm()->button("DoubleCmd") && walkForm()->button("DoubleCmd")->isChecked();
+    const bool doubled = walkForm() && walkForm()->button("DoubleCmd") &&
+                         walkForm()->button("DoubleCmd")->isChecked();
     auto changeTall = [](float millimetres, bool lower) {
         int32_t unit = 0;
         Qvi_GetUnit(&unit);
@@ -317,10 +339,21 @@ void stepWalkButtons(bool joystickMoved) {
     };
     const bool walkMethod = commonHost() && commonHost()->itemChecked("MethodCheck", 0);
     switch (WalkThroughType) {
-    case 1: case 2: advance = v3; break;
-    case 3: advance = -v3; break;
-    case 4: turn = 250; advance = v3; break;
-    case 5: turn = -250; advance = v3; break;
+    case 1:
+    case 2:
+        advance = v3;
+        break;
+    case 3:
+        advance = -v3;
+        break;
+    case 4:
+        turn = 250;
+        advance = v3;
+        break;
+    case 5:
+        turn = -250;
+        advance = v3;
+        break;
     case 6:
         mode = WALK_RISE;
         advance = riseInput(-v3, ticks);
@@ -333,10 +366,24 @@ void stepWalkButtons(bool joystickMoved) {
         if (walkMethod)
             changeTall(-v3 * ticks, true);
         break;
-    case 8: mode = WALK_SIDE_STEP; advance = -v3; break;
-    case 9: mode = WALK_SIDE_STEP; advance = v3; break;
-    case 10: mode = WALK_SIDE_STEP; if (walkForm()) walkForm()->ElevationSpin(true, ticks); break;
-    case 11: mode = WALK_SIDE_STEP; if (walkForm()) walkForm()->ElevationSpin(false, ticks); break;
+    case 8:
+        mode = WALK_SIDE_STEP;
+        advance = -v3;
+        break;
+    case 9:
+        mode = WALK_SIDE_STEP;
+        advance = v3;
+        break;
+    case 10:
+        mode = WALK_SIDE_STEP;
+        if (walkForm())
+            walkForm()->ElevationSpin(true, ticks);
+        break;
+    case 11:
+        mode = WALK_SIDE_STEP;
+        if (walkForm())
+            walkForm()->ElevationSpin(false, ticks);
+        break;
     case 12:
         mode = WALK_SIDE_STEP;
         Qvi_TurnAround((doubled ? -30.0f : -15.0f) * ticks);
@@ -345,7 +392,8 @@ void stepWalkButtons(bool joystickMoved) {
         mode = WALK_SIDE_STEP;
         Qvi_TurnAround((doubled ? 30.0f : 15.0f) * ticks);
         break;
-    default: break;
+    default:
+        break;
     }
     walkStep(mode, currentCamera(), turn, advance);
     if (!joystickMoved) {

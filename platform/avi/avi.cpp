@@ -109,11 +109,11 @@ std::vector<uint8_t> headerBytes(const StreamFormat& f) {
         putTag(h, "MJPG");
     else
         put32(h, 0); // no handler: uncompressed frames
-    put32(h, 0); // flags
-    put16(h, 0); // priority
-    put16(h, 0); // language
-    put32(h, 0); // initial frames
-    put32(h, 1); // scale
+    put32(h, 0);     // flags
+    put16(h, 0);     // priority
+    put16(h, 0);     // language
+    put32(h, 0);     // initial frames
+    put32(h, 1);     // scale
     put32(h, f.rate);
     put32(h, 0); // start
     put32(h, 0); // length in frames

@@ -430,8 +430,8 @@ int32_t qvSwapSurface(int32_t surface) {
     return qvgl::swap(surface) ? 0 : QV_SURFACE_ERR_CONTEXT;
 }
 
-int32_t qvPresentSurfaceImage(int32_t surface, const uint8_t* bgra, int32_t width,
-                              int32_t height, int32_t stride) {
+int32_t qvPresentSurfaceImage(int32_t surface, const uint8_t* bgra, int32_t width, int32_t height,
+                              int32_t stride) {
     return qvgl::presentImage(surface, bgra, width, height, stride);
 }
 

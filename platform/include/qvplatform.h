@@ -54,8 +54,7 @@ enum { QV_IDOK = 1, QV_IDCANCEL = 2, QV_IDRETRY = 4, QV_IDYES = 6, QV_IDNO = 7 }
 
 /* A host shows the engine's message boxes; text and title are CP932. Without a hook the text
  * goes to standard error and the default button is taken. */
-typedef int32_t (*QvMessageBoxHook)(const char* text, const char* title, int32_t style,
-                                    void* user);
+typedef int32_t (*QvMessageBoxHook)(const char* text, const char* title, int32_t style, void* user);
 QV_API void qvSetMessageBoxHook(QvMessageBoxHook hook, void* user);
 
 /* ---- Drawing surfaces (platform/gl) --------------------------------------------------- */

@@ -386,8 +386,9 @@ ReplacingFile::ReplacingFile(const std::string& target) : target_(resolveLinks(t
     // The target's name is left out: a name near the file system's limit would leave no room for
     // the temporary's own part.
     const std::size_t slash = target_.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
-                          std::string(kOurs) + std::to_string(long(::getpid())) + ".XXXXXX";
+    std::string pattern =
+        (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) +
+        std::string(kOurs) + std::to_string(long(::getpid())) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return;
@@ -442,7 +443,8 @@ bool ReplacingFile::readAttributes() {
             if (size < 0)
                 return name != kAccessList;
             std::string value(std::size_t(size), '\0');
-            const ssize_t got = ::getxattr(target_.c_str(), name.c_str(), value.data(), value.size());
+            const ssize_t got =
+                ::getxattr(target_.c_str(), name.c_str(), value.data(), value.size());
             if (got < 0 && errno == ERANGE)
                 continue;
             if (got < 0)

@@ -53,8 +53,8 @@ bool copyFileAtomically(const std::string& source, const std::string& target);
 // fs.protected_symlinks says. A link keeps naming the file it names, and a link to a missing file
 // names the file to create.
 struct LinkEnd {
-    std::string path;      // empty when refused
-    int error = 0;         // why it was refused
+    std::string path; // empty when refused
+    int error = 0;    // why it was refused
     bool throughLink = false;
     bool othersLink = false; // a link of the chain belongs to another user
     bool targetExists = false;
@@ -81,18 +81,18 @@ int removeStaleTemporaries(const std::string& folder);
 // kernel would not follow, or a loop, opens nothing), with the target's permission bits, its
 // access list and the other extended attributes the user may set and, where the user may give
 // it, its group (a new file gets the umask's bits and the folder's group); a target whose access
-// list cannot be carried over is not replaced; commit() flushes it to the disk, renames it over the target and makes the
-// rename durable with the folder. The target is never removed first and never written in place:
-// until commit() succeeds it stays as it was. Being a new file, it also takes the target's place
-// in the folder only: other hard links to the old file keep the old content. The temporary is
-// named ".~qvsave.PID.XXXXXX", whatever the target's name and however long, so that leftovers of a
-// killed program are known and removed by the next replacement in that folder
+// list cannot be carried over is not replaced; commit() flushes it to the disk, renames it over the
+// target and makes the rename durable with the folder. The target is never removed first and never
+// written in place: until commit() succeeds it stays as it was. Being a new file, it also takes the
+// target's place in the folder only: other hard links to the old file keep the old content. The
+// temporary is named ".~qvsave.PID.XXXXXX", whatever the target's name and however long, so that
+// leftovers of a killed program are known and removed by the next replacement in that folder
 // (removeStaleTemporaries). A writer that can only write by name may fill temporary() itself, in
 // place or by renaming its own file onto it.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& target); // file-system form
-    ~ReplacingFile();                                   // an uncommitted temporary goes
+    ~ReplacingFile();                                  // an uncommitted temporary goes
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 

@@ -106,13 +106,15 @@ QImage render(int width, int height) {
             }
             const float nz = std::sqrt(1.0f - r2);
             const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
-            const float highlight = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shininess);
+            const float highlight =
+                std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shininess);
             const float bgc[3] = {float(qRed(bg)) / 255, float(qGreen(bg)) / 255,
                                   float(qBlue(bg)) / 255};
             int out[3];
             for (int i = 0; i < 3; ++i) {
                 const float lit = clamp01(m.emission[i]) + 0.3f * clamp01(m.ambient[i]) +
-                                  clamp01(m.object[i]) * diffuse + clamp01(m.specular[i]) * highlight;
+                                  clamp01(m.object[i]) * diffuse +
+                                  clamp01(m.specular[i]) * highlight;
                 const float c = std::min(1.0f, lit) * opacity + bgc[i] * (1 - opacity);
                 out[i] = int(std::lround(c * 255));
             }
@@ -188,13 +190,26 @@ int32_t Qvi_SetColorSample(int32_t kind, float a, float b, float c) {
     Material& m = state().material;
     float* triple = nullptr;
     switch (kind) {
-    case 0: triple = m.ambient; break;
-    case 1: triple = m.object; break;
-    case 2: triple = m.specular; break;
-    case 3: triple = m.emission; break;
-    case 4: m.opacity = a; return 0;
-    case 7: m.highlight = a; return 0;
-    default: return -1;
+    case 0:
+        triple = m.ambient;
+        break;
+    case 1:
+        triple = m.object;
+        break;
+    case 2:
+        triple = m.specular;
+        break;
+    case 3:
+        triple = m.emission;
+        break;
+    case 4:
+        m.opacity = a;
+        return 0;
+    case 7:
+        m.highlight = a;
+        return 0;
+    default:
+        return -1;
     }
     triple[0] = a;
     triple[1] = b;

@@ -5,8 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-bool qvInstallQtTranslation(QCoreApplication& app)
-{
+bool qvInstallQtTranslation(QCoreApplication& app) {
     // The user interface is Japanese whatever the desktop's locale, so the translation is chosen
     // by name rather than from the system locale.
     auto* translator = new QTranslator(&app);

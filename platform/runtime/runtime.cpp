@@ -139,8 +139,8 @@ bool isDigits(std::string_view text) {
 
 // The process id and start time of a program folder's name "<prefix><pid>-<start><suffix>",
 // where the suffix is a mkdtemp one (".XXXXXX") or none; false for any other name.
-bool identityOfName(std::string_view name, std::string_view prefix, bool mkdtempSuffix,
-                    pid_t* pid, std::string* start) {
+bool identityOfName(std::string_view name, std::string_view prefix, bool mkdtempSuffix, pid_t* pid,
+                    std::string* start) {
     if (name.substr(0, prefix.size()) != prefix)
         return false;
     name.remove_prefix(prefix.size());

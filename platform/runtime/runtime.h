@@ -18,10 +18,10 @@ std::string privateFolder();
 std::string privateSubFolder(const std::string& name);
 
 // The running program's own folder: "vendra-<pid>-<start time>" in $XDG_RUNTIME_DIR, else (no
-// usable $XDG_RUNTIME_DIR, or that name cannot be made a private folder there) one made with mkdtemp in $TMPDIR (or /tmp) as "vendra-<uid>-<pid>-<start time>.XXXXXX"; mode 0700,
-// ours, never a link, locked with flock while the program runs. Every copy of this layer in the
-// process finds the same one, and it is made again when something removed it. Empty when none
-// can be made.
+// usable $XDG_RUNTIME_DIR, or that name cannot be made a private folder there) one made with
+// mkdtemp in $TMPDIR (or /tmp) as "vendra-<uid>-<pid>-<start time>.XXXXXX"; mode 0700, ours, never
+// a link, locked with flock while the program runs. Every copy of this layer in the process finds
+// the same one, and it is made again when something removed it. Empty when none can be made.
 std::string programFolder();
 
 // Why programFolder() could last not make the folder: the folder it tried and, on a line of its

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <iterator>
 
 namespace qvrender {
 

@@ -17,8 +17,8 @@ std::vector<uint8_t> makeBitmapInfo(int32_t width, int32_t height) {
     put32(8, uint32_t(height));
     b[12] = 1;
     b[14] = 24;
-    static const uint8_t colours[8][3] = {{63, 63, 63},  {255, 0, 0},   {0, 255, 0},
-                                          {255, 255, 0}, {0, 0, 255},   {255, 0, 255},
+    static const uint8_t colours[8][3] = {{63, 63, 63},  {255, 0, 0},    {0, 255, 0},
+                                          {255, 255, 0}, {0, 0, 255},    {255, 0, 255},
                                           {0, 255, 255}, {255, 255, 255}};
     for (int i = 0; i < 8; ++i)
         std::memcpy(&b[40 + 4 * i], colours[i], 3);
@@ -63,8 +63,7 @@ bool validAntiPair(int32_t type, int32_t level) {
     if (type == 1 || type == 2)
         return level >= 1 && level <= 8;
     if (type == 3)
-        return (level >= 1 && level <= 6) || level == 8 || level == 9 || level == 12 ||
-               level == 16;
+        return (level >= 1 && level <= 6) || level == 8 || level == 9 || level == 12 || level == 16;
     return false;
 }
 
@@ -367,8 +366,7 @@ QzrStatus readQzrSettings(const std::vector<uint8_t>& file, CInfo& info, size_t&
 
 bool qzrAgrees(const std::vector<uint8_t>& file, size_t end, const CInfo& info,
                const TracerFacts& facts) {
-    if (int32_t(info.textures.size()) != facts.textureCount ||
-        info.viewNumber >= facts.viewCount)
+    if (int32_t(info.textures.size()) != facts.textureCount || info.viewNumber >= facts.viewCount)
         return false;
     const size_t rows = rowSize(info.width) * size_t(info.height);
     const size_t pictures = kBitmapInfoSize + rows + (info.order == 0 ? rows : 0);

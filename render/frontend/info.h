@@ -65,8 +65,8 @@ struct CInfo {
     int32_t shading = 1;
     int32_t sizeUnit = 0;
     int32_t resolution = 0;
-    int32_t renderer = 1; // 0 z-buffer, 1 ray tracer
-    int32_t order = 0;    // 0 progressive, 1 sequential
+    int32_t renderer = 1;       // 0 z-buffer, 1 ray tracer
+    int32_t order = 0;          // 0 progressive, 1 sequential
     std::string renderFilePath; // CP932
     std::string fileTitle;      // CP932
 

@@ -6,8 +6,8 @@
 #include "printpreviewdlg.h"
 #include "renderconddlg.h"
 #include "renderview.h"
-#include "texturepathdlg.h"
 #include "text/cp932.h"
+#include "texturepathdlg.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -208,32 +208,35 @@ void CMainFrame::buildMenus() {
     });
 
     // Tool tips of the string table.
-    const std::pair<int, const char*> tips[] = {
-        {kCmdTextures, "ﾃｸｽﾁｬ設定"},    {kCmdStart, "ﾚﾝﾀﾞﾘﾝｸﾞ開始"},
-        {kCmdPause, "ﾚﾝﾀﾞﾘﾝｸﾞ中断"},     {kCmdResume, "ﾚﾝﾀﾞﾘﾝｸﾞ再開"},
-        {kCmdZoomIn, "拡大"},            {kCmdZoomActual, "等倍"},
-        {kCmdZoomOut, "縮小"},           {kCmdSaveImage, "ｲﾒｰｼﾞ保存"},
-        {kCmdSaveIntermediate, "中間結果保存"}, {kCmdPrintPreview, "ﾌﾟﾚﾋﾞｭｰ"}};
+    const std::pair<int, const char*> tips[] = {{kCmdTextures, "ﾃｸｽﾁｬ設定"},
+                                                {kCmdStart, "ﾚﾝﾀﾞﾘﾝｸﾞ開始"},
+                                                {kCmdPause, "ﾚﾝﾀﾞﾘﾝｸﾞ中断"},
+                                                {kCmdResume, "ﾚﾝﾀﾞﾘﾝｸﾞ再開"},
+                                                {kCmdZoomIn, "拡大"},
+                                                {kCmdZoomActual, "等倍"},
+                                                {kCmdZoomOut, "縮小"},
+                                                {kCmdSaveImage, "ｲﾒｰｼﾞ保存"},
+                                                {kCmdSaveIntermediate, "中間結果保存"},
+                                                {kCmdPrintPreview, "ﾌﾟﾚﾋﾞｭｰ"}};
     for (const auto& [command, tip] : tips)
         actions_[command]->setToolTip(QString::fromUtf8(tip));
     // The prompt pane 0 shows while the pointer rests on a command, in the menus and on the
     // tool bar.
-    const std::pair<int, const char*> prompts[] = {
-        {kCmdOpen, "既存のﾌｧｲﾙを開く"},
-        {kCmdSaveIntermediate, "作業中のﾌｧｲﾙを保存"},
-        {kCmdSaveImage, "ｲﾒｰｼﾞをﾋﾞｯﾄﾏｯﾌﾟ形式で保存"},
-        {kCmdPrintSetup, "ﾌﾟﾘﾝﾀおよび印刷ｵﾌﾟｼｮﾝを変更"},
-        {kCmdPrintPreview, "印刷ﾌﾟﾚﾋﾞｭｰ"},
-        {kCmdPrint, "作業中のﾌｧｲﾙを印刷"},
-        {kCmdTextures, "ﾃｸｽﾁｬﾊﾟｽの設定"},
-        {kCmdExit, "Renderを終了"},
-        {kCmdStart, "ﾚﾝﾀﾞﾘﾝｸﾞ条件設定ﾊﾟﾈﾙを開く"},
-        {kCmdPause, "ﾚﾝﾀﾞﾘﾝｸﾞの中断"},
-        {kCmdResume, "ﾚﾝﾀﾞﾘﾝｸﾞを再開"},
-        {kCmdZoomIn, "ｲﾒｰｼﾞの拡大"},
-        {kCmdZoomActual, "ｲﾒｰｼﾞを等倍に戻す"},
-        {kCmdZoomOut, "ｲﾒｰｼﾞの縮小"},
-        {kCmdAbout, "ﾊﾞｰｼﾞｮﾝ情報を表示"}};
+    const std::pair<int, const char*> prompts[] = {{kCmdOpen, "既存のﾌｧｲﾙを開く"},
+                                                   {kCmdSaveIntermediate, "作業中のﾌｧｲﾙを保存"},
+                                                   {kCmdSaveImage, "ｲﾒｰｼﾞをﾋﾞｯﾄﾏｯﾌﾟ形式で保存"},
+                                                   {kCmdPrintSetup, "ﾌﾟﾘﾝﾀおよび印刷ｵﾌﾟｼｮﾝを変更"},
+                                                   {kCmdPrintPreview, "印刷ﾌﾟﾚﾋﾞｭｰ"},
+                                                   {kCmdPrint, "作業中のﾌｧｲﾙを印刷"},
+                                                   {kCmdTextures, "ﾃｸｽﾁｬﾊﾟｽの設定"},
+                                                   {kCmdExit, "Renderを終了"},
+                                                   {kCmdStart, "ﾚﾝﾀﾞﾘﾝｸﾞ条件設定ﾊﾟﾈﾙを開く"},
+                                                   {kCmdPause, "ﾚﾝﾀﾞﾘﾝｸﾞの中断"},
+                                                   {kCmdResume, "ﾚﾝﾀﾞﾘﾝｸﾞを再開"},
+                                                   {kCmdZoomIn, "ｲﾒｰｼﾞの拡大"},
+                                                   {kCmdZoomActual, "ｲﾒｰｼﾞを等倍に戻す"},
+                                                   {kCmdZoomOut, "ｲﾒｰｼﾞの縮小"},
+                                                   {kCmdAbout, "ﾊﾞｰｼﾞｮﾝ情報を表示"}};
     for (const auto& [command, prompt] : prompts)
         actions_[command]->setStatusTip(QString::fromUtf8(prompt));
 
@@ -339,7 +342,9 @@ void CMainFrame::updateCommands() {
     const bool shown = imageShown();
     const float z = view_->zoom;
     const bool busy = zRunning_; // commands wait for a z-buffer run to end
-    auto enable = [this, busy](int command, bool on) { actions_[command]->setEnabled(on && !busy); };
+    auto enable = [this, busy](int command, bool on) {
+        actions_[command]->setEnabled(on && !busy);
+    };
     enable(kCmdOpen, s != kStateRendering);
     enable(kCmdStart, s == kStateReady || s == kStatePaused);
     enable(kCmdPause, s == kStateRendering);
@@ -590,9 +595,10 @@ void CMainFrame::StartRender() {
     for (const TextureRecord& t : doc_.info.textures)
         if (!t.exists) {
             setPane(0, QStringLiteral("テクスチャを設定して下さい。"));
-            showMessage(this,
-                        QStringLiteral("存在しないﾃｸｽﾁｬﾊﾟｽがあります。\nﾊﾟｽにﾌｧｲﾙを割り当てて下さい。"),
-                        QString::fromUtf8(kTitle), QMessageBox::Information);
+            showMessage(
+                this,
+                QStringLiteral("存在しないﾃｸｽﾁｬﾊﾟｽがあります。\nﾊﾟｽにﾌｧｲﾙを割り当てて下さい。"),
+                QString::fromUtf8(kTitle), QMessageBox::Information);
             OpenTextureSettings();
             setPane(0, kReady);
             return;
@@ -711,9 +717,8 @@ void CMainFrame::ShowProgress() {
     if (total > 0) {
         exact = float(done) / float(total) * 100.0f;
         percent = int(std::floor(exact));
-        setPane(3, !tracer && done == 0
-                       ? QString()
-                       : QString::asprintf("%d/%d ( %d%%)", done, total, percent));
+        setPane(3, !tracer && done == 0 ? QString()
+                                        : QString::asprintf("%d/%d ( %d%%)", done, total, percent));
     } else {
         setPane(3, {});
     }
@@ -725,8 +730,8 @@ void CMainFrame::ShowProgress() {
     } else {
         setPane(4, QStringLiteral("予測中..."));
     }
-    const bool complete = total > 0 && done == total &&
-                          (tracer || doc_.zPhase.load() == kZFinished);
+    const bool complete =
+        total > 0 && done == total && (tracer || doc_.zPhase.load() == kZFinished);
     if (!complete)
         return;
     doc_.zPhase = kZIdle;
@@ -756,8 +761,8 @@ void CMainFrame::finishZRun() {
         showMessage(this, QStringLiteral("エラー番号 %1").arg(doc_.zResult),
                     QString::fromUtf8(kTitle), QMessageBox::Information);
     if (!doc_.zPictureMessage.empty())
-        showMessage(this, QString::fromStdString(doc_.zPictureMessage),
-                    QString::fromUtf8(kTitle), QMessageBox::Information);
+        showMessage(this, QString::fromStdString(doc_.zPictureMessage), QString::fromUtf8(kTitle),
+                    QMessageBox::Information);
     if (!doc_.zPictureLoaded)
         beep();
     zRunning_ = false;
@@ -810,11 +815,11 @@ int CMainFrame::QuerySave() {
     const int32_t kind = doc_.unsavedKind.load();
     if (kind == 0)
         return 0;
-    const QString text = kind == 1 ? QStringLiteral("作業中のファイルを保存しますか？")
-                                   : QStringLiteral("現在のイメージをビットマップとして保存しますか？");
-    const int answer =
-        showMessage(this, text, QStringLiteral("確認"), QMessageBox::Question,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const QString text = kind == 1
+                             ? QStringLiteral("作業中のファイルを保存しますか？")
+                             : QStringLiteral("現在のイメージをビットマップとして保存しますか？");
+    const int answer = showMessage(this, text, QStringLiteral("確認"), QMessageBox::Question,
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return 2;
     if (answer == QMessageBox::Yes) {
@@ -843,9 +848,9 @@ bool writeOrTell(QWidget* parent, const std::string& path, const std::vector<uin
 void CMainFrame::SaveIntermediate() {
     if (!doc_.buffersAllocated() || renderState() != kStatePaused)
         return;
-    const QString name = askFileName(this, FileDialog::Save, {},
-                                     QStringLiteral("中間結果ﾌｧｲﾙ (*.qzr)|*.qzr||"),
-                                     QStringLiteral("Untitled.qzr"));
+    const QString name =
+        askFileName(this, FileDialog::Save, {}, QStringLiteral("中間結果ﾌｧｲﾙ (*.qzr)|*.qzr||"),
+                    QStringLiteral("Untitled.qzr"));
     if (name.isEmpty()) {
         saveCancelled_ = 1;
         return;
@@ -855,10 +860,10 @@ void CMainFrame::SaveIntermediate() {
 }
 
 void CMainFrame::SaveImage() {
-    const QString name = askFileName(
-        this, FileDialog::Save, {},
-        QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ (*.bmp)|*.bmp|すべてのﾌｧｲﾙ　(*.*)|*.*||"),
-        QStringLiteral("Untitled.bmp"));
+    const QString name =
+        askFileName(this, FileDialog::Save, {},
+                    QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ (*.bmp)|*.bmp|すべてのﾌｧｲﾙ　(*.*)|*.*||"),
+                    QStringLiteral("Untitled.bmp"));
     if (name.isEmpty()) {
         saveCancelled_ = 1;
         return;

@@ -72,9 +72,8 @@ CPrintPreviewDlg::CPrintPreviewDlg(CMainFrame* frame, CRenderDoc* doc, CRenderVi
         area_->update();
     });
     connect(closeButton, &QPushButton::clicked, this, [this] { accept(); });
-    connect(printButton, &QPushButton::clicked, this, [this] {
-        QTimer::singleShot(0, frame_, [f = frame_] { f->Print(); });
-    });
+    connect(printButton, &QPushButton::clicked, this,
+            [this] { QTimer::singleShot(0, frame_, [f = frame_] { f->Print(); }); });
     connect(setupButton, &QPushButton::clicked, this, [this] {
         frame_->PrintSetup();
         layoutPage();
@@ -116,9 +115,9 @@ void CPrintPreviewDlg::paintArea(QPainter& p) {
         const double q = view_->printScale / 100.0 * thin;
         p.save();
         p.setClipRect(page_); // the picture is cut at the page edge
-        p.drawImage(QRect(picture_.topLeft(), QSize(int(picture_.width() * q),
-                                                    int(picture_.height() * q))),
-                    picture);
+        p.drawImage(
+            QRect(picture_.topLeft(), QSize(int(picture_.width() * q), int(picture_.height() * q))),
+            picture);
         p.restore();
     }
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));

@@ -48,8 +48,7 @@ double CRenderCondDlg::shownSize(int32_t pixels, int32_t unit, int32_t resolutio
     }
 }
 
-int32_t CRenderCondDlg::pixelsOfSize(double v, int32_t unit, int32_t resolution,
-                                     QString* message) {
+int32_t CRenderCondDlg::pixelsOfSize(double v, int32_t unit, int32_t resolution, QString* message) {
     if (unit == 0) {
         if (!(v >= 8 && v <= 4096)) {
             if (message)
@@ -67,7 +66,8 @@ int32_t CRenderCondDlg::pixelsOfSize(double v, int32_t unit, int32_t resolution,
                            {203.2, 104038.4, 0.03937007874015748},
                            {8.0, 4096.0, 1.0}};
     const Unit& u = units[std::clamp(unit, 1, 3)];
-    const QString lo = QString::asprintf("%.1f", u.lo / r), hi = QString::asprintf("%.1f", u.hi / r);
+    const QString lo = QString::asprintf("%.1f", u.lo / r),
+                  hi = QString::asprintf("%.1f", u.hi / r);
     if (!(v >= lo.toDouble() && v <= hi.toDouble())) {
         if (message)
             *message = lo + QStringLiteral(" から ") + hi +
@@ -109,8 +109,8 @@ CRenderCondDlg::CRenderCondDlg(QWidget* parent, CRenderDoc* doc)
     auto* sg = new QGridLayout(sizeBox);
     width_ = edit(1002);
     height_ = edit(1003);
-    unit_ = combo(1005, {QStringLiteral("ドット"), QStringLiteral("センチ"),
-                         QStringLiteral("ミリ"), QStringLiteral("インチ")});
+    unit_ = combo(1005, {QStringLiteral("ドット"), QStringLiteral("センチ"), QStringLiteral("ミリ"),
+                         QStringLiteral("インチ")});
     resolution_ = edit(1006);
     sg->addWidget(new QLabel(QStringLiteral("幅"), this), 0, 0);
     sg->addWidget(width_, 0, 1);
@@ -166,8 +166,8 @@ CRenderCondDlg::CRenderCondDlg(QWidget* parent, CRenderDoc* doc)
     raytrace_ = new QRadioButton(QStringLiteral("レイトレーシング"), this);
     named(zbuffer_, 1013);
     named(raytrace_, 1014);
-    shading_ = combo(1034, {QStringLiteral("フラットシェーディング"),
-                            QStringLiteral("グーロシェーディング")});
+    shading_ = combo(
+        1034, {QStringLiteral("フラットシェーディング"), QStringLiteral("グーロシェーディング")});
     mg->addWidget(zbuffer_, 0, 0);
     mg->addWidget(new QLabel(QStringLiteral("タイプ"), this), 0, 1);
     mg->addWidget(shading_, 0, 2);
@@ -287,9 +287,9 @@ CRenderCondDlg::CRenderCondDlg(QWidget* parent, CRenderDoc* doc)
         push();
     });
     connect(browse_, &QPushButton::clicked, this, [this] {
-        const QString name = askFileName(
-            this, FileDialog::Open, {},
-            QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ (*.bmp)|*.bmp|すべてのﾌｧｲﾙ　(*.*)|*.*||"));
+        const QString name =
+            askFileName(this, FileDialog::Open, {},
+                        QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ (*.bmp)|*.bmp|すべてのﾌｧｲﾙ　(*.*)|*.*||"));
         const std::string path = toCp932(name);
         if (name.isEmpty() || path.size() > kTexturePathLimit)
             return;
@@ -370,9 +370,9 @@ void CRenderCondDlg::fillSamples() {
                               "１２点", "１６点"})
             samples_->addItem(QString::fromUtf8(s));
     } else {
-        for (const char* s : {"  ４点 (2×2分割)", "  ９点 (3×3分割)", "１６点 (4×4分割)",
-                              "２５点 (5×5分割)", "３６点 (6×6分割)", "４９点 (7×7分割)",
-                              "６４点 (8×8分割)"})
+        for (const char* s :
+             {"  ４点 (2×2分割)", "  ９点 (3×3分割)", "１６点 (4×4分割)", "２５点 (5×5分割)",
+              "３６点 (6×6分割)", "４９点 (7×7分割)", "６４点 (8×8分割)"})
             samples_->addItem(QString::fromUtf8(s));
     }
 }

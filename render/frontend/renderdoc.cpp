@@ -62,8 +62,8 @@ void CRenderDoc::LoadSettingsFromTracer() {
     info.textures.clear();
     const TextureFile* ptf = GetPTF();
     for (int32_t i = 0; ptf && i < GetNumTexture(); ++i)
-        info.textures.push_back({std::string(ptf[i].path, strnlen(ptf[i].path, 255)),
-                                 ptf[i].exists});
+        info.textures.push_back(
+            {std::string(ptf[i].path, strnlen(ptf[i].path, 255)), ptf[i].exists});
     info.sizeUnit = 0;
     info.order = 0;
     info.resolution = 72;
@@ -170,8 +170,8 @@ void CRenderDoc::RenderZBuffer() {
     bmp.resize(size_t(std::max(zGetDefaultBmpPath(bmp.data(), int32_t(bmp.size())), 0)));
     if (!bmp.empty())
         qvpath::removeFile(bmp);
-    zResult = zMain(info.renderFilePath.c_str(), nullptr, info.width, info.height,
-                    info.viewNumber, info.background[0], info.background[1], info.background[2],
+    zResult = zMain(info.renderFilePath.c_str(), nullptr, info.width, info.height, info.viewNumber,
+                    info.background[0], info.background[1], info.background[2],
                     HasBackgroundImage() ? info.backgroundImage.c_str() : "", info.shading);
     zSuppressBmpFileLoad(1);
     zPictureMessage.clear();

@@ -25,7 +25,7 @@ public:
     CInfo info;
     std::atomic<int32_t> zPhase{kZIdle};
     std::atomic<int32_t> unsavedKind{0}; // 0 nothing, 1 unfinished ray tracing, 2 a picture
-    std::atomic<int32_t> step{16}; // the progressive pass the worker traces
+    std::atomic<int32_t> step{16};       // the progressive pass the worker traces
     int32_t sceneLoaded = 0;
     int32_t freshStart = 1;
     CDib zPicture; // written by the worker until zPhase is kZFinished

@@ -17,8 +17,8 @@ namespace glimmoth {
 QString CTexturePathDialog::lineOf(const TextureRecord& t) {
     const QString mark = t.exists ? QStringLiteral(" ○ ") : QStringLiteral(" × ");
     const size_t sep = qvpath::lastSeparator(t.path);
-    const bool unpacked = t.path.find("~qzbtmp") != std::string::npos ||
-                          t.path.find("~QZBTMP") != std::string::npos;
+    const bool unpacked =
+        t.path.find("~qzbtmp") != std::string::npos || t.path.find("~QZBTMP") != std::string::npos;
     if (unpacked && sep != std::string::npos)
         return mark + fromCp932(t.path.substr(sep + 1));
     return mark + fromCp932(t.path);
@@ -99,9 +99,9 @@ void CTexturePathDialog::afterChange() {
 }
 
 void CTexturePathDialog::ChangeFile() {
-    const QString name = askFileName(
-        this, FileDialog::Open, QStringLiteral("変更したいﾌｧｲﾙを選んで下さい"),
-        QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ (*.bmp)|*.bmp|すべてのﾌｧｲﾙ　(*.*)|*.*||"));
+    const QString name =
+        askFileName(this, FileDialog::Open, QStringLiteral("変更したいﾌｧｲﾙを選んで下さい"),
+                    QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙ (*.bmp)|*.bmp|すべてのﾌｧｲﾙ　(*.*)|*.*||"));
     if (name.isEmpty())
         return;
     assign(std::vector<std::string>(info_->textures.size(), toCp932(name)));

@@ -20,8 +20,8 @@ UiHooks& uiHooks() {
     return hooks;
 }
 
-int showMessage(QWidget* parent, const QString& text, const QString& title,
-                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+int showMessage(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon,
+                QMessageBox::StandardButtons buttons) {
     if (uiHooks().message)
         return uiHooks().message(parent, text, title, icon, buttons);
     QMessageBox box(icon, title, text, buttons, parent);
@@ -77,18 +77,17 @@ QString fileDialogStart(const QString& defaultName) {
     return defaultName.isEmpty() ? folder : QDir(folder).filePath(defaultName);
 }
 
-QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
-                    const QString& filter, const QString& defaultName) {
+QString askFileName(QWidget* parent, FileDialog kind, const QString& title, const QString& filter,
+                    const QString& defaultName) {
     if (uiHooks().fileName)
         return uiHooks().fileName(parent, kind, title, filter, defaultName);
     const QFileDialog::Options labelsOnly = QFileDialog::HideNameFilterDetails;
     const QString start = fileDialogStart(defaultName);
-    const QString chosen =
-        kind == FileDialog::Open
-            ? QFileDialog::getOpenFileName(parent, title, start, qtFilter(filter), nullptr,
-                                           labelsOnly)
-            : QFileDialog::getSaveFileName(parent, title, start, qtFilter(filter), nullptr,
-                                           labelsOnly);
+    const QString chosen = kind == FileDialog::Open
+                               ? QFileDialog::getOpenFileName(parent, title, start,
+                                                              qtFilter(filter), nullptr, labelsOnly)
+                               : QFileDialog::getSaveFileName(
+                                     parent, title, start, qtFilter(filter), nullptr, labelsOnly);
     if (!chosen.isEmpty())
         lastDialogFolder() = QFileInfo(chosen).absolutePath();
     return chosen;

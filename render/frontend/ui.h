@@ -36,13 +36,12 @@ struct UiHooks {
 
 UiHooks& uiHooks();
 
-int showMessage(QWidget* parent, const QString& text, const QString& title,
-                QMessageBox::Icon icon,
+int showMessage(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 // "ERROR" with the exclamation icon.
 void showError(QWidget* parent, const QString& text);
-QString askFileName(QWidget* parent, FileDialog kind, const QString& title,
-                    const QString& filter, const QString& defaultName = {});
+QString askFileName(QWidget* parent, FileDialog kind, const QString& title, const QString& filter,
+                    const QString& defaultName = {});
 // Where a file dialog opens for a proposed name: a full path as it stands; else the folder last
 // chosen in this run, or the user's pictures (a ".bmp") or documents folder, else the home.
 QString fileDialogStart(const QString& defaultName);

@@ -8,7 +8,8 @@
  *   4. the setters (SetViewNo, SetEye, SetViewDir, SetNear, SetFovy, SetImgSize, SetBgType, SetBg,
  *      SetBkImgFile, SetAntiType, SetAntiLevel, SetRayCast, SetMinGain, SetDivVoxel), the
  *      corrected texture paths written into the TextureFile records, then SetTextureFiles(path);
- *   5. InitTwo, then GetErrorWord (0: ready to trace); GetAntiXY, GetAntiFact and GetNumAnti give the sample table;
+ *   5. InitTwo, then GetErrorWord (0: ready to trace); GetAntiXY, GetAntiFact and GetNumAnti give
+ * the sample table;
  *   6. per sample SetScreenPosX, SetScreenPosY, TraceStart (from one thread only), or from
  *      several threads TraceAt, each thread on a trace state of its own (NewTraceState);
  *   7. FreeObjects when the scene is dropped.
@@ -79,8 +80,8 @@ enum {
     LUSTREL_ERR_BITMAP = -3, /* a texture or background BMP file cannot be opened */
     LUSTREL_ERR_LIGHT = -6,  /* a refused light kind ('P'); the light section stops there */
     LUSTREL_ERR_ANTI_LEVEL = -7, /* an anti-alias level outside the allowed set was refused */
-    LUSTREL_ERR_LIMIT = -8 /* InitTwo: a ray depth above 64, more than 256^3 grid cells, or a
-                              picture too large for the machine (README) */
+    LUSTREL_ERR_LIMIT = -8       /* InitTwo: a ray depth above 64, more than 256^3 grid cells, or a
+                                    picture too large for the machine (README) */
 };
 
 /* The error word as InitOne, SetTextureFiles and InitTwo left it (a later failure replaces an

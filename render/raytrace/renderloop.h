@@ -157,8 +157,7 @@ template <typename Sampler> Plane makePlane(const Loaded& l, Sampler& sampler) {
         p.right[i] = R[i] * pw;
         p.up[i] = V[i] * ph;
         const float centre = (&v.eye.x)[i] + v.near * D[i];
-        p.origin[i] =
-            centre + p.right[i] * (1 - p.width) / 2.0f + p.up[i] * (1 - p.height) / 2.0f;
+        p.origin[i] = centre + p.right[i] * (1 - p.width) / 2.0f + p.up[i] * (1 - p.height) / 2.0f;
     }
     p.single = sampler.singleSample();
     p.samples = sampler.samples();
@@ -192,8 +191,7 @@ void tracePixel(const Plane& p, Sampler& sampler, int32_t x, int32_t y, uint8_t 
 }
 
 // One row of the picture, left to right: the row's screen position once, then each pixel's.
-template <typename Sampler>
-void traceRow(const Plane& p, Sampler& sampler, int32_t y, Image& img) {
+template <typename Sampler> void traceRow(const Plane& p, Sampler& sampler, int32_t y, Image& img) {
     sampler.screenY(p.screenY(y));
     for (int32_t x = 0; x < img.width; ++x) {
         sampler.screenX(p.screenX(x));

@@ -4,9 +4,9 @@
 // bounded by what the file can still hold before anything is allocated.
 #pragma once
 
+#include "angles/angles.h"
 #include "raystate.h"
 #include "readers.h"
-#include "angles/angles.h"
 
 #include <algorithm>
 #include <cmath>

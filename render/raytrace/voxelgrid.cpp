@@ -548,10 +548,9 @@ inline __attribute__((always_inline)) bool
 searchList(const CellList& l, uint32_t first, uint32_t end, float tExit, V3 origin,
            const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
     BestHit b{tExit, l.epsilon};
-    scanList<F, I>(l, first, end, origin, frame, excluded1, excluded2,
-                   [&](uint32_t, int32_t tri, float t, const float w[3]) {
-                       b.offer(tri, t, w, hit);
-                   });
+    scanList<F, I>(
+        l, first, end, origin, frame, excluded1, excluded2,
+        [&](uint32_t, int32_t tri, float t, const float w[3]) { b.offer(tri, t, w, hit); });
     return b.found;
 }
 
@@ -703,8 +702,7 @@ bool searchNarrow(const CellList& l, uint32_t first, uint32_t end, float tExit, 
 
 int treeNarrow(const TreeView& tv, uint32_t root, float tExit, V3 origin, V3 d, float margin,
                const RayFrame& frame, int32_t excluded1, int32_t excluded2, Hit& hit) {
-    return searchTree<F4, I4>(tv, root, tExit, origin, d, margin, frame, excluded1, excluded2,
-                              hit);
+    return searchTree<F4, I4>(tv, root, tExit, origin, d, margin, frame, excluded1, excluded2, hit);
 }
 
 #if LUSTREL_WIDE_SEARCH
@@ -714,10 +712,9 @@ LUSTREL_WIDE bool searchWide(const CellList& l, uint32_t first, uint32_t end, fl
     return searchList<F8, I8>(l, first, end, tExit, origin, frame, excluded1, excluded2, hit);
 }
 LUSTREL_WIDE int treeWide(const TreeView& tv, uint32_t root, float tExit, V3 origin, V3 d,
-                          float margin, const RayFrame& frame, int32_t excluded1,
-                          int32_t excluded2, Hit& hit) {
-    return searchTree<F8, I8>(tv, root, tExit, origin, d, margin, frame, excluded1, excluded2,
-                              hit);
+                          float margin, const RayFrame& frame, int32_t excluded1, int32_t excluded2,
+                          Hit& hit) {
+    return searchTree<F8, I8>(tv, root, tExit, origin, d, margin, frame, excluded1, excluded2, hit);
 }
 const bool kHasWide = __builtin_cpu_supports("avx");
 #endif
@@ -737,7 +734,8 @@ bool VoxelGrid::intersectList(uint32_t first, uint32_t end, float tExit, V3 orig
 
 bool VoxelGrid::intersectTree(size_t f, float tExit, V3 origin, const RayFrame& frame,
                               int32_t excluded1, int32_t excluded2, Hit& hit) const {
-    const TreeView tv{treeNodes_.data(), treeEntries_.data(),
+    const TreeView tv{treeNodes_.data(),
+                      treeEntries_.data(),
                       {treeTriangles_.data(), treeCoords_.data(), treeStride_, epsilon_}};
     // The margin: far above the rounding of coordinates at the distance of the cell.
     const CellIndex c{int32_t(f / (size_t(n_[1]) * n_[2])), int32_t(f / n_[2] % n_[1]),
@@ -748,8 +746,8 @@ bool VoxelGrid::intersectTree(size_t f, float tExit, V3 origin, const RayFrame& 
     int r;
 #if LUSTREL_WIDE_SEARCH
     if (kHasWide)
-        r = treeWide(tv, cellTree_[f], tExit, origin, frame.d, margin, frame, excluded1,
-                     excluded2, h);
+        r = treeWide(tv, cellTree_[f], tExit, origin, frame.d, margin, frame, excluded1, excluded2,
+                     h);
     else
 #endif
         r = treeNarrow(tv, cellTree_[f], tExit, origin, frame.d, margin, frame, excluded1,
@@ -852,7 +850,8 @@ uint32_t VoxelGrid::buildNode(TreeItem* first, TreeItem* end) {
         nd.first = uint32_t(treeEntries_.size());
         nd.count = uint32_t(end - first);
         // In list order within the leaf, so that the scan reads memory forward.
-        std::sort(first, end, [](const TreeItem& x, const TreeItem& y) { return x.entry < y.entry; });
+        std::sort(first, end,
+                  [](const TreeItem& x, const TreeItem& y) { return x.entry < y.entry; });
         for (const TreeItem* it = first; it != end; ++it)
             treeEntries_.push_back(it->entry);
         treeNodes_[index] = nd;
@@ -889,8 +888,9 @@ bool VoxelGrid::walk(CellIndex& cell, V3 origin, V3 d, const RayFrame& frame, in
 }
 
 GridWalk::GridWalk(const VoxelGrid& grid, V3 origin, V3 d, CellIndex cell)
-    : grid_(&grid), origin_(origin), d_(d), cell_{cell.i, cell.j, cell.k},
-      step_{d.x > 0 ? 1 : -1, d.y > 0 ? 1 : -1, d.z > 0 ? 1 : -1} {
+    : grid_(&grid), origin_(origin),
+      d_(d), cell_{cell.i, cell.j, cell.k}, step_{d.x > 0 ? 1 : -1, d.y > 0 ? 1 : -1,
+                                                  d.z > 0 ? 1 : -1} {
     for (int a = 0; a < 3; ++a)
         valid_[a] = grid_->axisExit(a, origin_, d_, cell_[a], t_[a]);
     chooseExit();

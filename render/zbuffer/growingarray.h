@@ -111,8 +111,8 @@ private:
             mappedBytes_ = mapped;
         } else if (bytes >= kMappedFrom) {
             const std::size_t mapped = pageRounded(bytes);
-            block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                           -1, 0);
+            block =
+                ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (block == MAP_FAILED)
                 throw std::bad_alloc();
             if (size_ > 0)

@@ -42,7 +42,9 @@ public:
     void storeInside(uint32_t x, uint32_t y, float z) { cells_[std::size_t(y) * width_ + x] = z; }
     float cell(uint32_t x, uint32_t y) const { return cells_[std::size_t(y) * width_ + x]; }
     // Row y's cells; null for a row outside.
-    float* row(uint32_t y) { return y < height_ ? cells_.data() + std::size_t(y) * width_ : nullptr; }
+    float* row(uint32_t y) {
+        return y < height_ ? cells_.data() + std::size_t(y) * width_ : nullptr;
+    }
 
 private:
     uint32_t width_ = 0, height_ = 0;
@@ -78,8 +80,7 @@ inline void blendPixel(uint8_t* p, ZVector c, float opacity) {
 // be taken to change.
 class ImageRow {
 public:
-    ImageRow(float* depths, uint8_t* pixels, uint32_t width, float nearLimit,
-             const ZBackdrop* fog)
+    ImageRow(float* depths, uint8_t* pixels, uint32_t width, float nearLimit, const ZBackdrop* fog)
         : depths_(depths), pixels_(pixels), width_(width), nearLimit_(nearLimit), fog_(fog) {}
 
     int test(uint32_t x, float z) const {
@@ -136,9 +137,9 @@ public:
     // Row y (0 = top) for a span's loop; a row outside passes no test.
     ImageRow row(uint32_t y) {
         float* depths = depth_.row(y);
-        uint8_t* pixels = depths ? &file_[kBmpHeaderSize + std::size_t(stride_) *
-                                                               (std::size_t(height_) - y - 1)]
-                                 : nullptr;
+        uint8_t* pixels =
+            depths ? &file_[kBmpHeaderSize + std::size_t(stride_) * (std::size_t(height_) - y - 1)]
+                   : nullptr;
         const ZBackdrop* fog = backdrop_ && backdrop_->fogKind != 0 ? backdrop_ : nullptr;
         return ImageRow(depths, pixels, depth_.width(), depth_.nearLimit(), fog);
     }

@@ -1,9 +1,9 @@
 #include "lights.h"
 
+#include "angles/angles.h"
 #include "materials.h"
 #include "textures.h"
 #include "triangles.h"
-#include "angles/angles.h"
 
 #include <algorithm>
 #include <cmath>

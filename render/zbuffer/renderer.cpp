@@ -204,8 +204,8 @@ void ZRenderer::renderView(RenderView& view) {
             continue;
         const ScreenCorner* at[3] = {&screen[file.vertex[0]], &screen[file.vertex[1]],
                                      &screen[file.vertex[2]]};
-        const ZVector projected[3] = {{at[0]->x, at[0]->y, n}, {at[1]->x, at[1]->y, n},
-                                      {at[2]->x, at[2]->y, n}};
+        const ZVector projected[3] = {
+            {at[0]->x, at[0]->y, n}, {at[1]->x, at[1]->y, n}, {at[2]->x, at[2]->y, n}};
         if (!insideWindow(view, projected))
             continue;
         PixelPosition pixel[3];

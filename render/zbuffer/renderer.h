@@ -21,7 +21,12 @@
 namespace zbuf {
 
 // Results of a render call.
-enum : int32_t { kRenderDone = 0, kRenderUnreadable = 2, kRenderNotWritten = 3, kRenderTooLarge = -8 };
+enum : int32_t {
+    kRenderDone = 0,
+    kRenderUnreadable = 2,
+    kRenderNotWritten = 3,
+    kRenderTooLarge = -8
+};
 
 // The largest int32: the triangle total before the first render, so that the percentage is 0.
 inline constexpr uint32_t kNoTriangleTotal = 2147483647u;

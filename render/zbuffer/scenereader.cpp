@@ -93,8 +93,7 @@ bool readMeshBody(Stream& in, TriangleList& list, int32_t material, int32_t text
             corners.resize(first);
             return false;
         }
-        list.appendVertex(v.position, v.normal,
-                          texture >= 1 ? ZVector(v.u, v.v, 0.0f) : ZVector());
+        list.appendVertex(v.position, v.normal, texture >= 1 ? ZVector(v.u, v.v, 0.0f) : ZVector());
     }
     int32_t triangleCount = 0;
     if (!in.readInt(triangleCount) || triangleCount < 0 ||

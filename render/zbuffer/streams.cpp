@@ -25,8 +25,8 @@ bool isDigit(char c) {
 
 // The decimal digits from q on appended to `digits` (modulo 2^64), eight at a time where the
 // text allows; count grows by their number. Where they end.
-[[gnu::always_inline]] inline const char* readDigits(const char* q, const char* end, uint64_t& digits,
-                                                   int& count) {
+[[gnu::always_inline]] inline const char* readDigits(const char* q, const char* end,
+                                                     uint64_t& digits, int& count) {
     while (end - q >= 8) {
         uint64_t eight;
         std::memcpy(&eight, q, 8);
@@ -52,7 +52,7 @@ bool isDigit(char c) {
 // zeros are not counted among the digits. Where it ends, or null for a real left to the general
 // conversion.
 [[gnu::always_inline]] inline const char* readPlainReal(const char* p, const char* end,
-                                                      float& value) {
+                                                        float& value) {
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '+' || *p == '-'))
         ++p;
@@ -112,7 +112,7 @@ bool isDigit(char c) {
 // An optional sign and decimal digits, as a stream reads an int: where they end, or null when
 // there are no digits or the value is outside int32.
 [[gnu::always_inline]] inline const char* readPlainInt(const char* p, const char* end,
-                                                     int32_t& value) {
+                                                       int32_t& value) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
@@ -252,8 +252,8 @@ std::size_t TextStream::find(std::string_view tag, std::size_t from) {
         return text.find(tag, from);
     if (!hashesFound_) {
         hashes_.clear();
-        for (const char* p = text_; (p = static_cast<const char*>(
-                                         std::memchr(p, '#', std::size_t(text_ + size_ - p))));
+        for (const char* p = text_;
+             (p = static_cast<const char*>(std::memchr(p, '#', std::size_t(text_ + size_ - p))));
              ++p)
             hashes_.push_back(std::size_t(p - text_));
         hashesFound_ = true;

@@ -104,7 +104,7 @@ private:
     // text.find(tag, from).
     std::size_t find(std::string_view tag, std::size_t from);
 
-    std::string own_;                // the text given to the constructor
+    std::string own_;               // the text given to the constructor
     std::unique_ptr<char[]> block_; // or the file's bytes, read once
     const char* text_ = nullptr;
     std::size_t size_ = 0;

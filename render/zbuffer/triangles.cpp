@@ -8,7 +8,7 @@ bool isDegenerate(const RenderTriangle& t) {
 }
 
 uint32_t TriangleList::appendVertex(const ZVector& position, const ZVector& normal,
-                                   const ZVector& texCoord) {
+                                    const ZVector& texCoord) {
     TriangleVertex v;
     v.worldPos = position;
     v.worldNormal = normal;

@@ -16,8 +16,8 @@ void fitToTexts(QWidget* window, QSize least) {
     const int width = std::max(least.width(), layout->totalMinimumSize().width());
     const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                    : layout->totalSizeHint().height();
-    window->setFixedSize(width, std::max({least.height(), height,
-                                          layout->totalMinimumSize().height()}));
+    window->setFixedSize(width,
+                         std::max({least.height(), height, layout->totalMinimumSize().height()}));
 }
 
 } // namespace qvdialog

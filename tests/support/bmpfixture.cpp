@@ -61,9 +61,8 @@ void writeBmp8(const std::string& path, int32_t width, int32_t height,
     std::vector<uint8_t> out = bmpHeaders(width, height, 8, uint32_t(table.size()), rowBytes);
     for (const Rgb& c : table)
         out.insert(out.end(), {c.b, c.g, c.r, 0});
-    putRows(out, width, height, rowBytes, 1, [&](int32_t x, int32_t y) {
-        out.push_back(index(x, y));
-    });
+    putRows(out, width, height, rowBytes, 1,
+            [&](int32_t x, int32_t y) { out.push_back(index(x, y)); });
     writeFile(path, out);
 }
 

@@ -69,9 +69,9 @@ Desktop::Desktop(int width, int height) : width_(width), height_(height) {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
-                            "-noreset"},
-                           &actions);
+    server_ = startProgram(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     std::string number;

@@ -68,8 +68,8 @@ inline QStringList cutTexts(QWidget* window) {
         if (!label->isVisibleTo(window) || label->text().isEmpty())
             continue;
         const QSize room = label->contentsRect().size();
-        const QSize hint = label->sizeHint() - QSize(label->width() - room.width(),
-                                                     label->height() - room.height());
+        const QSize hint = label->sizeHint() -
+                           QSize(label->width() - room.width(), label->height() - room.height());
         const bool fits = label->wordWrap()
                               ? label->heightForWidth(label->width()) <= label->height() &&
                                     label->minimumSizeHint().width() <= label->width()

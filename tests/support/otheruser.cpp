@@ -14,8 +14,9 @@ SharedDir::SharedDir(unsigned mode, unsigned owner) {
     if (!::mkdtemp(pattern))
         return;
     path_ = pattern;
-    const bool made = ::chmod(path_.c_str(), mode_t(mode)) == 0 &&
-                      (owner == ::geteuid() || ::chown(path_.c_str(), uid_t(owner), gid_t(-1)) == 0);
+    const bool made =
+        ::chmod(path_.c_str(), mode_t(mode)) == 0 &&
+        (owner == ::geteuid() || ::chown(path_.c_str(), uid_t(owner), gid_t(-1)) == 0);
     if (!made) {
         ::rmdir(path_.c_str());
         path_.clear();
@@ -31,8 +32,8 @@ SharedDir::~SharedDir() {
 int asUser(unsigned uid, const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool became = ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 &&
-                            ::setuid(uid_t(uid)) == 0;
+        const bool became =
+            ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid_t(uid)) == 0;
         ::_exit(!became ? 2 : body() ? 0 : 1);
     }
     int status = 0;

@@ -158,8 +158,8 @@ bool PrivateCups::addQueue(const std::string& name, bool makeDefault) {
     if (daemon_ <= 0)
         return false;
     const std::string device = "file://" + folder_ + "/out/" + name;
-    Output made = run(kLpadmin, {"-p", name, "-E", "-v", device, "-m",
-                                 "drv:///sample.drv/generic.ppd"});
+    Output made =
+        run(kLpadmin, {"-p", name, "-E", "-v", device, "-m", "drv:///sample.drv/generic.ppd"});
     if (made.status != 0) {
         error_ = "lpadmin could not make the queue " + name + ": " + made.text;
         return false;
@@ -211,7 +211,9 @@ PrivateCups::Output PrivateCups::run(const std::string& program,
     return out;
 }
 
-std::string PrivateCups::printed() const { return readText(folder_ + "/out/" + queue_); }
+std::string PrivateCups::printed() const {
+    return readText(folder_ + "/out/" + queue_);
+}
 
 int PrivateCups::completedJobs() const {
     if (daemon_ <= 0)

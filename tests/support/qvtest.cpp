@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,7 +214,9 @@ std::string sourceDir() {
     return dir ? dir : QV_DEFAULT_SOURCE_DIR;
 }
 
-std::string registryDir() { return processRoot() + "/registry"; }
+std::string registryDir() {
+    return processRoot() + "/registry";
+}
 
 namespace {
 

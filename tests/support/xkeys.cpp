@@ -30,8 +30,8 @@ std::string commandOutput(const std::vector<std::string>& command, int seconds) 
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const bool started = posix_spawnp(&pid, "timeout", &actions, nullptr, args.data(),
-                                      environ) == 0;
+    const bool started =
+        posix_spawnp(&pid, "timeout", &actions, nullptr, args.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string text;

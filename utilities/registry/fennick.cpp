@@ -18,7 +18,6 @@ constexpr int32_t kMessageLevel = 2;
 
 int32_t gLastError = 0;
 
-
 const char* textOf(QvBasicString* s) {
     return s && *s ? *s : "";
 }

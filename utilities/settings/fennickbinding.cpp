@@ -16,8 +16,7 @@ void* library() {
 
 // The routine of that name, bound at the first call; a missing one ends the program, as a
 // missing entry point of a library bound by name does.
-template <typename F>
-F bound(const char* name) {
+template <typename F> F bound(const char* name) {
     void* symbol = qvloader::symbol(library(), name);
     if (!symbol) {
         std::fprintf(stderr, "libfennick.so: %s cannot be bound\n", name);
@@ -26,10 +25,10 @@ F bound(const char* name) {
     return reinterpret_cast<F>(symbol);
 }
 
-#define QV_FORWARD(result, name, params, args)                                                 \
-    result name params {                                                                       \
-        static const auto f = bound<result(*) params>(#name);                                  \
-        return f args;                                                                         \
+#define QV_FORWARD(result, name, params, args)                                                     \
+    result name params {                                                                           \
+        static const auto f = bound<result(*) params>(#name);                                      \
+        return f args;                                                                             \
     }
 
 } // namespace
@@ -63,8 +62,8 @@ QV_FORWARD(int32_t, Qvi_RegSetValueString, (int32_t key, QvBasicString* name, Qv
            (key, name, text))
 QV_FORWARD(int32_t, Qvi_RegGetValueLong, (int32_t key, QvBasicString* name, int32_t* value),
            (key, name, value))
-QV_FORWARD(int32_t, Qvi_RegGetValueString,
-           (int32_t key, QvBasicString* name, QvBasicString* value), (key, name, value))
+QV_FORWARD(int32_t, Qvi_RegGetValueString, (int32_t key, QvBasicString* name, QvBasicString* value),
+           (key, name, value))
 QV_FORWARD(int32_t, Qvi_RegCheckValue, (int32_t key, QvBasicString* name), (key, name))
 QV_FORWARD(int32_t, Qvi_RegEnumKeyString, (int32_t key, int32_t position, QvBasicString* name),
            (key, position, name))

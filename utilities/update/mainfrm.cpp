@@ -101,16 +101,16 @@ void TForm1::Button1Click() {
 int TForm1::runExtractor() {
     const QString program = extractorPath();
     if (!QFileInfo(program).isFile()) {
-        qvdialog::showNotice(this, windowTitle(),
-                             tr8("%1 が見つかりません。").arg(program), QMessageBox::Critical);
+        qvdialog::showNotice(this, windowTitle(), tr8("%1 が見つかりません。").arg(program),
+                             QMessageBox::Critical);
         return 1;
     }
     QProcess extractor;
     extractor.setProcessChannelMode(QProcess::ForwardedChannels);
     extractor.start(program, {});
     if (!extractor.waitForStarted(-1)) {
-        qvdialog::showNotice(this, windowTitle(),
-                             tr8("%1 を実行できません。").arg(program), QMessageBox::Critical);
+        qvdialog::showNotice(this, windowTitle(), tr8("%1 を実行できません。").arg(program),
+                             QMessageBox::Critical);
         return 1;
     }
     extractor.waitForFinished(-1);

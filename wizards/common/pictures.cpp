@@ -48,7 +48,8 @@ void drawHouse(QPainter& p, QPointF base, double width, int storeys, QColor wall
             p.drawRect(QRectF(left, top, width * 0.28, storey * 0.4));
         }
         if (s > 0)
-            p.drawLine(QPointF(a.x(), base.y() - storey * s), QPointF(b.x(), base.y() - storey * s));
+            p.drawLine(QPointF(a.x(), base.y() - storey * s),
+                       QPointF(b.x(), base.y() - storey * s));
     }
     p.setBrush(QColor(140, 90, 50));
     p.drawRect(QRectF(a.x() + width * 0.14, base.y() - storey * 0.7, width * 0.24, storey * 0.7));
@@ -76,8 +77,8 @@ void drawMeasure(QPainter& p, QPointF from, QPointF to) {
 
 // The site seen from above: the work grid, the building's outline and its two sizes.
 void drawPlan(QPainter& p, const QRectF& r) {
-    const QRectF site = r.adjusted(r.width() * 0.1, r.height() * 0.25, -r.width() * 0.1,
-                                   -r.height() * 0.25);
+    const QRectF site =
+        r.adjusted(r.width() * 0.1, r.height() * 0.25, -r.width() * 0.1, -r.height() * 0.25);
     p.fillRect(site, QColor(110, 170, 95));
     p.setPen(QPen(QColor(255, 255, 255, 110), 1));
     const double cell = site.width() / 8;

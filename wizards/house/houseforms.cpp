@@ -205,8 +205,8 @@ Form2::Form2(HouseWizard& wizard) : StepForm(wizard, 2) {
         layout->addWidget(box);
     };
     frame("敷地", LandSizeText, &v.siteWidth, &v.siteDepth, &LandAreaLabel);
-    layout->addWidget(hint("変形の敷地や建物の場合は、幅および奥行きの最大値を入力してください。",
-                           body()));
+    layout->addWidget(
+        hint("変形の敷地や建物の場合は、幅および奥行きの最大値を入力してください。", body()));
     frame("建物", HouseSizeText, &v.width, &v.depth, &HouseAreaLabel);
     auto* gridBox = new QGroupBox(tr8("作業グリッドサイズ"), body());
     auto* gridLayout = new QHBoxLayout(gridBox);
@@ -296,8 +296,8 @@ Form4::Form4(HouseWizard& wizard) : StepForm(wizard, 4) {
 // ---- The run ------------------------------------------------------------------------------
 
 HouseWizard::HouseWizard(std::string script, std::string parameter, std::function<void()> onEnd)
-    : scriptPath(std::move(script)), parameterPath(std::move(parameter)),
-      onEnd_(std::move(onEnd)) {}
+    : scriptPath(std::move(script)), parameterPath(std::move(parameter)), onEnd_(std::move(onEnd)) {
+}
 
 HouseWizard::~HouseWizard() = default;
 
@@ -374,21 +374,27 @@ void HouseWizard::readModellerValues(int32_t productCode) {
     // The grid is kept in the modeller's length unit, millimetres when it has stored none.
     float millimetresPerUnit = 0;
     switch (registry.getLong(key, "Unit").value_or(0)) {
-    case 0: millimetresPerUnit = 1; break;
-    case 1: millimetresPerUnit = 10; break;
-    case 2: millimetresPerUnit = 1000; break;
-    case 3: millimetresPerUnit = 25.4f; break;
-    default: break;
+    case 0:
+        millimetresPerUnit = 1;
+        break;
+    case 1:
+        millimetresPerUnit = 10;
+        break;
+    case 2:
+        millimetresPerUnit = 1000;
+        break;
+    case 3:
+        millimetresPerUnit = 25.4f;
+        break;
+    default:
+        break;
     }
     v.gridInterval =
         above0(numberOf(text("GridInterval")) * millimetresPerUnit, kDefaultGridInterval);
-    v.wallThickness =
-        above0(numberOf(text("WallDefaultThickness")) * 1000, kDefaultWallThickness);
-    v.floorThickness =
-        above0(numberOf(text("FloorDefaultHeight")) * 1000, kDefaultFloorThickness);
-    v.ceilingHeight =
-        above0(numberOf(text("WallDefaultHeight")) * 1000, kDefaultWallHeight) -
-        2 * v.floorThickness;
+    v.wallThickness = above0(numberOf(text("WallDefaultThickness")) * 1000, kDefaultWallThickness);
+    v.floorThickness = above0(numberOf(text("FloorDefaultHeight")) * 1000, kDefaultFloorThickness);
+    v.ceilingHeight = above0(numberOf(text("WallDefaultHeight")) * 1000, kDefaultWallHeight) -
+                      2 * v.floorThickness;
     // Floors as thick as the walls are high leave no room: the modeller's own storey instead.
     if (v.ceilingHeight <= 0) {
         v.floorThickness = kDefaultFloorThickness;
@@ -400,10 +406,14 @@ void HouseWizard::readModellerValues(int32_t productCode) {
 
 std::unique_ptr<StepForm> HouseWizard::make(int step) {
     switch (step) {
-    case 1: return std::make_unique<Form1>(*this);
-    case 2: return std::make_unique<Form2>(*this);
-    case 3: return std::make_unique<Form3>(*this);
-    default: return std::make_unique<Form4>(*this);
+    case 1:
+        return std::make_unique<Form1>(*this);
+    case 2:
+        return std::make_unique<Form2>(*this);
+    case 3:
+        return std::make_unique<Form3>(*this);
+    default:
+        return std::make_unique<Form4>(*this);
     }
 }
 
@@ -443,9 +453,8 @@ void HouseWizard::finish() {
     if (scriptPath.empty() || parameterPath.empty()) {
         wizardui::noticeStartedWithoutModeller(current_.get(), tr8(kHouseTitle));
     } else {
-        const bool written =
-            qvdialog::writeWhole(scriptPath, house::wizardScript(values)) &&
-            qvdialog::writeWhole(parameterPath, house::parameterFile());
+        const bool written = qvdialog::writeWhole(scriptPath, house::wizardScript(values)) &&
+                             qvdialog::writeWhole(parameterPath, house::parameterFile());
         if (!written) {
             qvdialog::showNotice(current_.get(), tr8(kHouseTitle),
                                  tr8("ファイルに書き込めません。"), QMessageBox::Critical);

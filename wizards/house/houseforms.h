@@ -83,12 +83,12 @@ public:
     HouseWizard(std::string scriptPath, std::string parameterPath, std::function<void()> onEnd);
     ~HouseWizard();
 
-    void start();             // binds the engine, reads the registry, shows step 1
+    void start(); // binds the engine, reads the registry, shows step 1
     StepForm* current() const { return current_.get(); }
     int step() const { return step_; }
-    void go(int step);        // Next and Back
+    void go(int step); // Next and Back
     void cancel();
-    void finish();            // writes the files and the answers, then ends
+    void finish(); // writes the files and the answers, then ends
     bool ended() const { return ended_; }
 
     // The input check of a field that is left: the accepted value, or the previous one back in

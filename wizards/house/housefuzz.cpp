@@ -17,8 +17,8 @@ int fuzzHouseParameters(const uint8_t* data, std::size_t size) {
 std::vector<std::vector<uint8_t>> houseParameterSeeds() {
     const std::string written = house::parameterFile();
     const std::vector<uint8_t> file(written.begin(), written.end());
-    std::vector<std::vector<uint8_t>> seeds = {file, {}, {0x04}, {0x05, 0x00, 'N', 'U', 'L', 'L'},
-                                               {0x04, 0x01, 'N', 'U', 'L', 'L'}};
+    std::vector<std::vector<uint8_t>> seeds = {
+        file, {}, {0x04}, {0x05, 0x00, 'N', 'U', 'L', 'L'}, {0x04, 0x01, 'N', 'U', 'L', 'L'}};
     seeds.push_back(std::vector<uint8_t>(file.begin(), file.end() - 1));
     seeds.push_back(file);
     seeds.back().push_back('L');

@@ -1,7 +1,7 @@
 #include "housescript.h"
 
-#include "text/cp932.h"
 #include "angles/angles.h"
+#include "text/cp932.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,7 +45,9 @@ public:
         out_ += bytes;
         return *this;
     }
-    Writer& color(int r, int g, int b) { return byte(uint8_t(r)).byte(uint8_t(g)).byte(uint8_t(b)); }
+    Writer& color(int r, int g, int b) {
+        return byte(uint8_t(r)).byte(uint8_t(g)).byte(uint8_t(b));
+    }
     Writer& placement(float x, float y, float z, float rz, float sx, float sy, float sz) {
         return f32(x).f32(y).f32(z).f32(0).f32(0).f32(rz).f32(sx).f32(sy).f32(sz);
     }
@@ -144,12 +146,12 @@ private:
     void part(const char* name, float z) {
         w_.tag("PART").str(name).placement(0, 0, z, 0, 1, 1, 1).tag("LYRL").byte('Y');
     }
-    void header(const char* tag, const char* name, int colour, float x, float y, float z,
-                float rz, float sx, float sy, float sz) {
+    void header(const char* tag, const char* name, int colour, float x, float y, float z, float rz,
+                float sx, float sy, float sz) {
         w_.tag(tag).str(name).placement(x, y, z, rz, sx, sy, sz).i16(colour).i16(-1);
     }
-    void cube(const char* name, int colour, float x, float y, float z, float rz, float sx,
-              float sy, float sz) {
+    void cube(const char* name, int colour, float x, float y, float z, float rz, float sx, float sy,
+              float sz) {
         header("CUBE", name, colour, x, y, z, rz, sx, sy, sz);
     }
     void wall(const char* name, float x, float y, float rz, float length) {
@@ -186,13 +188,14 @@ private:
         wall("壁4", halfW - wt_ / 2, 0, 270, D_);
     }
     void view() {
-        const float s =
-            float(2.1 * std::sqrt(double(v_.width) * v_.width + double(v_.depth) * v_.depth) *
-                  1000);
+        const float s = float(
+            2.1 * std::sqrt(double(v_.width) * v_.width + double(v_.depth) * v_.depth) * 1000);
         const double a = 45 * qvangle::kSixDigitPi / 180;
         const double e = 47 * qvangle::kSixDigitPi / 180;
         w_.tag("VIEW").f32(0).f32(0).i16(1).str("現在の視点");
-        w_.f32(float(s / std::sqrt(2.0))).f32(float(-s / std::sqrt(2.0))).f32(float(s * std::tan(e)));
+        w_.f32(float(s / std::sqrt(2.0)))
+            .f32(float(-s / std::sqrt(2.0)))
+            .f32(float(s * std::tan(e)));
         w_.f32(float(-std::cos(a) * std::cos(-a)))
             .f32(float(-std::cos(a) * std::sin(-a)))
             .f32(float(-std::sin(a)));

@@ -4,8 +4,7 @@
 #include "loader/loader.h"
 
 namespace {
-template <typename F>
-bool bindOne(void* module, const char* name, F* target) {
+template <typename F> bool bindOne(void* module, const char* name, F* target) {
     *target = reinterpret_cast<F>(qvloader::symbol(module, name));
     return *target != nullptr;
 }

@@ -13,8 +13,9 @@
 const char* const kRegisterTitle = "準備ウィザード登録";
 
 QString noHostText() {
-    return QString::fromUtf8("「家を作る準備をする」ウィザードを組み込む\nアプリケーションが見つかりま"
-                             "せん。");
+    return QString::fromUtf8(
+        "「家を作る準備をする」ウィザードを組み込む\nアプリケーションが見つかりま"
+        "せん。");
 }
 
 TBaseForm::TBaseForm(WizardRegistration& registration, bool allMarked, QWidget* parent)
@@ -37,8 +38,8 @@ TBaseForm::TBaseForm(WizardRegistration& registration, bool allMarked, QWidget* 
     buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(new QLabel(QString::fromUtf8("  以下のアプリケーションがインストールされています。"),
-                                 this));
+    layout->addWidget(new QLabel(
+        QString::fromUtf8("  以下のアプリケーションがインストールされています。"), this));
     layout->addWidget(CheckListBox1);
     auto* note = new QLabel(QString::fromUtf8("  チェックをつけたアプリケーションで準備ウィザードが"
                                               "使えるようになります。"),

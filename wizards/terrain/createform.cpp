@@ -1,5 +1,6 @@
 #include "createform.h"
 
+#include "angles/angles.h"
 #include "common/pictures.h"
 #include "common/wizardnotice.h"
 #include "dialogs/cp932text.h"
@@ -9,7 +10,6 @@
 #include "paths/paths.h"
 #include "productregistry/productregistry.h"
 #include "text/cp932.h"
-#include "angles/angles.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -65,8 +65,8 @@ void notice(QWidget* parent, const char* text) {
 QLineEdit* numberField(const QString& text, bool minus, QWidget* parent) {
     auto* edit = new QLineEdit(text, parent);
     edit->setMaxLength(8);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(minus ? "[-0-9]*" : "[0-9]*"), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(minus ? "[-0-9]*" : "[0-9]*"), edit));
     return edit;
 }
 
@@ -176,9 +176,8 @@ void ColorBar::paintEvent(QPaintEvent*) {
         p.setPen(entry == f.highlightColor ? Qt::red : Qt::black);
         p.drawRect(r);
         p.setPen(Qt::red);
-        const int32_t label =
-            int32_t(entry * (int64_t(f.params.maxHeight) - f.params.minHeight) / 25 +
-                    f.params.minHeight);
+        const int32_t label = int32_t(
+            entry * (int64_t(f.params.maxHeight) - f.params.minHeight) / 25 + f.params.minHeight);
         p.drawText(2, v * band + 2 + 7, QString::number(label) + "-");
     }
 }
@@ -442,8 +441,8 @@ void TCreateForm::buildStepTwo(QWidget* page) {
     setLayout->setContentsMargins(6, 4, 6, 4);
     setLayout->setSpacing(2);
     setLayout->addWidget(new QLabel(tr8("選択メッシュ点（X,Y)"), set));
-    setLayout->addLayout(row({new QLabel("(", set), PXLabel, new QLabel(",", set), PYLabel,
-                              new QLabel(")", set)}));
+    setLayout->addLayout(
+        row({new QLabel("(", set), PXLabel, new QLabel(",", set), PYLabel, new QLabel(")", set)}));
     setLayout->addWidget(new QLabel(tr8("選択位置(X,Y)"), set));
     setLayout->addLayout(row({XLabel, YLabel}));
     setLayout->addLayout(row({new QLabel(tr8("高さ"), set), HeightEdit, UpDown1}));
@@ -472,8 +471,7 @@ void TCreateForm::buildStepTwo(QWidget* page) {
     });
     connect(MeshCmd, &QPushButton::toggled, PaintBox1, qOverload<>(&QWidget::update));
     connect(VersionCmd, &QPushButton::clicked, AboutBox, [this] { AboutBox->exec(); });
-    connect(PointModeCmd, &QRadioButton::toggled, this,
-            [this](bool on) { SetRangeMode(!on); });
+    connect(PointModeCmd, &QRadioButton::toggled, this, [this](bool on) { SetRangeMode(!on); });
     connect(RangeEdit, &QLineEdit::textChanged, this, [this] { onRadiusChanged(); });
     connect(RangeEdit, &QLineEdit::textChanged, NextCmd,
             [this](const QString& text) { NextCmd->setEnabled(!text.isEmpty()); });
@@ -514,8 +512,8 @@ void TCreateForm::updateCellLabel(bool x) {
     if (!readField(e, &extent) || !readField(i, &interval))
         return;
     const QString head = x ? tr8("Ｘ軸方向：    ") : tr8("Ｙ軸方向：    ");
-    (x ? XMeshLabel : YMeshLabel)->setText(head +
-                                           QString::number(terrain::cellCount(extent, interval)));
+    (x ? XMeshLabel : YMeshLabel)
+        ->setText(head + QString::number(terrain::cellCount(extent, interval)));
 }
 
 void TCreateForm::onIntervalChanged(QLineEdit* interval, QLineEdit* extent) {
@@ -552,8 +550,8 @@ void TCreateForm::onHeightEditFinished() {
     int32_t h = 0;
     if (!readField(HeightEdit, &h))
         return;
-    const int32_t clamped = std::clamp(h, params.minHeight, std::max(params.minHeight,
-                                                                     params.maxHeight));
+    const int32_t clamped =
+        std::clamp(h, params.minHeight, std::max(params.minHeight, params.maxHeight));
     if (clamped != h)
         HeightEdit->setText(QString::number(clamped));
 }
@@ -859,8 +857,8 @@ void TCreateForm::FreeGrid() {
 void TCreateForm::FitView() {
     const int boxW = ScrollBox1->width() - 7;
     const int boxH = ScrollBox1->height() - 7;
-    const double scale = params.width > params.depth ? double(boxW) / params.width
-                                                     : double(boxH) / params.depth;
+    const double scale =
+        params.width > params.depth ? double(boxW) / params.width : double(boxH) / params.depth;
     pixelsX = int(zoom * params.xInterval * scale);
     pixelsY = int(zoom * params.yInterval * scale);
     if (pixelsX > boxW || pixelsY > boxH) {
@@ -966,8 +964,7 @@ bool TCreateForm::ReadParameterFile() {
         bytes.append(buffer, n);
     std::fclose(f);
     terrain::TerrainParameters p;
-    if (!terrain::parseParameters(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                  &p))
+    if (!terrain::parseParameters(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &p))
         return false;
     {
         const QSignalBlocker b1(Edit1), b2(ComboBox2);
@@ -978,8 +975,12 @@ bool TCreateForm::ReadParameterFile() {
         l->setText(ComboBox2->currentText());
     std::vector<int32_t> heights = std::move(p.heights);
     params = p;
-    for (auto [edit, value] : {std::pair{Edit2, p.width}, {Edit3, p.depth}, {Edit4, p.minHeight},
-                               {Edit9, p.maxHeight}, {Edit5, p.xInterval}, {Edit6, p.yInterval}}) {
+    for (auto [edit, value] : {std::pair{Edit2, p.width},
+                               {Edit3, p.depth},
+                               {Edit4, p.minHeight},
+                               {Edit9, p.maxHeight},
+                               {Edit5, p.xInterval},
+                               {Edit6, p.yInterval}}) {
         const QSignalBlocker block(edit);
         edit->setText(QString::number(value));
     }

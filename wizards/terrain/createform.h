@@ -136,8 +136,8 @@ public:
     terrain::TerrainParameters params;
     int32_t cellsX = 0;
     int32_t cellsY = 0;
-    std::vector<uint8_t> flags;        // selection, per point
-    std::vector<int32_t> undoHeights;  // before the last Set
+    std::vector<uint8_t> flags;       // selection, per point
+    std::vector<int32_t> undoHeights; // before the last Set
     bool gridBuilt = false;
     int32_t selectedCount = 0;
     bool multiSelection = false;

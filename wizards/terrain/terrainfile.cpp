@@ -45,8 +45,8 @@ std::vector<uint8_t> formatParameters(const TerrainParameters& p) {
     std::vector<uint8_t> out;
     put32(out, int32_t(p.name.size()));
     out.insert(out.end(), p.name.begin(), p.name.end());
-    for (int32_t v : {p.unit, p.width, p.depth, p.minHeight, p.maxHeight, p.xInterval,
-                      p.yInterval, p.radius})
+    for (int32_t v :
+         {p.unit, p.width, p.depth, p.minHeight, p.maxHeight, p.xInterval, p.yInterval, p.radius})
         put32(out, v);
     for (int32_t h : p.heights)
         put32(out, h);

@@ -28,8 +28,8 @@ std::vector<std::vector<uint8_t>> terrainParameterSeeds() {
         p.depth = g.depth;
         p.xInterval = g.xi;
         p.yInterval = g.yi;
-        const int64_t points = (terrain::cellCount(g.width, g.xi) + 1) *
-                               (terrain::cellCount(g.depth, g.yi) + 1);
+        const int64_t points =
+            (terrain::cellCount(g.width, g.xi) + 1) * (terrain::cellCount(g.depth, g.yi) + 1);
         for (int64_t k = 0; k < points; ++k)
             p.heights.push_back(int32_t(k % 30) - 5);
         seeds.push_back(terrain::formatParameters(p));

@@ -1,7 +1,7 @@
 #include "base/blockstream.h"
 
-#include "model/engine.h"
 #include "lefields.h"
+#include "model/engine.h"
 #include "qvtest.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The BMP header and pixel readers on real files: every depth they decode, the colour table,
 // padding, and damaged headers whose sizes do not fit the file.
 #include "base/bmpfile.h"
+#include "lefields.h"
 #include "model/engine.h"
 #include "model/tests/enginetest_support.h"
-#include "lefields.h"
 #include "qvtest.h"
 
 #include "vendra.h"

@@ -1,8 +1,8 @@
 #include "base/filestream.h"
 
+#include "base/units.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/units.h"
 #include "qvtest.h"
 #include "text/cp932.h"
 

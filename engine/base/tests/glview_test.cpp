@@ -1,14 +1,14 @@
 // The frame set-up of the OpenGL back end on real headless surfaces (Mesa llvmpipe): the
 // cameras and projections of the four views, where a known quad lands, the background picture
 // centred and cropped, fog, lights, the clear colour cache and the depth switches.
-#include "view/viewcamera.h"
 #include "base/glbackend.h"
 #include "base/glview.h"
+#include "view/viewcamera.h"
 
 #include "base/bmpimage.h"
+#include "bmpfixture.h"
 #include "model/drawinfo.h"
 #include "model/light.h"
-#include "bmpfixture.h"
 #include "qvtest.h"
 #include "view/viewtable.h"
 

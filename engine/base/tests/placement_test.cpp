@@ -1,12 +1,12 @@
 #include "base/placement.h"
 
-#include "gl/surface.h"
-#include "base/vrmlstream.h"
 #include "base/blockstream.h"
+#include "base/filestream.h"
+#include "base/vrmlstream.h"
+#include "gl/surface.h"
+#include "lefields.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
-#include "lefields.h"
 #include "qvtest.h"
 
 #include <GL/gl.h>

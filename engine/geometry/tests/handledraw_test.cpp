@@ -3,8 +3,8 @@
 // object.
 #include "geometry/handles.h"
 
-#include "model/drawinfo.h"
 #include "base/glbackend.h"
+#include "model/drawinfo.h"
 
 #include "vendra.h"
 

@@ -2,8 +2,8 @@
 // and picking by a ray, against positions worked out by hand (each case says how).
 #include "geometry/handles.h"
 
-#include "model/drawinfo.h"
 #include "base/placement.h"
+#include "model/drawinfo.h"
 #include "model/view.h"
 #include "view/viewtable.h"
 

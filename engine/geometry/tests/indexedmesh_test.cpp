@@ -4,10 +4,10 @@
 
 #include "meshtest_support.h"
 
+#include "base/glbackend.h"
 #include "geometry/stripmesh.h"
 #include "gl/surface.h"
 #include "model/drawinfo.h"
-#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -397,8 +397,8 @@ TEST_F(IndexedMesh, AStripMeshDrawsARunAddedAfterItWasDrawn) {
     const auto drawn = readBack(kSize);
 
     glClear(GL_COLOR_BUFFER_BIT);
-    const float corners[] = {0, 0, 0, 16, 0, 0, 16, 16, 0, 0, 16, 0,
-                             16, 16, 0, 32, 16, 0, 32, 26, 0, 24, 32, 0, 16, 26, 0};
+    const float corners[] = {0, 0,  0,  16, 0,  0,  16, 16, 0,  0, 16, 0,  16, 16,
+                             0, 32, 16, 0,  32, 26, 0,  24, 32, 0, 16, 26, 0};
     glEnableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, corners);

@@ -2,12 +2,12 @@
 // textures made to order, message boxes kept out of the way, and small mesh builders.
 #pragma once
 
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/stripmesh.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/image.h"
-#include "base/table.h"
 #include "model/texture.h"
 
 #include "vendra.h"

@@ -3,10 +3,10 @@
 // the back end is given, read back through OpenGL feedback, and the lines on the pixels.
 #include "geometry/outline.h"
 
+#include "base/glbackend.h"
+#include "base/table.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/table.h"
-#include "base/glbackend.h"
 
 #include "vendra.h"
 

@@ -4,17 +4,17 @@
 // both render files, its X-file Mesh and ray hits against its meshes.
 #include "geometry/polygon.h"
 
+#include "base/blockstream.h"
+#include "base/filestream.h"
+#include "base/renderstream.h"
+#include "base/table.h"
+#include "base/xfilestream.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
-#include "base/renderstream.h"
 #include "io/texmaptable.h"
-#include "base/xfilestream.h"
-#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
-#include "base/table.h"
 
 #include "primitivetest_support.h"
 #include "qvtest.h"
@@ -34,10 +34,10 @@ namespace {
 
 using primtest::BuiltOutlines;
 using primtest::FailAllocations;
-using qvtest::le16;
 using primtest::le32;
 using primtest::leFloats;
 using primtest::readBytes;
+using qvtest::le16;
 using Built = primtest::BuiltMeshes<Qvc_IndexedMesh>;
 
 constexpr float kTolerance = 1e-5f;

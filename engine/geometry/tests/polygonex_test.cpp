@@ -3,10 +3,10 @@
 // one carrying the plug-in fields too, so that the record behind it reads), and damaged lengths.
 #include "geometry/polygonex.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
 #include "geometry/mesh.h"
 #include "geometry/pull.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/engine.h"
 #include "text/cp932.h"
 

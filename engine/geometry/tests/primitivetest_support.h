@@ -4,15 +4,15 @@
 // boxes, two independent checks of the solid a set of meshes forms, and the render files.
 #pragma once
 
+#include "base/blockstream.h"
 #include "base/mathutil.h"
+#include "base/renderstream.h"
+#include "base/table.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapedef.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/engine.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include "lefields.h"

@@ -4,10 +4,10 @@
 // record in both forms with its exact bytes, and records whose counts the file cannot hold.
 #include "geometry/pull.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "text/cp932.h"

@@ -5,14 +5,14 @@
 // points and their flags, profiles of 5,000 points, and records whose counts no setter gives.
 #include "geometry/revolve.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include "primitivetest_support.h"

@@ -4,15 +4,15 @@
 // both forms with its exact bytes, and records whose counts the setters would never give.
 #include "geometry/ring.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
+#include "base/table.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/stripmesh.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include "primitivetest_support.h"

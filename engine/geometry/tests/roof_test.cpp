@@ -3,10 +3,10 @@
 // slab thickness in use, its outlines, and its scene-file record in both forms.
 #include "geometry/roof.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "text/cp932.h"

@@ -7,19 +7,19 @@
 
 #include "meshtest_support.h"
 
+#include "base/blockstream.h"
+#include "base/filestream.h"
+#include "base/glbackend.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "gl/surface.h"
-#include "base/renderstream.h"
 #include "io/texmaptable.h"
-#include "base/vrmlstream.h"
-#include "base/xfilestream.h"
-#include "base/blockstream.h"
-#include "model/colour.h"
-#include "base/filestream.h"
 #include "lefields.h"
+#include "model/colour.h"
 #include "qvtest.h"
-#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

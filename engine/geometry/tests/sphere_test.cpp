@@ -4,16 +4,16 @@
 // file holds), and the render-file slots.
 #include "geometry/sphere.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
+#include "base/table.h"
+#include "base/vrmlstream.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/stripmesh.h"
-#include "base/renderstream.h"
-#include "base/vrmlstream.h"
-#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include "primitivesuites.h"

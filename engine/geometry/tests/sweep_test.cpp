@@ -5,11 +5,11 @@
 // record in both forms with its exact bytes, old versions, and counts the file cannot hold.
 #include "geometry/sweep.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygonex.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"

@@ -4,11 +4,11 @@
 // both forms and from files that kept the opening as lengths.
 #include "geometry/wall.h"
 
+#include "base/blockstream.h"
+#include "base/renderstream.h"
 #include "geometry/indexedmesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
-#include "base/renderstream.h"
-#include "base/blockstream.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "text/cp932.h"

@@ -89,7 +89,6 @@ Mesh firstMesh(const std::string& text) {
 
 class DxfReaderApi : public apitest::EngineApiTest {
 protected:
-
     // The drawing read in cm into the current unit cm; the triangles' corners that arrived.
     std::vector<Point> corners(const std::string& text) {
         const std::string path = dir.file("plate.dxf");
@@ -118,21 +117,21 @@ protected:
 };
 
 // A square away from the origin: a corner left at (0, 0, 0) shows as a spike to the origin.
-const std::array<Point, 4> kSquare = {
-    Point{20, 10, 5}, Point{60, 10, 5}, Point{60, 50, 5}, Point{20, 50, 5}};
+const std::array<Point, 4> kSquare = {Point{20, 10, 5}, Point{60, 10, 5}, Point{60, 50, 5},
+                                      Point{20, 50, 5}};
 
 TEST_F(DxfReaderApi, AFaceKeepsItsCornersWhateverOrderItsCodesComeIn) {
     ASSERT_EQ(Qvi_SetUnit(1), 0);
     // The corners in the file's own order, as the face reads when its codes come 10, 11, 12, 13.
-    const std::vector<Point> expected = corners(drawing(faceEntity(
-        cornerByCorner({0, 1, 2, 3}), kSquare, "")));
+    const std::vector<Point> expected =
+        corners(drawing(faceEntity(cornerByCorner({0, 1, 2, 3}), kSquare, "")));
     ASSERT_EQ(expected.size(), 6u); // two triangles
     const std::set<Point> expectedCorners(expected.begin(), expected.end());
     ASSERT_EQ(expectedCorners.size(), 4u);
     // Scaled by the unit factor alone: the ratio of two sides stays as in the file.
-    const auto [low, high] = std::minmax_element(
-        expectedCorners.begin(), expectedCorners.end(),
-        [](const Point& a, const Point& b) { return a[0] < b[0]; });
+    const auto [low, high] =
+        std::minmax_element(expectedCorners.begin(), expectedCorners.end(),
+                            [](const Point& a, const Point& b) { return a[0] < b[0]; });
     EXPECT_GT((*low)[0], 0.0f);
     EXPECT_FLOAT_EQ((*high)[0] / (*low)[0], 3.0f);
 
@@ -146,11 +145,31 @@ TEST_F(DxfReaderApi, AFaceKeepsItsCornersWhateverOrderItsCodesComeIn) {
         {"11, 13, 10, 12", cornerByCorner({1, 3, 0, 2}), ""},
         {"all x, then all y, then all z", axisByAxis(), ""},
         {"z before y before x",
-         {{3, 2}, {3, 1}, {3, 0}, {2, 2}, {2, 1}, {2, 0}, {1, 2}, {1, 1}, {1, 0}, {0, 2}, {0, 1},
+         {{3, 2},
+          {3, 1},
+          {3, 0},
+          {2, 2},
+          {2, 1},
+          {2, 0},
+          {1, 2},
+          {1, 1},
+          {1, 0},
+          {0, 2},
+          {0, 1},
           {0, 0}},
          ""},
         {"the edge flags and the colour between the corners",
-         {{1, 0}, {1, 1}, {1, 2}, {0, 0}, {0, 1}, {0, 2}, {3, 0}, {3, 1}, {3, 2}, {2, 0}, {2, 1},
+         {{1, 0},
+          {1, 1},
+          {1, 2},
+          {0, 0},
+          {0, 1},
+          {0, 2},
+          {3, 0},
+          {3, 1},
+          {3, 2},
+          {2, 0},
+          {2, 1},
           {2, 2}},
          " 62\n7\n 70\n0\n"},
     };

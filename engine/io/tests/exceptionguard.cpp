@@ -184,8 +184,7 @@ TEST_F(ExceptionGuard, FailedAllocationsInEveryFamilyBecomeTheOutOfMemoryCode) {
          }},
         {"select shape", [&] { return Qvi_SelectShape(model, 1); }},
         {"action keys", [&] { return Qvi_SetActionNum(model, 12); }},
-        {"shape anchor",
-         [&] { return Qvi_SetShapeAnchor(model, 0, &description.s, &url.s); }},
+        {"shape anchor", [&] { return Qvi_SetShapeAnchor(model, 0, &description.s, &url.s); }},
         {"walk", [&] { return Qvi_CreateLead(); }},
         {"point of a walk",
          [&] {

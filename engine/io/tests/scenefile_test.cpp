@@ -12,20 +12,20 @@
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "productregistry/productregistry.h"
 #include "model/searchpath.h"
 #include "model/sensor.h"
 #include "model/shape.h"
 #include "model/texture.h"
+#include "productregistry/productregistry.h"
 #include "qvtest.h"
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -2,10 +2,10 @@
 // checked by an independent VRML reader (tovrmlx3d of view3dscene) where it is installed.
 #include "base/vrmlstream.h"
 
+#include "base/filestream.h"
 #include "model/action.h"
 #include "model/anchor.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"

@@ -2,14 +2,14 @@
 // scene-file record in both layouts with its damaged forms.
 #include "model/attribute.h"
 
-#include "enginetest_support.h"
 #include "base/blockstream.h"
-#include "model/engine.h"
 #include "base/filestream.h"
+#include "enginetest_support.h"
+#include "lefields.h"
+#include "model/engine.h"
 #include "model/model.h"
 #include "model/partstable.h"
 #include "model/searchpath.h"
-#include "lefields.h"
 #include "qvtest.h"
 #include "text/cp932.h"
 

@@ -3,14 +3,14 @@
 // and the 2200 routines as the modeller calls them.
 #include "model/bitmap.h"
 
-#include "base/vrmlstream.h"
 #include "base/blockstream.h"
+#include "base/filestream.h"
+#include "base/vrmlstream.h"
+#include "bmpfixture.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "model/tests/enginetest_support.h"
-#include "bmpfixture.h"
 #include "qvtest.h"
 
 #include "vendra.h"

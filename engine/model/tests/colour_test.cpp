@@ -2,21 +2,21 @@
 // context, the scene-file record with merging on load, and the render, X-file and VRML output.
 #include "model/colour.h"
 
-#include "enginetest_support.h"
-#include "gl/surface.h"
+#include "base/blockstream.h"
+#include "base/filestream.h"
+#include "base/glbackend.h"
 #include "base/renderstream.h"
 #include "base/vrmlstream.h"
 #include "base/xfilestream.h"
-#include "base/blockstream.h"
+#include "enginetest_support.h"
+#include "gl/surface.h"
+#include "lefields.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/model.h"
 #include "model/partstable.h"
-#include "lefields.h"
 #include "qvtest.h"
 #include "text/cp932.h"
-#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

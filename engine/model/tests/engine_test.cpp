@@ -1,5 +1,6 @@
 #include "enginetest_support.h"
 
+#include "base/units.h"
 #include "model/attribute.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
@@ -8,9 +9,8 @@
 #include "model/light.h"
 #include "model/model.h"
 #include "model/partstable.h"
-#include "productregistry/productregistry.h"
 #include "model/texture.h"
-#include "base/units.h"
+#include "productregistry/productregistry.h"
 #include "text/cp932.h"
 #include "view/viewtable.h"
 

@@ -2,8 +2,8 @@
 // current product pointed at a folder of the test's choosing.
 #pragma once
 
-#include "productregistry/productregistry.h"
 #include "msgbox/msgbox.h"
+#include "productregistry/productregistry.h"
 
 #include "vendra.h"
 

@@ -7,11 +7,11 @@
 #include "enginetest_support.h"
 #include "texturetest_support.h"
 
-#include "base/bmpimage.h"
 #include "base/blockstream.h"
+#include "base/bmpimage.h"
+#include "base/filestream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/searchpath.h"
 #include "qvtest.h"
 

@@ -3,24 +3,24 @@
 // through real files.
 #include "model/model.h"
 
-#include "model/attribute.h"
 #include "base/blockstream.h"
+#include "base/table.h"
+#include "model/attribute.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
+#include "base/vrmlstream.h"
+#include "bmpfixture.h"
 #include "enginetest_support.h"
 #include "geometry/cube.h"
 #include "geometry/mesh.h"
 #include "geometry/polygon.h"
 #include "geometry/shapefactory.h"
-#include "base/vrmlstream.h"
-#include "bmpfixture.h"
 #include "lefields.h"
 #include "qvtest.h"
 
@@ -253,8 +253,7 @@ TEST_F(Models, ShapesGetTheirDefaultNamesAndNumbers) {
 TEST_F(Models, APrimitiveTheEngineDoesNotCarryAppendsNothing) {
     const int32_t m = modelWith({kShapeCube});
     Qvc_Model* model = getModel(m);
-    for (int32_t type :
-         {12, -1}) {
+    for (int32_t type : {12, -1}) {
         EXPECT_EQ(model->createShape(type), -1) << type;
         EXPECT_EQ(model->shapeCount, 1);
     }

@@ -168,9 +168,8 @@ TEST_F(ModelsApi, ShapesAreCreatedOfTheTypesTheEngineCarries) {
         int32_t result;
     };
     const Case cases[] = {
-        {2, 0}, {0, 1}, {12, -1401}, {-1, -1401}, {99, -1401}, {1, 2},
-        {3, 3}, {4, 4}, {5, 5},      {6, 6},      {11, 7},     {7, 8},
-        {8, 9},      {2, 10},     {9, 11},     {10, 12},
+        {2, 0}, {0, 1}, {12, -1401}, {-1, -1401}, {99, -1401}, {1, 2},  {3, 3},  {4, 4},
+        {5, 5}, {6, 6}, {11, 7},     {7, 8},      {8, 9},      {2, 10}, {9, 11}, {10, 12},
     };
     int32_t count = 0;
     for (const Case& c : cases) {
@@ -264,8 +263,7 @@ TEST_F(ModelsApi, AStoredShapeOfADeletedModelComesBackNowhere) {
         std::function<int32_t(int32_t)> store;
         std::function<int32_t()> bringBack;
     } cases[] = {
-        {"hidden", [](int32_t m) { return Qvi_HideShape(m, 0); },
-         [] { return Qvi_ShowShape(1); }},
+        {"hidden", [](int32_t m) { return Qvi_HideShape(m, 0); }, [] { return Qvi_ShowShape(1); }},
         {"backed up", [](int32_t m) { return Qvi_BackupShape(m, 0); },
          [] { return Qvi_RestoreShape(1); }},
     };

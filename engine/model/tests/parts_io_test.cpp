@@ -3,8 +3,8 @@
 // plain layout byte for byte, and damaged files that must fail cleanly.
 #include "model/parts.h"
 
-#include "model/attribute.h"
 #include "base/blockstream.h"
+#include "model/attribute.h"
 #include "model/colour.h"
 #include "model/engine.h"
 #include "model/image.h"

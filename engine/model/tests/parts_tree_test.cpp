@@ -2,11 +2,11 @@
 // out of memory, a damaged parent chain, and the undo copy's hand-back.
 #include "model/parts.h"
 
+#include "base/table.h"
 #include "model/engine.h"
 #include "model/model.h"
 #include "model/partstable.h"
 #include "model/sensor.h"
-#include "base/table.h"
 
 #include "enginetest_support.h"
 

@@ -1,17 +1,17 @@
 #include "model/sensor.h"
 
+#include "base/blockstream.h"
+#include "base/filestream.h"
+#include "base/glbackend.h"
+#include "base/vrmlstream.h"
 #include "enginetest_support.h"
 #include "gl/surface.h"
-#include "base/vrmlstream.h"
 #include "model/anchor.h"
-#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
 #include "model/partstable.h"
 #include "qvtest.h"
 #include "text/cp932.h"
-#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -4,27 +4,27 @@
 #include "model/shape.h"
 
 #include "base/blockstream.h"
+#include "base/table.h"
 #include "model/colour.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
 #include "model/image.h"
 #include "model/model.h"
-#include "base/table.h"
 #include "model/texture.h"
 #include "text/cp932.h"
 
+#include "base/glbackend.h"
+#include "base/renderstream.h"
+#include "base/vrmlstream.h"
+#include "base/xfilestream.h"
+#include "bmpfixture.h"
 #include "enginetest_support.h"
 #include "geometry/mesh.h"
 #include "geometry/outline.h"
 #include "geometry/polygon.h"
 #include "geometry/shapefactory.h"
-#include "base/renderstream.h"
-#include "base/vrmlstream.h"
-#include "base/xfilestream.h"
-#include "bmpfixture.h"
 #include "lefields.h"
 #include "qvtest.h"
-#include "base/glbackend.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -9,10 +9,10 @@
 #include "model/engine.h"
 #include "model/model.h"
 
+#include "base/vrmlstream.h"
 #include "geometry/cylinder.h"
 #include "geometry/mesh.h"
 #include "geometry/sphere.h"
-#include "base/vrmlstream.h"
 
 #include "qvtest.h"
 

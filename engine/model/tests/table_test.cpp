@@ -1,6 +1,6 @@
-#include "model/partstable.h"
 #include "base/table.h"
 #include "model/engine.h"
+#include "model/partstable.h"
 #include "msgbox/msgbox.h"
 #include "text/cp932.h"
 

@@ -4,14 +4,14 @@
 
 #include "model/view.h"
 
+#include "base/blockstream.h"
+#include "base/filestream.h"
 #include "base/mathutil.h"
 #include "base/renderstream.h"
+#include "base/table.h"
 #include "base/vrmlstream.h"
-#include "base/blockstream.h"
 #include "model/drawinfo.h"
 #include "model/engine.h"
-#include "base/filestream.h"
-#include "base/table.h"
 #include "text/cp932.h"
 
 #include "lefields.h"

@@ -3,10 +3,11 @@
 // view 2, the grid lines and their absence).
 #include "goldenimage.h"
 
-#include "view/drawpass.h"
 #include "base/glbackend.h"
 #include "geometry/meshrun.h"
+#include "view/drawpass.h"
 
+#include "base/placement.h"
 #include "model/action.h"
 #include "model/clock.h"
 #include "model/drawinfo.h"
@@ -15,7 +16,6 @@
 #include "model/model.h"
 #include "model/parts.h"
 #include "model/partstable.h"
-#include "base/placement.h"
 #include "model/sensor.h"
 
 #include "gl/surface.h"

@@ -368,9 +368,9 @@ TEST_F(Selection, EveryKindIsPickedFromEachViewAtItsCentreAndOffIt) {
     struct Kind {
         int32_t type;
         const char* name;
-        bool holeAtCentre; // the centre of the top and perspective views is a hole of the shape
-        float aside;       // the point off the centre, as a fraction of the box from it (the
-                           // sweep and the roof narrow towards their tops)
+        bool holeAtCentre;  // the centre of the top and perspective views is a hole of the shape
+        float aside;        // the point off the centre, as a fraction of the box from it (the
+                            // sweep and the roof narrow towards their tops)
         int32_t throughEnd; // bits of the views whose rays pass through an open end that
                             // picking does not close (open revolution, extrusion and sweep)
     };

@@ -1,5 +1,6 @@
-// The palette tab folder dialog and the DXF options. The folder dialog on real folders: the proposed NNuser names, the tab name file,
-// the shortened path, and the deletion of a tab folder that never follows a link inside it.
+// The palette tab folder dialog and the DXF options. The folder dialog on real folders: the
+// proposed NNuser names, the tab name file, the shortened path, and the deletion of a tab folder
+// that never follows a link inside it.
 #include "modellertest.h"
 
 #include "appearance/palettemdlform.h"
@@ -114,8 +115,9 @@ TEST_F(PaletteNameFormTest, DeletingRemovesTheNestedFolderWholeButNotWhatALinkPo
     EXPECT_FALSE(QFileInfo::exists(tab));
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/precious.bmp")));
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text,
-              QStringLiteral("[木目] のすべてのファイルとフォルダを削除します。\nよろしいですか。"));
+    EXPECT_EQ(
+        boxes.boxes[0].text,
+        QStringLiteral("[木目] のすべてのファイルとフォルダを削除します。\nよろしいですか。"));
     EXPECT_EQ(boxes.boxes[0].style, 4 | 0x30 | 0x100);
 }
 
@@ -128,8 +130,8 @@ TEST_F(PaletteNameFormTest, ClearFilesReportsAFolderThatStays) {
     const QString tab = root_ + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkpath(tab + QStringLiteral("/inner")));
     touch(tab + QStringLiteral("/inner/x.bmp"));
-    QFile::setPermissions(tab + QStringLiteral("/inner"), QFileDevice::ReadOwner |
-                                                           QFileDevice::ExeOwner);
+    QFile::setPermissions(tab + QStringLiteral("/inner"),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     ASSERT_FALSE(QFile(tab + QStringLiteral("/inner/x.bmp")).remove());
     BoxRecorder boxes({QV_IDYES});
     Pal_NameForm::showHook = [](Pal_NameForm* form) {
@@ -139,9 +141,8 @@ TEST_F(PaletteNameFormTest, ClearFilesReportsAFolderThatStays) {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].text, QStringLiteral("フォルダを削除できませんでした。"));
     EXPECT_EQ(boxes.boxes[1].title, QStringLiteral("確認"));
-    QFile::setPermissions(tab + QStringLiteral("/inner"), QFileDevice::ReadOwner |
-                                                           QFileDevice::WriteOwner |
-                                                           QFileDevice::ExeOwner);
+    QFile::setPermissions(tab + QStringLiteral("/inner"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(PaletteNameFormTest, AddingCreatesTheProposedFolderWithItsTabNameAndRefusesADuplicate) {

@@ -6,9 +6,9 @@
 #include "common/fatalerror.h"
 #include "common/filecopies.h"
 #include "common/fileutil.h"
-#include "settings/qvregistclass.h"
 #include "common/recentfiles.h"
 #include "common/toolbarlayouts.h"
+#include "settings/qvregistclass.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,21 +65,31 @@ TEST_F(FileBookkeeping, RecentFileLists) {
     };
     auto s = [](const char* text) { return QString::fromUtf8(text); };
     const Case cases[] = {
-        {"already at 3 moves to 0", 0,
-         {s("a"), s("b"), s("c"), s("x"), s("e"), s("f"), s("g"), s("h")}, s("x"),
+        {"already at 3 moves to 0",
+         0,
+         {s("a"), s("b"), s("c"), s("x"), s("e"), s("f"), s("g"), s("h")},
+         s("x"),
          {s("x"), s("a"), s("b"), s("c"), s("e"), s("f"), s("g"), s("h")}},
-        {"a full list drops entry 7", 1,
-         {s("a"), s("b"), s("c"), s("d"), s("e"), s("f"), s("g"), s("h")}, s("新しい"),
+        {"a full list drops entry 7",
+         1,
+         {s("a"), s("b"), s("c"), s("d"), s("e"), s("f"), s("g"), s("h")},
+         s("新しい"),
          {s("新しい"), s("a"), s("b"), s("c"), s("d"), s("e"), s("f"), s("g")}},
-        {"a gap at 2 is the target", 0,
-         {s("a"), s("b"), s("-"), s("d"), s("e"), s("x"), s("-"), s("-")}, s("x"),
+        {"a gap at 2 is the target",
+         0,
+         {s("a"), s("b"), s("-"), s("d"), s("e"), s("x"), s("-"), s("-")},
+         s("x"),
          {s("x"), s("a"), s("b"), s("d"), s("e"), s("x"), s("-"), s("-")}},
-        {"blanks trimmed, case counts", 0,
-         {s("  a  "), s("B"), s("-"), s("-"), s("-"), s("-"), s("-"), s("-")}, s("b"),
+        {"blanks trimmed, case counts",
+         0,
+         {s("  a  "), s("B"), s("-"), s("-"), s("-"), s("-"), s("-"), s("-")},
+         s("b"),
          {s("b"), s("a"), s("B"), s("-"), s("-"), s("-"), s("-"), s("-")}},
-        {"the same path with blanks", 0,
+        {"the same path with blanks",
+         0,
          {s("a"), s("/f/x.qzm"), s("-"), s("-"), s("-"), s("-"), s("-"), s("-")},
-         s(" /f/x.qzm "), {s(" /f/x.qzm "), s("a"), s("-"), s("-"), s("-"), s("-"), s("-"), s("-")}},
+         s(" /f/x.qzm "),
+         {s(" /f/x.qzm "), s("a"), s("-"), s("-"), s("-"), s("-"), s("-"), s("-")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,8 +156,9 @@ TEST_F(FileBookkeeping, FatalErrorBoxAndTable) {
     BoxRecorder boxes;
     EXPECT_EQ(Qvb_ReportFatalError(0, QStringLiteral("x"), QStringLiteral("A.B")), 0);
     EXPECT_TRUE(boxes.boxes.empty());
-    const FatalErrorInfo error = fatalErrorOf(std::make_exception_ptr(
-        std::filesystem::filesystem_error("open", std::make_error_code(std::errc::no_such_file_or_directory))));
+    const FatalErrorInfo error =
+        fatalErrorOf(std::make_exception_ptr(std::filesystem::filesystem_error(
+            "open", std::make_error_code(std::errc::no_such_file_or_directory))));
     EXPECT_EQ(error.number, 53);
     Qvb_ReportFatalError(error.number, error.description,
                          QStringLiteral("FileSelectForm.OKCommand_Click"));
@@ -168,8 +179,12 @@ TEST_F(FileBookkeeping, FatalErrorBoxAndTable) {
         {std::make_exception_ptr(RunTimeError(32755, {})), 32755},
         {std::make_exception_ptr(std::bad_alloc()), 7},
         {std::make_exception_ptr(std::out_of_range("x")), 9},
-        {std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_space_on_device))), 61},
-        {std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::permission_denied))), 70},
+        {std::make_exception_ptr(
+             std::system_error(std::make_error_code(std::errc::no_space_on_device))),
+         61},
+        {std::make_exception_ptr(
+             std::system_error(std::make_error_code(std::errc::permission_denied))),
+         70},
         {std::make_exception_ptr(42), 5},
     };
     for (const Case& c : cases) {
@@ -242,7 +257,8 @@ TEST_F(FileBookkeeping, Drives) {
 
     qvtest::writeText(dir.file("a.txt"), "x");
     EXPECT_EQ(FileUtilClass::GetAttribute(QString::fromStdString(dir.file("missing"))), -1);
-    const int32_t attribute = FileUtilClass::GetAttribute(QString::fromStdString(dir.file("a.txt")));
+    const int32_t attribute =
+        FileUtilClass::GetAttribute(QString::fromStdString(dir.file("a.txt")));
     EXPECT_TRUE(S_ISREG(attribute));
 }
 
@@ -273,7 +289,9 @@ protected:
     static QString vrml(const QString& path, int transparent, const QString& copy) {
         return QStringLiteral("\"%1\" \"%2\" \"%3\"").arg(path).arg(transparent).arg(copy);
     }
-    QString formatOf(const QString& path) { return QString::fromLatin1(QImageReader(path).format()); }
+    QString formatOf(const QString& path) {
+        return QString::fromLatin1(QImageReader(path).format());
+    }
 
     qvtest::TempDir source_, target_;
 };
@@ -282,10 +300,10 @@ TEST_F(FileCopies, PlainListCopiesAndReportsTheMissingOnce) {
     BoxRecorder boxes;
     qvtest::writeText(source_.file("sound.wav"), "RIFF");
     qvtest::writeText(target_.file("here.wav"), "HERE");
-    const QString listFile = list({numbered(1, src("sound.wav")), numbered(2, src("gone1.wav")),
-                                   numbered(3, dst("here.wav")), numbered(4, src("gone2.wav")),
-                                   numbered(5, QStringLiteral("C:\\sounds\\..")),
-                                   numbered(6, src("..")), numbered(7, QStringLiteral("\\\\x/a\tb"))});
+    const QString listFile = list(
+        {numbered(1, src("sound.wav")), numbered(2, src("gone1.wav")), numbered(3, dst("here.wav")),
+         numbered(4, src("gone2.wav")), numbered(5, QStringLiteral("C:\\sounds\\..")),
+         numbered(6, src("..")), numbered(7, QStringLiteral("\\\\x/a\tb"))});
     EXPECT_EQ(Qvb_CopyListedFiles(targetFolder(), listFile), 1);
     EXPECT_EQ(qvtest::readText(target_.file("sound.wav")), "RIFF");
     EXPECT_EQ(qvtest::readText(target_.file("here.wav")), "HERE"); // not onto itself
@@ -330,7 +348,8 @@ TEST_F(FileCopies, VrmlTexturesConvertedToTheWorldsFormat) {
         {2, {vrml(src("sky.bmp"), 0, src("sky.bmp"))}, {{"sky.gif", "gif"}}, {}},
         {0,
          {vrml(src("sky.bmp"), 0, QStringLiteral("qztex_7.bmp")),
-          vrml(src("notes.jpg"), 0, src("notes.jpg")), vrml(src("leaf.gif.bmp"), 0, src("leaf.gif.bmp"))},
+          vrml(src("notes.jpg"), 0, src("notes.jpg")),
+          vrml(src("leaf.gif.bmp"), 0, src("leaf.gif.bmp"))},
          {{"qztex_7.jpg", "jpeg"}, {"notes.jpg", "jpeg"}, {"leaf.jpg", "jpeg"}},
          {}},
         {3, {vrml(src("notes.jpg"), 0, src("notes.jpg"))}, {}, {src("notes.jpg")}},
@@ -355,8 +374,9 @@ TEST_F(FileCopies, VrmlTexturesConvertedToTheWorldsFormat) {
             EXPECT_TRUE(boxes.boxes.empty());
         } else {
             ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("以下のファイルを変換できませんでした。\n    「") +
-                                               c.failed[0] + QStringLiteral("」\n"));
+            EXPECT_EQ(boxes.boxes[0].text,
+                      QStringLiteral("以下のファイルを変換できませんでした。\n    「") +
+                          c.failed[0] + QStringLiteral("」\n"));
         }
     }
     // The PNG converter made black transparent for the switch 1.
@@ -375,11 +395,12 @@ TEST_F(FileCopies, VrmlTexturesConvertedToTheWorldsFormat) {
     EXPECT_FALSE(QFile::exists(dst("stone.png")));
 
     BoxRecorder boxes;
-    EXPECT_EQ(Qvb_CopyTexturesForVRML(targetFolder(),
-                                      list({vrml(src("gone.jpg"), 0, src("gone.jpg")),
-                                            vrml(QStringLiteral("/a/.."), 0, QStringLiteral(".."))}),
-                                      0),
-              1);
+    EXPECT_EQ(
+        Qvb_CopyTexturesForVRML(targetFolder(),
+                                list({vrml(src("gone.jpg"), 0, src("gone.jpg")),
+                                      vrml(QStringLiteral("/a/.."), 0, QStringLiteral(".."))}),
+                                0),
+        1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("以下のファイルが見付かりません。\n    「") +
                                        src("gone.jpg") + QStringLiteral("」\n    「/a/..」\n"));

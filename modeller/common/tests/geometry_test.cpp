@@ -20,10 +20,18 @@ TEST(Geometry, InverseFunctionsKeepTheirConventions) {
         float x;
         double expected;
     } cases[] = {
-        {Qvb_ArcCos, -0.5f, -kPi / 3}, {Qvb_ArcCos, 0.5f, kPi / 3},   {Qvb_ArcCos, -1, kPi},
-        {Qvb_ArcCos, 0, kHalfPi},      {Qvb_ArcCos, 1, 0},            {Qvb_ArcCos, 1.0000001f, 0},
-        {Qvb_ArcCos, -1.0000001f, kPi}, {Qvb_ArcSin, 1.5f, kHalfPi},  {Qvb_ArcSin, -1.5f, -kHalfPi},
-        {Qvb_ArcSin, 0, 0},            {Qvb_ArcSin, -0.5f, -kPi / 6}, {Qvb_ArcSinDeg, 0.5f, 30},
+        {Qvb_ArcCos, -0.5f, -kPi / 3},
+        {Qvb_ArcCos, 0.5f, kPi / 3},
+        {Qvb_ArcCos, -1, kPi},
+        {Qvb_ArcCos, 0, kHalfPi},
+        {Qvb_ArcCos, 1, 0},
+        {Qvb_ArcCos, 1.0000001f, 0},
+        {Qvb_ArcCos, -1.0000001f, kPi},
+        {Qvb_ArcSin, 1.5f, kHalfPi},
+        {Qvb_ArcSin, -1.5f, -kHalfPi},
+        {Qvb_ArcSin, 0, 0},
+        {Qvb_ArcSin, -0.5f, -kPi / 6},
+        {Qvb_ArcSinDeg, 0.5f, 30},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(c.f(c.x), c.expected, 1e-6) << c.x;
@@ -44,8 +52,8 @@ TEST(Geometry, MovePlaneNormalFollowsTheViewAndThePerspectivePlane) {
         int32_t perspectiveAxis;
         int normal;
     } cases[] = {
-        {0, 0, 1},  {1, 0, 0}, {2, 0, 2}, {0, 2, 1}, {3, 0, 2},
-        {3, 1, 1},  {3, 2, 0}, {3, 3, -1}, {3, -1, 3},
+        {0, 0, 1}, {1, 0, 0}, {2, 0, 2},  {0, 2, 1},  {3, 0, 2},
+        {3, 1, 1}, {3, 2, 0}, {3, 3, -1}, {3, -1, 3},
     };
     const int32_t saved = PerspectiveAxis;
     for (const auto& c : cases) {
@@ -57,8 +65,8 @@ TEST(Geometry, MovePlaneNormalFollowsTheViewAndThePerspectivePlane) {
 
 TEST(Cursors, PicturesAreFoundWithoutRegardToCase) {
     app();
-    const QString folder = QString::fromStdString(qvtest::stageDir()) +
-                           QStringLiteral("/share/quorvel/bitmap");
+    const QString folder =
+        QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/share/quorvel/bitmap");
     for (const char* name : {"zoomin.ico", "Zoomin.ico", "ZOOMOUT.ICO"}) {
         const QString found = findFileNoCase(folder, QString::fromLatin1(name));
         ASSERT_FALSE(found.isEmpty()) << name;
@@ -77,7 +85,8 @@ TEST(Cursors, EveryPointerTheModellerNamesLoadsFromTheStagedFolders) {
     app();
     const QRegularExpression literal(QStringLiteral("\"([A-Za-z0-9_]+\\.(?:ico|cur))\""));
     QSet<QString> names;
-    const QString sources = QString::fromStdString(qvtest::sourceDir()) + QStringLiteral("/modeller");
+    const QString sources =
+        QString::fromStdString(qvtest::sourceDir()) + QStringLiteral("/modeller");
     QDirIterator files(sources, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -91,8 +100,10 @@ TEST(Cursors, EveryPointerTheModellerNamesLoadsFromTheStagedFolders) {
             names.insert(match.next().captured(1));
     }
     ASSERT_TRUE(names.contains(QStringLiteral("camerdrg.ico")));
-    const QString program = QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/share/quorvel/");
-    for (const QString& folder : {program + QStringLiteral("bitmap"), program + QStringLiteral("bitmap/ex")})
+    const QString program =
+        QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/share/quorvel/");
+    for (const QString& folder :
+         {program + QStringLiteral("bitmap"), program + QStringLiteral("bitmap/ex")})
         for (const QString& name : std::as_const(names)) {
             SCOPED_TRACE((folder + u'/' + name).toStdString());
             EXPECT_FALSE(findFileNoCase(folder, name).isEmpty());

@@ -6,9 +6,9 @@
 
 #include <QLineEdit>
 #include <clocale>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
-#include <gtest/gtest.h>
 
 using namespace modellertest;
 
@@ -18,9 +18,9 @@ TEST(NumberFormat, DigitFormatsRoundAndPad) {
         const char* format;
         const char* text;
     } cases[] = {
-        {100, "####0.0", "100.0"},     {0.05, "####0.0000", "0.0500"}, {-1.8, "0.00", "-1.80"},
-        {2.345, "0.00", "2.35"},       {-0.001, "0.00", "0.00"},       {1999.6, "####0", "2000"},
-        {0.5, "#.00", ".50"},          {180, "####0.00", "180.00"},
+        {100, "####0.0", "100.0"}, {0.05, "####0.0000", "0.0500"}, {-1.8, "0.00", "-1.80"},
+        {2.345, "0.00", "2.35"},   {-0.001, "0.00", "0.00"},       {1999.6, "####0", "2000"},
+        {0.5, "#.00", ".50"},      {180, "####0.00", "180.00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.value, QString::fromLatin1(c.format)), QString::fromLatin1(c.text))
@@ -31,8 +31,9 @@ TEST(NumberFormat, GeneralFormIsTheShortestTextThatReadsBack) {
     const struct {
         float value;
         const char* text;
-    } cases[] = {{0.5f, "0.5"}, {0.0001f, "0.0001"}, {-1e10f, "-10000000000"},
-                 {1e6f, "1000000"}, {0.1f, "0.1"}, {2000, "2000"}, {1.8f, "1.8"}};
+    } cases[] = {{0.5f, "0.5"},     {0.0001f, "0.0001"}, {-1e10f, "-10000000000"},
+                 {1e6f, "1000000"}, {0.1f, "0.1"},       {2000, "2000"},
+                 {1.8f, "1.8"}};
     for (const auto& c : cases) {
         EXPECT_EQ(generalNumber(c.value), QString::fromLatin1(c.text));
         EXPECT_EQ(generalNumber(c.value).toFloat(), c.value);
@@ -56,9 +57,9 @@ TEST(CheckedInput, RealCheckKeepsCorrectsOrFallsBack) {
         const char* shown;
         QString message;
     } cases[] = {
-        {"150", 100, "100.0", range},      {"-3", 0, "0.0", range},
-        {"abc", 7, "7.0", notNumber},      {"12345678901", 7, "7.0", notNumber},
-        {"1e1", 10, "10.0", QString()},    {"42.25", 42.25f, "42.3", QString()},
+        {"150", 100, "100.0", range},   {"-3", 0, "0.0", range},
+        {"abc", 7, "7.0", notNumber},   {"12345678901", 7, "7.0", notNumber},
+        {"1e1", 10, "10.0", QString()}, {"42.25", 42.25f, "42.3", QString()},
     };
     for (const auto& c : cases) {
         BoxRecorder boxes;
@@ -83,7 +84,7 @@ TEST(CheckedInput, WholeNumberCheckRoundsHalvesToEvenAndBoundsLargeValues) {
         const char* entry;
         int32_t answer;
         bool message;
-    } cases[] = {{"2.5", 2, false}, {"3.5", 4, false}, {"0", 1, true},
+    } cases[] = {{"2.5", 2, false},        {"3.5", 4, false},         {"0", 1, true},
                  {"1000000000", 99, true}, {"-99999999999", 1, true}, {"x", 5, true}};
     for (const auto& c : cases) {
         BoxRecorder boxes;
@@ -103,8 +104,8 @@ TEST(CheckedInput, WholeNumberCheckRoundsHalvesToEvenAndBoundsLargeValues) {
 TEST(CheckedInput, TheNumericFormIsFixedAndHugeValuesTakeTheBounds) {
     for (const char* yes : {"  12 ", "-0.5", "+3", "1E-2", "7.", ".25", "1e999"})
         EXPECT_TRUE(numericTextValue(QString::fromLatin1(yes), nullptr)) << yes;
-    for (const char* no : {"1.2.3", "1e", "--1", "1 2", "\t1", "1,000", "0x1A", "Infinity",
-                           "nan", "1e+", "e5", "+"})
+    for (const char* no :
+         {"1.2.3", "1e", "--1", "1 2", "\t1", "1,000", "0x1A", "Infinity", "nan", "1e+", "e5", "+"})
         EXPECT_FALSE(numericTextValue(QString::fromLatin1(no), nullptr)) << no;
     app();
     const struct {
@@ -112,9 +113,9 @@ TEST(CheckedInput, TheNumericFormIsFixedAndHugeValuesTakeTheBounds) {
         float real;
         int32_t whole;
     } cases[] = {// eleven characters before the point are too many for the real check
-                 {"1e999", 100, 99}, {"-1e999", 0, 1}, {"1e-999", 0, 1}, {"-2147483649", 7, 1},
-                 {"-4294967297", 7, 1}, {"2147483648", 100, 99}, {"99.5", 99.5f, 99},
-                 {"98.5", 98.5f, 98}};
+                 {"1e999", 100, 99},    {"-1e999", 0, 1},      {"1e-999", 0, 1},
+                 {"-2147483649", 7, 1}, {"-4294967297", 7, 1}, {"2147483648", 100, 99},
+                 {"99.5", 99.5f, 99},   {"98.5", 98.5f, 98}};
     for (const auto& c : cases) {
         BoxRecorder boxes;
         QLineEdit real(QString::fromLatin1(c.entry));

@@ -3,8 +3,8 @@
 // painted on the canvas (the mark removed again by drawing it twice), and the view helpers.
 #include "modellertest.h"
 
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
 
 #include <QAction>
 #include <array>

@@ -79,9 +79,8 @@ TEST(LengthUnits, EachCodeGivesItsSizeInEveryMeasureAndItsLabel) {
         float millimetres;
         const char* label;
     } units[] = {
-        {0, 0.001, 0.1, 1.0f, "mm"},    {1, 0.01, 1, 10.0f, "cm"},
-        {2, 1.0, 100, 1000.0f, "m"},    {3, 0.0254, 2.54, 25.4f, "inch"},
-        {-1, 0.001, 0.1, 1.0f, "mm"},   {4, 0.001, 0.1, 1.0f, "mm"},
+        {0, 0.001, 0.1, 1.0f, "mm"},      {1, 0.01, 1, 10.0f, "cm"},    {2, 1.0, 100, 1000.0f, "m"},
+        {3, 0.0254, 2.54, 25.4f, "inch"}, {-1, 0.001, 0.1, 1.0f, "mm"}, {4, 0.001, 0.1, 1.0f, "mm"},
     };
     for (const auto& u : units) {
         SCOPED_TRACE(u.unit);

@@ -2,9 +2,9 @@
 // the two switches derived from the counts.
 #include "modellertest.h"
 
-#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "common/wizardlists.h"
+#include "settings/qvregistclass.h"
 #include "shapes/pluginform.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The single-instance hand-over, in process and with real second starts of the staged program.
 #include "modellertest.h"
 
-#include "settings/qvregistclass.h"
 #include "mainwindow/handover.h"
+#include "settings/qvregistclass.h"
 
 #include <QFileInfo>
 #include <QLocalServer>

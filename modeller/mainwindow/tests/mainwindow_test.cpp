@@ -3,15 +3,15 @@
 #include "modellertest.h"
 
 #include "common/autosave.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
 #include "common/messagebox.h"
-#include "settings/qvregistclass.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
 #include "common/versioninfo.h"
 #include "mainwindow/handover.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/qvregistclass.h"
 #include "shapes/createsettings.h"
 
 #include "splitctrl.h"
@@ -21,8 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -38,8 +38,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -430,8 +430,8 @@ TEST_F(FirstStartTest, EmptyRegistryGetsEveryDefault) {
     EXPECT_EQ(environment("MainWindowWidth"), screen.width() >= 800 ? 800 : 640);
     EXPECT_EQ(environment("MainWindowHeight"), screen.height() >= 600 ? 600 : 480);
     // The first window sits in the middle of the screen's free area, its frame inside it.
-    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.frameGeometry().x() << ","
-                                                       << window.frameGeometry().y();
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
     EXPECT_LE((window.geometry().center() - area.center()).manhattanLength(), 16);
     EXPECT_EQ(window.SplitMode, 4);
     for (int v = 0; v < 4; ++v)
@@ -562,10 +562,10 @@ TEST_F(FirstStartTest, AbnormalEndOffersRecoveryAndStaysMarked) {
         }
         std::optional<EndedRun> ended;
         if (c.endedRun)
-            ended.emplace(c.autosaved ? QList<AutoSaveGeneration>{{QStringLiteral("2000/01/01"),
-                                                                   QStringLiteral("10:00:00"),
-                                                                   autosave}}
-                                      : QList<AutoSaveGeneration>{});
+            ended.emplace(c.autosaved
+                              ? QList<AutoSaveGeneration>{{QStringLiteral("2000/01/01"),
+                                                           QStringLiteral("10:00:00"), autosave}}
+                              : QList<AutoSaveGeneration>{});
         const bool offered = c.endedRun && c.autosaved;
         BoxRecorder boxes;
         {
@@ -1131,7 +1131,6 @@ TEST_F(LayoutTest, ToolWindowsFollowTheMinimisedWindow) {
     EXPECT_FALSE(shapeDialog.isVisible());
     EXPECT_TRUE(hierarchy.isVisible());
 }
-
 
 // After a crash the start offers recovery; the autosave entry of the File menu then brings the
 // scene back with no box but that offer (an autosave file has no thumbnail, and none is looked

@@ -2,9 +2,9 @@
 #include "modellertest.h"
 
 #include "common/autosave.h"
-#include "settings/qvregistclass.h"
 #include "mainwindow/openningform.h"
 #include "mainwindow/startup.h"
+#include "settings/qvregistclass.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "modellertest.h"
 
 #include "common/geometry.h"
-#include "settings/regsettings.h"
 #include "common/mainstate.h"
+#include "settings/regsettings.h"
 #include "shapes/editform.h"
 
 #include <QAction>
@@ -94,8 +94,8 @@ protected:
         EngineString environment{std::string_view("Environment")};
         Qvi_RegDeleteKey(environment.ref());
         ASSERT_EQ(Qvi_Initialize(), 0);
-        ImageFolder = QString::fromStdString(qvtest::stageDir()) +
-                      QStringLiteral("/share/quorvel/bitmap/");
+        ImageFolder =
+            QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/share/quorvel/bitmap/");
     }
 
     // Opens the editor on the profile and shows it (the modal run is the caller's exec).
@@ -202,8 +202,11 @@ TEST_F(EditForm, FirstUseCreatesTheSettingsAndOkWritesThem) {
     const struct {
         const char* name;
         int32_t value;
-    } written[] = {{"ShpOperationCenter", 0}, {"ShpClockwise", 0}, {"ShpMouseAddPoint", 0},
-                   {"ShpSnapGrid", 0},        {"ShpSeparate", 1}};
+    } written[] = {{"ShpOperationCenter", 0},
+                   {"ShpClockwise", 0},
+                   {"ShpMouseAddPoint", 0},
+                   {"ShpSnapGrid", 0},
+                   {"ShpSeparate", 1}};
     for (const auto& w : written) {
         int32_t value = -1;
         ASSERT_TRUE(readLong(1, "Environment", w.name, &value)) << w.name;
@@ -603,8 +606,8 @@ TEST_F(EditForm, MirrorCopyClosesTheProfileAndUndoClampsTheCurrentPoint) {
     Mdl_EditForm& f = open({{0, 0}, {1, 0.5f}, {1, 1.5f}, {0, 2}}, {0, 1, 0, 1});
     trigger("MirrorCopyMenu");
     ASSERT_EQ(ProfileCount, 7);
-    const float expected[7][2] = {{0, 0}, {1, 0.5f}, {1, 1.5f}, {0, 2}, {-1, 1.5f}, {-1, 0.5f},
-                                  {0, 0}};
+    const float expected[7][2] = {{0, 0},     {1, 0.5f},  {1, 1.5f}, {0, 2},
+                                  {-1, 1.5f}, {-1, 0.5f}, {0, 0}};
     for (int i = 0; i < 7; ++i) {
         EXPECT_NEAR(ProfilePoints[i].x, expected[i][0], 1e-6) << i;
         EXPECT_NEAR(ProfilePoints[i].y, expected[i][1], 1e-6) << i;
@@ -681,8 +684,8 @@ TEST_F(EditForm, DivisionCountsAreBoundedTo2000) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("入力値は 1～2000 の範囲で指定してください"));
     // Leaving the box checks it in the same range; a text that is not a number becomes 0.
-    for (const auto& [entry, shown] : {std::pair{"3000", "2000"}, std::pair{"1e10", "2000"},
-                                       std::pair{"many", "0"}}) {
+    for (const auto& [entry, shown] :
+         {std::pair{"3000", "2000"}, std::pair{"1e10", "2000"}, std::pair{"many", "0"}}) {
         count->setText(QString::fromLatin1(entry));
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(count, &out);
@@ -795,7 +798,7 @@ TEST_F(EditForm, HandleRotationNeedsTwoPointsAndShowsDegrees) {
     Mdl_EditForm& f = open({{0, 0}, {2, 0}, {2, 2}});
     trigger("Rotate");
     EXPECT_EQ(f.rotatePick(), 0); // fewer than two selected points
-    drag(-0.5, -0.5, 2.5, 0.5); // a band around points 0 and 1 enables the rotation
+    drag(-0.5, -0.5, 2.5, 0.5);   // a band around points 0 and 1 enables the rotation
     ASSERT_TRUE(f.button("rotate")->isEnabled());
     f.button("rotate")->trigger();
     EXPECT_EQ(f.rotatePick(), -1);
@@ -845,7 +848,8 @@ TEST_F(EditForm, GridBoxFallsBackToItsFirstValueWhenLeftWithoutANumber) {
     const struct {
         const char* entry;
         const char* shown;
-    } cases[] = {{"abc", "0.1000"}, {"0.25", "0.2500"}, {"xyz", "0.2500"}, {"200000", "100000.0000"}};
+    } cases[] = {
+        {"abc", "0.1000"}, {"0.25", "0.2500"}, {"xyz", "0.2500"}, {"200000", "100000.0000"}};
     for (const auto& c : cases) {
         dialog.scaleValue()->setText(QString::fromLatin1(c.entry));
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);

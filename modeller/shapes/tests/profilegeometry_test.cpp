@@ -132,8 +132,8 @@ TEST(ProfileGeometry, MirrorCopyClosesTheProfileSymmetrically) {
     std::vector<int32_t> flags{0, 1, 0, 1};
     ASSERT_TRUE(mirrorProfile(points, flags, 4));
     ASSERT_EQ(points.size(), 7u);
-    const float expected[7][2] = {{0, 0}, {1, 0.5f}, {1, 1.5f}, {0, 2}, {-1, 1.5f}, {-1, 0.5f},
-                                  {0, 0}};
+    const float expected[7][2] = {{0, 0},     {1, 0.5f},  {1, 1.5f}, {0, 2},
+                                  {-1, 1.5f}, {-1, 0.5f}, {0, 0}};
     for (int i = 0; i < 7; ++i)
         expectPoint(points[i], expected[i][0], expected[i][1]);
     EXPECT_EQ(points[6].x, points[0].x); // exactly the first point
@@ -175,8 +175,11 @@ TEST(ProfileGeometry, ArcAnglesAreDirectionsInTheFullTurn) {
 TEST(ProfileGeometry, CentreStaysOnTheBisectorForEveryChord) {
     const struct {
         ProfilePoint start, end;
-    } chords[] = {{{-1, 0}, {1, 0}}, {{0, 0}, {0, 2}}, {{0.000001f, 0}, {0, 2}},
-                  {{1, 1}, {0, 0}}, {{0, 1}, {3, -2}}};
+    } chords[] = {{{-1, 0}, {1, 0}},
+                  {{0, 0}, {0, 2}},
+                  {{0.000001f, 0}, {0, 2}},
+                  {{1, 1}, {0, 0}},
+                  {{0, 1}, {3, -2}}};
     for (const auto& c : chords)
         for (const PointD pointer : {PointD{5, -3}, PointD{-2, 7}, PointD{0.3, 0.3}}) {
             const PointD centre = arcCentreOnBisector(c.start, c.end, pointer.x, pointer.y);

@@ -27,13 +27,36 @@ TEST(ShapeMeasurement, StatusTextsReadAsTheUserSeesThem) {
         const QString& format;
         const char* text;
     } cases[] = {
-        {2, {2, 1, 0}, 2, 1, 2, kMetres,
-         "座標X･Y=(2.0000, 1.0000)：距離2.0000m×1.0000m：面積2.0000㎡(約0.6061坪)：対角線約2.2361m"},
-        {0, {1, 9, 2}, 1, 2, 2, kMetres,
-         "座標X･Z=(1.0000, 2.0000)：距離1.0000m×2.0000m：面積2.0000㎡(約0.6061坪)：対角線約2.2361m"},
-        {1, {9, 3, 4}, 3, 4, 2, kMetres,
-         "座標Y･Z=(3.0000, 4.0000)：距離3.0000m×4.0000m：面積12.0000㎡(約3.6364坪)：対角線約5.0000m"},
-        {2, {1000, 2000, 0}, 1000, 2000, 0, kMillimetres,
+        {2,
+         {2, 1, 0},
+         2,
+         1,
+         2,
+         kMetres,
+         "座標X･Y=(2.0000, "
+         "1.0000)：距離2.0000m×1.0000m：面積2.0000㎡(約0.6061坪)：対角線約2.2361m"},
+        {0,
+         {1, 9, 2},
+         1,
+         2,
+         2,
+         kMetres,
+         "座標X･Z=(1.0000, "
+         "2.0000)：距離1.0000m×2.0000m：面積2.0000㎡(約0.6061坪)：対角線約2.2361m"},
+        {1,
+         {9, 3, 4},
+         3,
+         4,
+         2,
+         kMetres,
+         "座標Y･Z=(3.0000, "
+         "4.0000)：距離3.0000m×4.0000m：面積12.0000㎡(約3.6364坪)：対角線約5.0000m"},
+        {2,
+         {1000, 2000, 0},
+         1000,
+         2000,
+         0,
+         kMillimetres,
          "座標X･Y=(1000.0, 2000.0)：距離1000.0mm×2000.0mm：面積2.0㎡(約0.6坪)：対角線約2236.1mm"},
     };
     for (const auto& c : cases)
@@ -84,10 +107,8 @@ TEST(ShapeCreation, ShiftSquaresTheSmallerSide) {
         int view;
         Vector3 start, end, squared;
     } cases[] = {
-        {2, {0, 0, 0}, {2, 0.5f, 0}, {2, 2, 0}},
-        {2, {0, 0, 0}, {-2, -0.5f, 0}, {-2, -2, 0}},
-        {2, {0, 0, 0}, {1, 1, 0}, {1, 1, 0}},
-        {0, {0, 5, 0}, {0.5f, 5, 3}, {3, 5, 3}},
+        {2, {0, 0, 0}, {2, 0.5f, 0}, {2, 2, 0}}, {2, {0, 0, 0}, {-2, -0.5f, 0}, {-2, -2, 0}},
+        {2, {0, 0, 0}, {1, 1, 0}, {1, 1, 0}},    {0, {0, 5, 0}, {0.5f, 5, 3}, {3, 5, 3}},
         {1, {7, 0, 0}, {7, 1, -4}, {7, 4, -4}},
     };
     for (const auto& c : cases) {
@@ -141,8 +162,8 @@ TEST(ShapeCreation, EachViewTurnsAndLaysTheNewShape) {
         int depth;
         Vector3 rotation;
     } cases[] = {
-        {2, false, 2, {0, 0, 30}},   {2, true, 2, {180, 0, 30}}, {0, false, 1, {-90, -30, 0}},
-        {0, true, 1, {90, -30, 0}},  {1, false, 0, {90, -60, 90}}, {1, true, 0, {-90, -60, 90}},
+        {2, false, 2, {0, 0, 30}},  {2, true, 2, {180, 0, 30}},   {0, false, 1, {-90, -30, 0}},
+        {0, true, 1, {90, -30, 0}}, {1, false, 0, {90, -60, 90}}, {1, true, 0, {-90, -60, 90}},
     };
     for (const auto& c : cases) {
         const CreateLayout l = createLayoutOf(c.view, 30, c.negative);
@@ -224,14 +245,35 @@ TEST(WallFitting, OpeningRatiosAndTheirClamping) {
         bool ok;
         float width, height, left, sill;
     } cases[] = {
-        {"window in the middle", 0, {0.9f, 0.05f, 1.2f}, {0, 0, 1.5f}, true, 0.25f, 0.5f, 0.375f,
+        {"window in the middle",
+         0,
+         {0.9f, 0.05f, 1.2f},
+         {0, 0, 1.5f},
+         true,
+         0.25f,
+         0.5f,
+         0.375f,
          0.375f},
-        {"overhanging the left end by a quarter", 0, {0.9f, 0.05f, 1.2f}, {-1.575f, 0, 1.2f},
-         true, 0.1875f, 0.5f, 0, 0.25f},
+        {"overhanging the left end by a quarter",
+         0,
+         {0.9f, 0.05f, 1.2f},
+         {-1.575f, 0, 1.2f},
+         true,
+         0.1875f,
+         0.5f,
+         0,
+         0.25f},
         {"wholly beyond the left end", 0, {0.9f, 0.05f, 1.2f}, {-3, 0, 1.2f}, false, 0, 0, 0, 0},
         {"wholly below the bottom", 0, {0.9f, 0.05f, 1.2f}, {0, 0, -1.5f}, false, 0, 0, 0, 0},
-        {"wall drawn right to left", 180, {0.9f, 0.05f, 1.2f}, {0, 0, 1.5f}, true, 0.25f, 0.5f,
-         0.375f, 0.375f},
+        {"wall drawn right to left",
+         180,
+         {0.9f, 0.05f, 1.2f},
+         {0, 0, 1.5f},
+         true,
+         0.25f,
+         0.5f,
+         0.375f,
+         0.375f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

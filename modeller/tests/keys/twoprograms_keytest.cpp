@@ -68,10 +68,11 @@ protected:
     void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr); }
     void writeScene() {
         // A scene file as the modeller writes one: the thumbnail, then the engine's data.
-        std::vector<uint8_t> scene =
-            qvtest::bmp24(8, 8, [](int32_t, int32_t) { return qvtest::Rgb{255, 255, 255}; });
-        const std::vector<uint8_t> data = qvtest::readFile(
-            qvtest::sourceDir() + "/fuzz/corpus/engine_scene/seed-plain.qzm");
+        std::vector<uint8_t> scene = qvtest::bmp24(8, 8, [](int32_t, int32_t) {
+            return qvtest::Rgb{255, 255, 255};
+        });
+        const std::vector<uint8_t> data =
+            qvtest::readFile(qvtest::sourceDir() + "/fuzz/corpus/engine_scene/seed-plain.qzm");
         ASSERT_FALSE(data.empty());
         scene.insert(scene.end(), data.begin(), data.end());
         qvtest::writeFile(scenePath(), scene);

@@ -96,8 +96,9 @@ int main(int argc, char** argv) {
     else {
         const char* body = mode == "door" ? kDoorScript : kWizardScript;
         const std::string house = env("QV_TEST_EXCHANGE_HOUSE");
-        const char* records = house == "1" ? kHouseRecords : house == "zero" ? kZeroHouseRecords
-                                                                             : nullptr;
+        const char* records = house == "1"      ? kHouseRecords
+                              : house == "zero" ? kZeroHouseRecords
+                                                : nullptr;
         script << (records ? std::string("1\n") + records + (body + 2) : std::string(body));
     }
     return 0;

@@ -6,11 +6,11 @@
 #include "modellertest.h"
 
 #include <QProcess>
-#include <functional>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 
 namespace modellertest {
 

@@ -29,9 +29,7 @@ std::string tag(const std::vector<uint8_t>& b, std::size_t at) {
 // A 40-byte information header and a grey colour table, as a video stream's format holds.
 std::vector<uint8_t> bitmapInfo(int32_t width, int32_t height, uint16_t bits, uint32_t colours) {
     std::vector<uint8_t> b(40 + 4 * colours, 0);
-    auto put32 = [&b](std::size_t at, uint32_t v) {
-        qvtest::store32(b, at, v);
-    };
+    auto put32 = [&b](std::size_t at, uint32_t v) { qvtest::store32(b, at, v); };
     const uint32_t rowBytes = ((uint32_t(width) * bits + 31) / 32) * 4;
     put32(0, 40);
     put32(4, uint32_t(width));
@@ -409,14 +407,14 @@ TEST_F(AviWriter, MotionJpegFramesOfEveryDepthDecodeToTheirColours) {
         GTEST_SKIP() << "ffprobe or ffmpeg is not installed";
     struct JpegCase {
         uint16_t bits;
-        uint8_t topByte, bottomByte;           // what every byte of a row holds
-        uint8_t topGrey, bottomGrey;           // the grey the reader must decode
+        uint8_t topByte, bottomByte; // what every byte of a row holds
+        uint8_t topGrey, bottomGrey; // the grey the reader must decode
     };
     // Bitmaps 16 x 16 whose top half and bottom half differ, so that a picture upside down shows;
     // palette frames index the grey table of the format, 16-bit ones hold 0x7FFF/0x0000.
     const JpegCase cases[] = {
-        {24, 200, 40, 200, 40},   {32, 200, 40, 200, 40}, {8, 255, 0, 255, 0},
-        {4, 0xFF, 0x00, 255, 0},  {1, 0xFF, 0x00, 255, 0}, {16, 0xFF, 0x00, 255, 0},
+        {24, 200, 40, 200, 40},  {32, 200, 40, 200, 40},  {8, 255, 0, 255, 0},
+        {4, 0xFF, 0x00, 255, 0}, {1, 0xFF, 0x00, 255, 0}, {16, 0xFF, 0x00, 255, 0},
     };
     for (const JpegCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits");
@@ -451,9 +449,9 @@ TEST_F(AviWriter, MotionJpegFramesOfEveryDepthDecodeToTheirColours) {
         EXPECT_EQ(pr.width, "16");
         EXPECT_EQ(pr.height, "16");
         EXPECT_EQ(pr.frameRate, "12/1");
-        const qvchild::Output decoded = qvchild::run(
-            {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo",
-             "-pix_fmt", "rgb24", "-"});
+        const qvchild::Output decoded =
+            qvchild::run({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f",
+                          "rawvideo", "-pix_fmt", "rgb24", "-"});
         ASSERT_EQ(decoded.status, 0);
         ASSERT_EQ(decoded.out.size(), 16u * 16u * 3u);
         // Row 2 of the decoded picture lies in its top half, row 13 in its bottom half.

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <grp.h>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,8 +172,7 @@ TEST(ReplacingFile, FollowsLinksKeepsTheModeAndRenamesOverTheTarget) {
         {"the file itself", dir.file("real/scene.qzm"), dir.file("real/scene.qzm"), 0600},
         {"a relative link", dir.file("first"), dir.file("real/scene.qzm"), 0600},
         {"a link to the link", dir.file("second"), dir.file("real/scene.qzm"), 0600},
-        {"a new file", dir.file("real/new.qza"), dir.file("real/new.qza"),
-         qvpath::newFileMode()},
+        {"a new file", dir.file("real/new.qza"), dir.file("real/new.qza"), qvpath::newFileMode()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -444,26 +443,28 @@ TEST(ReplacingFile, FollowsALinkOnlyWhereTheKernelWouldForTheUser) {
     qvtest::writeText(thesis, "the thesis");
     SharedFolder sticky(01777, ::geteuid()), theirs(01777, kNobody), group(0777, ::geteuid());
     ASSERT_FALSE(sticky.path().empty() || theirs.path().empty() || group.path().empty());
-    ASSERT_EQ(qvtest::asUser(kNobody, [&] {
-                  return ::symlink(planted.c_str(), sticky.file("house.qzm").c_str()) == 0 &&
-                         ::symlink(thesis.c_str(), sticky.file("thesis.qzm").c_str()) == 0 &&
-                         ::symlink(thesis.c_str(), theirs.file("thesis.qzm").c_str()) == 0 &&
-                         ::symlink(planted.c_str(), group.file("house.qzm").c_str()) == 0;
-              }),
+    ASSERT_EQ(qvtest::asUser(
+                  kNobody,
+                  [&] {
+                      return ::symlink(planted.c_str(), sticky.file("house.qzm").c_str()) == 0 &&
+                             ::symlink(thesis.c_str(), sticky.file("thesis.qzm").c_str()) == 0 &&
+                             ::symlink(thesis.c_str(), theirs.file("thesis.qzm").c_str()) == 0 &&
+                             ::symlink(planted.c_str(), group.file("house.qzm").c_str()) == 0;
+                  }),
               0);
     ASSERT_EQ(::symlink(thesis.c_str(), sticky.file("mine.qzm").c_str()), 0);
     struct Case {
         const char* what;
         std::string name;
-        int error;           // 0: followed
-        std::string target;  // where a followed link leads
+        int error;          // 0: followed
+        std::string target; // where a followed link leads
         bool othersLink;
     };
     const Case cases[] = {
         {"another user's link to a missing file, sticky folder", sticky.file("house.qzm"), EACCES,
          "", true},
-        {"another user's link to the user's file, sticky folder", sticky.file("thesis.qzm"),
-         EACCES, "", true},
+        {"another user's link to the user's file, sticky folder", sticky.file("thesis.qzm"), EACCES,
+         "", true},
         {"the user's own link, sticky folder", sticky.file("mine.qzm"), 0, thesis, false},
         {"the folder owner's link, sticky folder", theirs.file("thesis.qzm"), 0, thesis, true},
         {"another user's link, no sticky bit", group.file("house.qzm"), 0, planted, true},
@@ -514,8 +515,7 @@ TEST(ReplacingFile, RefusesAChainOfMoreThanFortyLinksOrALoop) {
         EXPECT_FALSE(qvpath::writeFileAtomically(dir.file(name), "lost", 4));
     }
     for (const auto& entry : fs::directory_iterator(dir.path()))
-        EXPECT_TRUE(entry.path().filename() == "real.qzm" ||
-                    fs::is_symlink(entry.symlink_status()))
+        EXPECT_TRUE(entry.path().filename() == "real.qzm" || fs::is_symlink(entry.symlink_status()))
             << entry.path();
     EXPECT_EQ(qvtest::readText(dir.file("real.qzm")), "new");
     EXPECT_EQ(entries(dir.path()).size(), 44u);
@@ -590,12 +590,13 @@ TEST(ReplacingFile, LeavesAnotherUsersTemporariesAlone) {
     SharedFolder group(0777, ::geteuid());
     ASSERT_FALSE(group.path().empty());
     const std::string theirs = group.file(".~qvsave.31999.abcdef");
-    ASSERT_EQ(qvtest::asUser(kNobody, [&] {
-                  qvtest::writeText(theirs, "half");
-                  const timespec old[2] = {{::time(nullptr) - 10 * 24 * 3600, 0},
-                                           {::time(nullptr) - 10 * 24 * 3600, 0}};
-                  return ::utimensat(AT_FDCWD, theirs.c_str(), old, 0) == 0;
-              }),
+    ASSERT_EQ(qvtest::asUser(kNobody,
+                             [&] {
+                                 qvtest::writeText(theirs, "half");
+                                 const timespec old[2] = {{::time(nullptr) - 10 * 24 * 3600, 0},
+                                                          {::time(nullptr) - 10 * 24 * 3600, 0}};
+                                 return ::utimensat(AT_FDCWD, theirs.c_str(), old, 0) == 0;
+                             }),
               0);
     EXPECT_EQ(qvpath::removeStaleTemporaries(group.path()), 0);
     qvpath::ReplacingFile file(group.file("house.qzm"));

@@ -7,8 +7,7 @@
 
 namespace {
 
-QApplication& application()
-{
+QApplication& application() {
     static int argc = 1;
     static char name[] = "qtlang_tests";
     static char* argv[] = {name, nullptr};
@@ -23,16 +22,17 @@ QApplication& application()
 
 // A question box as the programs ask them: the standard buttons must read in Japanese, not in
 // Qt's English, once the translation is in.
-TEST(QtLanguage, QuestionBoxButtonsAreJapanese)
-{
+TEST(QtLanguage, QuestionBoxButtonsAreJapanese) {
     QApplication& app = application();
     ASSERT_TRUE(qvInstallQtTranslation(app));
-    QMessageBox box(QMessageBox::Question, QStringLiteral("保存確認"), QStringLiteral("保存しますか？"),
+    QMessageBox box(QMessageBox::Question, QStringLiteral("保存確認"),
+                    QStringLiteral("保存しますか？"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     const struct {
         QMessageBox::StandardButton button;
         const char* text;
-    } cases[] = {{QMessageBox::Yes, "はい"}, {QMessageBox::No, "いいえ"},
+    } cases[] = {{QMessageBox::Yes, "はい"},
+                 {QMessageBox::No, "いいえ"},
                  {QMessageBox::Cancel, "キャンセル"}};
     for (const auto& c : cases) {
         QAbstractButton* button = box.button(c.button);

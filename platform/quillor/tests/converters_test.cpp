@@ -46,10 +46,10 @@ TEST(Converters, JpegAndPngFromAnyKindQImageReads) {
                           Case{"c.png", 1, "png", 0}}) {
         SCOPED_TRACE(c.target);
         const std::string target = dir.file(c.target);
-        const int32_t result = c.transparent < 0
-                                   ? jpeg(sourceCp.c_str(), qvtext::fromUtf8(target).c_str())
-                                   : png(sourceCp.c_str(), qvtext::fromUtf8(target).c_str(),
-                                         c.transparent);
+        const int32_t result =
+            c.transparent < 0
+                ? jpeg(sourceCp.c_str(), qvtext::fromUtf8(target).c_str())
+                : png(sourceCp.c_str(), qvtext::fromUtf8(target).c_str(), c.transparent);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(QImageReader(q(target)).format(), QByteArray(c.format));
         const QImage written(q(target));

@@ -339,7 +339,8 @@ TEST_F(Registry, MachineRootWritesInTheWriteModeOnly) {
         Key wizard = 0;
         uint32_t disposition = 0;
         if (createKey(HKEY_LOCAL_MACHINE, product + "\\WIZARD\\10000", KEY_ALL_ACCESS, &wizard,
-                      &disposition) != SUCCESS || disposition != CREATED_NEW_KEY)
+                      &disposition) != SUCCESS ||
+            disposition != CREATED_NEW_KEY)
             return 1;
         const uint32_t id = 10000;
         if (setValue(wizard, "WizardID", REG_DWORD, &id, 4) != SUCCESS)

@@ -377,13 +377,14 @@ TEST(Runtime, ProgramFolderFallsBackToAFolderMadeByMkdtemp) {
     if (root)
         ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
     const std::string tmp = std::getenv("TMPDIR");
-    const std::string prefix =
-        tmp + "/vendra-" + std::to_string(geteuid()) + "-" + programFolderName(getpid()).substr(7) + ".";
+    const std::string prefix = tmp + "/vendra-" + std::to_string(geteuid()) + "-" +
+                               programFolderName(getpid()).substr(7) + ".";
     struct Row {
         const char* what;
         const char* runtime; // null: unset
     };
-    std::vector<Row> rows = {{"unset", nullptr}, {"open to the group", open.c_str()},
+    std::vector<Row> rows = {{"unset", nullptr},
+                             {"open to the group", open.c_str()},
                              {"missing", "/nonexistent/runtime"}};
     if (root)
         rows.push_back({"another user's", theirs.c_str()});
@@ -556,10 +557,12 @@ TEST(Runtime, AnotherUserHoldingTheTmpNameLeavesTheStartLockAndTheSocketWorking)
         qvruntime::NamedMark start("quorvel-start");
         if (!start.held())
             return false;
-        if (inChild([] { return qvruntime::isMarked("quorvel-start") &&
-                                        !qvruntime::NamedMark("quorvel-start").held()
-                                    ? 0
-                                    : 1; }) != 0)
+        if (inChild([] {
+                return qvruntime::isMarked("quorvel-start") &&
+                               !qvruntime::NamedMark("quorvel-start").held()
+                           ? 0
+                           : 1;
+            }) != 0)
             return false;
         // The hand-over socket, reached from another process of the user's.
         const std::string socketPath = folder + "/quorvel-MainWindow.socket";

@@ -13,9 +13,7 @@ std::vector<uint8_t> bmp(int bits, int w, int h, int paletteEntries, uint32_t co
     const int stride = ((bits * w + 31) / 32) * 4;
     const std::size_t offset = 54 + 4 * std::size_t(paletteEntries) + std::size_t(extraGap);
     std::vector<uint8_t> b(offset + std::size_t(stride) * std::size_t(h < 0 ? -h : h), 0);
-    auto put = [&](std::size_t at, uint32_t v) {
-        qvtest::store32(b, at, v);
-    };
+    auto put = [&](std::size_t at, uint32_t v) { qvtest::store32(b, at, v); };
     b[0] = 'B';
     b[1] = 'M';
     put(2, uint32_t(b.size()));

@@ -3,8 +3,8 @@
 #include "../../../platform/lha/tests/lhatestarchive.h"
 #include "otheruser.h"
 #include "qvtest.h"
-#include "unpackfolder.h"
 #include "runtime/runtime.h"
+#include "unpackfolder.h"
 
 #include <cerrno>
 #include <csignal>

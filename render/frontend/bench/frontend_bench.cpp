@@ -6,8 +6,8 @@
 //                                          one per core;
 //                                          QT_QPA_PLATFORM defaults to offscreen)
 #include "mainframe.h"
-#include "renderview.h"
 #include "renderconddlg.h"
+#include "renderview.h"
 #include "renderworker.h"
 #include "roomscene.h"
 #include "ui.h"

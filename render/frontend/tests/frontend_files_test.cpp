@@ -115,7 +115,9 @@ TEST(FrontEndFiles, FileDialogsListTheFilesOfEachKind) {
         readNextFileDialog(dir.path(), c.listed, seen);
         c.command();
         ASSERT_TRUE(waitUntil([&] { return seen.seen && !QApplication::activeModalWidget(); }));
-        auto shown = [](const QStringList& l) { return l.join(QStringLiteral(" | ")).toStdString(); };
+        auto shown = [](const QStringList& l) {
+            return l.join(QStringLiteral(" | ")).toStdString();
+        };
         EXPECT_EQ(shown(seen.kinds), shown(c.kinds));
         EXPECT_EQ(seen.listed.size(), c.listed.size());
         for (size_t i = 0; i < c.listed.size() && i < seen.listed.size(); ++i)
@@ -233,7 +235,8 @@ TEST(FrontEndFiles, TextFileCutShortIsDrawnAsReadAndReported) {
     ASSERT_FALSE(wholePicture.empty()) << "the whole file renders with exit 0";
     EXPECT_FALSE(traced == wholePicture) << "the cut file lost nothing";
 
-    const QString warning = QStringLiteral("完了。ただしファイルは %1 行目で途切れています。").arg(line);
+    const QString warning =
+        QStringLiteral("完了。ただしファイルは %1 行目で途切れています。").arg(line);
     for (const bool zbuffer : {false, true}) {
         SCOPED_TRACE(zbuffer ? "z-buffer" : "ray tracer");
         answers.messages.clear();
@@ -255,8 +258,7 @@ TEST(FrontEndFiles, TextFileCutShortIsDrawnAsReadAndReported) {
         // zMain's own picture of the cut file: the triangles read before the cut.
         const std::string own = dir.file("zmain.bmp");
         ASSERT_EQ(zMain(scene.c_str(), own.c_str(), in.width, in.height, 0, in.background[0],
-                        in.background[1], in.background[2], in.backgroundImage.c_str(),
-                        in.shading),
+                        in.background[1], in.background[2], in.backgroundImage.c_str(), in.shading),
                   0);
         const std::vector<uint8_t> ownBmp = qvtest::readFile(own);
         ASSERT_GT(ownBmp.size(), 54u);
@@ -264,8 +266,7 @@ TEST(FrontEndFiles, TextFileCutShortIsDrawnAsReadAndReported) {
                     std::vector<uint8_t>(ownBmp.begin() + 54, ownBmp.end()));
         const std::string wholeOwn = dir.file("zwhole.bmp");
         ASSERT_EQ(zMain(whole.c_str(), wholeOwn.c_str(), in.width, in.height, 0, in.background[0],
-                        in.background[1], in.background[2], in.backgroundImage.c_str(),
-                        in.shading),
+                        in.background[1], in.background[2], in.backgroundImage.c_str(), in.shading),
                   0);
         EXPECT_EQ(zGetCutLine(), 0);
         EXPECT_FALSE(qvtest::readFile(wholeOwn) == ownBmp) << "the cut file lost nothing";
@@ -324,7 +325,8 @@ TEST(FrontEndFiles, PrintButtonLooksEnabledOnceThereIsAPicture) {
     frame.show();
     auto* bar = frame.findChild<QToolBar*>(QStringLiteral("128"));
     ASSERT_NE(bar, nullptr);
-    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(frame.action(glimmoth::kCmdPrint)));
+    auto* button =
+        qobject_cast<QToolButton*>(bar->widgetForAction(frame.action(glimmoth::kCmdPrint)));
     ASSERT_NE(button, nullptr);
     auto darkPixels = [&] {
         const QImage shown = button->grab().toImage();

@@ -53,8 +53,7 @@ QMenu* openMenu(CMainFrame& frame, const char* caption) {
     for (QAction* entry : bar->actions()) {
         if (entry->text() != QString::fromUtf8(caption))
             continue;
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                          bar->actionGeometry(entry).center());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(entry).center());
         QMenu* menu = entry->menu();
         if (!waitUntil([&] { return menu->isVisible(); }, 10000))
             return nullptr;
@@ -87,8 +86,8 @@ TEST(FrontEndPrompts, MenuItemsAndToolBarButtonsShowTheirPromptsInPaneZero) {
                 continue;
             ++pointed;
             QTest::mouseMove(menu, menu->actionGeometry(action).center());
-            EXPECT_TRUE(waitUntil(
-                [&] { return frame.pane(0)->text() == QString::fromUtf8(p.text); }, 5000))
+            EXPECT_TRUE(
+                waitUntil([&] { return frame.pane(0)->text() == QString::fromUtf8(p.text); }, 5000))
                 << frame.pane(0)->text().toStdString();
         }
 
@@ -112,8 +111,8 @@ TEST(FrontEndPrompts, MenuItemsAndToolBarButtonsShowTheirPromptsInPaneZero) {
         ASSERT_NE(button, nullptr);
         SCOPED_TRACE(p.text);
         QTest::mouseMove(button);
-        EXPECT_TRUE(waitUntil(
-            [&] { return frame.pane(0)->text() == QString::fromUtf8(p.text); }, 5000))
+        EXPECT_TRUE(
+            waitUntil([&] { return frame.pane(0)->text() == QString::fromUtf8(p.text); }, 5000))
             << frame.pane(0)->text().toStdString();
     }
     QTest::mouseMove(frame.pane(3));

@@ -62,8 +62,7 @@ QLineEdit* field(QWidget* d, const char* id) {
 }
 
 // Does what the user does in the next modal dialog of the type, once it is up.
-template <class Dialog>
-void inNextDialog(std::function<void(Dialog*)> act) {
+template <class Dialog> void inNextDialog(std::function<void(Dialog*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
@@ -139,8 +138,7 @@ TEST(FrontEnd, OpensTheRenderFilesHandedOverAndIgnoresOthers) {
         std::string title;
     } cases[] = {
         {"capital extension on the command line", {}, upper, glimmoth::kStateReady, "SCENE.QZA"},
-        {"a picture on the command line", {}, dir.file("picture.bmp"), glimmoth::kStateNoScene,
-         ""},
+        {"a picture on the command line", {}, dir.file("picture.bmp"), glimmoth::kStateNoScene, ""},
         {"three dropped files open the first",
          {qza, dir.file("notes.txt"), upper},
          "",
@@ -196,8 +194,7 @@ TEST(FrontEnd, ConditionsDialogWritesEveryChangeIntoTheRecord) {
         Step step;
         Check check;
     } cases[] = {
-        {"centimetres at 72 dpi show 22.6",
-         [](CRenderCondDlg* d) { choose(d, "1005", 1); },
+        {"centimetres at 72 dpi show 22.6", [](CRenderCondDlg* d) { choose(d, "1005", 1); },
          [](CRenderCondDlg* d, const glimmoth::CInfo& in) {
              EXPECT_EQ(field(d, "1002")->text(), QStringLiteral("22.6"));
              EXPECT_EQ(in.sizeUnit, 1);
@@ -313,9 +310,9 @@ TEST(FrontEnd, ConditionsDialogWritesEveryChangeIntoTheRecord) {
              d->findChild<QPushButton*>(QStringLiteral("1011"))->click();
          },
          [&](CRenderCondDlg*, const glimmoth::CInfo& in) {
-             EXPECT_EQ((std::array<int32_t, 3>{in.background[0], in.background[1],
-                                               in.background[2]}),
-                       before);
+             EXPECT_EQ(
+                 (std::array<int32_t, 3>{in.background[0], in.background[1], in.background[2]}),
+                 before);
              EXPECT_NE(in.background[1], 200);
          }},
         {"a bare picture name is taken from the unpack folder",
@@ -351,7 +348,7 @@ TEST(FrontEnd, RunsGiveLustrelRendersPicture) {
     struct Case {
         const char* name;
         bool binary;
-        int order; // dialog entry: 0 sequential, 1 progressive
+        int order;               // dialog entry: 0 sequential, 1 progressive
         int antiType, antiEntry; // antiType 0: off
         QStringList tool;
         int threads; // of the front-end's tracing pool
@@ -370,7 +367,8 @@ TEST(FrontEnd, RunsGiveLustrelRendersPicture) {
         answers.messages.clear();
         glimmoth::RenderWorker::threads = c.threads;
         const std::string scene = writeFixture(dir.path(), c.binary);
-        const std::vector<uint8_t> expected = lustrelRenderRows(scene, dir.file("tool.bmp"), c.tool);
+        const std::vector<uint8_t> expected =
+            lustrelRenderRows(scene, dir.file("tool.bmp"), c.tool);
         ASSERT_FALSE(expected.empty());
         CMainFrame frame;
         frame.show();
@@ -395,8 +393,8 @@ TEST(FrontEnd, RunsGiveLustrelRendersPicture) {
         EXPECT_EQ(le32(bmp, 2), bmp.size());
         EXPECT_EQ(le32(bmp, 6), 0u);
         EXPECT_EQ(le32(bmp, 10), 54u);
-        EXPECT_TRUE(std::equal(bmp.begin() + 14, bmp.begin() + 54,
-                               frame.doc().info.bitmapInfo.begin()));
+        EXPECT_TRUE(
+            std::equal(bmp.begin() + 14, bmp.begin() + 54, frame.doc().info.bitmapInfo.begin()));
         EXPECT_EQ(le32(bmp, 18), 48u);
         EXPECT_EQ(le32(bmp, 22), 32u);
         EXPECT_TRUE(rowsOf(bmp) == expected);
@@ -470,8 +468,9 @@ TEST(FrontEnd, PausedRunResumesInANewProcess) {
         // A save that cannot be written keeps the work unsaved.
         answers.fileNames.push_back(q(dir.file("missing/run.qzr")));
         frame.SaveIntermediate();
-        EXPECT_TRUE(answers.saw(QStringLiteral("書き込みができません。書き込み禁止になっていないか、\n"
-                                               "ディスクが一杯でないか確認してください。")));
+        EXPECT_TRUE(
+            answers.saw(QStringLiteral("書き込みができません。書き込み禁止になっていないか、\n"
+                                       "ディスクが一杯でないか確認してください。")));
         EXPECT_EQ(frame.doc().unsavedKind.load(), 1);
         const std::string qzr = dir.file("run.qzr");
         answers.fileNames.push_back(q(qzr));
@@ -631,7 +630,8 @@ TEST(FrontEnd, PausesInsideAPassOnThreadsStopAfterTheStoredPoint) {
         int64_t before = 0;
         for (int32_t step = 16; step > r.step; step /= 2)
             before += int64_t(glimmoth::PassOrder::progressive(kBigW, kBigH, step, 0, 0).size());
-        const glimmoth::PassOrder pass = glimmoth::PassOrder::progressive(kBigW, kBigH, r.step, 0, 0);
+        const glimmoth::PassOrder pass =
+            glimmoth::PassOrder::progressive(kBigW, kBigH, r.step, 0, 0);
         for (size_t k = 0; k < pass.size(); ++k) {
             const lustrelrender::Point p = pass.at(k);
             if (p.x == r.x && p.y == r.y)
@@ -912,14 +912,14 @@ TEST(FrontEnd, PreviewAndPrintIntoAPdf) {
     EXPECT_EQ(page.left(), 294 / 2 - page.width() / 2);
     EXPECT_EQ(preview.pictureRect().topLeft(), page.topLeft());
     preview.dragBy(QPoint(20, 10));
-    EXPECT_EQ(frame.view()->pageOffset, QPoint(int(20 / preview.paperScale()),
-                                               int(10 / preview.paperScale())));
+    EXPECT_EQ(frame.view()->pageOffset,
+              QPoint(int(20 / preview.paperScale()), int(10 / preview.paperScale())));
     QImage area(294, 325, QImage::Format_RGB32);
     {
         QPainter p(&area);
         preview.paintArea(p);
     }
-    EXPECT_EQ(area.pixel(1, 1), qRgb(150, 150, 150));                 // outside the margin
+    EXPECT_EQ(area.pixel(1, 1), qRgb(150, 150, 150)); // outside the margin
     EXPECT_EQ(area.pixel(page.right() - 2, page.bottom() - 2), qRgb(255, 255, 255)); // paper
     const QPoint inPicture = preview.pictureRect().topLeft() + QPoint(2, 2);
     EXPECT_NE(area.pixel(inPicture), qRgb(255, 255, 255));
@@ -953,8 +953,8 @@ namespace {
 
 // Width and height of the first page box of a PDF, in points.
 QSizeF pdfPage(const std::vector<uint8_t>& pdf) {
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(pdf.data()),
-                                             qsizetype(pdf.size()));
+    const QString text =
+        QString::fromLatin1(reinterpret_cast<const char*>(pdf.data()), qsizetype(pdf.size()));
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(text);
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
@@ -1046,8 +1046,8 @@ TEST(FrontEnd, DamagedOrStaleFilesAreRefused) {
         ASSERT_FALSE(good.empty());
         answers.answer = QMessageBox::No;
     }
-    const size_t item14 = 4 + 1 + scene.size() + 4 + 12 + 1 + 1 + dir.file("sky.bmp").size() +
-                          12 + 4 + 20 + 1 + 9 + 20 + 12 + 16;
+    const size_t item14 = 4 + 1 + scene.size() + 4 + 12 + 1 + 1 + dir.file("sky.bmp").size() + 12 +
+                          4 + 20 + 1 + 9 + 20 + 12 + 16;
     const size_t item12 = item14 - 16 - 12;
     auto set32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
         for (int k = 0; k < 4; ++k)
@@ -1062,8 +1062,8 @@ TEST(FrontEnd, DamagedOrStaleFilesAreRefused) {
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     const QString unreadable = QStringLiteral("そのファイルは読めません。");
-    qvtest::writeText(dir.file("refused.qza"), fixtureScene(dir.file("checker.bmp"), "").text() +
-                                                   "#ANTI-LEVEL 1 13\r\n");
+    qvtest::writeText(dir.file("refused.qza"),
+                      fixtureScene(dir.file("checker.bmp"), "").text() + "#ANTI-LEVEL 1 13\r\n");
     std::string moved = scene;
     moved.back() = 'b'; // scene.qzb does not exist
     std::vector<uint8_t> stale = good;
@@ -1075,8 +1075,7 @@ TEST(FrontEnd, DamagedOrStaleFilesAreRefused) {
         QString message;
     } cases[] = {
         {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 200), "", unreadable},
-        {"cut in the pictures", std::vector<uint8_t>(good.begin(), good.end() - 1), "",
-         unreadable},
+        {"cut in the pictures", std::vector<uint8_t>(good.begin(), good.end() - 1), "", unreadable},
         {"a byte too many", longer, "", unreadable},
         {"width 4097", set32(good, item14, 4097), "", unreadable},
         {"another texture count", set32(good, item14 + 8, 2), "", unreadable},
@@ -1343,8 +1342,7 @@ TEST(FrontEnd, ClosingDuringARunEndsTheWorkerBeforeTheSceneGoes) {
               QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(frame.action(glimmoth::kCmdSaveIntermediate)->text(),
               QStringLiteral("中間結果保存(&S)...\tCtrl+S"));
-    EXPECT_EQ(frame.findChild<QAction*>(QStringLiteral("57601")),
-              frame.action(glimmoth::kCmdOpen));
+    EXPECT_EQ(frame.findChild<QAction*>(QStringLiteral("57601")), frame.action(glimmoth::kCmdOpen));
     // An anti-aliased run of 64 samples a point, closed at once.
     openAndStart(frame, writeFixture(dir.path(), false, 800, 600), [](CRenderCondDlg* d) {
         d->findChild<QCheckBox*>(QStringLiteral("1016"))->click();
@@ -1397,8 +1395,8 @@ TEST(FrontEndFileDialog, SaveDialogsStartInTheUsersFoldersNotTheWorkingFolder) {
     const QString root = QString::fromStdString(dir.path());
     const QString home = root + QStringLiteral("/home");
     const QString program = root + QStringLiteral("/share/quorvel");
-    for (const QString& folder : {program, home + QStringLiteral("/Pictures"),
-                                  home + QStringLiteral("/Documents")})
+    for (const QString& folder :
+         {program, home + QStringLiteral("/Pictures"), home + QStringLiteral("/Documents")})
         QDir().mkpath(folder);
     qvtest::ScopedEnv homeEnv("HOME", home.toLocal8Bit().constData());
     // The modeller starts the program in its program folder.
@@ -1426,8 +1424,9 @@ TEST(FrontEndFileDialog, SaveDialogsStartInTheUsersFoldersNotTheWorkingFolder) {
             dialog->selectFile(QString::fromLatin1(c.typed));
             static_cast<QDialog*>(dialog)->accept();
         });
-        const QString chosen = glimmoth::askFileName(nullptr, glimmoth::FileDialog::Save, {}, QStringLiteral("a|*.*||"),
-                                           QString::fromLatin1(c.proposed));
+        const QString chosen =
+            glimmoth::askFileName(nullptr, glimmoth::FileDialog::Save, {},
+                                  QStringLiteral("a|*.*||"), QString::fromLatin1(c.proposed));
         EXPECT_EQ(QDir(shown).canonicalPath(), QDir(c.folderShown).canonicalPath());
         EXPECT_EQ(QFileInfo(chosen).absolutePath(), QFileInfo(c.folderShown).absoluteFilePath());
     }

@@ -38,8 +38,9 @@ void expectOrder(const glimmoth::PassOrder& order, const Points& want) {
     }
     Points walked;
     for (size_t at = 0, run = 1; at < want.size(); at += run, run = run * 2 + 1)
-        order.each(at, std::min(at + run, want.size()),
-                   [&](int32_t x, int32_t y) { walked.push_back({x, y}); });
+        order.each(at, std::min(at + run, want.size()), [&](int32_t x, int32_t y) {
+            walked.push_back({x, y});
+        });
     ASSERT_EQ(walked.size(), want.size());
     for (size_t k = 0; k < want.size(); ++k)
         ASSERT_TRUE(walked[k].x == want[k].x && walked[k].y == want[k].y) << "walked " << k;
@@ -51,7 +52,7 @@ TEST(RenderWorkerOrder, ProgressivePassesHoldThePointsOfThePlainRule) {
     struct Case {
         int32_t W, H, x0, y0;
     } cases[] = {
-        {32, 20, 0, 0},  {1024, 768, 0, 0}, {37, 23, 0, 0}, {8, 8, 0, 0},    {1, 1, 0, 0},
+        {32, 20, 0, 0},  {1024, 768, 0, 0}, {37, 23, 0, 0}, {8, 8, 0, 0},     {1, 1, 0, 0},
         {41, 29, 12, 8}, {41, 29, 6, 4},    {41, 29, 5, 3}, {41, 29, 40, 28}, {17, 9, 16, 0},
     };
     for (const Case& c : cases)
@@ -80,8 +81,7 @@ TEST(RenderWorkerOrder, SequentialRowsRunDownFromTheStart) {
         int32_t W, H, x0, y0;
     } cases[] = {{32, 20, 0, 19}, {37, 23, 11, 13}, {5, 4, 4, 0}, {1, 1, 0, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " from " << c.x0 << ", "
-                                        << c.y0);
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " from " << c.x0 << ", " << c.y0);
         expectOrder(glimmoth::PassOrder::sequential(c.W, c.H, c.x0, c.y0),
                     plainRows(c.W, c.x0, c.y0));
     }

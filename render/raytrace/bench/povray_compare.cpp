@@ -10,9 +10,9 @@
 //
 // --heavy takes the heavy room; --scene-only writes the render file and the POV-Ray twin
 // (room.pov or heavy.pov) into the folder and times nothing, for measure.py.
+#include "angles/angles.h"
 #include "picturesums.h"
 #include "roomscene.h"
-#include "angles/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -47,8 +47,9 @@ struct Args {
 };
 
 void usage() {
-    std::fprintf(stderr, "usage: povray_compare [--heavy] [--scene-only] [--size WxH] [--voxels X Y Z] "
-                         "[--runs N] <output folder>\n");
+    std::fprintf(stderr,
+                 "usage: povray_compare [--heavy] [--scene-only] [--size WxH] [--voxels X Y Z] "
+                 "[--runs N] <output folder>\n");
 }
 
 bool toInt(const char* s, int32_t& v, int32_t lo, int32_t hi) {
@@ -530,8 +531,7 @@ fs::path writeTwin(const roomscene::Room& room, const Args& a) {
     lustrel::loadTextureFiles(twin, room.path.c_str());
     // The background as the front-end hands it back: bytes, as GetBg gives them.
     auto byte = [](float c) { return std::floor(c * 255.0f) / 255.0f; };
-    const V3 background{byte(twin.background.x), byte(twin.background.y),
-                        byte(twin.background.z)};
+    const V3 background{byte(twin.background.x), byte(twin.background.y), byte(twin.background.z)};
     const fs::path pov = fs::path(room.path).replace_extension(".pov");
     if (!writeBytes(pov, povScene(twin, twin.views[0], background, a.width, a.height, a.folder))) {
         std::fprintf(stderr, "cannot write %s\n", pov.c_str());

@@ -203,9 +203,9 @@ inline std::vector<uint8_t> binaryWithPictures(Scene s) {
 
 enum class RoomKind { Plain, Heavy };
 
-// The room's render file room.qza (heavy.qza for the heavy room) and its two pictures in a folder: a fresh temporary one that
-// goes with the object, or the given one, which is kept. With no folder given,
-// LUSTREL_BENCH_SCENE=<folder> names a folder to keep the scene in (to be rendered with
+// The room's render file room.qza (heavy.qza for the heavy room) and its two pictures in a folder:
+// a fresh temporary one that goes with the object, or the given one, which is kept. With no folder
+// given, LUSTREL_BENCH_SCENE=<folder> names a folder to keep the scene in (to be rendered with
 // lustrel-render).
 struct Room {
     std::string folder, path;

@@ -174,8 +174,8 @@ RayScene heap(uint32_t seed) {
         const int slices = 24, stacks = 12;
         auto at = [&](int i, int j) {
             const float th = 3.14159265f * float(j) / stacks, ph = 6.2831853f * float(i) / slices;
-            return centre + V3{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph),
-                               std::cos(th)} * r;
+            return centre +
+                   V3{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)} * r;
         };
         for (int j = 0; j < stacks; ++j)
             for (int i = 0; i < slices; ++i) {

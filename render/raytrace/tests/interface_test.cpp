@@ -5,9 +5,9 @@
 #include "qvtest.h"
 #include "scenewriter.h"
 
-#include <cstddef>
 #include <clocale>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -374,7 +374,8 @@ TEST_F(raytraceInterface, ADamagedViewRecordIsRefusedAsAFileWithoutViews) {
     ASSERT_EQ(starts.size(), 14u);
     for (size_t field = 0; field < starts.size(); ++field) {
         std::string text = good;
-        text.replace(starts[field], text.find_first_of(" \r\n", starts[field]) - starts[field], "x");
+        text.replace(starts[field], text.find_first_of(" \r\n", starts[field]) - starts[field],
+                     "x");
         cases.emplace_back("field " + std::to_string(field), text);
     }
     // Binary: a header announcing a view whose record is missing or cut short.

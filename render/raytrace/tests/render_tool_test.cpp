@@ -148,7 +148,8 @@ TEST(raytraceTool, RefusesDamagedViewsAndFailedPreparation) {
     };
     const std::vector<uint8_t> binary = scene.binary({});
     const Case cases[] = {
-        {"view of three numbers", "a.qza", "#VIEW \"v\"\r\n0 0 0\r\n", "", "InitOne: error word -2"},
+        {"view of three numbers", "a.qza", "#VIEW \"v\"\r\n0 0 0\r\n", "",
+         "InitOne: error word -2"},
         {"view field x", "b.qza", fieldX, "", "InitOne: error word -2"},
         {"binary view cut short", "c.qzb", std::string(binary.begin(), binary.begin() + 60), "",
          "InitOne: error word -2"},
@@ -246,9 +247,8 @@ TEST(raytraceTool, APictureTooLargeForMemoryEndsWithAMessage) {
 #else
     const std::string limit = "prlimit --as=3221225472 ";
 #endif
-    const std::string command = limit + tool() +
-                                " --quiet --threads 2 --size 32768x32768 " + quoted(input) + " " +
-                                quoted(output) + " 2>&1";
+    const std::string command = limit + tool() + " --quiet --threads 2 --size 32768x32768 " +
+                                quoted(input) + " " + quoted(output) + " 2>&1";
     FILE* p = ::popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

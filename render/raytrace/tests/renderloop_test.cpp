@@ -92,8 +92,7 @@ TEST(raytraceRenderLoop, PoolRunsEveryItemOnceAndIsUsedAgain) {
         for (int round = 0; round < (rest ? 20 : 2000); ++round) {
             const int32_t count = 1 + round % 9;
             std::vector<std::atomic<int>> seen(static_cast<size_t>(count));
-            pool.run(count,
-                     [&](int32_t i, LustrelTraceState*) { seen[size_t(i)].fetch_add(1); });
+            pool.run(count, [&](int32_t i, LustrelTraceState*) { seen[size_t(i)].fetch_add(1); });
             for (int32_t i = 0; i < count; ++i)
                 ASSERT_EQ(seen[size_t(i)].load(), 1) << "round " << round << ", item " << i;
             if (rest)

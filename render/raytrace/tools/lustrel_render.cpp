@@ -11,8 +11,8 @@
 #include <exception>
 #include <filesystem>
 #include <new>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>

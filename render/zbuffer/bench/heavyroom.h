@@ -18,8 +18,8 @@ using roomscene::heavyRoomScene; // the ray tracer benchmark's heavy room, one r
 // Writes heavy.qza and the room's two pictures into folder; the file's path.
 inline std::string writeHeavyRoom(const std::string& folder) {
     using roomscene::Room;
-    Room::writeFile(folder + "/floor.bmp", roomscene::checkerPicture(8, 16, {0.35f, 0.22f, 0.12f},
-                                                                     {0.75f, 0.6f, 0.4f}));
+    Room::writeFile(folder + "/floor.bmp",
+                    roomscene::checkerPicture(8, 16, {0.35f, 0.22f, 0.12f}, {0.75f, 0.6f, 0.4f}));
     Room::writeFile(folder + "/painting.bmp", roomscene::paintingPicture(128, 96));
     const std::string path = folder + "/heavy.qza";
     const std::string text = heavyRoomScene(folder).text();

@@ -4,22 +4,22 @@
 // render file and write the BMP. The heavy room (heavyroom.h) is rendered as zMain renders it, in
 // this process for the time and in a child process for the peak memory, beside lustrel-render on
 // the same file. Every picture written is checked against the checksum of picturesums.h.
+#include "angles/angles.h"
 #include "heavyroom.h"
 #include "picturesums.h"
 #include "renderer.h"
-#include "angles/angles.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fcntl.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -509,7 +509,6 @@ BENCHMARK(BM_HeavyRoomTracerPeakMemory)
     ->UseManualTime()
     ->Iterations(1);
 #endif
-
 
 } // namespace
 

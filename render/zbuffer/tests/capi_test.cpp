@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <utility>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -115,15 +115,15 @@ TEST(ZBufferCapi, APictureLargerThanTheMachineHoldsIsRefused) {
     const int32_t huge = int32_t(1) << 30;
     for (const auto& [width, height] :
          {std::pair{huge, huge}, std::pair{16, huge}, std::pair{huge, 16}}) {
-        EXPECT_EQ(zMain(dir.file("s.qza").c_str(), dir.file("old.bmp").c_str(), width, height, 0,
-                        0, 0, 0, "", 0),
+        EXPECT_EQ(zMain(dir.file("s.qza").c_str(), dir.file("old.bmp").c_str(), width, height, 0, 0,
+                        0, 0, "", 0),
                   Z_TOO_LARGE)
             << width << "x" << height;
         EXPECT_EQ(qvtest::readText(dir.file("old.bmp")), "old");
     }
-    EXPECT_EQ(zMain(dir.file("s.qza").c_str(), dir.file("old.bmp").c_str(), 32, 16, 0, 0, 0, 0,
-                    "", 0),
-              Z_DONE);
+    EXPECT_EQ(
+        zMain(dir.file("s.qza").c_str(), dir.file("old.bmp").c_str(), 32, 16, 0, 0, 0, 0, "", 0),
+        Z_DONE);
 }
 
 TEST(ZBufferCapi, ANullBmpPathWritesIntoTheWorkFolderTheCallerIsTold) {

@@ -470,14 +470,14 @@ TEST(ZBufferTextStream, FindWordAgreesWithReadingWordByWord) {
     } cases[] = {
         {"a b #LIGHT 2", "#LIGHT", 255, 0},
         {"x#LIGHTy 3", "#LIGHT", 255, 0},
-        {"abcdef#TAG rest", "#TAG", 4, 0},  // pieces abcd ef#T AG: not found
-        {"abcd#TAG rest", "#TAG", 4, 0},    // pieces abcd #TAG: found in the second
-        {"abcdefgh#TAG z", "#TAG", 4, 0},   // third piece
-        {"ab#TAG #TAG", "#TAG", 4, 0},      // first hit across pieces, the next word holds it
-        {"zz#TAGxx 1", "#TAG", 255, 1},     // the search starts inside the word
-        {"ab#TAG 1", "#TAG", 4, 1},         // pieces counted from where it starts: b#TA G
+        {"abcdef#TAG rest", "#TAG", 4, 0}, // pieces abcd ef#T AG: not found
+        {"abcd#TAG rest", "#TAG", 4, 0},   // pieces abcd #TAG: found in the second
+        {"abcdefgh#TAG z", "#TAG", 4, 0},  // third piece
+        {"ab#TAG #TAG", "#TAG", 4, 0},     // first hit across pieces, the next word holds it
+        {"zz#TAGxx 1", "#TAG", 255, 1},    // the search starts inside the word
+        {"ab#TAG 1", "#TAG", 4, 1},        // pieces counted from where it starts: b#TA G
         {"nothing here", "#TAG", 255, 0},
-        {"#TA G #TAG", "#TA G", 255, 0},    // a tag with a blank is in no word
+        {"#TA G #TAG", "#TA G", 255, 0}, // a tag with a blank is in no word
         {"  \r\n#POLYGON\r\n", "#POLYGON", 255, 0},
         {"", "#VIEW", 255, 0},
     };
@@ -527,15 +527,50 @@ TEST(ZBufferTextStream, RealsAndWhereTheyEnd) {
 // where from_chars ends: short decimals, the longest ones, those at the edges of exact doubles,
 // and the printed forms of many floats and doubles.
 TEST(ZBufferTextStream, RealsAsTheGeneralConversionGivesThem) {
-    std::vector<std::string> texts = {
-        "0",  "-0", "0.0", "-0.000", "007", "1.25", "0.300000012", "-5.99999988", "123456789",
-        "9007199254740992", "9007199254740993", "9007199254740993.5", "18446744073709551615",
-        "0.1000000000000000000001", "0.12345678901234567890", "1234567890123456789",
-        "12345678901234567890", "0.0000000000000000000001", "0.00000000000000000000001",
-        "3.4028234663852886e38", "340282346638528859811704183484516925440", "1.17549435e-38",
-        "1.4e-45", "0.99999999999999999", "16777217", "16777216.5", ".5", "5.", "2.5e1", "1e",
-        "1e+", "1E-", "2E3", "1.5e-5", "-6.83796797e-09", "1e22", "1e23", "9007199254740993e-22",
-        "123456789e-30", "4.5e+0007", "3e00000000012", "0.000001e28", "7e-22x", "8.25e-2.5"};
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "-0.000",
+                                      "007",
+                                      "1.25",
+                                      "0.300000012",
+                                      "-5.99999988",
+                                      "123456789",
+                                      "9007199254740992",
+                                      "9007199254740993",
+                                      "9007199254740993.5",
+                                      "18446744073709551615",
+                                      "0.1000000000000000000001",
+                                      "0.12345678901234567890",
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "0.0000000000000000000001",
+                                      "0.00000000000000000000001",
+                                      "3.4028234663852886e38",
+                                      "340282346638528859811704183484516925440",
+                                      "1.17549435e-38",
+                                      "1.4e-45",
+                                      "0.99999999999999999",
+                                      "16777217",
+                                      "16777216.5",
+                                      ".5",
+                                      "5.",
+                                      "2.5e1",
+                                      "1e",
+                                      "1e+",
+                                      "1E-",
+                                      "2E3",
+                                      "1.5e-5",
+                                      "-6.83796797e-09",
+                                      "1e22",
+                                      "1e23",
+                                      "9007199254740993e-22",
+                                      "123456789e-30",
+                                      "4.5e+0007",
+                                      "3e00000000012",
+                                      "0.000001e28",
+                                      "7e-22x",
+                                      "8.25e-2.5"};
     uint64_t state = 88172645463325252u;
     auto next = [&] {
         state ^= state << 13;
@@ -546,8 +581,8 @@ TEST(ZBufferTextStream, RealsAsTheGeneralConversionGivesThem) {
     char buffer[64];
     for (int i = 0; i < 4000; ++i) {
         const uint64_t r = next();
-        const double magnitude = std::ldexp(double(r >> 11) / double(uint64_t(1) << 53),
-                                            int(next() % 40) - 20);
+        const double magnitude =
+            std::ldexp(double(r >> 11) / double(uint64_t(1) << 53), int(next() % 40) - 20);
         const char* formats[] = {"%.9g", "%.17g", "%.6f", "%.3f", "%.12f", "%.0f", "%.20f"};
         std::snprintf(buffer, sizeof buffer, formats[i % 7], i % 2 ? magnitude : -magnitude);
         texts.push_back(buffer);

@@ -24,8 +24,7 @@ protected:
         call<int32_t (*)(int32_t)>("Qvi_RegSetProductCode")(7019);
         call<int32_t (*)(int32_t)>("Qvi_RegSetDefaultRoot")(1);
     }
-    template <typename F>
-    static F call(const char* name) {
+    template <typename F> static F call(const char* name) {
         auto f = reinterpret_cast<F>(dlsym(module, name));
         EXPECT_NE(f, nullptr) << name;
         return f;
@@ -53,14 +52,16 @@ protected:
     }
     static int32_t setString(int32_t key, const std::string& name, const std::string& value) {
         Str n = text(name), v = text(value);
-        const int32_t r = call<int32_t (*)(int32_t, Str*, Str*)>("Qvi_RegSetValueString")(key, &n, &v);
+        const int32_t r =
+            call<int32_t (*)(int32_t, Str*, Str*)>("Qvi_RegSetValueString")(key, &n, &v);
         release(n);
         release(v);
         return r;
     }
     static int32_t getString(int32_t key, const std::string& name, std::string* value) {
         Str n = text(name), v = nullptr;
-        const int32_t r = call<int32_t (*)(int32_t, Str*, Str*)>("Qvi_RegGetValueString")(key, &n, &v);
+        const int32_t r =
+            call<int32_t (*)(int32_t, Str*, Str*)>("Qvi_RegGetValueString")(key, &n, &v);
         *value = bytes(v);
         release(n);
         release(v);
@@ -80,8 +81,9 @@ protected:
 TEST_F(Fennick, ExportsTheRegistryRoutinesAndNothingOfItsInside) {
     for (const char* name : kFennickExports)
         EXPECT_NE(dlsym(module, name), nullptr) << name;
-    for (const char* inside : {"_Z9regOpenKeyPKc", "_Z17regSetProductCodei", "Qvi_Initialize",
-                               "_ZN5qvreg7openKeyEjRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEjPj"})
+    for (const char* inside :
+         {"_Z9regOpenKeyPKc", "_Z17regSetProductCodei", "Qvi_Initialize",
+          "_ZN5qvreg7openKeyEjRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEjPj"})
         EXPECT_EQ(dlsym(module, inside), nullptr) << inside;
 }
 
@@ -90,10 +92,11 @@ TEST_F(Fennick, TheProductTableNamesMarlowenInRowOne) {
     const struct {
         int32_t code, result;
         const char* path;
-    } rows[] = {{6604, 0, "SoftWare\\Pellinor\\Tolvane"},     {6702, 0, "SoftWare\\Ostrada\\Marlowen"},
-                {6801, 0, "SoftWare\\Ostrada\\Brambury"},     {6903, 0, "SoftWare\\Pellinor\\Corvatel"},
-                {7019, 0, "SoftWare\\Pellinor\\Tolvane PRO"}, {7115, 0, "SoftWare\\Ostrada\\Marlowen PRO"},
-                {1234, 1, "SoftWare\\Pellinor\\Tolvane"}};
+    } rows[] = {
+        {6604, 0, "SoftWare\\Pellinor\\Tolvane"},     {6702, 0, "SoftWare\\Ostrada\\Marlowen"},
+        {6801, 0, "SoftWare\\Ostrada\\Brambury"},     {6903, 0, "SoftWare\\Pellinor\\Corvatel"},
+        {7019, 0, "SoftWare\\Pellinor\\Tolvane PRO"}, {7115, 0, "SoftWare\\Ostrada\\Marlowen PRO"},
+        {1234, 1, "SoftWare\\Pellinor\\Tolvane"}};
     for (const auto& row : rows) {
         EXPECT_EQ(setCode(row.code), row.result) << row.code;
         EXPECT_EQ(subKey(), row.path);
@@ -114,7 +117,8 @@ TEST_F(Fennick, ValuesKeysAndEnumerationOnTheUserRoot) {
     Str name = text("GraphicLibrary");
     EXPECT_EQ(call<int32_t (*)(int32_t, Str*, int32_t)>("Qvi_RegSetValueLong")(key, &name, 1), 0);
     int32_t value = 0;
-    EXPECT_EQ(call<int32_t (*)(int32_t, Str*, int32_t*)>("Qvi_RegGetValueLong")(key, &name, &value), 0);
+    EXPECT_EQ(call<int32_t (*)(int32_t, Str*, int32_t*)>("Qvi_RegGetValueLong")(key, &name, &value),
+              0);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(checkValue(key, "GraphicLibrary"), 0);
     EXPECT_EQ(setString(key, "Name", "\x8E\x52\x93\x63"), 0); // CP932 bytes kept as they are
@@ -138,7 +142,8 @@ TEST_F(Fennick, ValuesKeysAndEnumerationOnTheUserRoot) {
 
     const int32_t product = openKey("");
     Str sub = nullptr;
-    EXPECT_EQ(call<int32_t (*)(int32_t, int32_t, Str*)>("Qvi_RegEnumKeyString")(product, 0, &sub), 0);
+    EXPECT_EQ(call<int32_t (*)(int32_t, int32_t, Str*)>("Qvi_RegEnumKeyString")(product, 0, &sub),
+              0);
     EXPECT_EQ(bytes(sub), "Environment");
     release(sub);
     Str env = text("Environment");
@@ -165,8 +170,10 @@ TEST_F(Fennick, DefaultToolbarsAreWrittenIntoNewKeysOnly) {
     EXPECT_EQ(call<int32_t (*)()>("Qvi_RegSetDefaultToolbar")(), 0);
     EXPECT_EQ(call<int32_t (*)()>("Qvi_RegSetWalkToolbar")(), 0);
     const std::string root = userRoot();
-    EXPECT_NE(root.find("[HKEY_CURRENT_USER\\SoftWare\\Pellinor\\Tolvane PRO\\Toolbar]"), std::string::npos);
-    EXPECT_NE(root.find("[HKEY_CURRENT_USER\\SoftWare\\Pellinor\\Tolvane PRO\\Toolbar2]"), std::string::npos);
+    EXPECT_NE(root.find("[HKEY_CURRENT_USER\\SoftWare\\Pellinor\\Tolvane PRO\\Toolbar]"),
+              std::string::npos);
+    EXPECT_NE(root.find("[HKEY_CURRENT_USER\\SoftWare\\Pellinor\\Tolvane PRO\\Toolbar2]"),
+              std::string::npos);
     EXPECT_NE(root.find("\"True\"=hex:72,00,00,00,73,00"), std::string::npos);
     // An existing key keeps what it holds.
     const int32_t key = openKey("Toolbar");

@@ -45,8 +45,9 @@ TEST_F(FennickReport, WithoutDirectoriesInTheUserRootTheBoxNamesTheMissingFile) 
     EXPECT_EQ(fennickLastError(), -16);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "error");
-    EXPECT_EQ(boxes()[0].text, "エラーが発生しました。\nエラーコードデータ[/ret_code.dat]が見つかりま"
-                               "せん。\nエラーコードは(-16)です。");
+    EXPECT_EQ(boxes()[0].text,
+              "エラーが発生しました。\nエラーコードデータ[/ret_code.dat]が見つかりま"
+              "せん。\nエラーコードは(-16)です。");
     // The key was made as opening it makes it, and the machine root was not asked.
     EXPECT_NE(qvtest::readText(qvtest::registryDir() + "/user.reg")
                   .find("[HKEY_CURRENT_USER\\SoftWare\\Ostrada\\Marlowen PRO\\Directories]"),
@@ -70,9 +71,10 @@ TEST_F(FennickReport, TheMachineRootsMessageFileGivesTheText) {
     EXPECT_EQ(boxes()[0].text, "対象のデータがありません。");
     // Without ProgramDir the folder is InstallDir.
     boxes().clear();
-    qvtest::writeText(qvtest::registryDir() + "/user.reg",
-                      "REGEDIT4\n\n[HKEY_CURRENT_USER\\SoftWare\\Ostrada\\Marlowen PRO\\Directories]\n"
-                      "\"InstallDir\"=\"/tmp/x\"\n");
+    qvtest::writeText(
+        qvtest::registryDir() + "/user.reg",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\SoftWare\\Ostrada\\Marlowen PRO\\Directories]\n"
+        "\"InstallDir\"=\"/tmp/x\"\n");
     Qvi_RegSetDefaultRoot(1);
     fennickReportError(-16);
     ASSERT_EQ(boxes().size(), 1u);

@@ -112,7 +112,8 @@ TEST_F(SettingsUtility, UnexpectedErrorsAreReportedWithTheirNumber) {
     form.Qvb_ErrorMsg(53, u("ファイルが見つかりません。"));
     ASSERT_EQ(boxes.notices.size(), 1);
     EXPECT_EQ(boxes.notices[0].title, u("エラー"));
-    EXPECT_EQ(boxes.notices[0].text, u("エラー番号 53 でエラーが発生しました。 ファイルが見つかりません。"));
+    EXPECT_EQ(boxes.notices[0].text,
+              u("エラー番号 53 でエラーが発生しました。 ファイルが見つかりません。"));
 }
 
 } // namespace

@@ -75,8 +75,8 @@ TEST_F(Updater, WithoutAMessageFileKeepsTheBuiltInText) {
 
 TEST_F(Updater, RunsTheExtractorOfTheCurrentFolderByItsPathAndWaits) {
     const qvtest::ScopedEnv path("PATH", (elsewhere.file("bin") + ":/usr/bin:/bin").c_str());
-    writeScript(folder.file("decomp"), "sleep 0.3\necho \"$0|$#|$(pwd)\" > '" +
-                                           folder.file("started") + "'\nexit 7\n");
+    writeScript(folder.file("decomp"),
+                "sleep 0.3\necho \"$0|$#|$(pwd)\" > '" + folder.file("started") + "'\nexit 7\n");
     TForm1 form{QString()};
     form.show();
     form.Button1->click();

@@ -109,8 +109,7 @@ protected:
         w->start();
         return w;
     }
-    template <typename F>
-    F* form(HouseWizard& w) {
+    template <typename F> F* form(HouseWizard& w) {
         auto* f = dynamic_cast<F*>(w.current());
         EXPECT_NE(f, nullptr);
         return f;
@@ -233,11 +232,20 @@ TEST_F(HouseWizardTest, AFlatDisablesTheSiteAndTheFoundation) {
     EXPECT_EQ(f3->ThicknessText[1]->text(), "150");
     EXPECT_EQ(f3->HeightText[1]->text(), "2200");
     f3->NextCmd->click();
-    const QStringList expected = {u("家の構造："), u("　マンション"), u("建物："),
-                                  u("　幅10m × 奥行10m"), u("作業グリッドサイズ："),
-                                  u("　910mm"), u("壁の厚さ："), u("　150mm"), u("床の厚さ："),
-                                  u("　200mm"), u("床から天井までの高さ："), u("　2200mm"),
-                                  u("壁の高さ："), u("　2600mm")};
+    const QStringList expected = {u("家の構造："),
+                                  u("　マンション"),
+                                  u("建物："),
+                                  u("　幅10m × 奥行10m"),
+                                  u("作業グリッドサイズ："),
+                                  u("　910mm"),
+                                  u("壁の厚さ："),
+                                  u("　150mm"),
+                                  u("床の厚さ："),
+                                  u("　200mm"),
+                                  u("床から天井までの高さ："),
+                                  u("　2200mm"),
+                                  u("壁の高さ："),
+                                  u("　2600mm")};
     EXPECT_EQ(form<Form4>(*w)->ResultText->toPlainText().split('\n'), expected);
 }
 
@@ -345,12 +353,35 @@ TEST_F(HouseWizardTest, BackAndNextKeepTheFormsPlace) {
 // The records of the binary script, written independently of the wizard.
 struct Bytes {
     std::string b;
-    Bytes& tag(const char* t) { b.append(t, 4); return *this; }
-    Bytes& i16(int v) { b.push_back(char(v & 0xFF)); b.push_back(char((v >> 8) & 0xFF)); return *this; }
-    Bytes& i32(int32_t v) { for (int i = 0; i < 4; ++i) b.push_back(char(uint32_t(v) >> (8 * i))); return *this; }
-    Bytes& f(float v) { uint32_t x; std::memcpy(&x, &v, 4); return i32(int32_t(x)); }
-    Bytes& byte(int v) { b.push_back(char(v)); return *this; }
-    Bytes& str(const char* utf8) { const std::string s = qvtext::sj(utf8); i16(int(s.size())); b += s; return *this; }
+    Bytes& tag(const char* t) {
+        b.append(t, 4);
+        return *this;
+    }
+    Bytes& i16(int v) {
+        b.push_back(char(v & 0xFF));
+        b.push_back(char((v >> 8) & 0xFF));
+        return *this;
+    }
+    Bytes& i32(int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(char(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& f(float v) {
+        uint32_t x;
+        std::memcpy(&x, &v, 4);
+        return i32(int32_t(x));
+    }
+    Bytes& byte(int v) {
+        b.push_back(char(v));
+        return *this;
+    }
+    Bytes& str(const char* utf8) {
+        const std::string s = qvtext::sj(utf8);
+        i16(int(s.size()));
+        b += s;
+        return *this;
+    }
     Bytes& part(const char* name, float z) {
         tag("PART").str(name).f(0).f(0).f(z).f(0).f(0).f(0).f(1).f(1).f(1);
         return tag("LYRL").byte('Y');
@@ -387,9 +418,11 @@ TEST_F(HouseWizardTest, AFlatWithoutTheGuideHouseIsWrittenByteForByte) {
     const float s = float(2.1 * std::sqrt(100.0 + 64.0) * 1000);
     const double a = 45 * 3.141592 / 180;
     e.tag("VIEW").f(0).f(0).i16(1).str("現在の視点");
-    e.f(float(s / std::sqrt(2.0))).f(float(-s / std::sqrt(2.0)))
+    e.f(float(s / std::sqrt(2.0)))
+        .f(float(-s / std::sqrt(2.0)))
         .f(float(s * std::tan(47 * 3.141592 / 180)));
-    e.f(float(-std::cos(a) * std::cos(-a))).f(float(-std::cos(a) * std::sin(-a)))
+    e.f(float(-std::cos(a) * std::cos(-a)))
+        .f(float(-std::cos(a) * std::sin(-a)))
         .f(float(-std::sin(a)));
     e.f(40).f(0).f(float(s / std::cos(a)));
     e.tag("THCK").f(150).f(2600).f(200).tag("GINT").f(910);
@@ -517,13 +550,14 @@ TEST_P(HouseScriptChain, FinishWritesAScriptTheEngineBuildsIntoTheStoreyChain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, HouseScriptChain,
-    ::testing::Values(
-        ChainCase{0, {"エクステリア", "屋根", "3階天井", "3階インテリア", "3階間取り", "2階天井",
-                      "2階インテリア", "2階間取り", "1階天井", "1階インテリア", "1階間取り",
-                      "基礎・敷地"}},
-        ChainCase{2, {"エクステリア", "屋根", "1階天井", "1階インテリア", "1階間取り",
-                      "基礎・敷地"}},
-        ChainCase{3, {"エクステリア", "1階天井", "1階インテリア", "1階間取り"}}));
+    ::testing::Values(ChainCase{0,
+                                {"エクステリア", "屋根", "3階天井", "3階インテリア", "3階間取り",
+                                 "2階天井", "2階インテリア", "2階間取り", "1階天井",
+                                 "1階インテリア", "1階間取り", "基礎・敷地"}},
+                      ChainCase{2,
+                                {"エクステリア", "屋根", "1階天井", "1階インテリア", "1階間取り",
+                                 "基礎・敷地"}},
+                      ChainCase{3, {"エクステリア", "1階天井", "1階インテリア", "1階間取り"}}));
 
 TEST_F(HouseWizardTest, TheParameterReaderTakesOnlyTheWrittenFile) {
     const std::string written = house::parameterFile();

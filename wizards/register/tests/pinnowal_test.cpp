@@ -43,8 +43,8 @@ protected:
     std::string host(const std::string& company, const std::string& product, bool wizard,
                      const std::string& folder, const std::string& wizardValues = "") const {
         const std::string key = "[HKEY_LOCAL_MACHINE\\SoftWare\\" + company + "\\" + product;
-        std::string text = key + "\\Directories]\n\"InstallDir\"=\"" + regEscaped(folder) +
-                           "\"\n\n";
+        std::string text =
+            key + "\\Directories]\n\"InstallDir\"=\"" + regEscaped(folder) + "\"\n\n";
         if (wizard)
             text += key + "\\WIZARD]\n" + wizardValues + "\n";
         return text;
@@ -115,8 +115,9 @@ TEST_F(Pinnowal, ListsTheHostsOfOstradaFirstAndOnlyThoseWithAWizardKey) {
 }
 
 TEST_F(Pinnowal, RegistersOnceHowEverOftenItRuns) {
-    machineRoot(host("Pellinor", "Tolvane PRO", true, install.path(), "\"WizardNum\"=dword:00000001\n") +
-                host("Ostrada", "Marlowen PRO", true, dir.file("no such folder")));
+    machineRoot(
+        host("Pellinor", "Tolvane PRO", true, install.path(), "\"WizardNum\"=dword:00000001\n") +
+        host("Ostrada", "Marlowen PRO", true, dir.file("no such folder")));
     for (int i = 0; i < 2; ++i) {
         const Run r = run({"-A"}); // the switch is compared without regard to case
         EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -211,8 +212,8 @@ TEST_F(Pinnowal, TheStagedRootListsBothWizards) {
     const std::string staged = qvtest::stageDir() + "/etc/vendra/machine.reg";
     ASSERT_TRUE(fs::exists(staged));
     fs::copy_file(staged, dir.file("machine.reg"));
-    for (const std::string& product : {std::string("Pellinor\\Tolvane PRO"),
-                                       std::string("Ostrada\\Marlowen PRO")}) {
+    for (const std::string& product :
+         {std::string("Pellinor\\Tolvane PRO"), std::string("Ostrada\\Marlowen PRO")}) {
         SCOPED_TRACE(product);
         const std::string wizard = "SoftWare\\" + product + "\\WIZARD";
         EXPECT_EQ(dword(wizard, "WizardNum"), 2u);

@@ -218,8 +218,8 @@ TEST_F(TerrainForm, AClickPicksTheNearestPointAndSetRaisesTheNeighbours) {
     const int d = 49;
     for (int k = 1; k <= 4; ++k) {
         const double m = double(k * 16);
-        const int expected = m <= d ? int(std::sin(((m + d) / (2.0 * d)) * 3.141592653589793) * 20)
-                                    : 0;
+        const int expected =
+            m <= d ? int(std::sin(((m + d) / (2.0 * d)) * 3.141592653589793) * 20) : 0;
         EXPECT_EQ(f->height(11 + k, 11), expected) << k;
         EXPECT_EQ(f->height(11, 11 - k), expected) << k;
         EXPECT_LT(f->height(11 + k, 11), 20);
@@ -380,7 +380,7 @@ TEST_F(TerrainForm, FinishWritesTheScriptAndTheParameterFile) {
     EXPECT_EQ(l[4], "0 0 0");
     EXPECT_EQ(l[6], "1 1 1");
     EXPECT_EQ(l[7], "1");
-    const std::vector<std::string> head = {"POLY", "4 POLY", "0 0 0", "0 0 0",
+    const std::vector<std::string> head = {"POLY",  "4 POLY", "0 0 0", "0 0 0",
                                            "1 1 1", "-1",     "-1",    "441"};
     EXPECT_EQ(std::vector<std::string>(l.begin() + 8, l.begin() + 16), head);
     // Points run from the near row up, west to east: row 20 first, row 0 last.
@@ -497,7 +497,12 @@ TEST_F(TerrainForm, ADamagedParameterFileStartsAtStepOneWithTheDefaults) {
     } cases[] = {
         {"empty", {}},
         {"cut short", std::vector<uint8_t>(valid.begin(), valid.end() - 1)},
-        {"one byte more", [&] { auto b = valid; b.push_back(0); return b; }()},
+        {"one byte more",
+         [&] {
+             auto b = valid;
+             b.push_back(0);
+             return b;
+         }()},
         {"name of 256 bytes", longName},
         {"negative name length", field(valid, 0, 0xFFFFFFF0u)},
         {"zero X interval", field(valid, 28, 0)},

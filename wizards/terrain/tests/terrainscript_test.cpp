@@ -86,8 +86,15 @@ INSTANTIATE_TEST_SUITE_P(Grids, TerrainScriptLoad,
 
 // Blocks cover every cell exactly once and each holds one, also for thin grids.
 TEST(TerrainBlocks, CoverEveryCellOnce) {
-    for (auto [cx, cy] : {std::pair{20, 20}, {100, 100}, {63, 64}, {6000, 1}, {1, 6000},
-                          {2, 5000}, {4999, 2}, {1, 1}, {64, 63}}) {
+    for (auto [cx, cy] : {std::pair{20, 20},
+                          {100, 100},
+                          {63, 64},
+                          {6000, 1},
+                          {1, 6000},
+                          {2, 5000},
+                          {4999, 2},
+                          {1, 1},
+                          {64, 63}}) {
         SCOPED_TRACE(std::to_string(cx) + "x" + std::to_string(cy));
         std::vector<int> covered(std::size_t(cx) * cy, 0);
         for (const terrain::Block& b : terrain::splitIntoBlocks(cx, cy)) {

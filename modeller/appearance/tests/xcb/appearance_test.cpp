@@ -10,15 +10,15 @@
 #include "appearance/colorselform.h"
 #include "appearance/lightform.h"
 #include "appearance/textureform.h"
-#include "settings/enginetext.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "files/texqueryform.h"
 #include "files/filedialogs.h"
 #include "files/folderdialogs.h"
-#include "common/mainstate.h"
+#include "files/texqueryform.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
+#include "settings/enginetext.h"
 #include "shapes/selection.h"
 
 #include "surfacewindow.h"
@@ -397,8 +397,11 @@ TEST_F(AppearanceTest, ColourFileNameRule) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"abc", "abc.qzc"}, {"ab.txt", "ab.qzc"}, {"a.b", "a.b.qzc"},
-                 {"", ""},           {"x.y.z", "x.y.qzc"}};
+    } cases[] = {{"abc", "abc.qzc"},
+                 {"ab.txt", "ab.qzc"},
+                 {"a.b", "a.b.qzc"},
+                 {"", ""},
+                 {"x.y.z", "x.y.qzc"}};
     for (const auto& c : cases)
         EXPECT_EQ(Col_ColorFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
@@ -928,7 +931,8 @@ TEST_F(TextureTest, ThreeMissingPicturesGiveThreeQuestionsThenOneCleanUp) {
     EXPECT_EQ(Qvb_QueryUnloadedTextures(), 3);
     ASSERT_EQ(asked.size(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(asked[i].endsWith(QStringLiteral("pic%1.bmp").arg(i))) << asked[i].toStdString();
+        EXPECT_TRUE(asked[i].endsWith(QStringLiteral("pic%1.bmp").arg(i)))
+            << asked[i].toStdString();
     EXPECT_EQ(SceneModified, 1);
     const int32_t model = Qvi_GetPartsModelIndex(0);
     for (int i = 0; i < 3; ++i)
@@ -980,7 +984,7 @@ TEST_F(LightTest, AngleBoxesLimitAndWrap) {
         bool elevation;
         const char* typed;
         const char* shown;
-    } cases[] = {{true, "120", "90.00"},  {true, "-95", "-90.00"}, {false, "540", "180.00"},
+    } cases[] = {{true, "120", "90.00"},    {true, "-95", "-90.00"}, {false, "540", "180.00"},
                  {false, "-190", "170.00"}, {false, "360", "0.00"},  {false, "181", "-179.00"}};
     for (const auto& c : cases) {
         QLineEdit* box = c.elevation ? editor->elevationValue : editor->directionValue;
@@ -1060,10 +1064,9 @@ TEST_F(LightTest, InsideASubPartOnlyTheFirstLightIsOffered) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(LightCount, 1);
     EXPECT_EQ(editor->lightName->count(), 1);
-    for (QWidget* w : {static_cast<QWidget*>(editor->newCmd),
-                       static_cast<QWidget*>(editor->deleteCmd),
-                       static_cast<QWidget*>(editor->restoreCmd),
-                       static_cast<QWidget*>(editor->lightType)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(editor->newCmd), static_cast<QWidget*>(editor->deleteCmd),
+          static_cast<QWidget*>(editor->restoreCmd), static_cast<QWidget*>(editor->lightType)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     editor->cancelCmd->click();
     CurrentLayerPart = 0;
@@ -1085,7 +1088,8 @@ TEST_F(LightTest, OkBeyondSixteenLightsOnShowsTheLimitOnce) {
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("メッセージ"));
     int on = 0;
     EngineString name;
-    for (int32_t l = Qvi_GetTopLightIndex(name.ref()); l >= 0; l = Qvi_GetNextLightIndex(name.ref()))
+    for (int32_t l = Qvi_GetTopLightIndex(name.ref()); l >= 0;
+         l = Qvi_GetNextLightIndex(name.ref()))
         on += Qvi_GetLightSwitch(l);
     EXPECT_EQ(on, 16);
     EXPECT_EQ(Lit_MainForm::current(), nullptr);
@@ -1144,9 +1148,9 @@ TEST_F(LightTest, ADragOfSeveralStepsMovesTheLightByTheWholeDrag) {
         const char* what;
         int kind;
         int view;
-    } cases[] = {{"parallel, plan", 0, 2},    {"parallel, perspective", 0, 3},
-                 {"point, plan", 1, 2},       {"point, perspective", 1, 3},
-                 {"spot, plan", 2, 2},        {"spot, perspective", 2, 3}};
+    } cases[] = {{"parallel, plan", 0, 2}, {"parallel, perspective", 0, 3},
+                 {"point, plan", 1, 2},    {"point, perspective", 1, 3},
+                 {"spot, plan", 2, 2},     {"spot, perspective", 2, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         editor->lightType->setCurrentIndex(c.kind);
@@ -1154,8 +1158,7 @@ TEST_F(LightTest, ADragOfSeveralStepsMovesTheLightByTheWholeDrag) {
         ASSERT_EQ(before.kind, c.kind);
         const QPoint delta(48, 30);
         // On the light where it shows in the view, else in the middle of the view.
-        QPoint from = pixelOf(c.view, {before.location[0], before.location[1],
-                                       before.location[2]});
+        QPoint from = pixelOf(c.view, {before.location[0], before.location[1], before.location[2]});
         const QRect inside = QRect(QPoint(), area(c.view)->size()).adjusted(0, 0, -60, -40);
         if (!inside.contains(from))
             from = inside.center();

@@ -8,12 +8,12 @@
 
 #include "appearance/palettemdlform.h"
 #include "appearance/palettetexform.h"
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
+#include "files/etcfileform.h"
 #include "files/filedialogs.h"
 #include "parts/parttree.h"
+#include "settings/enginetext.h"
 #include "shapes/createsettings.h"
 
 #include <QComboBox>
@@ -266,9 +266,10 @@ TEST_F(PaletteDropTest, ColoursAreReusedOrAddedAndRemoveTheTargetsTextures) {
 TEST_F(PaletteDropTest, PartsArePlacedByTheReferencePlaneOrOnTheSurfaceHit) {
     const QString parts = makeFolder(folder("parts"));
     writeBoxScene(parts + "/crate.hsd");
-    writeText(parts + "/plate.dxf",
-              "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1000\n21\n0\n31\n0\n"
-              "12\n1000\n22\n1000\n32\n0\n13\n0\n23\n1000\n33\n0\n0\nENDSEC\n0\nEOF\n");
+    writeText(
+        parts + "/plate.dxf",
+        "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1000\n21\n0\n31\n0\n"
+        "12\n1000\n22\n1000\n32\n0\n13\n0\n23\n1000\n33\n0\n0\nENDSEC\n0\nEOF\n");
     registerFolders(2, {parts});
     showKind(3);
     ASSERT_EQ(entryNames(), (QStringList{"plate.dxf", "crate.hsd"}));
@@ -278,9 +279,9 @@ TEST_F(PaletteDropTest, PartsArePlacedByTheReferencePlaneOrOnTheSurfaceHit) {
         int view;
         Vector3 at;
         int16_t allocate;
-        int axis;          // the axis along the view's line of sight
-        int16_t direction; // BaseDir of that axis
-        float plane;       // the reference plane on that axis
+        int axis;              // the axis along the view's line of sight
+        int16_t direction;     // BaseDir of that axis
+        float plane;           // the reference plane on that axis
         float lowest, highest; // along the axis; NAN: not checked
     };
     const float none = NAN;

@@ -5,10 +5,10 @@
 #include "modellertest.h"
 
 #include "appearance/colormodule.h"
-#include "settings/qvregistclass.h"
 #include "appearance/palettestrip.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/qvregistclass.h"
 #include "shapes/selection.h"
 
 #include "surfacewindow.h"
@@ -91,8 +91,8 @@ public:
     void registerFolders(int kind, const QStringList& folders) {
         const char* const stems[3] = {"ColorLibDir", "TextureLibDir", "PartsLibDir"};
         for (int i = 0; i < folders.size(); ++i)
-            writeUserString("Directories",
-                            (std::string(stems[kind]) + std::to_string(i)).c_str(), folders[i]);
+            writeUserString("Directories", (std::string(stems[kind]) + std::to_string(i)).c_str(),
+                            folders[i]);
     }
     // Shows a kind (1 colours, 2 textures, 3 parts) as its tab click does.
     void showKind(int kind) {

@@ -8,10 +8,10 @@
 #include "appearance/palettemdlform.h"
 #include "appearance/palettenameform.h"
 #include "appearance/palettetexform.h"
-#include "common/redraw.h"
-#include "parts/levwindowform.h"
-#include "files/getdir.h"
 #include "common/numberformat.h"
+#include "common/redraw.h"
+#include "files/getdir.h"
+#include "parts/levwindowform.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "palettefixture.h"
 
 #include "appearance/colormakeform.h"
-#include "settings/enginetext.h"
 #include "files/folderdialogs.h"
+#include "settings/enginetext.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,7 +22,8 @@ TEST_F(PaletteStripTest, FolderTabsFollowTheRootsInCodeUnitOrderWithTheirCaption
     const QString c1 = makeFolder(folder("c1"));
     makeFolder(c1 + "/b");
     makeFolder(c1 + "/A/x");
-    writeText(c1 + "/A/tabname.txt", QByteArray::fromStdString(toEngineText("\"エー,1\",rest\r\n")));
+    writeText(c1 + "/A/tabname.txt",
+              QByteArray::fromStdString(toEngineText("\"エー,1\",rest\r\n")));
     const QString c2 = makeFolder(folder("c2"));
     writeText(c2 + "/tabname.txt", QByteArray::fromStdString(toEngineText("単独\r\n")));
     const QString c4 = makeFolder(folder("c4"));
@@ -185,7 +186,9 @@ TEST_F(PaletteStripTest, LargeSceneFilesShowTheirThumbnailFromACacheUnderTheTemp
 }
 
 TEST_F(PaletteStripTest, SceneColoursBecomeColourFilesWithSafeNames) {
-    const char* const names[] = {"赤", "a/b", "..", "c\x01" "d"};
+    const char* const names[] = {"赤", "a/b", "..",
+                                 "c\x01"
+                                 "d"};
     for (const char* name : names) {
         const int32_t index = Qvi_CreateColor();
         ASSERT_GE(index, 0);

@@ -5,11 +5,11 @@
 
 #include "modellertest.h"
 
-#include "settings/qvregistclass.h"
-#include "mainwindow/handover.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "mainwindow/handover.h"
+#include "mainwindow/mainwindow.h"
+#include "settings/qvregistclass.h"
 #include "shapes/selection.h"
 #include "surfacewindow.h"
 

@@ -10,10 +10,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QMimeDatabase>
 #include <map>
 
 using namespace behaviourtest;
@@ -232,9 +232,15 @@ TEST_F(LinkedFilesTest, CheckOpensThroughTheSafeOpener) {
                        "環境設定のアプリケーションとの関連付けを確認してください。");
     const Case cases[] = {
         {"a document opens with the desktop's default application", document, {}, {document}, {}},
-        {"a registered program gets the path as its last argument", odd, {},
-         {QStringLiteral("--page"), QStringLiteral("2"), odd}, {}},
-        {"a program answered No starts nothing", program, {QV_IDNO}, {},
+        {"a registered program gets the path as its last argument",
+         odd,
+         {},
+         {QStringLiteral("--page"), QStringLiteral("2"), odd},
+         {}},
+        {"a program answered No starts nothing",
+         program,
+         {QV_IDNO},
+         {},
          QStringLiteral("次のプログラムを実行しますか？\n") + program},
     };
     for (const Case& c : cases) {
@@ -319,7 +325,8 @@ TEST_F(LinkedFilesTest, TheTableMergesRunObjectWithTheDesktopAndWritesOnlyWhatCh
         const Add adds[] = {
             {QStringLiteral("html"), QStringLiteral("Stub Viewer"),
              appTableRow(QStringLiteral(".htm"), stub_)},
-            {QStringLiteral("zz"), QStringLiteral("(なし)"), appTableRow(QStringLiteral(".zz"), {})},
+            {QStringLiteral("zz"), QStringLiteral("(なし)"),
+             appTableRow(QStringLiteral(".zz"), {})},
         };
         for (const Add& a : adds) {
             SCOPED_TRACE(a.typed.toStdString());
@@ -368,7 +375,8 @@ TEST_F(LinkedFilesTest, TheTableMergesRunObjectWithTheDesktopAndWritesOnlyWhatCh
         table->envList()->item(changed)->setSelected(true);
         click(table, "ChangeCommand");
         EXPECT_TRUE(shown);
-        EXPECT_EQ(table->envList()->item(changed)->text(), appTableRow(QStringLiteral(".htm"), stub_));
+        EXPECT_EQ(table->envList()->item(changed)->text(),
+                  appTableRow(QStringLiteral(".htm"), stub_));
         click(table, "EndCommand");
     });
     window_->menuClick(QStringLiteral("ObjectRelEnvMenu"));

@@ -84,11 +84,10 @@ TEST_F(RouteTest, LoopsAndDuplicatesAreRefusedAndOkWritesTheListOrder) {
                           routeLine(k.candidate, nameOf(k.candidate)));
             } else {
                 ASSERT_EQ(boxes.size(), 1u);
-                EXPECT_EQ(boxes[0].text, QStringLiteral("パーツ") + QString::number(k.candidate) +
-                                             QStringLiteral("(") + nameOf(k.candidate) +
-                                             QStringLiteral(")は、") +
-                                             (k.refusal == loop ? QStringLiteral("\n") : QString()) +
-                                             k.refusal);
+                EXPECT_EQ(boxes[0].text,
+                          QStringLiteral("パーツ") + QString::number(k.candidate) +
+                              QStringLiteral("(") + nameOf(k.candidate) + QStringLiteral(")は、") +
+                              (k.refusal == loop ? QStringLiteral("\n") : QString()) + k.refusal);
                 EXPECT_EQ(boxes[0].title, QStringLiteral("動作伝播経路の追加"));
                 EXPECT_EQ(dialog->route().size(), before);
             }

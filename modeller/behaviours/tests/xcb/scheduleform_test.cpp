@@ -9,19 +9,19 @@
 #include "behaviours/scheduleform.h"
 #include "behaviours/scheduletimeline.h"
 #include "behaviours/soundform.h"
-#include "settings/enginetext.h"
-#include "common/messagebox.h"
-#include "settings/qvregistclass.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "common/messagebox.h"
+#include "common/redraw.h"
+#include "mainwindow/mainwindow.h"
 #include "parts/partpicker.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "shapes/dragselection.h"
 #include "shapes/selection.h"
-#include "walk/walkstate.h"
 #include "walk/viewnames.h"
 #include "walk/viweasyform.h"
+#include "walk/walkstate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -110,8 +110,8 @@ public:
         for (int32_t k = 0; k + 1 < n; ++k) {
             SavedView v;
             double t = 0;
-            Qvi_GetViewWithTime(row, k, &v.eye, &v.direction, &v.fieldOfView, &v.bank,
-                                &v.distance, &t);
+            Qvi_GetViewWithTime(row, k, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
+                                &t);
             times.push_back(times.back() + t);
         }
         return times;
@@ -280,7 +280,8 @@ TEST_F(ScheduleFormTest, TheOverlapQuestionAtFourFramesKeepsTheLaterPointsTimes)
     answer_ = QV_IDNO;
     f->FPSMenu[0]->trigger();
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("キーが重なって表示されています。重なったキーを削除しますか？"));
+    EXPECT_EQ(boxes_[0].text,
+              QStringLiteral("キーが重なって表示されています。重なったキーを削除しますか？"));
     EXPECT_EQ(boxes_[0].title, QStringLiteral("削除確認"));
     EXPECT_EQ(Qvi_GetLeadPointNum(row), 5);
     answer_ = QV_IDYES;
@@ -464,8 +465,7 @@ TEST_F(ScheduleFormTest, ClosingAfterADragAsksNoRestoresAndYesNames) {
         EXPECT_EQ(ScheduleForm::current(), nullptr);
         EngineString name;
         SavedView v;
-        Qvi_GetView(row, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                    name.ref());
+        Qvi_GetView(row, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, name.ref());
         if (answer == QV_IDNO) {
             EXPECT_EQ(pointTimes(row), (std::vector<double>{0, 1, 2}));
             EXPECT_EQ(name.text(), QStringLiteral("old"));
@@ -810,7 +810,8 @@ TEST_F(ScheduleFormTest, DeletingTheWalkOrTheActionClosesTheEditorAfterYes) {
         boxes_.clear();
         f->DeleteAll->trigger();
         ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_EQ(boxes_[0].text, QStringLiteral("導線を削除してパネルを閉じます。よろしいですか？"));
+        EXPECT_EQ(boxes_[0].text,
+                  QStringLiteral("導線を削除してパネルを閉じます。よろしいですか？"));
         EXPECT_EQ(Qvi_GetPathNum(), answer == QV_IDYES ? walks - 1 : walks);
         EXPECT_EQ(ScheduleForm::current() == nullptr, answer == QV_IDYES);
         if (ScheduleForm::current())
@@ -825,7 +826,8 @@ TEST_F(ScheduleFormTest, DeletingTheWalkOrTheActionClosesTheEditorAfterYes) {
         boxes_.clear();
         f->DeleteAll->trigger();
         ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_EQ(boxes_[0].text, QStringLiteral("動作を削除してパネルを閉じます。よろしいですか？"));
+        EXPECT_EQ(boxes_[0].text,
+                  QStringLiteral("動作を削除してパネルを閉じます。よろしいですか？"));
         EXPECT_EQ(Qvi_CheckAction(model), answer == QV_IDYES ? 1 : 0);
         EXPECT_EQ(ScheduleForm::current() == nullptr, answer == QV_IDYES);
         if (ScheduleForm::current())
@@ -1070,8 +1072,11 @@ TEST_F(ScheduleFormTest, MarksAreXorBoxesThatADoubleDrawingTakesAway) {
         QColor pen;
         QRgb seen;
     };
-    const Case cases[] = {{kCursorPen, kYellow}, {kItemPen, kRed}, {kDragPen, kMagenta},
-                          {kSpanPen, kGreen},    {kMarkerPen, kBlack}};
+    const Case cases[] = {{kCursorPen, kYellow},
+                          {kItemPen, kRed},
+                          {kDragPen, kMagenta},
+                          {kSpanPen, kGreen},
+                          {kMarkerPen, kBlack}};
     for (const Case& c : cases) {
         picture.xorBox(8, 0, 8, 12, c.pen);
         EXPECT_EQ(picture.image().pixel(10, 5) & 0xFFFFFF, c.seen);

@@ -181,20 +181,37 @@ TEST_F(SensorTest, InsertDeleteAndMoveFollowTheirRulesAndCancelGivesBackTheList)
     };
     const Step steps[] = {
         {"a press selects", 1, nullptr, {opening[0].name, opening[1].name, opening[2].name}, 1},
-        {"add with a selection inserts before it", -1, "AddCommand",
-         {opening[0].name, added, opening[1].name, opening[2].name}, 1},
-        {"a press on the selected row clears the selection", 1, nullptr,
-         {opening[0].name, added, opening[1].name, opening[2].name}, -1},
-        {"add without a selection appends", -1, "AddCommand",
-         {opening[0].name, added, opening[1].name, opening[2].name, added}, 4},
-        {"deleting the first selects the one moved up", 0, "DelCommand",
-         {added, opening[1].name, opening[2].name, added}, 0},
-        {"down moves the selection with the sensor", 2, "SwapCommand(1)",
-         {added, opening[1].name, added, opening[2].name}, 3},
-        {"deleting the last selects the one before", -1, "DelCommand",
-         {added, opening[1].name, added}, 2},
-        {"up from the first place is not offered", 0, nullptr,
-         {added, opening[1].name, added}, 0},
+        {"add with a selection inserts before it",
+         -1,
+         "AddCommand",
+         {opening[0].name, added, opening[1].name, opening[2].name},
+         1},
+        {"a press on the selected row clears the selection",
+         1,
+         nullptr,
+         {opening[0].name, added, opening[1].name, opening[2].name},
+         -1},
+        {"add without a selection appends",
+         -1,
+         "AddCommand",
+         {opening[0].name, added, opening[1].name, opening[2].name, added},
+         4},
+        {"deleting the first selects the one moved up",
+         0,
+         "DelCommand",
+         {added, opening[1].name, opening[2].name, added},
+         0},
+        {"down moves the selection with the sensor",
+         2,
+         "SwapCommand(1)",
+         {added, opening[1].name, added, opening[2].name},
+         3},
+        {"deleting the last selects the one before",
+         -1,
+         "DelCommand",
+         {added, opening[1].name, added},
+         2},
+        {"up from the first place is not offered", 0, nullptr, {added, opening[1].name, added}, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -289,9 +306,9 @@ TEST_F(SensorTest, TheNameAndTheTargetBoxesKeepWhatTheEngineCanHold) {
         BoxRecorder boxes;
         type(index, QString::number(buffered));
         ASSERT_FALSE(boxes.boxes.empty());
-        EXPECT_EQ(boxes.boxes.back().text,
-                  QStringLiteral("インデックス番号 ") + QString::number(buffered) +
-                      QStringLiteral("に該当するパーツはありません"));
+        EXPECT_EQ(boxes.boxes.back().text, QStringLiteral("インデックス番号 ") +
+                                               QString::number(buffered) +
+                                               QStringLiteral("に該当するパーツはありません"));
         EXPECT_EQ(boxes.boxes.back().title, QString::fromUtf8(currentEdition().productName));
         EXPECT_EQ(boxes.boxes.back().style & 0x70, QV_MB_ICONWARNING);
     }
@@ -338,7 +355,8 @@ TEST_F(SensorTest, ABadBoxCommittedWithEnterIsToldOnce) {
         typeAndEnter(editor, box, QString::fromLatin1(c.typed));
         waitUntil([&] { return editor->isActiveWindow() && !answers.texts.isEmpty(); }, 3000);
         QCoreApplication::processEvents();
-        EXPECT_EQ(answers.texts.size(), 1) << answers.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(answers.texts.size(), 1)
+            << answers.texts.join(QStringLiteral(" | ")).toStdString();
         if (!c.kept.isEmpty()) {
             EXPECT_EQ(box->text(), c.kept);
         }

@@ -285,7 +285,8 @@ TEST_F(DialogKeysTest, ABadNumberCommittedWithEnterIsToldOnceInEveryDialog) {
         });
         ASSERT_TRUE(ran);
         ASSERT_TRUE(enabled) << "the box takes input when the dialog opens";
-        EXPECT_EQ(answers.texts.size(), 1) << answers.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(answers.texts.size(), 1)
+            << answers.texts.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(!answers.texts.isEmpty() && answers.texts.front().startsWith(kRangeTitle));
         if (c.kept) {
             EXPECT_EQ(kept, QString::fromLatin1(c.kept));
@@ -313,8 +314,8 @@ TEST_F(DialogKeysTest, TheHierarchyWindowStepsBelowEveryDialogToAnswer) {
         const char* badBox; // a box given a bad number first, whose message is answered
     };
     const Case cases[] = {
-        {"VRML97 export", "Etc_FileForm", [main] { main->menuClick(QStringLiteral("WriteVRMLMenu")); },
-         nullptr},
+        {"VRML97 export", "Etc_FileForm",
+         [main] { main->menuClick(QStringLiteral("WriteVRMLMenu")); }, nullptr},
         {"save as", "Etc_FileForm", [main] { main->menuClick(QStringLiteral("WriteMenu"), 1); },
          nullptr},
         {"creation settings", "ModelCreateDefaultForm",
@@ -366,9 +367,8 @@ TEST_F(DialogKeysTest, TheShapeDialogAndTheColourPickerOpenOffTheBarsAndThePersp
         GTEST_SKIP() << "no window manager (openbox) on this machine";
     centreOnScreen(window_.get());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(waitUntil([&] {
-        return framedGeometry(window_.get()).center().x() - screen.center().x() < 3;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return framedGeometry(window_.get()).center().x() - screen.center().x() < 3; }));
     struct Case {
         const char* what;
         std::function<QWidget*()> open;
@@ -379,7 +379,9 @@ TEST_F(DialogKeysTest, TheShapeDialogAndTheColourPickerOpenOffTheBarsAndThePersp
          [this] {
              Mdl_InitPanelPosition();
              selectShape();
-             if (!activated(window_.get()) || !serverKeyDoes("ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }))
+             if (!activated(window_.get()) || !serverKeyDoes("ctrl+e", [] {
+                     return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible();
+                 }))
                  return static_cast<QWidget*>(nullptr);
              return static_cast<QWidget*>(Mdl_OpenShapeForm());
          }},

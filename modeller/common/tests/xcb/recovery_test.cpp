@@ -58,7 +58,8 @@ QStringList offeredFiles(MainWindow& window) {
 int descriptorsBelow(const QString& folder) {
     int count = 0;
     const QString prefix = QDir::cleanPath(folder) + u'/';
-    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
         const QString target = QFileInfo(QStringLiteral("/proc/self/fd/") + fd).symLinkTarget();
         if (target.startsWith(prefix))
             ++count;
@@ -393,7 +394,8 @@ TEST_F(RecoveryTest, AnAutosaveWithoutARecordIsToldOnceAndTriedAtTheNextInterval
     BoxRecorder boxes;
     Qvb_CountAutoSaveMinute(); // the main timer's minute
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("ファイルの書き込みに失敗しました。")));
+    EXPECT_TRUE(
+        boxes.boxes[0].text.startsWith(QStringLiteral("ファイルの書き込みに失敗しました。")));
     EXPECT_TRUE(boxes.boxes[0].text.contains(QDir::toNativeSeparators(blocker)));
     EXPECT_EQ(statusMessage(), QString());
     EXPECT_EQ(AutoSavePending, 0);
@@ -463,16 +465,17 @@ TEST_F(RecoveryTest, ARunKilledWhileItsRecordIsMadeLeavesNothingBehind) {
         KilledProgram killed("record-unnamed");
         EXPECT_EQ(killed.program().waitForEnd(), -1);
     }
-    ASSERT_EQ(QDir(runsDir()).entryList({QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden).size(),
-              1)
+    ASSERT_EQ(
+        QDir(runsDir()).entryList({QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden).size(), 1)
         << "the program was not killed while it made its record";
     {
         BoxRecorder boxes;
         open();
         EXPECT_TRUE(boxes.boxes.empty());
     }
-    EXPECT_TRUE(
-        QDir(runsDir()).entryList({QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(runsDir())
+                    .entryList({QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // A kill at any moment of the fourth autosave: the next start offers the newest autosave there
@@ -522,7 +525,8 @@ TEST_F(RecoveryTest, AKillAtAnyMomentOfAnAutosaveLeavesTheNewestOffered) {
             window_->QuitMenu_Click();
         }
         window_.reset();
-        for (const QString& file : QDir(dataDir()).entryList({QStringLiteral("~qztmp*")}, QDir::Files))
+        for (const QString& file :
+             QDir(dataDir()).entryList({QStringLiteral("~qztmp*")}, QDir::Files))
             QFile::remove(dataDir() + file);
         modellerRun().end();
     }

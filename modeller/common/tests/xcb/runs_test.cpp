@@ -77,9 +77,8 @@ TEST(TwoRuns, AKilledRunsAutosavesAreOfferedAfterTheOtherEndsNormally) {
         ASSERT_TRUE(a.shown());
         // A record names an autosave just before it is placed: the autosave counts once it is
         // there.
-        for (int i = 0; i < 1500 && (killedAutosaves.isEmpty() ||
-                                     !QFile::exists(killedAutosaves[0]));
-             ++i) {
+        for (int i = 0;
+             i < 1500 && (killedAutosaves.isEmpty() || !QFile::exists(killedAutosaves[0])); ++i) {
             usleep(100000);
             killedAutosaves = autosavesInRecords(data);
         }

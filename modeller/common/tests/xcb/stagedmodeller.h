@@ -18,8 +18,8 @@ namespace modellertest {
 // The main window of a staged program (the shown window titled with the product and the
 // scene), "" when none.
 inline std::string mainWindowOf(pid_t pid) {
-    const std::string ids = qvtest::commandOutput(
-        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+    const std::string ids =
+        qvtest::commandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
     for (std::size_t at = 0; at < ids.size();) {
         const std::size_t end = std::min(ids.find('\n', at), ids.size());
         const std::string id = ids.substr(at, end - at);

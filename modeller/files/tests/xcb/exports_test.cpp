@@ -4,14 +4,14 @@
 // and the render file handed to a fixture front-end program.
 #include "outputtest.h"
 
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
-#include "settings/qvregistclass.h"
+#include "common/mainstate.h"
 #include "common/menustate.h"
 #include "common/statuspanels.h"
+#include "files/etcfileform.h"
 #include "files/exportcommands.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -198,13 +198,14 @@ TEST_F(ExportsTest, VrmlFoldersGoBesideTheWorldAndOnlyWhereFilesGoInto) {
     ASSERT_TRUE(QFileInfo(world).isFile());
     EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     // The textures and the inline part's file have their folders; no sound, no sound folder.
-    EXPECT_EQ(QDir(elsewhere + QStringLiteral("/image")).entryList({QStringLiteral("wood.*")}).size(),
-              1);
+    EXPECT_EQ(
+        QDir(elsewhere + QStringLiteral("/image")).entryList({QStringLiteral("wood.*")}).size(), 1);
     EXPECT_TRUE(QFileInfo(elsewhere + QStringLiteral("/data/shelf.wrl")).isFile());
     EXPECT_FALSE(QFileInfo(elsewhere + QStringLiteral("/sound")).exists());
 }
 
-// ---- Image ---------------------------------------------------------------------------------------
+// ---- Image
+// ---------------------------------------------------------------------------------------
 
 TEST_F(ExportsTest, ImagesAtTheViewSizeAreCapturedAndAtAnotherRenderedOrFallBack) {
     texturedScene();
@@ -283,8 +284,8 @@ TEST_F(ExportsTest, TheSaveAndImageDialogsStartInTheUsersFoldersNotTheProgramFol
     // An installation's program folder, and a home of the test's own with the user's folders.
     const QString program = root_ + QStringLiteral("/share/quorvel");
     const QString home = root_ + QStringLiteral("/home");
-    for (const QString& folder : {program, home + QStringLiteral("/Pictures"),
-                                  home + QStringLiteral("/Documents")})
+    for (const QString& folder :
+         {program, home + QStringLiteral("/Pictures"), home + QStringLiteral("/Documents")})
         QDir().mkpath(folder);
     qvtest::ScopedEnv homeEnv("HOME", home.toLocal8Bit().constData());
     qvtest::writeText(machineRootFile(),
@@ -346,8 +347,8 @@ TEST_F(ExportsTest, AFileDialogOverAWindowPartlyOffTheScreenKeepsItsFrameOnTheSc
     });
     window_->menuClick(QStringLiteral("WriteMenu"), 1);
     ASSERT_TRUE(frame.isValid());
-    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
-                                      << "x" << frame.height();
+    EXPECT_TRUE(area.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
 // ---- Through a link -----------------------------------------------------------------------------
@@ -431,9 +432,9 @@ TEST_F(ExportsTest, TheRenderFileGoesToTheFrontEndAsItsOneArgument) {
     QDir().mkpath(bin);
     const QString log = root_ + QStringLiteral("/arguments.log");
     const QString frontEnd = bin + QStringLiteral("/glimmoth");
-    qvtest::writeText(frontEnd.toStdString(),
-                      "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + log.toStdString() +
-                          "'; done\npwd -P >> '" + log.toStdString() + "'\n");
+    qvtest::writeText(frontEnd.toStdString(), "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" +
+                                                  log.toStdString() + "'; done\npwd -P >> '" +
+                                                  log.toStdString() + "'\n");
     QFile::setPermissions(frontEnd, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qvtest::writeText(machineRootFile(),
                       "REGEDIT4\n\n" +
@@ -457,9 +458,8 @@ TEST_F(ExportsTest, TheRenderFileGoesToTheFrontEndAsItsOneArgument) {
         const QString path = root_ + u'/' + QString::fromLatin1(c.name);
         bool minimised = false;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            minimised = minimised || window_->isMinimized();
-        });
+        QObject::connect(&poll, &QTimer::timeout,
+                         [&] { minimised = minimised || window_->isMinimized(); });
         poll.start(1);
         DialogAnswer answer([&](QWidget* form) {
             suggested = child<QLineEdit>(form, QStringLiteral("Filename"))->text();

@@ -4,13 +4,13 @@
 #include "modalscript.h"
 #include "modellertest.h"
 
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/fileutil.h"
-#include "settings/qvregistclass.h"
-#include "files/filedialogs.h"
 #include "common/mainstate.h"
+#include "files/etcfileform.h"
+#include "files/filedialogs.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,7 +305,8 @@ TEST_F(FileDialogsTest, AskFileNameTakesTheGeneralDialogsName) {
     {
         DialogAnswer answer([&](QWidget* form) {
             static_cast<Etc_FileForm*>(form)->setFolder(folder_);
-            child<QLineEdit>(form, QStringLiteral("Filename"))->setText(QStringLiteral("chosen.txt"));
+            child<QLineEdit>(form, QStringLiteral("Filename"))
+                ->setText(QStringLiteral("chosen.txt"));
             child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
         });
         QString name = QStringLiteral("before");
@@ -314,9 +315,8 @@ TEST_F(FileDialogsTest, AskFileNameTakesTheGeneralDialogsName) {
         EXPECT_EQ(name, file(QStringLiteral("chosen.txt")));
     }
     {
-        DialogAnswer answer([&](QWidget* form) {
-            child<QPushButton>(form, QStringLiteral("CancelCmd"))->click();
-        });
+        DialogAnswer answer(
+            [&](QWidget* form) { child<QPushButton>(form, QStringLiteral("CancelCmd"))->click(); });
         QString name = QStringLiteral("before");
         EXPECT_FALSE(Qvb_AskFileName(name));
         EXPECT_TRUE(name.isEmpty());
@@ -565,7 +565,8 @@ TEST_F(FileDialogsTest, TextureChecksRefuseMonochromeAndOddSizes) {
         bool stayed = false;
         DialogAnswer answer([&, name = name](QWidget* form) {
             auto* browser = static_cast<FileSelectForm*>(form);
-            EXPECT_TRUE(browser->selectFile(QString::fromLatin1(name))) << browser->folder().toStdString();
+            EXPECT_TRUE(browser->selectFile(QString::fromLatin1(name)))
+                << browser->folder().toStdString();
             browser->okClicked();
             stayed = browser->isVisible();
             if (stayed)

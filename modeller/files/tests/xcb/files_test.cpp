@@ -7,36 +7,36 @@
 
 #include "bmpfixture.h"
 
-#include "settings/enginetext.h"
-#include "settings/qvregistclass.h"
-#include "common/recentfiles.h"
 #include "appearance/colormodule.h"
-#include "files/filedialogs.h"
 #include "appearance/palettestrip.h"
-#include "files/folderdialogs.h"
-#include "files/wizardpanel.h"
-#include "files/etcfileform.h"
-#include "files/scenecommands.h"
-#include "common/wizardlists.h"
 #include "common/mainstate.h"
+#include "common/recentfiles.h"
 #include "common/selectionstate.h"
 #include "common/statuspanels.h"
-#include "parts/layerlist.h"
+#include "common/wizardlists.h"
+#include "files/etcfileform.h"
+#include "files/filedialogs.h"
+#include "files/folderdialogs.h"
+#include "files/scenecommands.h"
+#include "files/wizardpanel.h"
 #include "mainwindow/mainwindow.h"
+#include "parts/layerlist.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "surfacewindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QDateTime>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -279,8 +279,10 @@ TEST_F(FilesTest, SaveAsBringsTheLayerListBackToTheRootWithTheStatusBar) {
     EXPECT_EQ(CurrentLayerPart, 0);
     EXPECT_EQ(layers->currentIndex(), 0);
     EXPECT_EQ(layers->currentText(), QStringLiteral("最上層"));
-    EXPECT_TRUE(mainStatusBar()->panel(QStringLiteral("CurrentParts"))->text().startsWith(
-        QStringLiteral("(0)")));
+    EXPECT_TRUE(mainStatusBar()
+                    ->panel(QStringLiteral("CurrentParts"))
+                    ->text()
+                    .startsWith(QStringLiteral("(0)")));
 }
 
 // Names as long as the file system allows are saved like any other, and nothing is left beside
@@ -299,7 +301,8 @@ TEST_F(FilesTest, SaveAsTakesTheLongestLegalNames) {
             window_->item(QStringLiteral("WriteMenu"), 1)->trigger();
             EXPECT_EQ(answer.seen, QStringLiteral("Etc_FileForm"));
         }
-        EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
+        EXPECT_TRUE(boxes.boxes.empty())
+            << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
         EXPECT_EQ(ScenePath, path);
         EXPECT_EQ(SceneModified, 0);
         EXPECT_GT(leadingBitmapSize(path), 0);
@@ -472,7 +475,6 @@ TEST_F(FilesTest, OverwriteKeepsTheFileChoicesAndTheOldFormatIsMarked) {
     EXPECT_GE(QFileInfo(path).lastModified(), before);
 }
 
-
 // Ctrl+S on a scene opened through a symbolic link to a private file replaces the file the link
 // names: the link stays a link and the file keeps its mode 600. The temporaries that killed saves
 // left beside that file go with the save; one that a running program writes stays.
@@ -635,7 +637,7 @@ TEST_F(FilesTest, TheQuestionBeforeOpeningStopsOnCancelAndOnACancelledSave) {
     struct Case {
         const char* what;
         int32_t answer;
-        bool saveDialog;      // Yes brings the save dialog, which is cancelled
+        bool saveDialog; // Yes brings the save dialog, which is cancelled
         bool browserShows;
     };
     for (const Case& c : {Case{"cancel", QV_IDCANCEL, false, false},
@@ -696,7 +698,8 @@ TEST_F(FilesTest, PartFilesComeInAsChildrenNamedAfterTheFileAndScriptsIntoTheRoo
     EXPECT_EQ(partName(Qvi_GetChildPartsIndex(0, 1)), QStringLiteral("wall"));
     QComboBox* layers = window_->partsLayerCombo();
     EXPECT_NE(layers->findText(QStringLiteral("wall")), -1);
-    EXPECT_EQ(window_->item(QStringLiteral("PartsLayerItemMenu"), 1)->text(), QStringLiteral("wall"));
+    EXPECT_EQ(window_->item(QStringLiteral("PartsLayerItemMenu"), 1)->text(),
+              QStringLiteral("wall"));
     EXPECT_TRUE(window_->item(QStringLiteral("PartsLayerItemMenu"), 1)->isVisible());
 }
 
@@ -859,8 +862,8 @@ void registerWizards(const std::vector<std::pair<QString, QString>>& programs) {
         text += "\n" + regSection(edition, "HKEY_LOCAL_MACHINE", key.c_str()) +
                 "\"WizardID\"=dword:" + QString::asprintf("%08x", 70 + int(i)).toStdString() +
                 "\n" + "\"WizardName\"=\"" + programs[i].second.toStdString() + "\"\n" +
-                "\"ExePath\"=\"" +
-                programs[i].first.toStdString() + "\"\n" + "\"Icon\"=\"none.png\"\n";
+                "\"ExePath\"=\"" + programs[i].first.toStdString() + "\"\n" +
+                "\"Icon\"=\"none.png\"\n";
     }
     // The staged root without its own wizards, then these.
     const std::string staged = qvtest::readText(qvtest::stageDir() + "/etc/vendra/machine.reg");
@@ -1053,8 +1056,9 @@ TEST_F(FilesTest, TheOpenTabsKindListStartsFromItsOwnStoredRow) {
     BoxRecorder boxes;
     // Thumbnails alone: the list shows them whether or not a scene follows.
     for (const char* name : {"a.hsd", "b.qzm"})
-        qvtest::writeBmp24(file(name).toStdString(), 8, 8,
-                           [](int32_t, int32_t) { return qvtest::Rgb{200, 200, 200}; });
+        qvtest::writeBmp24(file(name).toStdString(), 8, 8, [](int32_t, int32_t) {
+            return qvtest::Rgb{200, 200, 200};
+        });
     writeUserText(QStringLiteral("Directories"), "LastQzmPath", folder_ + QLatin1Char('/'));
     writeUserLong("Environment", "ModelComboIndex", 1);
     const QStringList rows = {QStringLiteral("すべてのデータ(*.hsd;*.qzm)"),
@@ -1123,9 +1127,9 @@ TEST_F(FilesTest, SaveToAnotherFileSystemAndOpenAnAutosaveFileWithoutItsPath) {
     if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable())
         GTEST_SKIP() << "no second file system to write on";
     ASSERT_NE(mountPointOf(shm), mountPointOf(TempFolder));
-    const QString path =
-        shm + QStringLiteral("/files test ") + QString::number(QCoreApplication::applicationPid()) +
-        QStringLiteral(".qzm");
+    const QString path = shm + QStringLiteral("/files test ") +
+                         QString::number(QCoreApplication::applicationPid()) +
+                         QStringLiteral(".qzm");
     {
         DialogAnswer answer(saveAs(path, QStringLiteral("別")));
         ASSERT_EQ(window_->Mai_WriteQzFile(1), 0);
@@ -1377,10 +1381,15 @@ TEST_F(FilesTest, NewFolderDialogCreatesTheNamedFolderOrSaysWhyNot) {
     };
     const std::vector<Case> cases = {
         {"a new name", folder_, {QStringLiteral("新しい")}, QStringLiteral("新しい"), {}},
-        {"a parent with a trailing separator", folder_ + QLatin1Char('/'),
-         {QStringLiteral("second")}, QStringLiteral("second"), {}},
-        {"empty, then an existing name, then a new one", folder_,
-         {QString(), QStringLiteral("taken"), QStringLiteral("third")}, QStringLiteral("third"),
+        {"a parent with a trailing separator",
+         folder_ + QLatin1Char('/'),
+         {QStringLiteral("second")},
+         QStringLiteral("second"),
+         {}},
+        {"empty, then an existing name, then a new one",
+         folder_,
+         {QString(), QStringLiteral("taken"), QStringLiteral("third")},
+         QStringLiteral("third"),
          {QStringLiteral("新規ﾌｫﾙﾀﾞ名を入力してください"),
           QStringLiteral("入力されたﾌｫﾙﾀﾞ名は既に存在しています")}},
     };
@@ -1449,7 +1458,8 @@ TEST_F(FilesTest, AScenesViewsWithoutSizesOpenFittedToTheScene) {
 // unit a pixel, its grid of 50 and its camera six units from the origin: in a house measured in
 // millimetres the plan views then span a few millimetres, with no grid interval in them, and the
 // eye stands inside the house. It opens with the views fitted to the scene, grid lines across
-// the plans, the house in front of the eye, and a drag in the top view creates a box of the size dragged.
+// the plans, the house in front of the eye, and a drag in the top view creates a box of the size
+// dragged.
 TEST_F(FilesTest, AScenesBareEngineViewsOpenFittedToTheScene) {
     BoxRecorder boxes;
     Mai_NewFile();

@@ -4,13 +4,13 @@
 #include "outputtest.h"
 
 #include "appearance/lightform.h"
-#include "settings/enginetext.h"
 #include "common/mainstate.h"
-#include "settings/qvregistclass.h"
 #include "common/statuspanels.h"
 #include "files/filmrecording.h"
 #include "mainwindow/mainwindow.h"
 #include "parts/levwindowform.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 
 #include "splitctrl.h"
 #include "windowicons.h"
@@ -45,8 +45,7 @@ FilmInfo probe(const QString& path) {
                    QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                    QStringLiteral("-show_entries"),
                    QStringLiteral("stream=codec_name,width,height,nb_read_frames"),
-                   QStringLiteral("-of"),
-                   QStringLiteral("csv=p=0"), path});
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     if (!ffprobe.waitForFinished(60000))
         return {};
     const QStringList fields =
@@ -69,8 +68,7 @@ public:
             const int32_t index = Qvi_CreateView(row);
             Vector3 eye{xs[i], -3000, 1500}, direction{0, 1, 0};
             float fov = 60, bank = 0, distance = 1000;
-            Qvi_SetViewWithTime(row, index, &eye, &direction, &fov, &bank, &distance,
-                                intervals[i]);
+            Qvi_SetViewWithTime(row, index, &eye, &direction, &fov, &bank, &distance, intervals[i]);
         }
         EngineString name(QStringLiteral("散歩"));
         Vector3 eye{}, direction{};

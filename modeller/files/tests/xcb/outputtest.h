@@ -4,10 +4,10 @@
 
 #include "modellertest.h"
 
-#include "files/etcfileform.h"
-#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
+#include "files/etcfileform.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/qvregistclass.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

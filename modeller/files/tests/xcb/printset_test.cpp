@@ -10,14 +10,14 @@
 #include "windowmanager.h"
 
 #include "common/edition.h"
-#include "settings/enginetext.h"
-#include "settings/qvregistclass.h"
+#include "common/mainstate.h"
 #include "common/statuspanels.h"
 #include "common/viewcapture.h"
 #include "files/printing.h"
 #include "files/printsetform.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -211,13 +211,12 @@ TEST_F(PrintSetTest, SettingsAreSavedInTheirOrderAndOutOfRangeValuesLoadAsDefaul
         const char* name;
         int32_t value;
     };
-    for (const Stored& s : {Stored{"PrintSetting", 1}, Stored{"PrnMarginL", 10},
-                            Stored{"PrnMarginR", 20}, Stored{"PrnMarginT", 30},
-                            Stored{"PrnMarginB", 40}, Stored{"PrnPpi", 144},
-                            Stored{"PrnUnit", 3}, Stored{"PrnLayoutOption", 1},
-                            Stored{"PrnOrientation", 1}, Stored{"PrnPaperSize", 9},
-                            Stored{"PrnTitlePrint", 1}, Stored{"PrnImageWidth", 800},
-                            Stored{"PrnFontSize", 14}, Stored{"PrnFontItalic", 0}}) {
+    for (const Stored& s :
+         {Stored{"PrintSetting", 1}, Stored{"PrnMarginL", 10}, Stored{"PrnMarginR", 20},
+          Stored{"PrnMarginT", 30}, Stored{"PrnMarginB", 40}, Stored{"PrnPpi", 144},
+          Stored{"PrnUnit", 3}, Stored{"PrnLayoutOption", 1}, Stored{"PrnOrientation", 1},
+          Stored{"PrnPaperSize", 9}, Stored{"PrnTitlePrint", 1}, Stored{"PrnImageWidth", 800},
+          Stored{"PrnFontSize", 14}, Stored{"PrnFontItalic", 0}}) {
         int32_t value = -99;
         EXPECT_TRUE(readLong(1, "Environment", s.name, &value)) << s.name;
         EXPECT_EQ(value, s.value) << s.name;
@@ -236,14 +235,16 @@ TEST_F(PrintSetTest, SettingsAreSavedInTheirOrderAndOutOfRangeValuesLoadAsDefaul
     writeUserLong("Environment", "PrnUnit", 12);
     programPrinter().setPageOrientation(QPageLayout::Landscape);
     auto form = openForm(3);
-    EXPECT_TRUE(child<QRadioButton>(form.get(), QStringLiteral("OrientationOption(0)"))->isChecked());
+    EXPECT_TRUE(
+        child<QRadioButton>(form.get(), QStringLiteral("OrientationOption(0)"))->isChecked());
     EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("PrinterCombo"))->currentIndex(), 0);
     EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("OutputSizeCombo"))->currentIndex(), 0);
     EXPECT_EQ(child<QComboBox>(form.get(), QStringLiteral("UnitCombo"))->currentIndex(), 0);
     EXPECT_EQ(text(form.get(), "UnitLabel(2)"), QStringLiteral("cm"));
 }
 
-// ---- Printing ------------------------------------------------------------------------------------
+// ---- Printing
+// ------------------------------------------------------------------------------------
 
 TEST_F(PrintSetTest, PrintsTheCaptureOrTheRenderIntoThePdfAndUndoesTheTopViewColours) {
     int32_t back = 0, axis = 0, grid = 0, fore = 0;
@@ -361,12 +362,11 @@ TEST_F(PrintSetTest, TheTitleIsPrintedAtItsFontSizeWhollyOnThePage) {
                                      QFont(QStringLiteral("IPAGothic"), c.chosenSize));
                                  dialog->accept();
                              }});
-            steps.push_back({named("PrintSetForm"),
-                             [&](QDialog* form) {
-                                 child<QPushButton>(form, QStringLiteral("OKCmd"))->click();
-                             },
-                             // Once the font has been taken.
-                             [&] { return running && running->finished(0); }});
+            steps.push_back(
+                {named("PrintSetForm"),
+                 [&](QDialog* form) { child<QPushButton>(form, QStringLiteral("OKCmd"))->click(); },
+                 // Once the font has been taken.
+                 [&] { return running && running->finished(0); }});
         }
         ModalScript script(steps);
         running = &script;
@@ -491,7 +491,7 @@ TEST(PrinterState, TheSystemsReportGivesThePrinterError) {
         int32_t error;
     };
     const Case cases[] = {
-        {{true, false, true}, 0},    {{true, true, true}, 482},  {{true, false, false}, 483},
+        {{true, false, true}, 0},    {{true, true, true}, 482},   {{true, false, false}, 483},
         {{false, false, true}, 484}, {{false, true, false}, 484}, {{true, true, false}, 482},
     };
     for (const Case& c : cases)

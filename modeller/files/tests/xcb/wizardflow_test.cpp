@@ -5,11 +5,11 @@
 #include "modellertest.h"
 #include "viewpixels.h"
 
-#include "common/redraw.h"
-#include "files/wizardpanel.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
+#include "common/redraw.h"
 #include "common/wizardlists.h"
+#include "files/wizardpanel.h"
+#include "mainwindow/mainwindow.h"
 #include "shapes/createsettings.h"
 
 #include "xkeys.h"

@@ -4,14 +4,14 @@
 #include "modellertest.h"
 
 #include "common/baricons.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/statuspanels.h"
 #include "common/tooltipform.h"
-#include "common/mainstate.h"
-#include "shapes/selection.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
 #include "mainwindow/ribbon.h"
 #include "parts/levwindowform.h"
+#include "shapes/selection.h"
 
 #include "surfacewindow.h"
 
@@ -360,8 +360,7 @@ TEST_F(CommandsTest, ApplyingAModeSetsTheMenus) {
                 auto* action = qobject_cast<QAction*>(control);
                 auto* button = qobject_cast<QAbstractButton*>(control);
                 auto* widget = qobject_cast<QWidget*>(control);
-                EXPECT_EQ(action ? action->isEnabled() : widget->isEnabled(), s.enabled)
-                    << s.name;
+                EXPECT_EQ(action ? action->isEnabled() : widget->isEnabled(), s.enabled) << s.name;
                 if (s.checked >= 0 && button) {
                     EXPECT_EQ(button->isChecked(), s.checked == 1) << s.name;
                 }

@@ -5,17 +5,17 @@
 
 #include "common/commandhelp.h"
 #include "common/cursors.h"
-#include "settings/qvregistclass.h"
-#include "settings/regsettings.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
-#include "mainwindow/handover.h"
-#include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
-#include "mainwindow/ribbon.h"
 #include "common/wizardlists.h"
+#include "mainwindow/handover.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/ribbon.h"
 #include "parts/prtallocateform.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 #include "shapes/createsettings.h"
 #include "shapes/pluginform.h"
 #include "shapes/selection.h"
@@ -37,8 +37,8 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
-#include <string_view>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using namespace modellertest;
@@ -490,7 +490,7 @@ TEST_F(CreateCommandsTest, ReEditingAWizardPart) {
 TEST_F(CreateCommandsTest, AWizardHouseBecomesTheCreationDefaults) {
     struct Case {
         const char* what;
-        const char* house;     // the house records of the script: "1" sizes, "zero" sizes of 0
+        const char* house; // the house records of the script: "1" sizes, "zero" sizes of 0
         int32_t unit;
         const char* thickness; // WallDefaultThickness afterwards
         float grid;            // the engine's grid interval afterwards
@@ -681,8 +681,8 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
             EXPECT_EQ(stored, 0);
         }
         EXPECT_EQ(InteractionMode, UiMode::ShapeSelected);
-        const bool ran = c.confirm && listed > 0 && c.registration != NotExecutable &&
-                         c.registration != Bare;
+        const bool ran =
+            c.confirm && listed > 0 && c.registration != NotExecutable && c.registration != Bare;
         EXPECT_EQ(QFile::exists(log_), ran);
         // Whatever happened, the exchange files of an earlier run were gone before it.
         if (c.staleScript && c.confirm && listed > 0) {
@@ -703,8 +703,8 @@ TEST_F(CreateCommandsTest, CreatingAPlugInShape) {
             EngineString file(written);
             Qvi_GetPlugin(model, 0, &id, name.ref(), storedProgram.ref(), file.ref());
             EXPECT_EQ(id, c.registration == TwoSecond ? 4343 : 4242);
-            EXPECT_EQ(name.text(),
-                      c.registration == TwoSecond ? QStringLiteral("滑車") : QStringLiteral("歯車"));
+            EXPECT_EQ(name.text(), c.registration == TwoSecond ? QStringLiteral("滑車")
+                                                               : QStringLiteral("歯車"));
             EXPECT_EQ(storedProgram.text(), program);
             // The stored bytes are the parameter file the run left.
             EXPECT_EQ(fileText(written), fileText(pluginParameterPath()));
@@ -737,8 +737,8 @@ TEST_F(CreateCommandsTest, RerunningAPlugInShape) {
         const char* what;
         const char* mode;
         bool registered;
-        bool applied;       // the shape and record take the new run's output
-        bool message;       // a message is shown
+        bool applied; // the shape and record take the new run's output
+        bool message; // a message is shown
     };
     const Case cases[] = {
         {"a rerun that writes nothing keeps the shape", "none", true, false, false},

@@ -4,8 +4,8 @@
 #include "modellertest.h"
 #include "viewpixels.h"
 
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
 #include "mainwindow/mainwindow.h"
 
 #include "splitctrl.h"

@@ -3,30 +3,30 @@
 #include "modellertest.h"
 #include "windowmanager.h"
 
-#include "settings/enginetext.h"
 #include "common/geometry.h"
-#include "common/statuspanels.h"
 #include "common/mainstate.h"
-#include "shapes/selection.h"
-#include "shapes/createsettings.h"
-#include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "common/numberformat.h"
+#include "common/statuspanels.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/mouseinput.h"
 #include "mainwindow/viewcommands.h"
 #include "parts/layerlist.h"
-#include "walk/viewdialogs.h"
-#include "walk/viwnumericform.h"
-#include "common/numberformat.h"
+#include "settings/enginetext.h"
+#include "shapes/createsettings.h"
+#include "shapes/selection.h"
 #include "shapes/shapedialogframe.h"
 #include "shapes/shapeforms.h"
+#include "walk/viewdialogs.h"
+#include "walk/viwnumericform.h"
 
 #include "surfacewindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -176,7 +176,6 @@ public:
     std::vector<int> popups_;
 };
 
-
 } // namespace
 
 TEST_F(DrawAreaTest, AClickSelectsAndOnlyAMoveOfTwoPixelsDrags) {
@@ -283,8 +282,8 @@ TEST_F(DrawAreaTest, AHandleDragAfterASpaceStepSizesTheShapeTheStepSelected) {
         move(2, handle + QPoint(10 * step, 0));
     release(2, handle + QPoint(60, 0));
     EXPECT_EQ(SelectionState.shape, stepped);
-    EXPECT_GT(sizeOf(stepped).x, kBox * 1.01f) << "the drag moved it from " << before.x
-                                                 << " to " << locationOf(stepped).x;
+    EXPECT_GT(sizeOf(stepped).x, kBox * 1.01f)
+        << "the drag moved it from " << before.x << " to " << locationOf(stepped).x;
     EXPECT_FLOAT_EQ(sizeOf(first).x, kBox);
 }
 
@@ -359,7 +358,8 @@ TEST_F(DrawAreaTest, AfterAShapeDialogClosesTheArrowKeysNudgeInTheAreaThatHadThe
         click(2, pixelOf(2, locationOf(shape)));
         ASSERT_EQ(SelectionState.shape, shape);
         ASSERT_TRUE(keyboardTo(2));
-        ASSERT_TRUE(serverKeyDoes("ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
+        ASSERT_TRUE(serverKeyDoes(
+            "ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
         ShapeDialogFrame* form = Mdl_OpenShapeForm();
         ASSERT_NE(form, nullptr);
         // The user works in the dialog, which has the keyboard then.
@@ -393,8 +393,13 @@ TEST_F(DrawAreaTest, ArrowKeysNudgeTurnAndScaleInThePlaneOfThePressedView) {
         {"perspective with X-Z axes, Right", 3, 1, Qt::Key_Right, Qt::NoModifier, {step, 0, 0}, 1},
         {"perspective with X-Z axes, Up", 3, 1, Qt::Key_Up, Qt::NoModifier, {0, 0, step}, 1},
         {"top view, Up", 2, 0, Qt::Key_Up, Qt::NoModifier, {0, step, 0}, 1},
-        {"side view, Shift+Right", 1, 0, Qt::Key_Right, Qt::ShiftModifier,
-         {0, interval * 0.1f, 0}, 1},
+        {"side view, Shift+Right",
+         1,
+         0,
+         Qt::Key_Right,
+         Qt::ShiftModifier,
+         {0, interval * 0.1f, 0},
+         1},
         {"Alt+Up doubles", 2, 0, Qt::Key_Up, Qt::AltModifier, {0, 0, 0}, 2},
         {"Alt+Left halves", 2, 0, Qt::Key_Left, Qt::AltModifier, {0, 0, 0}, 0.5f},
         {"Ctrl+Up neither moves nor turns", 2, 0, Qt::Key_Up, Qt::ControlModifier, {0, 0, 0}, 1},
@@ -478,9 +483,9 @@ TEST_F(DrawAreaTest, ArrowKeysSteerTheWalk) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int16_t code;
-    } cases[] = {{Qt::Key_Up, Qt::NoModifier, 2},     {Qt::Key_Down, Qt::NoModifier, 3},
-                 {Qt::Key_Left, Qt::NoModifier, 5},   {Qt::Key_Right, Qt::NoModifier, 4},
-                 {Qt::Key_Up, Qt::ShiftModifier, 6},  {Qt::Key_Left, Qt::ShiftModifier, 8}};
+    } cases[] = {{Qt::Key_Up, Qt::NoModifier, 2},    {Qt::Key_Down, Qt::NoModifier, 3},
+                 {Qt::Key_Left, Qt::NoModifier, 5},  {Qt::Key_Right, Qt::NoModifier, 4},
+                 {Qt::Key_Up, Qt::ShiftModifier, 6}, {Qt::Key_Left, Qt::ShiftModifier, 8}};
     InteractionMode = UiMode::Walking;
     for (const auto& c : cases) {
         QTest::keyPress(area(3), c.key, c.modifiers);
@@ -864,8 +869,7 @@ TEST_F(DrawAreaTest, TheLayerListFollowsCutPasteDeleteUndoAndTheLayerMoves) {
     auto camera = [] {
         SavedView v;
         EngineString text;
-        Qvi_GetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance,
-                    text.ref());
+        Qvi_GetView(0, 0, &v.eye, &v.direction, &v.fieldOfView, &v.bank, &v.distance, text.ref());
         return v;
     };
     key(2, Qt::Key_K, Qt::ControlModifier);
@@ -1062,8 +1066,8 @@ TEST_F(DrawAreaTest, PerspectiveDragsFollowTheOffsetFromThePressView) {
             break;
         }
         default: {
-            const bool moved = far.eye.x != start.eye.x || far.eye.y != start.eye.y ||
-                               far.eye.z != start.eye.z;
+            const bool moved =
+                far.eye.x != start.eye.x || far.eye.y != start.eye.y || far.eye.z != start.eye.z;
             EXPECT_TRUE(moved);
             break;
         }
@@ -1103,7 +1107,8 @@ TEST_F(DrawAreaTest, AnOpenViewpointDialogFollowsAPerspectiveDrag) {
     move(3, at + QPoint(0, 20));
     release(3, at + QPoint(0, 20));
     const SavedView v = Mai_ReadView(0, 0);
-    EXPECT_EQ(form->viewDataText(6)->text(), formatNumber(v.fieldOfView, QStringLiteral("#####0.00")));
+    EXPECT_EQ(form->viewDataText(6)->text(),
+              formatNumber(v.fieldOfView, QStringLiteral("#####0.00")));
     form->close();
 }
 

@@ -6,11 +6,11 @@
 #include "modellertest.h"
 #include "otheruser.h"
 
-#include "settings/enginetext.h"
-#include "files/etcfileform.h"
 #include "common/mainstate.h"
+#include "files/etcfileform.h"
 #include "mainwindow/mainwindow.h"
 #include "runtime/runtime.h"
+#include "settings/enginetext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,10 +122,12 @@ TEST_F(SavePlacesTest, AnotherUsersLinkInAStickyFolderIsRefused) {
     qvtest::writeText(thesis, "the thesis");
     qvtest::SharedDir share(01777, ::geteuid());
     ASSERT_FALSE(share.path().empty());
-    ASSERT_EQ(qvtest::asUser(kNobody, [&] {
-                  return ::symlink(planted.c_str(), share.file("house.qzm").c_str()) == 0 &&
-                         ::symlink(thesis.c_str(), share.file("thesis.qzm").c_str()) == 0;
-              }),
+    ASSERT_EQ(qvtest::asUser(
+                  kNobody,
+                  [&] {
+                      return ::symlink(planted.c_str(), share.file("house.qzm").c_str()) == 0 &&
+                             ::symlink(thesis.c_str(), share.file("thesis.qzm").c_str()) == 0;
+                  }),
               0);
     for (const char* name : {"house.qzm", "thesis.qzm"}) {
         SCOPED_TRACE(name);
@@ -166,10 +168,12 @@ TEST_F(SavePlacesTest, AnotherUsersLinkElsewhereIsAskedAboutWithItsTarget) {
         GTEST_SKIP() << "another user's link needs a second user: run as root";
     qvtest::SharedDir group(0777, ::geteuid());
     ASSERT_FALSE(group.path().empty());
-    ASSERT_EQ(qvtest::asUser(kNobody, [&] {
-                  return ::symlink(planted.c_str(), group.file("house.qzm").c_str()) == 0 &&
-                         ::symlink(thesis.c_str(), group.file("thesis.qzm").c_str()) == 0;
-              }),
+    ASSERT_EQ(qvtest::asUser(
+                  kNobody,
+                  [&] {
+                      return ::symlink(planted.c_str(), group.file("house.qzm").c_str()) == 0 &&
+                             ::symlink(thesis.c_str(), group.file("thesis.qzm").c_str()) == 0;
+                  }),
               0);
     struct Case {
         const char* name;
@@ -178,7 +182,8 @@ TEST_F(SavePlacesTest, AnotherUsersLinkElsewhereIsAskedAboutWithItsTarget) {
     };
     const Case cases[] = {
         {"house.qzm", planted,
-         QStringLiteral("「%1」は、まだない「%2」へのリンクです。\nリンク先に新しく保存しますか？")},
+         QStringLiteral(
+             "「%1」は、まだない「%2」へのリンクです。\nリンク先に新しく保存しますか？")},
         {"thesis.qzm", thesis,
          QStringLiteral("「%1」は、ほかのユーザーが作った「%2」へのリンクです。\n"
                         "リンク先のファイルに上書きしますか？")},

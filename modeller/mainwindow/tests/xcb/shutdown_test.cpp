@@ -6,25 +6,25 @@
 #include "modellertest.h"
 
 #include "common/autosave.h"
-#include "common/runrecords.h"
-#include "files/etcfileform.h"
 #include "common/fatalerror.h"
-#include "settings/qvregistclass.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
+#include "common/messagebox.h"
 #include "common/redraw.h"
-#include "files/texqueryform.h"
+#include "common/runrecords.h"
+#include "common/statuspanels.h"
 #include "common/toolbarlayouts.h"
 #include "common/versioninfo.h"
 #include "common/viewcapture.h"
+#include "files/etcfileform.h"
+#include "files/texqueryform.h"
 #include "mainwindow/application.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
-#include "common/messagebox.h"
-#include "common/statuspanels.h"
 #include "parts/levwindowform.h"
+#include "settings/qvregistclass.h"
 
-#include "splitctrl.h"
 #include "sound/tests/wavfile.h"
+#include "splitctrl.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -34,24 +34,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPrinterInfo>
-#include <QPushButton>
-#include <QTest>
 #include <QMenu>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <signal.h>
-#include <cstdio>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -98,11 +98,14 @@ public:
     RecordingOpener() {
         const std::string script = dir_.file("xdg-open");
         qvtest::writeText(script, "#!/bin/sh\n"
-                                  "echo \"$1\" >> \"" + dir_.file("log") + "\"\n"
-                                  "case \"$1\" in *.PDF|*.pdf) exit ${QV_PDF_EXIT:-0};; esac\n"
-                                  "exit 0\n");
+                                  "echo \"$1\" >> \"" +
+                                      dir_.file("log") +
+                                      "\"\n"
+                                      "case \"$1\" in *.PDF|*.pdf) exit ${QV_PDF_EXIT:-0};; esac\n"
+                                      "exit 0\n");
         ::chmod(script.c_str(), 0755);
-        path_ = std::make_unique<qvtest::ScopedEnv>("PATH", (dir_.path() + ":" + oldPath()).c_str());
+        path_ =
+            std::make_unique<qvtest::ScopedEnv>("PATH", (dir_.path() + ":" + oldPath()).c_str());
     }
     QStringList calls() const {
         const QString text = QString::fromStdString(qvtest::readText(dir_.file("log")));
@@ -192,7 +195,7 @@ TEST_F(ShutDownTest, AutosaveGenerations) {
         names << autoSaveFileName(dataDir(), when, tag);
     }
     EXPECT_EQ(names[0], dataDir() + QStringLiteral("~qztmp3652636000-") + tag);
-    EXPECT_EQ(SceneModified, 1); // an autosave is no save
+    EXPECT_EQ(SceneModified, 1);           // an autosave is no save
     EXPECT_FALSE(QFile::exists(names[0])); // the fourth took the first's place
     for (int i = 1; i < 4; ++i) {
         EXPECT_TRUE(QFile::exists(names[i])) << i;
@@ -341,7 +344,8 @@ TEST_F(ShutDownTest, RecentFilesAndAutosavesInTheFileMenu) {
         EXPECT_TRUE(item("OpenFileName", 0)->isVisible());
         EXPECT_EQ(item("OpenFileName", 0)->text(), QStringLiteral("/a/b.qzm"));
         EXPECT_FALSE(item("OpenFileName", 1)->isVisible());
-        EXPECT_EQ(item("OpenFileName", 2)->text(), QStringLiteral("/ho.../部屋/house-with-garden.qzm"));
+        EXPECT_EQ(item("OpenFileName", 2)->text(),
+                  QStringLiteral("/ho.../部屋/house-with-garden.qzm"));
         EXPECT_TRUE(item("separator15")->isVisible());
         EXPECT_EQ(item("AutoSaveFile", 0)->isVisible(), ended);
         EXPECT_EQ(item("AutoSaveFile", 1)->isVisible(), ended);
@@ -587,8 +591,8 @@ TEST_F(ShutDownTest, StoredPlacementAndCrossing) {
         Qt::WindowState state;
         int32_t storedState;
     };
-    for (const Case& c : {Case{"maximised", Qt::WindowMaximized, 2},
-                          Case{"minimised", Qt::WindowMinimized, 0}}) {
+    for (const Case& c :
+         {Case{"maximised", Qt::WindowMaximized, 2}, Case{"minimised", Qt::WindowMinimized, 0}}) {
         SCOPED_TRACE(c.what);
         writeUserLong("Environment", "WindowState", 0);
         writeUserLong("Environment", "SplitCrossX", 50);
@@ -694,7 +698,8 @@ TEST_F(ShutDownTest, QuitWithTheHierarchyWindowOpenAsksTheEndedEngineNothing) {
     QStringList texts;
     for (const Box& box : boxes.boxes)
         texts << box.title + QStringLiteral(": ") + box.text;
-    EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(), "確認: 終了します。よろしいですか？");
+    EXPECT_EQ(texts.join(QStringLiteral(" | ")).toStdString(),
+              "確認: 終了します。よろしいですか？");
     waitUntil([&] { return tree.isNull(); }, 2000);
     EXPECT_TRUE(tree.isNull()) << "the hierarchy window went";
     EXPECT_FALSE(PartTreeShown);
@@ -809,7 +814,8 @@ TEST_F(ShutDownTest, DefaultLayoutsByteForByte) {
     ASSERT_EQ(editing.size(), 128);
     ASSERT_EQ(walk.size(), 124);
     EXPECT_EQ(editing.toHex(),
-              QByteArray("7200000073000000740000" "00ffffffff76000000770000007800000079000000"
+              QByteArray("7200000073000000740000"
+                         "00ffffffff76000000770000007800000079000000"
                          "7a0000007b0000007c0000007d0000007e0000007f00000080000000ffffffff"
                          "a5000000a6000000ffffffff94000000ffffffffac000000af000000ad000000"
                          "ae000000ffffffffb1000000b2000000b4000000b5000000b8000000bc000000"));
@@ -1009,7 +1015,8 @@ TEST_F(ShutDownTest, VersionWindowTexts) {
     EXPECT_EQ(window.label("NameLabel")->text(),
               QString::fromLatin1(currentEdition().id == 2 ? "Marlowen PRO" : "Tolvane PRO"));
     EXPECT_EQ(window.label("VersionLabel")->text(), QStringLiteral("Version 1.10"));
-    EXPECT_EQ(window.label("UserName")->text(), QStringLiteral("利用者：") + productSettings().UserName());
+    EXPECT_EQ(window.label("UserName")->text(),
+              QStringLiteral("利用者：") + productSettings().UserName());
     EXPECT_EQ(window.label("GraphicLibLabel")->text(),
               Qvi_GetGraphicLibrary() == 1
                   ? QStringLiteral("ｸﾞﾗﾌｨｯｸﾗｲﾌﾞﾗﾘ： OpenGLモードで動作しています")
@@ -1042,7 +1049,10 @@ TEST_F(ShutDownTest, ManualsThroughTheDesktopOpener) {
     const Case cases[] = {
         {"only index.htm", {"index.htm"}, "0", {h + "index.htm"}},
         {"names case-blind", {"Reference.pdf", "INDEX.HTM"}, "0", {h + "Reference.pdf"}},
-        {"no PDF opener", {"REFERENCE.PDF", "index.htm"}, "3", {h + "REFERENCE.PDF", h + "index.htm"}},
+        {"no PDF opener",
+         {"REFERENCE.PDF", "index.htm"},
+         "3",
+         {h + "REFERENCE.PDF", h + "index.htm"}},
         {"no PDF opener, no pages", {"REFERENCE.PDF"}, "3", {h + "REFERENCE.PDF"}},
         {"neither", {}, "0", {}},
     };
@@ -1107,9 +1117,7 @@ TEST(FatalExitChild, EndsAfterSaveAsCancelled) {
     MainWindow window;
     window.show();
     cancelFileForm();
-    Qvb_TrapErrors("FileSelectForm.OKCommand_Click", [] {
-        throw RunTimeError(53, QString());
-    });
+    Qvb_TrapErrors("FileSelectForm.OKCommand_Click", [] { throw RunTimeError(53, QString()); });
     ADD_FAILURE() << "the exit returned";
 }
 
@@ -1125,7 +1133,6 @@ TEST_F(ShutDownTest, FatalExitEndsTheProgramAndLeavesTheAbnormalEnd) {
     const std::string user = qvtest::readText(registry.file("user.reg"));
     EXPECT_NE(user.find("\"SystemAbend\"=dword:00000001"), std::string::npos) << user;
 }
-
 
 // A part with a box in the scene, not yet saved.
 bool buildModifiedScene() {
@@ -1183,8 +1190,7 @@ TEST(TrappedHandlerChild, EndsInTheExitWithTheSceneSaved) {
 TEST_F(ShutDownTest, AnErrorInAHandlerEndsInTheExitTheSavedSceneAndTheExitCode) {
     qvtest::TempDir registry;
     qvtest::TempDir saved;
-    const std::string target =
-        saved.file(std::string("rescued") + currentEdition().dataExtension);
+    const std::string target = saved.file(std::string("rescued") + currentEdition().dataExtension);
     qvtest::ScopedEnv save("QV_TRAP_SAVE", target.c_str());
     QProcess child;
     startChildTests(child, registry, "QV_TRAP_REGISTRY", "TrappedHandlerChild.*");
@@ -1193,10 +1199,11 @@ TEST_F(ShutDownTest, AnErrorInAHandlerEndsInTheExitTheSavedSceneAndTheExitCode) 
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_NE(child.exitCode(), 0);
     EXPECT_FALSE(output.contains(QStringLiteral("returned"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(
-        QStringLiteral("box エラー|エラー番号  53 でエラーが発生しました。 /") +
-        runTimeErrorText(53) + QStringLiteral("[MainWindow.TrapHook_Click]//"
-                                              "現在作業中のファイルを保存後、強制終了します。/")))
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("box エラー|エラー番号  53 でエラーが発生しました。 /") +
+                        runTimeErrorText(53) +
+                        QStringLiteral("[MainWindow.TrapHook_Click]//"
+                                       "現在作業中のファイルを保存後、強制終了します。/")))
         << output.toStdString();
     // The scene went to the name given in the Save As, whole.
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(target))) << output.toStdString();
@@ -1267,7 +1274,8 @@ TEST_F(ShutDownTest, TerminationSignalAsksLikeTheCloseBoxAndRunsTheShutDown) {
 
     // The first request is cancelled at the save question: the child runs on and writes
     // nothing, so that the second request asks again.
-    const QByteArray question = "asked " + QStringLiteral("終了する前に変更を保存しますか？").toUtf8();
+    const QByteArray question =
+        "asked " + QStringLiteral("終了する前に変更を保存しますか？").toUtf8();
     ::kill(pid_t(child.processId()), SIGTERM);
     ASSERT_TRUE(waitForOutput(question)) << output.toStdString();
     EXPECT_EQ(child.state(), QProcess::Running);

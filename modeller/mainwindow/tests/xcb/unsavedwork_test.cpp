@@ -241,7 +241,8 @@ TEST_F(UnsavedWorkTest, CommandsThatChangeTheSceneMarkItAndTheTitleAtOnce) {
     const Case cases[] = {
         {"the shape dialog (Ctrl+E) and Return", selectShape,
          [&] {
-             ASSERT_TRUE(serverKeyDoes("ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
+             ASSERT_TRUE(serverKeyDoes(
+                 "ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
              ShapeDialogFrame* form = Mdl_OpenShapeForm();
              ASSERT_NE(form, nullptr);
              const float before = placementOf(shape).location.x;

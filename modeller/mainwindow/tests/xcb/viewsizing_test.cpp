@@ -3,9 +3,9 @@
 // window resized around it and kept on the screen, and the engine's surface follows the area.
 #include "modellertest.h"
 
-#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/qvregistclass.h"
 
 #include "splitctrl.h"
 

@@ -3,21 +3,21 @@
 // folder, with the hierarchy window open, a wall the door stands in and the wall-opening mode on.
 #include "modellertest.h"
 
-#include "settings/qvregistclass.h"
-#include "settings/regsettings.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/runprogram.h"
 #include "common/statuspanels.h"
+#include "common/wizardlists.h"
 #include "mainwindow/handover.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
 #include "mainwindow/ribbon.h"
 #include "mainwindow/viewcommands.h"
-#include "parts/layerlist.h"
-#include "common/wizardlists.h"
 #include "parts/keyedtree.h"
+#include "parts/layerlist.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
+#include "settings/qvregistclass.h"
+#include "settings/regsettings.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
 
@@ -104,8 +104,8 @@ public:
     Opening openingOf(int32_t model, int32_t wall) {
         Opening o;
         int32_t section = 0, inner = 0;
-        Qvi_GetWallParameter(model, wall, &o.type, &o.width, &o.height, &o.left, &o.sill,
-                             &section, &inner);
+        Qvi_GetWallParameter(model, wall, &o.type, &o.width, &o.height, &o.left, &o.sill, &section,
+                             &inner);
         return o;
     }
 
@@ -222,8 +222,8 @@ TEST_F(WizardReeditTest, TheToolbarReeditPutsTheNewPartWhereTheOldOneStood) {
         if (!programRunning())
             return;
         probed = true;
-        belowWhileRunning = belowWhileRunning && Lev_WindowForm::current() &&
-                            !onTop(Lev_WindowForm::current());
+        belowWhileRunning =
+            belowWhileRunning && Lev_WindowForm::current() && !onTop(Lev_WindowForm::current());
     });
     probe.start(5);
     BoxRecorder boxes({QV_IDYES});

@@ -4,22 +4,22 @@
 // real main window over the real engine with a private registry and temporary folder.
 #include "modellertest.h"
 
-#include "common/numberformat.h"
-#include "settings/qvregistclass.h"
-#include "mainwindow/handover.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
-#include "mainwindow/viewcommands.h"
-#include "parts/layerlist.h"
+#include "common/numberformat.h"
 #include "common/wizardlists.h"
+#include "mainwindow/handover.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/viewcommands.h"
 #include "parts/attrform.h"
 #include "parts/attrtotals.h"
+#include "parts/layerlist.h"
 #include "parts/levitemform.h"
 #include "parts/levnameform.h"
 #include "parts/nameform.h"
 #include "parts/partpicker.h"
 #include "parts/prtallocateform.h"
+#include "settings/qvregistclass.h"
 #include "shapes/selection.h"
 #include "shapes/wallfit.h"
 #include "surfacewindow.h"
@@ -303,8 +303,7 @@ TEST_F(PartDialogsTest, TheOpenDialogFollowsThePartAKeyMoves) {
     const float moved = partLocation(part).x;
     EXPECT_NE(moved, 0.0f);
     EXPECT_NE(child<QLineEdit>(form, "LocateText(0)")->text(), before);
-    EXPECT_EQ(child<QLineEdit>(form, "LocateText(0)")->text(),
-              formatNumber(moved, LengthFormat));
+    EXPECT_EQ(child<QLineEdit>(form, "LocateText(0)")->text(), formatNumber(moved, LengthFormat));
     // Cancel gives back the placement read at opening.
     click(form, "CancelCmd");
     EXPECT_FLOAT_EQ(partLocation(part).x, 0.0f);
@@ -319,21 +318,31 @@ TEST_F(PartDialogsTest, ADoorPlacedIntoAWallCutsItsOpeningOnOkAndCancelPutsTheWa
     };
     const struct {
         const char* what;
-        float startX;       // where the door stands when the dialog opens
-        Opening before;     // the wall's opening then
-        float typedX;       // typed into the location box, then Preview
-        Opening previewed;  // the wall after the Preview
-        const char* close;  // the button that ends the dialog
-        Opening after;      // the wall afterwards
+        float startX;      // where the door stands when the dialog opens
+        Opening before;    // the wall's opening then
+        float typedX;      // typed into the location box, then Preview
+        Opening previewed; // the wall after the Preview
+        const char* close; // the button that ends the dialog
+        Opening after;     // the wall afterwards
         float partAfterX;
     } cases[] = {
         // Width 900 / 3600, height 2000 / 2400, left (1 - 0.25) / 2 + 600 / 3600, sill 0.
-        {"a door moved from beside the wall into it keeps its opening after OK", -3000,
-         {0, 0, 0, 0, 0}, 600, {2, 0.25f, 0.8333f, 0.5417f, 0}, "OKCmd",
-         {2, 0.25f, 0.8333f, 0.5417f, 0}, 600},
-        {"a door moved along the wall and cancelled gives the wall its former opening", 600,
-         {1, 0.3f, 0.9f, 0.1f, 0}, -900, {2, 0.25f, 0.8333f, 0.125f, 0}, "CancelCmd",
-         {1, 0.3f, 0.9f, 0.1f, 0}, 600},
+        {"a door moved from beside the wall into it keeps its opening after OK",
+         -3000,
+         {0, 0, 0, 0, 0},
+         600,
+         {2, 0.25f, 0.8333f, 0.5417f, 0},
+         "OKCmd",
+         {2, 0.25f, 0.8333f, 0.5417f, 0},
+         600},
+        {"a door moved along the wall and cancelled gives the wall its former opening",
+         600,
+         {1, 0.3f, 0.9f, 0.1f, 0},
+         -900,
+         {2, 0.25f, 0.8333f, 0.125f, 0},
+         "CancelCmd",
+         {1, 0.3f, 0.9f, 0.1f, 0},
+         600},
     };
     int32_t model = Qvi_GetPartsModelIndex(0);
     if (model < 0) {
@@ -343,8 +352,8 @@ TEST_F(PartDialogsTest, ADoorPlacedIntoAWallCutsItsOpeningOnOkAndCancelPutsTheWa
     auto openingOf = [model](int32_t wall) {
         Opening o{};
         int32_t section = 0, inner = 0;
-        Qvi_GetWallParameter(model, wall, &o.type, &o.width, &o.height, &o.left, &o.sill,
-                             &section, &inner);
+        Qvi_GetWallParameter(model, wall, &o.type, &o.width, &o.height, &o.left, &o.sill, &section,
+                             &inner);
         return o;
     };
     auto expectOpening = [](const Opening& got, const Opening& want) {
@@ -793,8 +802,8 @@ TEST_F(PartDialogsTest, TheAttributeRecordKeepsItsByteFieldsThroughTheDialog) {
     window_->menuClick(QStringLiteral("SetAttributeMenu"));
     int32_t include = -1;
     const std::string stored = storedText(part, &include);
-    const std::string expected = record(longName, QStringLiteral("A-100"),
-                                        QStringLiteral("1,200"), QStringLiteral("木製の椅子"));
+    const std::string expected = record(longName, QStringLiteral("A-100"), QStringLiteral("1,200"),
+                                        QStringLiteral("木製の椅子"));
     EXPECT_EQ(stored, expected.substr(0, 255));
     EXPECT_EQ(stored.substr(48, 5), "A-100");
     EXPECT_EQ(stored.substr(96, 5), "1,200");
@@ -871,11 +880,11 @@ public:
         // A second part sharing the chair's model, and a third with the same text of its own.
         const int32_t shared = Qvi_CreateChildParts(0);
         Qvi_AddModel(shared, Qvi_GetPartsModelIndex(chair));
-        attributed(record(QStringLiteral("椅子"), QStringLiteral("A-100"),
-                          QStringLiteral("1,200"), QStringLiteral("木製")),
+        attributed(record(QStringLiteral("椅子"), QStringLiteral("A-100"), QStringLiteral("1,200"),
+                          QStringLiteral("木製")),
                    1);
-        attributed(record(QStringLiteral("机,大"), QStringLiteral("D\"2"),
-                          QStringLiteral("30000"), QString()),
+        attributed(record(QStringLiteral("机,大"), QStringLiteral("D\"2"), QStringLiteral("30000"),
+                          QString()),
                    1);
         attributed(record(longName, QString(), QStringLiteral("abc"), QString()), 1);
         attributed(record(QStringLiteral("除外"), QString(), QStringLiteral("5"), QString()), 0);
@@ -898,11 +907,11 @@ public:
         bool closed = false;
         onNextModal([&](QDialog* dialog) {
             EXPECT_EQ(dialog->objectName(), QStringLiteral("ATR_TOTAL"));
-            child<QRadioButton>(dialog, QStringLiteral("OutOption(%1)").arg(output)
-                                            .toLatin1().constData())
+            child<QRadioButton>(dialog,
+                                QStringLiteral("OutOption(%1)").arg(output).toLatin1().constData())
                 ->setChecked(true);
-            child<QRadioButton>(dialog, QStringLiteral("PartsOption(%1)").arg(scope)
-                                            .toLatin1().constData())
+            child<QRadioButton>(dialog,
+                                QStringLiteral("PartsOption(%1)").arg(scope).toLatin1().constData())
                 ->setChecked(true);
             type(child<QLineEdit>(dialog, "PathText"), path);
             click(dialog, "OKCmd");
@@ -913,8 +922,8 @@ public:
     }
 
     QString expectedFile(const char* name) {
-        return QString::fromStdString(qvtest::sourceDir()) + QStringLiteral("/modeller/tests/data/") +
-               QString::fromLatin1(name);
+        return QString::fromStdString(qvtest::sourceDir()) +
+               QStringLiteral("/modeller/tests/data/") + QString::fromLatin1(name);
     }
 };
 
@@ -1012,9 +1021,9 @@ TEST_F(AttributeTotalsTest, TheWorkbookHoldsTheListAmountsAndSumsAndIsOpened) {
     window_->menuClick(QStringLiteral("AttrSumMenu"));
     EXPECT_TRUE(sheetOffered);
     EXPECT_TRUE(scopesDisabled);
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("/stored/帳票.xls"), QString(),
-                                  QStringLiteral("設定"), QStringLiteral("/stored/帳票.xls"),
-                                  QStringLiteral("参照")}));
+    EXPECT_EQ(paths,
+              (QStringList{QStringLiteral("/stored/帳票.xls"), QString(), QStringLiteral("設定"),
+                           QStringLiteral("/stored/帳票.xls"), QStringLiteral("参照")}));
     EXPECT_EQ(numbers, (QStringList{QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("7"),
                                     QStringLiteral("4")}));
     EXPECT_EQ(readString(1, "ExcelLink", "File"), templ);
@@ -1037,21 +1046,35 @@ TEST_F(AttributeTotalsTest, TheWorkbookHoldsTheListAmountsAndSumsAndIsOpened) {
     const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
     // The shared strings in order, and each cell's value (a string cell through its index).
     QStringList table;
-    for (const auto& m : QRegularExpression(QStringLiteral("<t[^>]*>([^<]*)</t>"))
-                             .globalMatch(strings))
-        table << m.captured(1).replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+    for (const auto& m :
+         QRegularExpression(QStringLiteral("<t[^>]*>([^<]*)</t>")).globalMatch(strings))
+        table << m.captured(1)
+                     .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
                      .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     QMap<QString, QString> cells;
     for (const auto& m :
-         QRegularExpression(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( t=\"s\")?[^>]*><v>([^<]*)</v>"))
+         QRegularExpression(
+             QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( t=\"s\")?[^>]*><v>([^<]*)</v>"))
              .globalMatch(sheetXml))
-        cells[m.captured(1)] = m.captured(2).isEmpty() ? m.captured(3)
-                                                       : table.value(m.captured(3).toInt());
+        cells[m.captured(1)] =
+            m.captured(2).isEmpty() ? m.captured(3) : table.value(m.captured(3).toInt());
     const QMap<QString, QString> expected = {
-        {"B10", "椅子"}, {"C10", "A-100"}, {"D10", "1200"}, {"E10", "3"}, {"F10", "3600"},
-        {"B11", "机,大"}, {"C11", "D\"2"}, {"D11", "30000"}, {"E11", "1"}, {"F11", "30000"},
-        {"B12", "あいうえおかきくけこさしすせそたちつてとなにぬね"}, {"D12", "abc"},
-        {"E12", "1"}, {"F12", "0"}, {"F14", "33600"}, {"D7", "33600"},
+        {"B10", "椅子"},
+        {"C10", "A-100"},
+        {"D10", "1200"},
+        {"E10", "3"},
+        {"F10", "3600"},
+        {"B11", "机,大"},
+        {"C11", "D\"2"},
+        {"D11", "30000"},
+        {"E11", "1"},
+        {"F11", "30000"},
+        {"B12", "あいうえおかきくけこさしすせそたちつてとなにぬね"},
+        {"D12", "abc"},
+        {"E12", "1"},
+        {"F12", "0"},
+        {"F14", "33600"},
+        {"D7", "33600"},
     };
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(cells.value(it.key()), it.value()) << it.key().toStdString();

@@ -8,16 +8,16 @@
 #include "appearance/colormodule.h"
 #include "appearance/lightform.h"
 #include "appearance/textureform.h"
-#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "common/wizardlists.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/viewcommands.h"
 #include "parts/layerlist.h"
-#include "common/wizardlists.h"
 #include "parts/levitemform.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
+#include "settings/qvregistclass.h"
 #include "shapes/selection.h"
 #include "text/cp932.h"
 #include "walk/viwnumericform.h"
@@ -34,9 +34,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
@@ -97,8 +97,7 @@ public:
     int image(const QString& key) { return tv().image(at(key)); }
     QStringList childKeys(const QString& key) {
         QStringList keys;
-        const std::vector<int> children =
-            key.isEmpty() ? topLevel() : tv().children(at(key));
+        const std::vector<int> children = key.isEmpty() ? topLevel() : tv().children(at(key));
         for (int child : children)
             keys << tv().key(child);
         return keys;
@@ -233,8 +232,7 @@ TEST_F(PartTreeTest, TheMenuItemOpensTheWholeTreeWithTheRootSelectedAndMarked) {
     EXPECT_TRUE(QFile::exists(levelFilePath()));
 
     // The groups follow the root's subtree at the top level.
-    EXPECT_EQ(childKeys(QString()),
-              (QStringList{"P0", "LT", "LP", "WP"}));
+    EXPECT_EQ(childKeys(QString()), (QStringList{"P0", "LT", "LP", "WP"}));
     EXPECT_EQ(tv().selected(), 1);
     EXPECT_EQ(tv().dropHighlight(), 1);
     EXPECT_EQ(image("P0"), 7) << "the root as current layer";
@@ -367,12 +365,12 @@ TEST_F(PartTreeTest, LevelFileLinesKeepNamesWithBarsAndDropABrokenCharacter) {
     };
     const std::string pa = qvtext::sj("パ"); // its trail byte is not "|", its lead is 0x83
     const Case cases[] = {
-        {"part line", "P5         |P5         |" + std::string(26, ' ') + "wing|1\r\n", "P5",
-         "P5", "wing", 1},
+        {"part line", "P5         |P5         |" + std::string(26, ' ') + "wing|1\r\n", "P5", "P5",
+         "wing", 1},
         {"model line", "P5         |M3         |" + std::string(27, ' ') + "box|0", "P5", "M3",
          "box", 0},
-        {"a bar in the name", "P0         |P2         |" + std::string(24, ' ') + "a|b|c|1",
-         "P0", "P2", "a|b|c", 1},
+        {"a bar in the name", "P0         |P2         |" + std::string(24, ' ') + "a|b|c|1", "P0",
+         "P2", "a|b|c", 1},
         {"a trail byte that is a bar",
          "P0         |P4         |" + std::string(28, ' ') + qvtext::sj("ポ") + "|0", "P0", "P4",
          name("ポ"), 0},
@@ -539,14 +537,18 @@ TEST_F(PartTreeTest, TheMenusFollowTheSelectedNodeKind) {
     };
     const QString tableModel = key("M", s.tableModel) + "_0";
     const std::vector<Case> cases = {
-        {"the root", [] { return QStringLiteral("P0"); }, [] {},
+        {"the root",
+         [] { return QStringLiteral("P0"); },
+         [] {},
          {{"PartsAttri2", true, false},
           {"CreateChildPartsMenu", true, true},
           {"PartsAttri", false, false},
           {"DeleteMenu", true, false},
           {"PartsWindow", true, false},
           {"MoveUpMenu", true, false}}},
-        {"a child of the layer", [&] { return key("P", s.table); }, [] {},
+        {"a child of the layer",
+         [&] { return key("P", s.table); },
+         [] {},
          {{"PartsAttri2", true, true},
           {"PartsSelect", true, true},
           {"SetPositionMenu", true, true},
@@ -554,18 +556,25 @@ TEST_F(PartTreeTest, TheMenusFollowTheSelectedNodeKind) {
           {"AddPartsToListMenu", true, true},
           {"ShapeEdit", false, true},
           {"Paste", true, false}}},
-        {"a grandchild of the layer", [&] { return key("P", s.leg); }, [] {},
+        {"a grandchild of the layer",
+         [&] { return key("P", s.leg); },
+         [] {},
          {{"PartsSelect", true, false}, {"SetPositionMenu", true, false}}},
-        {"the placement of a part two levels down", [&] { return "DP" + QString::number(grandchild); },
-         [] {}, {{"PartsAttri", true, false}, {"PartsAttri2", false, true}}},
-        {"a model", [&] { return tableModel; }, [] {},
+        {"the placement of a part two levels down",
+         [&] { return "DP" + QString::number(grandchild); },
+         [] {},
+         {{"PartsAttri", true, false}, {"PartsAttri2", false, true}}},
+        {"a model",
+         [&] { return tableModel; },
+         [] {},
          {{"LockMenu", false, true},
           {"PartsAttri2", true, true},
           {"SetAttributeMenu", true, true},
           {"SetColorMenu", false, true},
           {"Copy", true, false},
           {"DeleteMenu", true, false}}},
-        {"a shape with a shape dialog open", [&] { return "SH0_" + tableModel; },
+        {"a shape with a shape dialog open",
+         [&] { return "SH0_" + tableModel; },
          [] { OpenShapeDialog = 0; },
          {{"ShapeEdit", true, false},
           {"SetColorMenu", true, false},
@@ -573,18 +582,27 @@ TEST_F(PartTreeTest, TheMenusFollowTheSelectedNodeKind) {
           {"PartsAttri2", true, true},
           {"Copy", true, true},
           {"LInkCopy", true, false}}},
-        {"a shape without a dialog", [&] { return "SH1_" + tableModel; },
+        {"a shape without a dialog",
+         [&] { return "SH1_" + tableModel; },
          [] { OpenShapeDialog = -1; },
          {{"ShapeEdit", true, false /* its owner is not the layer */},
           {"SetColorMenu", true, true},
           {"LockMenu", true, true}}},
-        {"a light", [&] { return key("LT", s.spot); }, [] {},
+        {"a light",
+         [&] { return key("LT", s.spot); },
+         [] {},
          {{"PartsAttri", true, true}, {"NameEdit", true, false}, {"DeleteMenu", true, false}}},
-        {"the light group", [] { return QStringLiteral("LT"); }, [] {},
+        {"the light group",
+         [] { return QStringLiteral("LT"); },
+         [] {},
          {{"PartsAttri", true, false}}},
-        {"a walk", [&] { return key("WP", s.walk); }, [] {},
+        {"a walk",
+         [&] { return key("WP", s.walk); },
+         [] {},
          {{"PartsAttri", true, true}, {"NameEdit", true, true}}},
-        {"a link copy", [&] { return QStringLiteral("&%1_4").arg(s.shared); }, [] {},
+        {"a link copy",
+         [&] { return QStringLiteral("&%1_4").arg(s.shared); },
+         [] {},
          {{"PartsAttri", true, false}, {"Copy", true, false}}},
     };
     // The shape nodes appear once their model node was selected.

@@ -6,21 +6,20 @@
 #include "modellertest.h"
 
 #include "appearance/colormodule.h"
+#include "appearance/palettestrip.h"
 #include "appearance/palettetexform.h"
 #include "behaviours/scheduleform.h"
-#include "settings/qvregistclass.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
-#include "appearance/palettestrip.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
-#include "common/statuspanels.h"
 #include "mainwindow/viewcommands.h"
 #include "parts/layerlist.h"
 #include "parts/levwindowform.h"
 #include "parts/parttree.h"
 #include "parts/treecommands.h"
+#include "settings/qvregistclass.h"
 #include "shapes/pasteoffset.h"
 #include "shapes/selection.h"
 #include "walk/viweasyform.h"
@@ -197,14 +196,13 @@ public:
         const QPoint point = pointOf(target);
         const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
         QWidget* viewport = form()->TV()->viewport();
-        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-                              mods);
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
         QApplication::sendEvent(viewport, &enter);
         QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
         QApplication::sendEvent(viewport, &move);
         ASSERT_EQ(tv().key(tv().dropHighlight()), target) << "the drop target is highlighted";
-        QDropEvent dropped(QPointF(point), Qt::CopyAction | Qt::MoveAction, &data,
-                           Qt::LeftButton, mods);
+        QDropEvent dropped(QPointF(point), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                           mods);
         QApplication::sendEvent(viewport, &dropped);
         QApplication::processEvents();
     }
@@ -581,21 +579,35 @@ TEST_F(TreeCommandsTest, DropsMoveCopyOrRefuseAsTheKindsAllow) {
         return t.shapeKey(s.boxes, 0);
     };
     const Case cases[] = {
-        {"a part onto itself", false, part(&Scene::a), part(&Scene::a), {},
+        {"a part onto itself",
+         false,
+         part(&Scene::a),
+         part(&Scene::a),
+         {},
          [](TreeCommandsTest&, const Scene&) { EXPECT_EQ(children(0).size(), 2u); }},
-        {"a part onto its descendant", false, part(&Scene::a), part(&Scene::c),
-         {name("選択パーツを移動してもよろしいですか？"), name("自分の下に移動/コピーはできません")},
+        {"a part onto its descendant",
+         false,
+         part(&Scene::a),
+         part(&Scene::c),
+         {name("選択パーツを移動してもよろしいですか？"),
+          name("自分の下に移動/コピーはできません")},
          [](TreeCommandsTest&, const Scene& s) {
              EXPECT_EQ(Qvi_GetParentPartsIndex(s.c), s.a);
              EXPECT_EQ(Qvi_GetParentPartsIndex(s.a), 0);
          }},
-        {"a part moved", false, part(&Scene::c), part(&Scene::b),
+        {"a part moved",
+         false,
+         part(&Scene::c),
+         part(&Scene::b),
          {name("選択パーツを移動してもよろしいですか？")},
          [](TreeCommandsTest& t, const Scene& s) {
              EXPECT_EQ(Qvi_GetParentPartsIndex(s.c), s.b);
              EXPECT_EQ(t.tv().key(t.tv().parent(t.at(key("P", s.c)))), key("P", s.b));
          }},
-        {"a part copied with Shift", true, part(&Scene::a), part(&Scene::b),
+        {"a part copied with Shift",
+         true,
+         part(&Scene::a),
+         part(&Scene::b),
          {name("選択パーツをコピーしてもよろしいですか？")},
          [](TreeCommandsTest& t, const Scene& s) {
              ASSERT_EQ(children(s.b).size(), 1u);
@@ -605,7 +617,10 @@ TEST_F(TreeCommandsTest, DropsMoveCopyOrRefuseAsTheKindsAllow) {
              EXPECT_GT(t.at(key("P", copy)), 0);
              EXPECT_EQ(LastUndoKind, 4);
          }},
-        {"a shape onto a part", false, boxShape, part(&Scene::b),
+        {"a shape onto a part",
+         false,
+         boxShape,
+         part(&Scene::b),
          {name("形状をパーツには移動できません")},
          [](TreeCommandsTest& t, const Scene& s) {
              EXPECT_EQ(Qvi_GetShapeNum(s.boxes), 3);
@@ -614,19 +629,28 @@ TEST_F(TreeCommandsTest, DropsMoveCopyOrRefuseAsTheKindsAllow) {
              ASSERT_GT(node, 0);
              EXPECT_EQ(t.tv().childCount(node), 0);
              EXPECT_EQ(t.tv().image(node), t.tv().image(t.at(t.shapeKey(s.boxes, 1))));
-             EXPECT_EQ(t.tv().text(node), t.tv().text(t.at(t.shapeKey(s.boxes, 1))).replace(
-                                              QLatin1String("(1)"), QLatin1String("(0)")));
+             EXPECT_EQ(t.tv().text(node), t.tv()
+                                              .text(t.at(t.shapeKey(s.boxes, 1)))
+                                              .replace(QLatin1String("(1)"), QLatin1String("(0)")));
          }},
-        {"a shape copied onto a part", true, boxShape, part(&Scene::b),
+        {"a shape copied onto a part",
+         true,
+         boxShape,
+         part(&Scene::b),
          {name("形状をパーツにはコピーできません")},
          [](TreeCommandsTest&, const Scene& s) { EXPECT_EQ(Qvi_GetShapeNum(s.other), 2); }},
-        {"an instance group into a part without one", false, model(&Scene::boxes),
-         part(&Scene::c), {name("選択したインスタンスグループを移動してもよろしいですか？")},
+        {"an instance group into a part without one",
+         false,
+         model(&Scene::boxes),
+         part(&Scene::c),
+         {name("選択したインスタンスグループを移動してもよろしいですか？")},
          [](TreeCommandsTest&, const Scene& s) {
              EXPECT_EQ(Qvi_GetPartsModelIndex(s.c), s.boxes);
              EXPECT_EQ(Qvi_GetPartsModelIndex(s.a), -1);
          }},
-        {"an instance group into a part with one", false, model(&Scene::boxes),
+        {"an instance group into a part with one",
+         false,
+         model(&Scene::boxes),
          part(&Scene::b),
          {name("選択したインスタンスグループを移動してもよろしいですか？"),
           name("移動先パーツに既にインスタンスグループがあるため移動できません")},
@@ -634,26 +658,41 @@ TEST_F(TreeCommandsTest, DropsMoveCopyOrRefuseAsTheKindsAllow) {
              EXPECT_EQ(Qvi_GetPartsModelIndex(s.a), s.boxes);
              EXPECT_EQ(Qvi_GetPartsModelIndex(s.b), s.other);
          }},
-        {"an instance group copied into a part without one", true, model(&Scene::other),
-         part(&Scene::c), {name("選択したインスタンスグループをコピーしてもよろしいですか？")},
+        {"an instance group copied into a part without one",
+         true,
+         model(&Scene::other),
+         part(&Scene::c),
+         {name("選択したインスタンスグループをコピーしてもよろしいですか？")},
          [](TreeCommandsTest&, const Scene& s) {
              EXPECT_EQ(Qvi_GetPartsModelIndex(s.c), s.other);
              EXPECT_EQ(Qvi_GetPartsModelIndex(s.b), s.other);
          }},
-        {"an instance group onto an instance group", false, model(&Scene::other),
-         model(&Scene::boxes), {name("インスタンスグループをインスタンスグループには移動できません")},
+        {"an instance group onto an instance group",
+         false,
+         model(&Scene::other),
+         model(&Scene::boxes),
+         {name("インスタンスグループをインスタンスグループには移動できません")},
          [](TreeCommandsTest&, const Scene&) {}},
-        {"a part onto an instance group", true, part(&Scene::c), model(&Scene::other),
+        {"a part onto an instance group",
+         true,
+         part(&Scene::c),
+         model(&Scene::other),
          {name("パーツをインスタンスグループにはコピーできません")},
          [](TreeCommandsTest&, const Scene& s) { EXPECT_EQ(Qvi_GetParentPartsIndex(s.c), s.a); }},
-        {"a shape moved into another model", false, boxShape, model(&Scene::other),
+        {"a shape moved into another model",
+         false,
+         boxShape,
+         model(&Scene::other),
          {name("選択した形状を移動してもよろしいですか？")},
          [](TreeCommandsTest&, const Scene& s) {
              EXPECT_EQ(Qvi_GetShapeNum(s.boxes), 2);
              EXPECT_EQ(Qvi_GetShapeNum(s.other), 3);
              EXPECT_EQ(Qvi_GetShapeType(s.other, 2), 2);
          }},
-        {"a shape copied into another model", true, boxShape, model(&Scene::other),
+        {"a shape copied into another model",
+         true,
+         boxShape,
+         model(&Scene::other),
          {name("選択した形状をコピーしてもよろしいですか？")},
          [](TreeCommandsTest&, const Scene& s) {
              EXPECT_EQ(Qvi_GetShapeNum(s.boxes), 3);
@@ -723,12 +762,12 @@ TEST_F(TreeCommandsTest, DraggingNearTheEdgesScrollsTheTreeOneStepPerEvent) {
         QPoint inTree;
         int dx, dy;
     };
-    const Case cases[] = {{"top", {w / 2, 10}, 0, -1},       {"bottom", {w / 2, ht - 10}, 0, 1},
-                          {"left", {10, ht / 2}, -1, 0},     {"right", {w - 10, ht / 2}, 1, 0},
-                          {"top left", {10, 10}, -1, -1},    {"top right", {w - 10, 10}, 1, -1},
-                          {"bottom left", {10, ht - 10}, -1, 1},
-                          {"bottom right", {w - 10, ht - 10}, 1, 1},
-                          {"middle", {w / 2, ht / 2}, 0, 0}};
+    const Case cases[] = {
+        {"top", {w / 2, 10}, 0, -1},           {"bottom", {w / 2, ht - 10}, 0, 1},
+        {"left", {10, ht / 2}, -1, 0},         {"right", {w - 10, ht / 2}, 1, 0},
+        {"top left", {10, 10}, -1, -1},        {"top right", {w - 10, 10}, 1, -1},
+        {"bottom left", {10, ht - 10}, -1, 1}, {"bottom right", {w - 10, ht - 10}, 1, 1},
+        {"middle", {w / 2, ht / 2}, 0, 0}};
     QMimeData data;
     data.setData(kTreeNodeMime, QByteArray("P1"));
     for (const Case& c : cases) {
@@ -859,8 +898,7 @@ TEST_F(TreeCommandsTest, APaletteTextureLandsOnTheHighlightedMeshPartOrShape) {
                             Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
         EXPECT_EQ(tv().key(tv().dropHighlight()), c.node);
-        QDropEvent dropped(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton,
-                           Qt::NoModifier);
+        QDropEvent dropped(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &dropped);
         const int32_t after = c.mesh >= 0 ? Qvi_GetPrimitiveTexture(boxes, shape, c.mesh)
                                           : Qvi_GetShapeTexture(boxes, shape);
@@ -878,8 +916,7 @@ TEST_F(TreeCommandsTest, APaletteTextureLandsOnTheHighlightedMeshPartOrShape) {
         ASSERT_GE(after, 0);
         EXPECT_NE(after, before);
         int32_t method = -1;
-        Qvi_GetTextureInfo(after, &method, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr);
+        Qvi_GetTextureInfo(after, &method, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(method, c.expectedMethod);
         EXPECT_EQ(SceneModified, 1);
     }
@@ -960,12 +997,10 @@ TEST_F(TreeCommandsTest, ObjectCommandsOpenTheirDialogsOnTheNodesObject) {
     auto modelNode = [&s](TreeCommandsTest& t) { return t.modelKey(s.boxes); };
     auto partNode = [&s](TreeCommandsTest&) { return key("P", s.c); };
     const Case cases[] = {
-        {"anchor of a shape", shapeNode, "VrmlAnchorMenu", "Vrm_AnchorForm", -1, s.boxes, 1,
+        {"anchor of a shape", shapeNode, "VrmlAnchorMenu", "Vrm_AnchorForm", -1, s.boxes, 1, true},
+        {"anchor of an instance group", modelNode, "VrmlAnchorMenu", "Vrm_AnchorForm", s.a, -1, -1,
          true},
-        {"anchor of an instance group", modelNode, "VrmlAnchorMenu", "Vrm_AnchorForm", s.a, -1,
-         -1, true},
-        {"inline of a shape", shapeNode, "VRMLInlineMenu", "Vrm_InlineForm", -1, s.boxes, 1,
-         true},
+        {"inline of a shape", shapeNode, "VRMLInlineMenu", "Vrm_InlineForm", -1, s.boxes, 1, true},
         {"linked files", modelNode, "SetObjectMenu", "Run_ObjectRelSetForm", s.a, -1, -1, true},
         {"routes", partNode, "RuteMenu", "RouteForm", s.c, -1, -1, false},
         {"attribute", modelNode, "SetAttributeMenu", "Atr_SetForm", s.b, -1, -1, false},
@@ -1012,8 +1047,9 @@ TEST_F(TreeCommandsTest, ObjectCommandsOpenTheirDialogsOnTheNodesObject) {
     EXPECT_EQ(SelectionState.parts, s.a);
     EXPECT_EQ(SelectionState.model, -1);
     schedule->CancelCmd->click();
-    EXPECT_TRUE(waitUntil([] { return ScheduleForm::current() == nullptr ||
-                                      !ScheduleForm::current()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([] {
+        return ScheduleForm::current() == nullptr || !ScheduleForm::current()->isVisible();
+    }));
 }
 
 namespace {
@@ -1052,7 +1088,8 @@ TEST_F(TreeCommandsTest, ItemEditOpensTheSensorWalkViewpointAndLightEditors) {
 
     click(key("WP", walk));
     QTreeWidget* widget = form()->TV();
-    QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(key("WP", walk)));
+    QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       pointOf(key("WP", walk)));
     EXPECT_TRUE(ScheduleEditorOpen);
     EXPECT_EQ(InteractionMode, UiMode::WalkPathEditing);
     EXPECT_EQ(RouteOverlay, 3);
@@ -1174,8 +1211,8 @@ TEST_F(TreeCommandsTest, RenamesShowTheBareNameAndWriteTheEngine) {
     };
     const Case cases[] = {
         {"an instance group, cancelled", group, name("箱群"), name("没"), false, before},
-        {"an instance group", group, name("箱群"), name("新箱"),
-         true, name("新箱[%1]").arg(s.boxes)},
+        {"an instance group", group, name("箱群"), name("新箱"), true,
+         name("新箱[%1]").arg(s.boxes)},
         {"a part", key("P", s.b), name("乙"), name("乙改"), true, name("乙改")},
         {"a walk", key("WP", walk), name("散歩"), name("遠足"), true, name("遠足")},
     };
@@ -1325,8 +1362,8 @@ TEST_F(TreeCommandsTest, RenameBoxTakesTheEnginesBytesAndRefusesCharactersCp932L
     const QString twenty = QString(20, QChar(0x6F22)); // "漢" twenty times, 40 bytes
     const Case cases[] = {
         {"a part: 30 bytes", key("P", s.b), twenty, QString(15, QChar(0x6F22)), false},
-        {"a walk: 31 bytes, a character never cut", key("WP", walk),
-         QStringLiteral("a") + twenty, QStringLiteral("a") + QString(15, QChar(0x6F22)), false},
+        {"a walk: 31 bytes, a character never cut", key("WP", walk), QStringLiteral("a") + twenty,
+         QStringLiteral("a") + QString(15, QChar(0x6F22)), false},
         {"a character CP932 lacks", key("P", s.b), QStringLiteral("ab") + QChar(0xD55C),
          QStringLiteral("ab"), true},
     };

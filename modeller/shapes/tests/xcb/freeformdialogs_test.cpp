@@ -4,11 +4,11 @@
 // edited in the real profile editor, and the engine's parameters read back.
 #include "modellertest.h"
 
-#include "common/numberformat.h"
-#include "settings/qvregistclass.h"
 #include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
 #include "common/menustate.h"
+#include "common/numberformat.h"
+#include "mainwindow/mainwindow.h"
+#include "settings/qvregistclass.h"
 #include "shapes/editform.h"
 #include "shapes/extrudeform.h"
 #include "shapes/polyhedronform.h"
@@ -131,8 +131,7 @@ public:
     }
 
     // The dialog that Ctrl+E, or the menu item, opened on the main window; active.
-    template <typename Form>
-    Form* openDialog(bool byMenu = false) {
+    template <typename Form> Form* openDialog(bool byMenu = false) {
         window_->activateWindow();
         EXPECT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
         if (byMenu) {
@@ -256,7 +255,8 @@ TEST_F(FreeformDialogsTest, TheRevolveDialogChecksItsCountAndAnglesAndDrawsThePr
         BoxRecorder boxes;
         type(form->range.rotate[1], QStringLiteral("400"), true);
         ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("入力値は -360～360 の範囲で指定してください"));
+        EXPECT_EQ(boxes.boxes[0].text,
+                  QStringLiteral("入力値は -360～360 の範囲で指定してください"));
         EXPECT_EQ(form->range.rotate[1]->text(), QStringLiteral("360.00"));
     }
     {
@@ -325,13 +325,12 @@ TEST_F(FreeformDialogsTest, CancelAfterTheEditorsOkAndAPreviewGivesTheEngineTheO
         const Profile opened = engineProfile(model_, shape, c.type);
         ASSERT_GE(opened.points.size(), 2u);
         const int32_t openedSegments = c.type == 6 ? revolveValues(model_, shape).segments : 0;
-        ShapeDialogFrame* form = c.type == 6 ? static_cast<ShapeDialogFrame*>(
-                                                   openDialog<Mdl_RevolveForm>())
-                                             : openDialog<Mdl_PullForm>();
+        ShapeDialogFrame* form = c.type == 6
+                                     ? static_cast<ShapeDialogFrame*>(openDialog<Mdl_RevolveForm>())
+                                     : openDialog<Mdl_PullForm>();
         ASSERT_NE(form, nullptr);
-        const ProfileControls& controls =
-            c.type == 6 ? static_cast<Mdl_RevolveForm*>(form)->profile
-                        : static_cast<Mdl_PullForm*>(form)->profile;
+        const ProfileControls& controls = c.type == 6 ? static_cast<Mdl_RevolveForm*>(form)->profile
+                                                      : static_cast<Mdl_PullForm*>(form)->profile;
         // The editor's Preview takes the kind's other values from the controls as they stand.
         if (c.type == 6)
             type(static_cast<Mdl_RevolveForm*>(form)->range.count, QStringLiteral("24"));
@@ -388,9 +387,8 @@ TEST_F(FreeformDialogsTest, CancelAfterTheEditorsOkAndAPreviewGivesTheEngineTheO
         EXPECT_FLOAT_EQ(ProfilePoints[0].x, 0.8f);
         // The editor's OK leaves the engine as it was; the picture shows the new profile.
         EXPECT_EQ(engineProfile(model_, shape, c.type), opened);
-        EXPECT_TRUE(waitUntil([&] {
-            return std::fabs(controls.FormPicture->halfExtent() - 0.96f) < 1e-6f;
-        }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::fabs(controls.FormPicture->halfExtent() - 0.96f) < 1e-6f; }));
 
         click(form->PreviewCmd);
         const Profile previewed = engineProfile(model_, shape, c.type);
@@ -433,10 +431,10 @@ TEST_F(FreeformDialogsTest, TheProfileEditorsToolBarShowsPicturesOfItsCommands) 
                 Seen one;
                 one.key = action->objectName();
                 one.toolTip = button->toolTip();
-                one.picture = action->icon().pixmap(16, 16).toImage().convertToFormat(
-                    QImage::Format_ARGB32);
-                one.textShown = button->toolButtonStyle() != Qt::ToolButtonIconOnly ||
-                                action->icon().isNull();
+                one.picture =
+                    action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+                one.textShown =
+                    button->toolButtonStyle() != Qt::ToolButtonIconOnly || action->icon().isNull();
                 seen.push_back(one);
             }
         }
@@ -445,13 +443,17 @@ TEST_F(FreeformDialogsTest, TheProfileEditorsToolBarShowsPicturesOfItsCommands) 
     click(form->profile.EditCmd);
     ASSERT_EQ(seen.size(), 18u);
     ASSERT_FALSE(bar.isNull());
-    const std::map<std::string, const char*> tips = {
-        {"AddMode", "追加モード"},       {"SelMode", "選択モード"},
-        {"AllSelect", "全て選択"},        {"UnAllSelect", "全て選択解除"},
-        {"mirrorCopy", "鏡面コピー"},     {"SmoothOn", "スムーズ設定"},
-        {"SmoothOff", "スムーズ解除"},    {"SnapGrid", "グリッドに合わせる"},
-        {"Magni", "拡大"},                {"Reduce", "縮小"},
-        {"ViewAll", "全体表示"}};
+    const std::map<std::string, const char*> tips = {{"AddMode", "追加モード"},
+                                                     {"SelMode", "選択モード"},
+                                                     {"AllSelect", "全て選択"},
+                                                     {"UnAllSelect", "全て選択解除"},
+                                                     {"mirrorCopy", "鏡面コピー"},
+                                                     {"SmoothOn", "スムーズ設定"},
+                                                     {"SmoothOff", "スムーズ解除"},
+                                                     {"SnapGrid", "グリッドに合わせる"},
+                                                     {"Magni", "拡大"},
+                                                     {"Reduce", "縮小"},
+                                                     {"ViewAll", "全体表示"}};
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const Seen& one = seen[i];
         SCOPED_TRACE(one.key.toStdString());
@@ -529,8 +531,12 @@ TEST_F(FreeformDialogsTest, ThePolyhedronsSwitchesPreviewRestoreAndCancel) {
     const Step steps[] = {
         {"smooth, Preview", form->SmoothSwitch, form->PreviewCmd, {1 - s0, b0}, !s0, bool(b0)},
         {"Restore writes nothing", nullptr, form->RestoreCmd, {1 - s0, b0}, bool(s0), bool(b0)},
-        {"back faces, Preview", form->BackcullingSwitch, form->PreviewCmd, {s0, 1 - b0},
-         bool(s0), !b0},
+        {"back faces, Preview",
+         form->BackcullingSwitch,
+         form->PreviewCmd,
+         {s0, 1 - b0},
+         bool(s0),
+         !b0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

@@ -4,12 +4,12 @@
 #include "modellertest.h"
 #include "windowmanager.h"
 
-#include "common/numberformat.h"
-#include "settings/qvregistclass.h"
-#include "common/mainstate.h"
-#include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
 #include "appearance/lightform.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
+#include "common/numberformat.h"
+#include "mainwindow/mainwindow.h"
+#include "settings/qvregistclass.h"
 #include "shapes/anglepicture.h"
 #include "shapes/boxform.h"
 #include "shapes/createsettings.h"
@@ -24,15 +24,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QImage>
-#include <QPaintEngine>
 #include <QHash>
+#include <QImage>
+#include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QWindow>
@@ -57,7 +57,6 @@ void keyText(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
-
 
 // A paint device that keeps the texts drawn on it, to read what a dimensioned picture prints.
 class TextRecorder : public QPaintDevice {
@@ -186,8 +185,7 @@ public:
     }
 
     // Ctrl+E on the main window; the dialog it opened, active.
-    template <typename Form>
-    Form* ctrlE() {
+    template <typename Form> Form* ctrlE() {
         window_->activateWindow();
         EXPECT_TRUE(waitUntil([&] { return window_->isActiveWindow(); }));
         QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier);
@@ -256,7 +254,8 @@ TEST_F(ShapeDialogsTest, CtrlEOpensTheBoxDialogModelessOnTopAndOkWritesTheShape)
     type(form->SizeText[0], QStringLiteral("0"), true);
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("入力値は -360～360 の範囲で指定してください"));
-    EXPECT_EQ(boxes.boxes[1].text, QStringLiteral(" 0.0001～10000000000 の範囲で数値を入力してください"));
+    EXPECT_EQ(boxes.boxes[1].text,
+              QStringLiteral(" 0.0001～10000000000 の範囲で数値を入力してください"));
     EXPECT_EQ(boxes.boxes[2].text,
               QStringLiteral("入力値は 0.0001～10000000000 の範囲で指定してください"));
     for (const Box& b : boxes.boxes)
@@ -377,7 +376,8 @@ TEST_F(ShapeDialogsTest, ADialogOpenedByACommandTakesTheKeyboardReturnIsOkEscape
             dialog = editor;
             ok = editor->okCmd;
         } else {
-            ASSERT_TRUE(serverKeyDoes("ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
+            ASSERT_TRUE(serverKeyDoes(
+                "ctrl+e", [] { return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible(); }));
             ShapeDialogFrame* form = Mdl_OpenShapeForm();
             ASSERT_NE(form, nullptr);
             form->LocateText[0]->setText(QStringLiteral("1.5"));
@@ -543,7 +543,7 @@ TEST_F(ShapeDialogsTest, CancelOfANewWallDeletesWhatTheCreationMade) {
     CreateSettings.createMethod = 0;
     struct Case {
         const char* what;
-        int shapesBefore;     // shapes in the layer's model before; -1 no model
+        int shapesBefore; // shapes in the layer's model before; -1 no model
         bool modelRemains;
     };
     const Case cases[] = {{"no model", -1, false},
@@ -812,14 +812,16 @@ TEST(AnglePictureRules, MouseAngleTargetAndLines) {
     EXPECT_EQ(horizontalDragTarget(0, 180, 10), 0);
     EXPECT_EQ(horizontalDragTarget(0, 180, 170), 1);
     // Three facets; with the section lines a closed pie, a closed segment, or none.
-    EXPECT_EQ(angleRangeLines(AngleKind::Horizontal, SectionLines::Radii, g, 0, 180, 3, false)
-                  .size(),
-              3u);
-    const auto pie = angleRangeLines(AngleKind::Horizontal, SectionLines::Radii, g, 0, 180, 3, true);
+    EXPECT_EQ(
+        angleRangeLines(AngleKind::Horizontal, SectionLines::Radii, g, 0, 180, 3, false).size(),
+        3u);
+    const auto pie =
+        angleRangeLines(AngleKind::Horizontal, SectionLines::Radii, g, 0, 180, 3, true);
     ASSERT_EQ(pie.size(), 5u);
     EXPECT_EQ(pie.front().p1(), QPoint(24, 24));
     EXPECT_EQ(pie.back().p2(), QPoint(24, 24));
-    const auto chord = angleRangeLines(AngleKind::Horizontal, SectionLines::Chord, g, 0, 180, 3, true);
+    const auto chord =
+        angleRangeLines(AngleKind::Horizontal, SectionLines::Chord, g, 0, 180, 3, true);
     ASSERT_EQ(chord.size(), 4u);
     EXPECT_EQ(chord.back().p2(), QPoint(46, 24));
     EXPECT_EQ(angleRangeLines(AngleKind::Horizontal, SectionLines::None, g, 0, 180, 3, true).size(),
@@ -827,8 +829,8 @@ TEST(AnglePictureRules, MouseAngleTargetAndLines) {
     const auto caps = angleRangeLines(AngleKind::Vertical, SectionLines::Caps, g, 90, 0, 4, true);
     ASSERT_EQ(caps.size(), 6u);
     EXPECT_EQ(caps.back(), QLine(QPoint(46, 24), QPoint(24, 24)));
-    EXPECT_TRUE(angleRangeLines(AngleKind::Horizontal, SectionLines::Radii, g, 0, 90, 0, false)
-                    .empty());
+    EXPECT_TRUE(
+        angleRangeLines(AngleKind::Horizontal, SectionLines::Radii, g, 0, 90, 0, false).empty());
 }
 
 TEST_F(ShapeDialogsTest, PressesOnTheRealPicturesSetTheirBoxes) {
@@ -866,8 +868,8 @@ TEST_F(ShapeDialogsTest, PressesOnTheRealPicturesSetTheirBoxes) {
     click(form->sectType.option[1]);
     const QImage picture = h->grab().toImage();
     auto red = [&](int x, int y) { return picture.pixelColor(x, y) == QColor(255, 0, 0); };
-    EXPECT_TRUE(red(35, 24)); // the radius towards 0°
-    EXPECT_TRUE(red(13, 24)); // the radius towards 180°
+    EXPECT_TRUE(red(35, 24));  // the radius towards 0°
+    EXPECT_TRUE(red(13, 24));  // the radius towards 180°
     EXPECT_FALSE(red(24, 35)); // nothing below
 }
 
@@ -906,7 +908,8 @@ TEST_F(ShapeDialogsTest, WallOpeningsByKindTypingAndTheHoleTest) {
     form->TypeCombo->setCurrentIndex(0);
     click(form->PreviewCmd);
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("穴の大きさは、壁の大きさと同じにはできません。"));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("穴の大きさは、壁の大きさと同じにはできません。"));
     EXPECT_EQ(boxes.boxes[0].style, QV_MB_OK);
     int32_t kind = -1, section = 0, offset = 0;
     float w = 0, h = 0, l = 0, d = 0;
@@ -1095,7 +1098,8 @@ TEST_F(ShapeDialogsTest, RoofPyramidDragFromTheApexThicknessRuleAndEscape) {
     EXPECT_TRUE(waitUntil([&] { return form->parameter().topWidthRatio > 0; }));
     QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier,
                         apex - QPoint(int(std::lround(eighth)), 0));
-    EXPECT_NEAR(form->parameter().topWidthRatio * 6, 1.5, 6.0 * 2 / (form->roof.widthPx / kTwipsPerPx));
+    EXPECT_NEAR(form->parameter().topWidthRatio * 6, 1.5,
+                6.0 * 2 / (form->roof.widthPx / kTwipsPerPx));
     // Typing a depth beyond the roof gives the range message and the roof's depth.
     BoxRecorder boxes;
     type(form->ParamText[1], QStringLiteral("5"));

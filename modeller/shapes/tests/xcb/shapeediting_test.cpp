@@ -5,13 +5,13 @@
 // mouse events go to the pixels where the engine shows the scene points.
 #include "modellertest.h"
 
-#include "settings/qvregistclass.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/redraw.h"
 #include "common/statuspanels.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
 #include "mainwindow/mouseinput.h"
+#include "settings/qvregistclass.h"
 #include "shapes/createdrag.h"
 #include "shapes/createsettings.h"
 #include "shapes/dragselection.h"
@@ -154,9 +154,7 @@ public:
         Qvi_GetShapeOffset(rootModel(), shape, &p.location, &p.rotation, &p.size);
         return p;
     }
-    QString message() {
-        return window_->statusPanels()->panel(QStringLiteral("Message"))->text();
-    }
+    QString message() { return window_->statusPanels()->panel(QStringLiteral("Message"))->text(); }
 
     // The pixel of a scene point as the view was last drawn (the engine maps through the
     // projection of its last frame).
@@ -173,9 +171,7 @@ public:
                           Qt::NoButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(area(view), &event);
     }
-    void release(int view, QPoint at) {
-        QTest::mouseRelease(area(view), Qt::LeftButton, {}, at);
-    }
+    void release(int view, QPoint at) { QTest::mouseRelease(area(view), Qt::LeftButton, {}, at); }
     // A creation drag from scene point a to b, with the cursor's hot spot; the status text after
     // the last move.
     QString createDrag(int view, const Vector3& a, const Vector3& b) {
@@ -245,18 +241,53 @@ TEST_F(ShapeEditingTest, APlanViewDragMakesTheDraggedShapeAndArmsAgain) {
         const char* status;
     };
     const Case cases[] = {
-        {"top view box on the plane", 4, 2, {0.1f, 0.2f, 0}, {1.4f, 0.9f, 0}, {1, -1, 1},
-         {0, 0, 0}, {1.5f, 1, 1.25f},
-         "座標X･Y=(1.5000, 1.0000)：距離1.5000m×1.0000m：面積1.5000㎡(約0.4545坪)：対角線約1.8028m"},
-        {"top view box hanging", 4, 2, {0.1f, 0.2f, 0}, {1.4f, 0.9f, 0}, {1, -1, -1},
-         {0, 0, -1.25f}, {1.5f, 1, 0}, nullptr},
-        {"top view wall", 1, 2, {0, 0, 0}, {0, 3, 0}, {1, -1, 1}, {-0.05f, 0, 0},
-         {0.05f, 3, 2.7f}, nullptr},
-        {"front view box towards the front", 4, 0, {0.1f, 0, 0.2f}, {1.4f, 0, 0.9f}, {1, -1, 1},
-         {0, -1.25f, 0}, {1.5f, 0, 1}, "座標X･Z=(1.5000, 1.0000)：距離1.5000m×1.0000m："
-                                       "面積1.5000㎡(約0.4545坪)：対角線約1.8028m"},
-        {"side view box to the right", 4, 1, {0, 0.1f, 0.2f}, {0, 1.4f, 0.9f}, {1, -1, 1},
-         {0, 0, 0}, {1.25f, 1.5f, 1}, nullptr},
+        {"top view box on the plane",
+         4,
+         2,
+         {0.1f, 0.2f, 0},
+         {1.4f, 0.9f, 0},
+         {1, -1, 1},
+         {0, 0, 0},
+         {1.5f, 1, 1.25f},
+         "座標X･Y=(1.5000, "
+         "1.0000)：距離1.5000m×1.0000m：面積1.5000㎡(約0.4545坪)：対角線約1.8028m"},
+        {"top view box hanging",
+         4,
+         2,
+         {0.1f, 0.2f, 0},
+         {1.4f, 0.9f, 0},
+         {1, -1, -1},
+         {0, 0, -1.25f},
+         {1.5f, 1, 0},
+         nullptr},
+        {"top view wall",
+         1,
+         2,
+         {0, 0, 0},
+         {0, 3, 0},
+         {1, -1, 1},
+         {-0.05f, 0, 0},
+         {0.05f, 3, 2.7f},
+         nullptr},
+        {"front view box towards the front",
+         4,
+         0,
+         {0.1f, 0, 0.2f},
+         {1.4f, 0, 0.9f},
+         {1, -1, 1},
+         {0, -1.25f, 0},
+         {1.5f, 0, 1},
+         "座標X･Z=(1.5000, 1.0000)：距離1.5000m×1.0000m："
+         "面積1.5000㎡(約0.4545坪)：対角線約1.8028m"},
+        {"side view box to the right",
+         4,
+         1,
+         {0, 0.1f, 0.2f},
+         {0, 1.4f, 0.9f},
+         {1, -1, 1},
+         {0, 0, 0},
+         {1.25f, 1.5f, 1},
+         nullptr},
         {"floor", 0, 2, {0, 0, 0}, {2, 1, 0}, {1, -1, 1}, {0, 0, 0}, {2, 1, 0.1f}, nullptr},
     };
     for (const Case& c : cases) {
@@ -709,7 +740,8 @@ TEST_F(ShapeEditingTest, GravityLaysAMovedBoxOnTheTableOrTheFloor) {
         Vector3 to;
         float z; // the top of what the box lands on
     };
-    const Step steps[] = {{{2, 0, 0}, boundsOf(table).high.z}, {{0.5f, -1.5f, 0}, boundsOf(floor).high.z}};
+    const Step steps[] = {{{2, 0, 0}, boundsOf(table).high.z},
+                          {{0.5f, -1.5f, 0}, boundsOf(floor).high.z}};
     EXPECT_NEAR(steps[0].z - steps[1].z, 0.7f, 1e-5);
     for (const Step& step : steps) {
         const PlacementRecord p = placementOf(moved);
@@ -804,7 +836,6 @@ TEST_F(ShapeEditingTest, AFirstStartWritesTheDefaultsAndReadsThemInTheUnit) {
     EXPECT_EQ(PanelLeft, 1000);
     EXPECT_EQ(PanelTop, 2000);
 }
-
 
 TEST_F(ShapeEditingTest, TheCreationDefaultsDialogChangesWhileOpenAndWritesOnlyOnOk) {
     const CreateSettingsRecord before = CreateSettings;

@@ -3,24 +3,24 @@
 // boxes and buttons are driven as a user would, read back from the engine.
 #include "modellertest.h"
 
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/numberformat.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
 #include "shapes/editform.h"
-#include "shapes/sweeppathform.h"
 #include "shapes/selection.h"
 #include "shapes/shapeforms.h"
 #include "shapes/sweepform.h"
 #include "shapes/sweeppath.h"
+#include "shapes/sweeppathform.h"
 
 #include "surfacewindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QRadioButton>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -178,7 +178,8 @@ TEST_F(SweepDialogTest, APressWithinTwoPixelsSelectsAndThreePixelsDoesNot) {
     const struct {
         int dx, dy;
         int selected; // -1 none
-    } cases[] = {{2, 2, 1}, {-2, -2, 1}, {2, -2, 1}, {0, -2, 1}, {3, -3, -1}, {-3, -3, -1}, {-3, -5, -1}};
+    } cases[] = {{2, 2, 1},   {-2, -2, 1},  {2, -2, 1},  {0, -2, 1},
+                 {3, -3, -1}, {-3, -3, -1}, {-3, -5, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         // Three points in the top view, the middle one a peak: a press above it lies off both
@@ -295,8 +296,12 @@ TEST_F(SweepDialogTest, ThePathEditorsBoxesAndButtons) {
         int messages;
         double value; // the point number, or the X kept
     } cases[] = {
-        {0, "0", 1, 1},           {0, "9", 1, 3},          {0, "abc", 1, 3},
-        {0, "2", 0, 2},           {1, "0", 0, 0},          {1, "2000000", 1, 1000000},
+        {0, "0", 1, 1},
+        {0, "9", 1, 3},
+        {0, "abc", 1, 3},
+        {0, "2", 0, 2},
+        {1, "0", 0, 0},
+        {1, "2000000", 1, 1000000},
         {1, "-2000000", 0, -2000000},
     };
     for (const auto& c : cases) {

@@ -7,14 +7,14 @@
 #include "windowmanager.h"
 
 #include "behaviours/scheduleform.h"
-#include "settings/enginetext.h"
+#include "common/mainstate.h"
+#include "common/menustate.h"
 #include "common/messagebox.h"
 #include "common/numberformat.h"
-#include "settings/qvregistclass.h"
 #include "common/redraw.h"
-#include "common/mainstate.h"
 #include "mainwindow/mainwindow.h"
-#include "common/menustate.h"
+#include "settings/enginetext.h"
+#include "settings/qvregistclass.h"
 #include "walk/cameracontrol.h"
 #include "walk/viewdialogs.h"
 #include "walk/viewnames.h"
@@ -996,7 +996,8 @@ TEST_F(ViewpointTest, TheNameAndOtherViewDialogsAreFixedToolWindows) {
         EXPECT_TRUE(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")) ||
                     type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")))
             << type.toStdString();
-        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
+        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")))
+            << actions.toStdString();
         for (const char* offered : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
                                     "_NET_WM_ACTION_RESIZE"})
             EXPECT_FALSE(actions.contains(QString::fromLatin1(offered)))
@@ -1015,7 +1016,8 @@ TEST_F(ViewpointTest, TheNameAndOtherViewDialogsAreFixedToolWindows) {
     }
 }
 
-// ---- Escape and Cancel ---------------------------------------------------------------------------
+// ---- Escape and Cancel
+// ---------------------------------------------------------------------------
 
 // Escape in each dialog of these commands that has a Cancel leaves what its Cancel leaves: the
 // camera put back, the dialog's state ended, a new walk deleted.
@@ -1059,8 +1061,8 @@ TEST_F(ViewpointTest, EscapeInEachDialogLeavesWhatItsCancelLeaves) {
          [&](bool escape) {
              whenModal<Viw_OtherForm>([&](Viw_OtherForm* form) {
                  QListWidget* list = form->viewNameList();
-                 QListWidgetItem* top = list->findItems(QStringLiteral("真上から"),
-                                                        Qt::MatchExactly).value(0);
+                 QListWidgetItem* top =
+                     list->findItems(QStringLiteral("真上から"), Qt::MatchExactly).value(0);
                  ASSERT_NE(top, nullptr);
                  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                                    list->visualItemRect(top).center());

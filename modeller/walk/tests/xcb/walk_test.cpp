@@ -5,10 +5,10 @@
 // the minute tick of the main timer.
 #include "modellertest.h"
 
-#include "settings/enginetext.h"
-#include "common/redraw.h"
 #include "common/mainstate.h"
+#include "common/redraw.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/enginetext.h"
 #include "walk/cameracontrol.h"
 #include "walk/elevationdial.h"
 #include "walk/viewnames.h"
@@ -182,8 +182,10 @@ TEST_F(WalkTest, HeldBarButtonsWalkAsTheirCodesSay) {
         const char* button;
         int axis; // 0 x grows, 1 x shrinks, 2 y grows (left), 3 y shrinks, 4 heading turns left
     };
-    const Case cases[] = {{"WalkBarGoForwardCmd", 0}, {"WalkBarGoBackrCmd", 1},
-                          {"WalkBarLeftCmd", 2},      {"WalkBarRightCmd", 3},
+    const Case cases[] = {{"WalkBarGoForwardCmd", 0},
+                          {"WalkBarGoBackrCmd", 1},
+                          {"WalkBarLeftCmd", 2},
+                          {"WalkBarRightCmd", 3},
                           {"WalkBarTrunLeftCmd", 4}};
     for (const Case& c : cases) {
         setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
@@ -197,11 +199,16 @@ TEST_F(WalkTest, HeldBarButtonsWalkAsTheirCodesSay) {
         EXPECT_TRUE(waitUntil([&] {
             const SavedView v = currentCamera();
             switch (c.axis) {
-            case 0: return v.eye.x > before.eye.x + 50;
-            case 1: return v.eye.x < before.eye.x - 50;
-            case 2: return v.eye.y > before.eye.y + 50;
-            case 3: return v.eye.y < before.eye.y - 50;
-            default: return v.direction.y > 0.1f;
+            case 0:
+                return v.eye.x > before.eye.x + 50;
+            case 1:
+                return v.eye.x < before.eye.x - 50;
+            case 2:
+                return v.eye.y > before.eye.y + 50;
+            case 3:
+                return v.eye.y < before.eye.y - 50;
+            default:
+                return v.direction.y > 0.1f;
             }
         })) << c.button;
         QTest::mouseRelease(button, Qt::LeftButton);
@@ -288,8 +295,8 @@ TEST_F(WalkTest, ARecordedWalkGivesEachSampleAtTheTimeItWasTaken) {
     EXPECT_DOUBLE_EQ(taken[1].first, 0.25);
     for (const auto& [t, x] : taken) {
         SavedView v;
-        Qvi_GetViewByTime(RecordingLead, t - taken[0].first, &v.eye, &v.direction,
-                          &v.fieldOfView, &v.bank, &v.distance);
+        Qvi_GetViewByTime(RecordingLead, t - taken[0].first, &v.eye, &v.direction, &v.fieldOfView,
+                          &v.bank, &v.distance);
         EXPECT_NEAR(v.eye.x, x, 1e-2) << t;
     }
     InteractionMode = UiMode::Walking;
@@ -413,13 +420,11 @@ TEST_F(WalkTest, AMouseDragInThePerspectiveViewWalksAndTurns) {
     struct Case {
         const char* what;
         float right, down; // the pull from the press, in fractions of the area's size
-        int axis; // 0 x grows, 1 x shrinks, 2 heading turns left, 3 heading turns right
+        int axis;          // 0 x grows, 1 x shrinks, 2 heading turns left, 3 heading turns right
     };
     // The turn grows with the square of the pull: the sideways pulls go far.
-    const Case cases[] = {{"up", 0, -0.2f, 0},
-                          {"down", 0, 0.2f, 1},
-                          {"left", -0.45f, 0, 2},
-                          {"right", 0.45f, 0, 3}};
+    const Case cases[] = {
+        {"up", 0, -0.2f, 0}, {"down", 0, 0.2f, 1}, {"left", -0.45f, 0, 2}, {"right", 0.45f, 0, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
@@ -435,10 +440,14 @@ TEST_F(WalkTest, AMouseDragInThePerspectiveViewWalksAndTurns) {
         EXPECT_TRUE(waitUntil([&] {
             const SavedView v = currentCamera();
             switch (c.axis) {
-            case 0: return v.eye.x > before.eye.x + 50;
-            case 1: return v.eye.x < before.eye.x - 50;
-            case 2: return v.direction.y > 0.05f;
-            default: return v.direction.y < -0.05f;
+            case 0:
+                return v.eye.x > before.eye.x + 50;
+            case 1:
+                return v.eye.x < before.eye.x - 50;
+            case 2:
+                return v.direction.y > 0.05f;
+            default:
+                return v.direction.y < -0.05f;
             }
         }));
         QTest::mouseRelease(area, Qt::LeftButton, {}, press + pull);
@@ -558,8 +567,8 @@ TEST_F(WalkTest, TheWalkBarAndPanelButtonsShowTheirPictures) {
     writeUserLong("Environment", "WalkThroughPanel", 1);
     setCamera({0, 0, kFloorTop + 1500}, {1, 0, 0}, 60);
     enterWalk();
-    const QString folder = QString::fromStdString(qvtest::stageDir()) +
-                           QStringLiteral("/share/quorvel/bitmap/");
+    const QString folder =
+        QString::fromStdString(qvtest::stageDir()) + QStringLiteral("/share/quorvel/bitmap/");
     QList<QToolButton*> buttons = window_->walkThroughBar()->findChildren<QToolButton*>();
     buttons += window_->walkForm()->findChildren<QToolButton*>();
     ASSERT_GE(buttons.size(), 18 + 15);
@@ -773,9 +782,8 @@ TEST_F(WalkTest, AHeldButtonsTickPassesItsCodesAmounts) {
         float tallChange;
     };
     const Case cases[] = {
-        {2, 0, -450, 0, 0},  {3, 0, 450, 0, 0},    {4, 250, -450, 0, 0},
-        {5, -250, -450, 0, 0}, {8, 0, -450, 1, 0}, {9, 0, 450, -1, 0},
-        {6, 0, 0, 0, 450},   {7, 0, 0, 0, -450},
+        {2, 0, -450, 0, 0}, {3, 0, 450, 0, 0},  {4, 250, -450, 0, 0}, {5, -250, -450, 0, 0},
+        {8, 0, -450, 1, 0}, {9, 0, 450, -1, 0}, {6, 0, 0, 0, 450},    {7, 0, 0, 0, -450},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -803,9 +811,9 @@ TEST_F(WalkTest, AHeldButtonsTickPassesItsCodesAmounts) {
             EXPECT_NEAR(tallAfter, tall, 1e-3);
             // Turn: sign(X) (X / 18)² slice 0.2 rad, X = turn 0.005 / width × 3200.
             const double angle = std::atan2(after.direction.y, after.direction.x);
-            const double turn = std::copysign(
-                18 * std::sqrt(std::fabs(angle) / (slice * 0.2)) * area.width() / 3200 / 0.005,
-                angle);
+            const double turn = std::copysign(18 * std::sqrt(std::fabs(angle) / (slice * 0.2)) *
+                                                  area.width() / 3200 / 0.005,
+                                              angle);
             EXPECT_NEAR(turn, c.turn, 2.5);
             // Step: H (0.05 Y)² slice along the sight (or sideways), Y = advance 0.005 / height
             // × 3200; a negative advance walks forward.

@@ -146,8 +146,8 @@ TEST_F(WalkMenusTest, TheWalkAndPlayMenusHoldTheirItemsInOrder) {
               (QStringList{"導線作成...", "導線編集...", "導線削除...."}));
     EXPECT_EQ(captions("SpeedMenu"),
               (QStringList{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1"}));
-    EXPECT_EQ(captions("FovyMenu"), (QStringList{"30°", "40°", "50°", "60°", "70°", "80°",
-                                                 "90°", "100°", "110°", "120°"}));
+    EXPECT_EQ(captions("FovyMenu"), (QStringList{"30°", "40°", "50°", "60°", "70°", "80°", "90°",
+                                                 "100°", "110°", "120°"}));
     // The path command is reached from its new place.
     choose("PlayMenu", "CreateLead");
     EXPECT_EQ(InteractionMode, UiMode::WalkPathEditing);
@@ -169,9 +169,9 @@ TEST_F(WalkMenusTest, TheSpeedAndFieldOfViewItemsSetTheWalk) {
         int16_t speed;
         const char* caption;
     };
-    for (const SpeedCase& c : {SpeedCase{1, -300, "速度(10) (&V)"},
-                               SpeedCase{8, -90, "速度(3) (&V)"},
-                               SpeedCase{10, -30, "速度(1) (&V)"}}) {
+    for (const SpeedCase& c :
+         {SpeedCase{1, -300, "速度(10) (&V)"}, SpeedCase{8, -90, "速度(3) (&V)"},
+          SpeedCase{10, -30, "速度(1) (&V)"}}) {
         SCOPED_TRACE(c.caption);
         choose("WalkThroughMenu", "SpeedSelectMenu", c.index, "SpeedMenu");
         EXPECT_EQ(WalkSpeed, c.speed);
@@ -183,8 +183,7 @@ TEST_F(WalkMenusTest, TheSpeedAndFieldOfViewItemsSetTheWalk) {
         float degrees;
         const char* caption;
     };
-    for (const FovyCase& c : {FovyCase{1, 30, "画角(30°) (&F)"},
-                              FovyCase{7, 90, "画角(90°) (&F)"},
+    for (const FovyCase& c : {FovyCase{1, 30, "画角(30°) (&F)"}, FovyCase{7, 90, "画角(90°) (&F)"},
                               FovyCase{10, 120, "画角(120°) (&F)"}}) {
         SCOPED_TRACE(c.caption);
         choose("WalkThroughMenu", "FovySelectMenu", c.index, "FovyMenu");
@@ -201,10 +200,10 @@ TEST_F(WalkMenusTest, TheSpeedCaptionNamesTheLevelOfTheItemOrOfTheSlider) {
     Viw_WalkForm* form = window_->walkForm();
     ASSERT_NE(form, nullptr);
     struct CaptionCase {
-        bool doubled;    // 倍速 down
-        int item;        // the speed item chosen, or 0
-        int slider;      // else the slider's new value
-        int16_t speed;   // the walk speed afterwards
+        bool doubled;  // 倍速 down
+        int item;      // the speed item chosen, or 0
+        int slider;    // else the slider's new value
+        int16_t speed; // the walk speed afterwards
         const char* caption;
     };
     const CaptionCase cases[] = {
@@ -276,8 +275,7 @@ TEST_F(WalkMenusTest, TheSpinArrowsStepTheElevationAndTheFieldOfView) {
     ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
     auto arrow = [form](const char* spin, const char* which) -> QAbstractButton* {
         QWidget* holder = form->findChild<QWidget*>(QString::fromLatin1(spin));
-        return holder ? holder->findChild<QAbstractButton*>(QString::fromLatin1(which))
-                      : nullptr;
+        return holder ? holder->findChild<QAbstractButton*>(QString::fromLatin1(which)) : nullptr;
     };
     for (const char* spin : {"ElevationSpin", "FovySpin"})
         for (const char* which : {"SpinUp", "SpinDown"}) {
