@@ -21,6 +21,8 @@ packages=(
     openbox x11-utils
     # picks the tests of a sanitizer run that failed only by the leak tracer crashing
     python3
+    # the sources' layout (tools/format.py and the test `layout`)
+    clang-format
     # a decimal-comma locale (de_DE.UTF-8) for the tests of locale-free numbers
     locales-all
     # independent readers used by the export tests
