@@ -26,8 +26,6 @@ namespace {
 
 struct ShapeForm {
     int16_t type;
-    const char* form;
-    const char* caption;
     std::function<ShapeDialogFrame*()> make;
 };
 
@@ -35,18 +33,18 @@ struct ShapeForm {
 static_assert(kFloorCeilingShape > SHAPE_POLYGON_EX);
 
 const ShapeForm kShapeForms[] = {
-    {SHAPE_POLYGON, "Mdl_PolygonForm", "ポリゴン", [] { return new Mdl_PolygonForm; }},
-    {SHAPE_SPHERE, "Mdl_SphereForm", "球体", [] { return new Mdl_SphereForm; }},
-    {SHAPE_CUBE, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
-    {kFloorCeilingShape, "Mdl_CubeForm", "直方体", [] { return new Mdl_CubeForm; }},
-    {SHAPE_CYLINDER, "Mdl_CylinderForm", "円柱／円錐", [] { return new Mdl_CylinderForm; }},
-    {SHAPE_POLE, "Mdl_PoleForm", "角柱／角錐", [] { return new Mdl_PoleForm; }},
-    {SHAPE_RING, "Mdl_RingForm", "輪", [] { return new Mdl_RingForm; }},
-    {SHAPE_REVOLVE, "Mdl_RevolveForm", "回転体", [] { return new Mdl_RevolveForm; }},
-    {SHAPE_PULL, "Mdl_PullForm", "押し出し", [] { return new Mdl_PullForm; }},
-    {SHAPE_SWEEP, "Mdl_SweepForm", "掃引体", [] { return new Mdl_SweepForm; }},
-    {SHAPE_WALL, "Mdl_WallForm", "壁", [] { return new Mdl_WallForm; }},
-    {SHAPE_ROOF, "Mdl_RoofForm", "屋根", [] { return new Mdl_RoofForm; }},
+    {SHAPE_POLYGON, [] { return new Mdl_PolygonForm; }},
+    {SHAPE_SPHERE, [] { return new Mdl_SphereForm; }},
+    {SHAPE_CUBE, [] { return new Mdl_CubeForm; }},
+    {kFloorCeilingShape, [] { return new Mdl_CubeForm; }},
+    {SHAPE_CYLINDER, [] { return new Mdl_CylinderForm; }},
+    {SHAPE_POLE, [] { return new Mdl_PoleForm; }},
+    {SHAPE_RING, [] { return new Mdl_RingForm; }},
+    {SHAPE_REVOLVE, [] { return new Mdl_RevolveForm; }},
+    {SHAPE_PULL, [] { return new Mdl_PullForm; }},
+    {SHAPE_SWEEP, [] { return new Mdl_SweepForm; }},
+    {SHAPE_WALL, [] { return new Mdl_WallForm; }},
+    {SHAPE_ROOF, [] { return new Mdl_RoofForm; }},
 };
 
 const ShapeForm* formOf(int16_t type) {
