@@ -379,10 +379,24 @@ TEST_F(DialogKeysTest, TheShapeDialogAndTheColourPickerOpenOffTheBarsAndThePersp
          [this] {
              Mdl_InitPanelPosition();
              selectShape();
-             if (!activated(window_.get()) || !serverKeyDoes("ctrl+e", [] {
-                     return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible();
-                 }))
+             if (!activated(window_.get())) {
+                 ADD_FAILURE() << "the main window never became the active one";
                  return static_cast<QWidget*>(nullptr);
+             }
+             if (!serverKeyDoes("ctrl+e", [] {
+                     return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible();
+                 })) {
+                 // Which of the key's ways was shut: the command, the keyboard, the window.
+                 const QAction* edit = window_->item(QStringLiteral("EditMenu"));
+                 const QWidget* focused = QApplication::focusWidget();
+                 ADD_FAILURE() << "Ctrl+E opened no shape dialog; its command "
+                               << (edit && edit->isEnabled() ? "enabled" : "disabled")
+                               << ", the keyboard in "
+                               << (focused ? focused->objectName().toStdString() : "nothing")
+                               << ", the main window "
+                               << (window_->isActiveWindow() ? "active" : "not active");
+                 return static_cast<QWidget*>(nullptr);
+             }
              return static_cast<QWidget*>(Mdl_OpenShapeForm());
          }},
         {"the colour picker",
