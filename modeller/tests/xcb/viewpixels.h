@@ -2,6 +2,9 @@
 // with modellertest::differingPixels).
 #pragma once
 
+#include "modellertest.h"
+
+#include "common/redraw.h"
 #include "mainwindow/mainwindow.h"
 
 #include "surfacewindow.h"
@@ -11,6 +14,52 @@
 #include <vector>
 
 namespace viewpixels {
+
+// The areas' surfaces on the screen, each at its area's size. A surface takes a new size only
+// once the X server has answered its resize, which on a busy machine comes well after the area
+// was laid out: a frame drawn before then has the old size.
+inline bool areasThere(MainWindow& window, const std::vector<int>& views) {
+    for (int v : views) {
+        const QWindow* surface = window.surface(v);
+        if (!surface->isExposed() || surface->size() != window.drawArea(v)->size())
+            return false;
+    }
+    return true;
+}
+
+inline bool areasOnScreen(MainWindow& window, const std::vector<int>& views = {0, 1, 2, 3}) {
+    return modellertest::waitUntil([&] { return areasThere(window, views); });
+}
+
+// The views drawn (Qvb_RedrawViews) into surfaces on the screen. An area shown afresh, by a
+// layout or by a draw after the window moved, reads as exposed until the X server's word of its
+// unmapping comes in; a draw in the while after that finds it off the screen and leaves the old
+// frame. So it is drawn again until one draw finds every area there and leaves frames of their
+// sizes.
+inline bool drawnOnScreen(MainWindow& window, const std::vector<int>& views = {0, 1, 2, 3}) {
+    return modellertest::waitUntil([&] {
+        if (!areasThere(window, views))
+            return false;
+        Qvb_RedrawViews();
+        if (!areasThere(window, views))
+            return false;
+        for (int v : views) {
+            int32_t w = 0, h = 0;
+            if (qvGetSurfaceSize(window.surfaceHandle(v), &w, &h) != 0 ||
+                QSize(w, h) != window.drawArea(v)->size())
+                return false;
+        }
+        return true;
+    });
+}
+
+// The window shown and made the active one, with its four areas on the screen.
+inline bool shownAndActive(MainWindow& window) {
+    window.show();
+    window.activateWindow();
+    return areasOnScreen(window) &&
+           modellertest::waitUntil([&] { return window.isActiveWindow(); });
+}
 
 // The frame an area shows, read back from its surface (top row first).
 inline QImage screenOf(MainWindow& window, int view) {

@@ -2,6 +2,7 @@
 // opens them (menu items, the picker's opener, mouse clicks and drags in the drawing areas), with
 // libpirrow.so drawing the samples; results read back from the engine and from the files.
 #include "modellertest.h"
+#include "viewpixels.h"
 
 #include "appearance/colormainform.h"
 #include "appearance/colormakeform.h"
@@ -99,14 +100,7 @@ public:
         ColorList.clear();
         PickerUndo = {};
         window_ = std::make_unique<MainWindow>();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
         model_ = Qvi_GetPartsModelIndex(0);
         if (model_ < 0) {
             model_ = Qvi_CreateModel();
@@ -1141,8 +1135,9 @@ TEST_F(LightTest, ADragOfSeveralStepsMovesTheLightByTheWholeDrag) {
     for (int i = 0; i < 3; ++i) {
         auto* label = editor->findChild<QLabel*>(QStringLiteral("XYZUnit(%1)").arg(i));
         EXPECT_NE(label, nullptr) << i;
-        if (label)
+        if (label) {
             EXPECT_EQ(label->text(), QString::fromLatin1(units[unit])) << i;
+        }
     }
     const struct {
         const char* what;

@@ -2,6 +2,7 @@
 // its menu item as a user opens it; what OK and Cancel leave is read back from the engine and
 // from the registry.
 #include "modellertest.h"
+#include "viewpixels.h"
 
 #include "appearance/envmainform.h"
 #include "appearance/palettemdlform.h"
@@ -103,14 +104,7 @@ public:
         productSettings() = QvRegistClass();
         InteractionMode = UiMode::Viewing;
         window_ = std::make_unique<MainWindow>();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
     }
     void TearDown() override {
         setGetDirHook({});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "modellertest.h"
+#include "viewpixels.h"
 
 #include "appearance/colormodule.h"
 #include "appearance/palettestrip.h"
@@ -66,14 +67,7 @@ public:
         ColorCount = 0;
         ASSERT_TRUE(root_.isValid());
         window_ = std::make_unique<MainWindow>();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
         ASSERT_NE(strip(), nullptr);
     }
     void TearDown() override {

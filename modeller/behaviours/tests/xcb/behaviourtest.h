@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modellertest.h"
+#include "viewpixels.h"
 
 #include "common/mainstate.h"
 #include "common/menustate.h"
@@ -123,14 +124,7 @@ public:
         server_ = std::make_unique<HandOverServer>();
         ASSERT_TRUE(server_->listen(QString::fromStdString(dir_.file("handover.sock"))));
         window_ = std::make_unique<MainWindow>(server_.get());
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
     }
     void TearDown() override {
         window_.reset();

@@ -387,12 +387,14 @@ TEST_F(DialogKeysTest, TheShapeDialogAndTheColourPickerOpenOffTheBarsAndThePersp
                      return Mdl_OpenShapeForm() && Mdl_OpenShapeForm()->isVisible();
                  })) {
                  // Which of the key's ways was shut: the command, the keyboard, the window.
-                 const QAction* edit = window_->item(QStringLiteral("EditMenu"));
-                 const QWidget* focused = QApplication::focusWidget();
+                 const QAction* edit = window_->item(QStringLiteral("AllocateMenu"));
+                 const QObject* focused = QGuiApplication::focusObject();
                  ADD_FAILURE() << "Ctrl+E opened no shape dialog; its command "
                                << (edit && edit->isEnabled() ? "enabled" : "disabled")
                                << ", the keyboard in "
-                               << (focused ? focused->objectName().toStdString() : "nothing")
+                               << (focused ? std::string(focused->metaObject()->className()) + " " +
+                                                 focused->objectName().toStdString()
+                                           : std::string("nothing"))
                                << ", the main window "
                                << (window_->isActiveWindow() ? "active" : "not active");
                  return static_cast<QWidget*>(nullptr);

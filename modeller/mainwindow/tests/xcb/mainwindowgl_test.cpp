@@ -46,15 +46,6 @@ protected:
     }
     void TearDown() override { window_.reset(); }
 
-    bool exposed(const std::vector<int>& views) {
-        return waitUntil([&] {
-            for (int v : views)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return true;
-        });
-    }
-
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -81,9 +72,7 @@ TEST_F(MainWindowGlTest, RedrawReachesTheScreenInEveryLayout) {
             window_->SplitAMenu_Click(0);
         else
             window_->SplitMenu_Click(c.mode);
-        ASSERT_TRUE(exposed(c.shown)) << c.mode;
-        QApplication::processEvents();
-        Qvb_RedrawViews();
+        ASSERT_TRUE(viewpixels::drawnOnScreen(*window_, c.shown)) << c.mode;
         for (int v : c.shown) {
             const QImage screen = screenOf(*window_, v);
             ASSERT_FALSE(screen.isNull()) << c.mode << " view " << v;
@@ -103,9 +92,7 @@ TEST_F(MainWindowGlTest, RedrawReachesTheScreenInEveryLayout) {
 // The four views together, as the window shows them: each area's frame put at its place in the
 // splitter, the bars between them left alone.
 TEST_F(MainWindowGlTest, FourViewsComposeTheWindowsPicture) {
-    ASSERT_TRUE(exposed({0, 1, 2, 3}));
-    QApplication::processEvents();
-    Qvb_RedrawViews();
+    ASSERT_TRUE(viewpixels::drawnOnScreen(*window_));
     const QRect splitter = window_->splitter()->geometry();
     QImage picture(splitter.size(), QImage::Format_RGB32);
     picture.fill(Qt::gray);
@@ -133,15 +120,13 @@ TEST_F(MainWindowGlTest, FourViewsComposeTheWindowsPicture) {
 // The camera mark is drawn into the frame on the screen and taken away by drawing it again,
 // without a new engine frame.
 TEST_F(MainWindowGlTest, CameraMarkMovesWithoutRedrawingTheViews) {
-    ASSERT_TRUE(exposed({0, 1, 2, 3}));
-    QApplication::processEvents();
     Vector3 centre{};
     Qvi_GetTheCenter(&centre);
     const Vector3 direction{0, 1, 0};
     float fov = 45, bank = 0, distance = 10;
     ASSERT_EQ(Qvi_SetView(0, 0, &centre, &direction, &fov, &bank, &distance, nullptr), 0);
     AxisDisplay = 0;
-    Qvb_RedrawViews();
+    ASSERT_TRUE(viewpixels::drawnOnScreen(*window_));
     ASSERT_TRUE(CameraMarkRecord[2].drawn);
     const QImage marked = screenOf(*window_, 2);
     Qvb_EraseCameraMarks();
@@ -175,7 +160,7 @@ QImage windowPicture(MainWindow& window) {
 // rasterisation may differ a little between machines: a few per cent of the pixels may differ.
 TEST_F(MainWindowGlTest, FourViewsOfABoxMatchTheStoredPicture) {
     window_->resize(800, 600);
-    ASSERT_TRUE(exposed({0, 1, 2, 3}));
+    ASSERT_TRUE(waitUntil([&] { return window_->size() == QSize(800, 600); }));
     const int32_t model = Qvi_CreateModel();
     ASSERT_GE(model, 0);
     const int32_t shape = Qvi_CreateShape(model, 2);
@@ -188,8 +173,8 @@ TEST_F(MainWindowGlTest, FourViewsOfABoxMatchTheStoredPicture) {
     window_->Mai_LayoutViews();
     Qvi_ViewWholePerspective(1, 0.0f, 1.0f);
     Qvi_ViewWholeOrthogonal(1);
-    QApplication::processEvents();
-    Qvb_RedrawViews();
+    // The layout shows the areas afresh.
+    ASSERT_TRUE(viewpixels::drawnOnScreen(*window_));
     const QImage picture = windowPicture(*window_);
 
     const QString stored = QString::fromStdString(qvtest::sourceDir()) +
@@ -209,9 +194,7 @@ TEST_F(MainWindowGlTest, FourViewsOfABoxMatchTheStoredPicture) {
 // A new scene runs the initialiser again: the engine starts afresh and keeps drawing into the
 // same areas.
 TEST_F(MainWindowGlTest, NewSceneKeepsTheAreasBound) {
-    ASSERT_TRUE(exposed({0, 1, 2, 3}));
-    QApplication::processEvents();
-    Qvb_RedrawViews();
+    ASSERT_TRUE(viewpixels::drawnOnScreen(*window_));
     const QImage before = screenOf(*window_, 3);
     ASSERT_FALSE(before.isNull());
     const QRgb background = before.pixel(before.width() - 5, 5);

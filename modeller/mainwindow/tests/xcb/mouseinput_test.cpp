@@ -1,6 +1,7 @@
 // The drawing areas' mouse and keys and the edit commands, driven on the real main window with
 // synthetic events at the pixels where the engine shows the objects, read back from the engine.
 #include "modellertest.h"
+#include "viewpixels.h"
 #include "windowmanager.h"
 
 #include "common/geometry.h"
@@ -62,14 +63,7 @@ public:
         ViewDragMode = {};
         SelectionState = {};
         window_ = std::make_unique<MainWindow>();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
         input().popup = [this](int view) { popups_.push_back(view); };
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 // picker's own close, a drag mode chosen while a walk path is edited, the manual viewer started
 // by F1 and the thumbnail of a save on exit from a layout without the perspective view.
 #include "modellertest.h"
+#include "viewpixels.h"
 #include "windowmanager.h"
 
 #include "appearance/colorselform.h"
@@ -65,14 +66,7 @@ public:
         AutoSavePending = 0;
         modellerRun().end();
         window_ = std::make_unique<MainWindow>();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
     }
     void TearDown() override {
         // A test that failed half way leaves no dialog to the next.

@@ -3,6 +3,7 @@
 // order, the key helpers, the level file, the menus per node kind, the upkeep after the main
 // window's commands, the stay-on-top hint, the popups and the close box.
 #include "modellertest.h"
+#include "viewpixels.h"
 
 #include "appearance/colormainform.h"
 #include "appearance/colormodule.h"
@@ -999,12 +1000,7 @@ TEST_F(PartTreeTest, KeysAndExpandingSelectAsClicksDo) {
 }
 
 TEST_F(PartTreeTest, APickInADrawingAreaMarksTheShapeOrThePart) {
-    ASSERT_TRUE(waitUntil([&] {
-        for (int v = 0; v < 4; ++v)
-            if (!window_->surface(v)->isExposed())
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(viewpixels::areasOnScreen(*window_));
     const int32_t rootModel = newModel(0, "床", {2});
     const int32_t part = newPart(0, "箱台");
     const int32_t partModel = newModel(part, "箱", {2});

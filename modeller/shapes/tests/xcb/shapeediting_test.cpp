@@ -4,6 +4,7 @@
 // settings. The real main window under Xvfb over the real engine, with a private registry;
 // mouse events go to the pixels where the engine shows the scene points.
 #include "modellertest.h"
+#include "viewpixels.h"
 
 #include "common/mainstate.h"
 #include "common/menustate.h"
@@ -63,14 +64,7 @@ public:
         PartDialogKind = 0;
         OpenShapeDialog = -1;
         window_ = std::make_unique<MainWindow>();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
         inMetres(0.5f, GRID_SNAP);
         Qvb_ApplyUiState(UiMode::Selecting);
     }

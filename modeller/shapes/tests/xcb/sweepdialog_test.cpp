@@ -2,6 +2,7 @@
 // is picked, inserted into and dragged by mouse in the real drawing areas, and the path editor's
 // boxes and buttons are driven as a user would, read back from the engine.
 #include "modellertest.h"
+#include "viewpixels.h"
 
 #include "common/mainstate.h"
 #include "common/menustate.h"
@@ -45,14 +46,7 @@ public:
         SelectionState = {};
         RouteOverlay = 0;
         window_ = std::make_unique<MainWindow>();
-        window_->show();
-        window_->activateWindow();
-        ASSERT_TRUE(waitUntil([&] {
-            for (int v = 0; v < 4; ++v)
-                if (!window_->surface(v)->isExposed())
-                    return false;
-            return window_->isActiveWindow();
-        }));
+        ASSERT_TRUE(viewpixels::shownAndActive(*window_));
         Qvb_RedrawViews();
     }
     void TearDown() override {
