@@ -5,6 +5,7 @@
 
 #include "modellertest.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -98,10 +99,24 @@ inline bool serverKeyDoes(const char* key, const std::function<bool()>& done,
 }
 
 // The window made the active one, as a click on its title makes it, and waited for: until then
-// a key pressed on the server goes elsewhere.
+// a key pressed on the server goes elsewhere. The program's word is not enough: it keeps a window
+// active for a while after the server took the keyboard away (when the views are shown afresh
+// after a move, say), in case the keyboard comes back at once. So the server is asked too, once
+// everything the program asked of it has been done.
 inline bool activated(QWidget* window, int timeoutMs = 30000) {
     window->activateWindow();
-    return waitUntil([window] { return window->isActiveWindow(); }, timeoutMs);
+    const QString id = QString::number(window->winId());
+    return waitUntil(
+        [window, &id] {
+            QGuiApplication::sync();
+            if (!window->isActiveWindow())
+                return false;
+            QProcess focus;
+            focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+            return focus.waitForFinished(5000) &&
+                   QString::fromLatin1(focus.readAllStandardOutput()).trimmed() == id;
+        },
+        timeoutMs);
 }
 
 } // namespace modellertest
