@@ -1,5 +1,5 @@
 // What a drawing area of the main window shows, read back from its OpenGL surface (compare two
-// with modellertest::differingPixels).
+// with modellertest::differingPixels), and the waits until the areas are on the screen to show it.
 #pragma once
 
 #include "modellertest.h"

@@ -100,9 +100,9 @@ inline bool serverKeyDoes(const char* key, const std::function<bool()>& done,
 
 // The window made the active one, as a click on its title makes it, and waited for: until then
 // a key pressed on the server goes elsewhere. The program's word is not enough: it keeps a window
-// active for a while after the server took the keyboard away (when the views are shown afresh
-// after a move, say), in case the keyboard comes back at once. So the server is asked too, once
-// everything the program asked of it has been done.
+// active for a while after the server took the keyboard away (for a moment after a move, say), in
+// case the keyboard comes back at once. So the server is asked too, once everything the program
+// asked of it has been done.
 inline bool activated(QWidget* window, int timeoutMs = 30000) {
     window->activateWindow();
     const QString id = QString::number(window->winId());
